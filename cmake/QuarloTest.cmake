@@ -1,0 +1,50 @@
+# quarlo_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS unit|e2e|gui ...]
+#                 [NETNS] [WX] [TIMEOUT <s>] [ENV <VAR=value>...])
+# One GoogleTest executable, run by CTest as one test.
+#   WX     links the wxBase test main (wx initialised, asserts fail the test, HOME and the
+#          registry files in a temporary folder); otherwise GoogleTest's own main.
+#   NETNS  runs the test through tests/netns-run (own network namespace for the fixed ports)
+#          and takes the "fixed-ports" resource lock for machines where no namespace can be made.
+# Can this machine make a private network namespace? Without one, tests on the fixed ports
+# take turns.
+execute_process(COMMAND unshare -rn sh -c "ip link set lo up" RESULT_VARIABLE netns_rc
+                OUTPUT_QUIET ERROR_QUIET)
+if(netns_rc EQUAL 0)
+  set(QUARLO_HAVE_NETNS ON)
+else()
+  set(QUARLO_HAVE_NETNS OFF)
+  message(STATUS "No private network namespace here: fixed-port tests run one at a time")
+endif()
+
+function(quarlo_add_test)
+  cmake_parse_arguments(T "NETNS;WX;NOMAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest Threads::Threads)
+  if(T_WX)
+    target_link_libraries(${T_NAME} PRIVATE quarlo_test_main_wx)
+  elseif(NOT T_NOMAIN)
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
+  endif()
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${T_NAME} PRIVATE
+    QUARLO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QUARLO_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    QUARLO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  if(T_NETNS)
+    add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/netns-run $<TARGET_FILE:${T_NAME}>)
+    if(NOT QUARLO_HAVE_NETNS)
+      set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK fixed-ports)
+    endif()
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+  if(T_ENV)
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENV}")
+  endif()
+endfunction()
