@@ -1,0 +1,72 @@
+// Settings values read and written in the C locale, without variable expansion.
+#include "records/SettingsValues.h"
+
+#include <wx/filename.h>
+
+#include "records/TextCodec.h"
+
+ConfigPathScope::ConfigPathScope(wxConfigBase& config, const wxString& path)
+    : config_(config), previous_(config.GetPath()) {
+  config_.SetPath(path);
+}
+
+ConfigPathScope::~ConfigPathScope() { config_.SetPath(previous_); }
+
+namespace SettingsValues {
+
+bool ReadText(const wxConfigBase& config, const wxString& key, wxString* value) {
+  // The text stands as stored: variable expansion is switched off for this one read.
+  wxConfigBase& writable = const_cast<wxConfigBase&>(config);
+  const bool expanding = writable.IsExpandingEnvVars();
+  writable.SetExpandEnvVars(false);
+  wxString text;
+  const bool found = writable.Read(key, &text);
+  writable.SetExpandEnvVars(expanding);
+  if (found) *value = text;
+  return found;
+}
+
+bool ReadInt(const wxConfigBase& config, const wxString& key, int* value) {
+  wxString text;
+  return ReadText(config, key, &text) && TextCodec::ParseInt(text, value);
+}
+
+bool ReadDouble(const wxConfigBase& config, const wxString& key, double* value) {
+  wxString text;
+  return ReadText(config, key, &text) && TextCodec::ParseDouble(text, value);
+}
+
+bool ReadBool(const wxConfigBase& config, const wxString& key, bool* value) {
+  int number = 0;
+  if (!ReadInt(config, key, &number)) return false;
+  *value = number != 0;
+  return true;
+}
+
+void WriteText(wxConfigBase& config, const wxString& key, const wxString& value) {
+  config.Write(key, value);
+}
+
+void WriteInt(wxConfigBase& config, const wxString& key, long value) {
+  config.Write(key, TextCodec::CFormat("%ld", value));
+}
+
+void WriteDouble(wxConfigBase& config, const wxString& key, double value) {
+  config.Write(key, TextCodec::FormatDouble(value));
+}
+
+void WriteBool(wxConfigBase& config, const wxString& key, bool value) {
+  config.Write(key, wxString(value ? "1" : "0"));
+}
+
+}  // namespace SettingsValues
+
+std::unique_ptr<wxFileConfig> OpenSettingsFile(const wxString& path) {
+  wxFileName name(path);
+  name.MakeAbsolute();
+  auto config = std::make_unique<wxFileConfig>(
+      wxEmptyString, wxEmptyString, name.GetFullPath(), wxEmptyString,
+      wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_RELATIVE_PATH, TextCodec::Windows1252());
+  config->SetExpandEnvVars(false);
+  return config;
+}

@@ -1,0 +1,48 @@
+// Reading and writing settings values through the toolkit's configuration interface, the way
+// every settings class of the program does it: a value is applied only when its key is present
+// and its text parses (in the C locale), no "$VAR" in a text is ever expanded, and numbers are
+// written in the C locale whatever the user's locale.
+#pragma once
+
+#include <memory>
+
+#include <wx/config.h>
+#include <wx/fileconf.h>
+#include <wx/string.h>
+
+// Switches a configuration to a path and restores the caller's path when it goes out of scope.
+class ConfigPathScope {
+ public:
+  ConfigPathScope(wxConfigBase& config, const wxString& path);
+  ~ConfigPathScope();
+  ConfigPathScope(const ConfigPathScope&) = delete;
+  ConfigPathScope& operator=(const ConfigPathScope&) = delete;
+
+ private:
+  wxConfigBase& config_;
+  wxString previous_;
+};
+
+namespace SettingsValues {
+
+// Each Read* returns true and writes *value only when the key is present and its text parses;
+// otherwise *value is left as it was.
+bool ReadText(const wxConfigBase& config, const wxString& key, wxString* value);
+bool ReadInt(const wxConfigBase& config, const wxString& key, int* value);
+bool ReadDouble(const wxConfigBase& config, const wxString& key, double* value);
+// A boolean is stored as an integer: any non-zero integer is true.
+bool ReadBool(const wxConfigBase& config, const wxString& key, bool* value);
+
+void WriteText(wxConfigBase& config, const wxString& key, const wxString& value);
+void WriteInt(wxConfigBase& config, const wxString& key, long value);
+// "%g" in the C locale (28.8, 290).
+void WriteDouble(wxConfigBase& config, const wxString& key, double value);
+// 1 or 0.
+void WriteBool(wxConfigBase& config, const wxString& key, bool value);
+
+}  // namespace SettingsValues
+
+// A configuration on one settings file in the settings text format (the .acq files, the
+// registry stand-in): Windows-1252 text, no "$VAR" expansion, a relative path taken from the
+// current directory. Flush writes through a temporary file renamed over the target.
+std::unique_ptr<wxFileConfig> OpenSettingsFile(const wxString& path);
