@@ -1,0 +1,86 @@
+// Circular cross-correlation of two real arrays of any length, through the FFT.
+#include "dsp/Correlation.h"
+
+#include <complex>
+#include <new>
+#include <vector>
+
+#include "dsp/Fft.h"
+#include "dsp/VectorOps.h"
+
+namespace dsp {
+
+namespace {
+
+// Below this length the definition is as quick as the transforms.
+constexpr std::size_t kDirectLimit = 32;
+
+// Circular correlation of length p (a power of two) of ref and x, each given by its first
+// `count` values and zeros after them; result in out[0 .. p-1].
+bool CorrelatePowerOfTwo(const double* ref, const double* x, std::size_t count, std::size_t p,
+                         double* out) {
+  const RealFft* fft = CachedRealFft(p);
+  if (fft == nullptr) return false;
+  std::vector<double> padded;
+  std::vector<std::complex<double>> refSpectrum, xSpectrum;
+  try {
+    padded.assign(p, 0.0);
+    refSpectrum.resize(p / 2 + 1);
+    xSpectrum.resize(p / 2 + 1);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::copy(ref, ref + count, padded.begin());
+  fft->Forward(padded.data(), refSpectrum.data());
+  std::copy(x, x + count, padded.begin());
+  fft->Forward(padded.data(), xSpectrum.data());
+  // R[m] = REF[m] * conj(X[m]).
+  for (std::size_t k = 0; k < refSpectrum.size(); ++k) {
+    const double ar = refSpectrum[k].real(), ai = refSpectrum[k].imag();
+    const double br = xSpectrum[k].real(), bi = -xSpectrum[k].imag();
+    refSpectrum[k] = std::complex<double>(ar * br - ai * bi, ar * bi + ai * br);
+  }
+  fft->Inverse(refSpectrum.data(), out);
+  return true;
+}
+
+}  // namespace
+
+void CircularCorrelateDirect(const double* ref, const double* x, double* r, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+      std::size_t j = i + k;
+      if (j >= n) j -= n;
+      sum += ref[j] * x[k];
+    }
+    r[i] = sum;
+  }
+}
+
+bool CircularCorrelate(const double* ref, const double* x, double* r, std::size_t n) {
+  if (n == 0) return true;
+  if (n <= kDirectLimit) {
+    CircularCorrelateDirect(ref, x, r, n);
+    return true;
+  }
+  if (IsPowerOfTwo(n)) return CorrelatePowerOfTwo(ref, x, n, n, r);
+
+  // Linear correlation c[j] = sum_k ref[k + j] * x[k] for lags -(N-1) .. N-1 through a padded
+  // transform of p >= 2N - 1 points (lag -j lands at p - j); the circular result folds it:
+  // r[i] = c[i] + c[i - N].
+  const std::size_t p = NextPowerOfTwo(2 * n - 1);
+  if (p == 0) return false;
+  std::vector<double> linear;
+  try {
+    linear.resize(p);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (!CorrelatePowerOfTwo(ref, x, n, p, linear.data())) return false;
+  r[0] = linear[0];
+  for (std::size_t i = 1; i < n; ++i) r[i] = linear[i] + linear[p - (n - i)];
+  return true;
+}
+
+}  // namespace dsp

@@ -1,0 +1,68 @@
+// Fast Fourier transforms of power-of-two lengths: complex radix 2, real input through a
+// half-length complex transform, and the scaled amplitude spectrum of a real array.
+#pragma once
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace dsp {
+
+// In-place radix-2 transform of one power-of-two size, with its twiddle (sine) table.
+class ComplexFft {
+ public:
+  ComplexFft() = default;
+
+  // Sets up the tables for `size` points; false when size is not a power of two or the
+  // tables cannot be allocated (the object is then empty).
+  bool Prepare(std::size_t size);
+  std::size_t Size() const { return size_; }
+
+  // X[k] = sum_n x[n] * exp(-2*pi*i*k*n/N).
+  void Forward(std::complex<double>* data) const;
+  // x[n] = sum_k X[k] * exp(+2*pi*i*k*n/N), not divided by N.
+  void InverseUnscaled(std::complex<double>* data) const;
+
+ private:
+  template <bool Inverse>
+  void Transform(std::complex<double>* data) const;
+
+  std::size_t size_ = 0;
+  std::vector<std::uint32_t> bitReverse_;
+  // Twiddles of each stage, stage by stage: exp(-i*pi*j/h) for j = 0 .. h-1, at offset h-1.
+  std::vector<std::complex<double>> twiddles_;
+};
+
+// Transform of L real values (L a power of two) through a complex transform of L/2 points.
+class RealFft {
+ public:
+  RealFft() = default;
+
+  bool Prepare(std::size_t length);
+  std::size_t Length() const { return length_; }
+
+  // spectrum[k] = X[k] for k = 0 .. L/2 (L/2 + 1 entries) of the real input x[0 .. L-1].
+  void Forward(const double* x, std::complex<double>* spectrum) const;
+  // x[0 .. L-1] from the half spectrum X[0 .. L/2] of a real signal, divided by L, so that
+  // Inverse(Forward(x)) gives x back. The spectrum is used as work space and is overwritten.
+  void Inverse(std::complex<double>* spectrum, double* x) const;
+
+ private:
+  std::size_t length_ = 0;
+  ComplexFft half_;
+  std::vector<std::complex<double>> post_;  // exp(-2*pi*i*k/L), k = 0 .. L/2 - 1
+};
+
+// A prepared real transform of `length` points from a small per-thread cache, or null when
+// the length is not a power of two or the tables cannot be set up.
+const RealFft* CachedRealFft(std::size_t length);
+
+// Amplitude spectrum in place: data[k] becomes |X[k]| / L for k = 0 .. L/2 and the mirror
+// |X[L-k]| / L above L/2, X being the transform of the L values. L must be a power of two.
+// False (data unchanged) when the transform cannot be set up.
+bool AmplitudeSpectrum(double* data, std::size_t length);
+
+// Plain O(L^2) discrete Fourier transform of real input, the reference of the tests.
+std::vector<std::complex<double>> DirectDft(const double* x, std::size_t length);
+
+}  // namespace dsp
