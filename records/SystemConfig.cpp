@@ -1,0 +1,279 @@
+// SystemConfig: registry values, the "/System" settings, calibration and file names.
+#include "records/SystemConfig.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <new>
+
+#include <wx/log.h>
+
+#include "records/RegistryConfig.h"
+#include "records/SettingsValues.h"
+#include "records/TextCodec.h"
+
+namespace {
+
+constexpr const char* kSystemGroup = "/System";
+constexpr const char* kRegistryGroup = "/Config/";
+
+wxString RegistryKey(const char* name) { return wxString(kRegistryGroup) + name; }
+
+// A colour key: applied only when its text gives three numbers 0..255.
+void ReadColour(const wxConfigBase& config, const char* key, RgbColour* colour) {
+  wxString text;
+  if (!SettingsValues::ReadText(config, key, &text)) return;
+  int r = 0, g = 0, b = 0;
+  if (TextCodec::CScan(text, "%d,%d,%d", &r, &g, &b) != 3) return;
+  if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) {
+    wxLogMessage("SystemConfig: colour %s out of range: %s", key, text);
+    return;
+  }
+  *colour = RgbColour(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                      static_cast<std::uint8_t>(b));
+}
+
+void WriteColour(wxConfigBase& config, const char* key, const RgbColour& c) {
+  config.Write(key, TextCodec::CFormat("%d,%d,%d", c.red, c.green, c.blue));
+}
+
+// Modification time of a file in nanoseconds; false when there is no such file.
+bool ModificationTime(const wxString& name, long long* nanoseconds) {
+  struct stat st;
+  if (stat(name.fn_str(), &st) != 0) return false;
+  *nanoseconds = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return true;
+}
+
+}  // namespace
+
+SystemConfig* SystemConfig::GetInstance() {
+  static SystemConfig* const instance = new SystemConfig;
+  return instance;
+}
+
+SystemConfig::SystemConfig()
+    : MaxSamplesPerTrace(480000),
+      HighImpedanceEnable(1),
+      FullScreenModeEnable(1),
+      CalibratedDCRemoveEnable(0),
+      InstrumentType("Kestrane Pro"),
+      SerialNumber("<Not defined>"),
+      NumberOfChannels(24),
+      ChannelCalibrationFactors(nullptr),
+      ChannelDCOffsets(nullptr),
+      InputImpedance(1.0),
+      ReceiverSensitivity(290.0),
+      ReceiverImpedance(375.0),
+      PlotForegroundColour(0, 0, 100),
+      PlotBackgroundColour(192, 192, 192),
+      ActivePlotBackgroundColour(190, 230, 230),
+      PlotMarkerColour(65, 230, 230),
+      LCDTimeout(0),
+      RecordNumber(1),
+      ProjectNumber(1),
+      SaveDataAsFloat(false),
+      TimelineAcceleration(true),
+      AccelerationDelay(20),
+      PrintoutStretching(3) {
+  ReadRegistry();
+}
+
+SystemConfig::~SystemConfig() {
+  delete[] ChannelCalibrationFactors;
+  delete[] ChannelDCOffsets;
+}
+
+void SystemConfig::ReadRegistry() {
+  const RegistryConfig registry;
+  InstrumentType = "Kestrane Pro";
+  registry.ReadText(RegistryKey("InstrumentType"), &InstrumentType);
+  SerialNumber = "<Not defined>";
+  registry.ReadText(RegistryKey("SerialNumber"), &SerialNumber);
+
+  int channels = 24;
+  if (registry.ReadInt(RegistryKey("NumberOfChannels"), &channels) &&
+      (channels < 1 || channels > kMaxChannels)) {
+    wxLogMessage("SystemConfig: NumberOfChannels %d outside 1..%d, using 24", channels,
+                 kMaxChannels);
+    channels = 24;
+  }
+  NumberOfChannels = channels;
+
+  ProjectNumber = 1;
+  registry.ReadInt(RegistryKey("ProjectNumber"), &ProjectNumber);
+  HighImpedanceEnable = 1;
+  registry.ReadInt(RegistryKey("HighImpedanceEnable"), &HighImpedanceEnable);
+  FullScreenModeEnable = 1;
+  registry.ReadInt(RegistryKey("FullScreenModeEnable"), &FullScreenModeEnable);
+  CalibratedDCRemoveEnable = 0;
+  registry.ReadInt(RegistryKey("CalibratedDCRemoveEnable"), &CalibratedDCRemoveEnable);
+}
+
+void SystemConfig::ReadProjectNumber() {
+  const RegistryConfig registry;
+  ProjectNumber = 1;
+  registry.ReadInt(RegistryKey("ProjectNumber"), &ProjectNumber);
+}
+
+void SystemConfig::Load(wxConfigBase* config) {
+  if (!config) return;
+  {
+    const ConfigPathScope scope(*config, kSystemGroup);
+    using namespace SettingsValues;
+
+    // A missing or unparsable key takes the default; so does a value no caller can use
+    // (sensitivity and the acceleration divisor must be positive).
+    ReceiverSensitivity = 290.0;
+    double sensitivity = 0.0;
+    if (ReadDouble(*config, "ReceiverSensitivity", &sensitivity)) {
+      if (sensitivity > 0.0) {
+        ReceiverSensitivity = sensitivity;
+      } else {
+        wxLogMessage("SystemConfig: ReceiverSensitivity %g not above 0, using 290", sensitivity);
+      }
+    }
+    ReceiverImpedance = 375.0;
+    ReadDouble(*config, "ReceiverImpedance", &ReceiverImpedance);
+
+    RecordNumber = 1;
+    ReadInt(*config, "RecordNumber", &RecordNumber);
+
+    SaveDataAsFloat = false;
+    ReadBool(*config, "SaveDataAsFloat", &SaveDataAsFloat);
+    TimelineAcceleration = true;
+    ReadBool(*config, "TimelineAcceleration", &TimelineAcceleration);
+
+    AccelerationDelay = 20;
+    int delay = 0;
+    if (ReadInt(*config, "AccelerationDelay", &delay)) {
+      if (delay > 0) {
+        AccelerationDelay = delay;
+      } else {
+        wxLogMessage("SystemConfig: AccelerationDelay %d not above 0, using 20", delay);
+      }
+    }
+    PrintoutStretching = 3;
+    ReadInt(*config, "PrintoutStretching", &PrintoutStretching);
+    LCDTimeout = 300000;
+    ReadInt(*config, "LCDTimeout", &LCDTimeout);
+
+    ReadColour(*config, "ActivePlotBackgroundColour", &ActivePlotBackgroundColour);
+    ReadColour(*config, "PlotBackgroundColour", &PlotBackgroundColour);
+    ReadColour(*config, "PlotForegroundColour", &PlotForegroundColour);
+    ReadColour(*config, "PlotMarkerColour", &PlotMarkerColour);
+  }
+  ReadProjectNumber();
+}
+
+void SystemConfig::Save(wxConfigBase* config) {
+  if (!config) return;
+  {
+    const ConfigPathScope scope(*config, kSystemGroup);
+    using namespace SettingsValues;
+    WriteDouble(*config, "ReceiverSensitivity", ReceiverSensitivity);
+    WriteDouble(*config, "ReceiverImpedance", ReceiverImpedance);
+    WriteInt(*config, "RecordNumber", RecordNumber);
+    WriteBool(*config, "SaveDataAsFloat", SaveDataAsFloat);
+    WriteBool(*config, "TimelineAcceleration", TimelineAcceleration);
+    WriteInt(*config, "AccelerationDelay", AccelerationDelay);
+    WriteInt(*config, "PrintoutStretching", PrintoutStretching);
+    WriteInt(*config, "LCDTimeout", LCDTimeout);
+    WriteColour(*config, "ActivePlotBackgroundColour", ActivePlotBackgroundColour);
+    WriteColour(*config, "PlotBackgroundColour", PlotBackgroundColour);
+    WriteColour(*config, "PlotForegroundColour", PlotForegroundColour);
+    WriteColour(*config, "PlotMarkerColour", PlotMarkerColour);
+  }
+  config->Flush();
+  RegistryConfig registry;
+  registry.WriteInt(RegistryKey("ProjectNumber"), ProjectNumber);
+}
+
+namespace {
+
+wxConfigBase* GlobalConfig() {
+  wxConfigBase* config = wxConfigBase::Get(false);
+  if (!config) config = wxConfigBase::Create();
+  return config;
+}
+
+}  // namespace
+
+int SystemConfig::NextRecordNumber() {
+  ++RecordNumber;
+  Save(GlobalConfig());
+  return RecordNumber;
+}
+
+int SystemConfig::NextProjectNumber() {
+  ++ProjectNumber;
+  Save(GlobalConfig());
+  return ProjectNumber;
+}
+
+int SystemConfig::GetChannelsPerGroup() const { return NumberOfChannels <= 26 ? 12 : 24; }
+
+void SystemConfig::SetChannelCalibration(int channel, double factor) {
+  if (channel < 0 || channel >= NumberOfChannels) return;
+  if (!ChannelCalibrationFactors) {
+    const auto count = static_cast<std::size_t>(NumberOfChannels);
+    ChannelCalibrationFactors = new (std::nothrow) double[count];
+    if (!ChannelCalibrationFactors) return;
+    for (std::size_t i = 0; i < count; ++i) ChannelCalibrationFactors[i] = 1.0;
+    calibrationSize_ = count;
+  }
+  if (static_cast<std::size_t>(channel) < calibrationSize_) {
+    ChannelCalibrationFactors[channel] = factor;
+  }
+}
+
+double SystemConfig::GetChannelCalibration(int channel) const {
+  if (channel < 0 || channel >= NumberOfChannels || !ChannelCalibrationFactors ||
+      static_cast<std::size_t>(channel) >= calibrationSize_) {
+    return 1.0;
+  }
+  return ChannelCalibrationFactors[channel];
+}
+
+void SystemConfig::SetChannelDCOffset(int channel, int offset) {
+  if (channel < 0 || channel >= NumberOfChannels) return;
+  if (!ChannelDCOffsets) {
+    const auto count = static_cast<std::size_t>(NumberOfChannels);
+    ChannelDCOffsets = new (std::nothrow) int[count]();
+    if (!ChannelDCOffsets) return;
+    offsetSize_ = count;
+  }
+  if (static_cast<std::size_t>(channel) < offsetSize_) ChannelDCOffsets[channel] = offset;
+}
+
+int SystemConfig::GetChannelDCOffset(int channel) const {
+  if (channel < 0 || channel >= NumberOfChannels || !ChannelDCOffsets ||
+      static_cast<std::size_t>(channel) >= offsetSize_) {
+    return 0;
+  }
+  return ChannelDCOffsets[channel];
+}
+
+wxString SystemConfig::GetRecordFileName() {
+  return TextCodec::CFormat("DAT_%04d.SG2", GetInstance()->RecordNumber);
+}
+
+wxString SystemConfig::TestFileName(const char* extension) {
+  const int record = GetInstance()->RecordNumber;
+  wxString oldest;
+  long long oldestTime = 0;
+  for (int suffix = 1; suffix <= 9; ++suffix) {
+    const wxString name = TextCodec::CFormat("TEST_%04d-%d.", record, suffix) + extension;
+    long long time = 0;
+    if (!ModificationTime(name, &time)) return name;
+    if (oldest.empty() || time < oldestTime) {
+      oldest = name;
+      oldestTime = time;
+    }
+  }
+  return oldest;
+}
+
+wxString SystemConfig::GetTestRecordFileName() { return TestFileName("SG2"); }
+
+wxString SystemConfig::GetTestLogFileName() { return TestFileName("LOG"); }

@@ -1,0 +1,89 @@
+// What the operator's program knows about its instrument (identity and hardware switches from
+// the registry group "/Config"), the per-channel calibration, the geophone constants, the plot
+// colours, record and project numbering, and the record and test file names. One per process.
+#pragma once
+
+#include <cstddef>
+
+#include <wx/config.h>
+#include <wx/string.h>
+
+#include "records/RgbColour.h"
+
+class SystemConfig {
+ public:
+  // The one object of the process, made (and the registry read) on the first call; never
+  // destroyed. No lock: the first call comes during start-up, before any other thread runs.
+  static SystemConfig* GetInstance();
+
+  // Every field to its start value, then the registry values. Outside GetInstance only tests
+  // make their own objects.
+  SystemConfig();
+  virtual ~SystemConfig();
+  SystemConfig(const SystemConfig&) = delete;
+  SystemConfig& operator=(const SystemConfig&) = delete;
+
+  // The group "/System" of the given configuration, then ProjectNumber from the registry.
+  // A null configuration does nothing. Load never writes or flushes.
+  void Load(wxConfigBase* config);
+  // Writes the group "/System", flushes, then writes ProjectNumber to the per-user registry.
+  void Save(wxConfigBase* config);
+
+  // Adds one and saves the whole object into the global configuration; returns the new number.
+  int NextRecordNumber();
+  int NextProjectNumber();
+
+  // 12 up to 26 channels, else 24.
+  int GetChannelsPerGroup() const;
+
+  // Per-channel calibration (index = channel number - 1); out-of-range indexes are ignored by
+  // the setters and answered with 1.0 and 0 by the getters.
+  void SetChannelCalibration(int channel, double factor);
+  double GetChannelCalibration(int channel) const;
+  void SetChannelDCOffset(int channel, int offset);
+  int GetChannelDCOffset(int channel) const;
+
+  // "DAT_%04d.SG2" of RecordNumber.
+  static wxString GetRecordFileName();
+  // "TEST_%04d-%d.SG2" / "TEST_%04d-%d.LOG": the first of the suffixes 1 to 9 with no file in
+  // the current directory, else the one whose file is oldest (the lower suffix on a tie).
+  static wxString GetTestRecordFileName();
+  static wxString GetTestLogFileName();
+
+  // Reads the registry group "/Config" again (the constructor's second step).
+  void ReadRegistry();
+
+  int MaxSamplesPerTrace;
+  int HighImpedanceEnable;
+  int FullScreenModeEnable;
+  int CalibratedDCRemoveEnable;
+  wxString InstrumentType;
+  wxString SerialNumber;
+  int NumberOfChannels;
+  double* ChannelCalibrationFactors;  // owned, NumberOfChannels entries; null until first set
+  int* ChannelDCOffsets;              // owned, NumberOfChannels entries; null until first set
+  double InputImpedance;
+  double ReceiverSensitivity;
+  double ReceiverImpedance;
+  RgbColour PlotForegroundColour;
+  RgbColour PlotBackgroundColour;
+  RgbColour ActivePlotBackgroundColour;
+  RgbColour PlotMarkerColour;
+  int LCDTimeout;
+  int RecordNumber;
+  int ProjectNumber;
+  bool SaveDataAsFloat;
+  bool TimelineAcceleration;
+  int AccelerationDelay;
+  int PrintoutStretching;
+
+  static constexpr int kMaxChannels = 60;  // five boards of twelve
+
+ private:
+  static wxString TestFileName(const char* extension);
+  void ReadProjectNumber();
+
+  // Entries actually allocated in the two calibration arrays.
+  std::size_t calibrationSize_ = 0;
+  std::size_t offsetSize_ = 0;
+};
