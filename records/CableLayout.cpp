@@ -1,0 +1,217 @@
+// The spread geometry and its settings group "/Layout".
+#include "records/CableLayout.h"
+
+#include <wx/config.h>
+#include <wx/log.h>
+
+#include <cmath>
+
+#include "records/NumberList.h"
+#include "records/SettingsValues.h"
+#include "records/SystemConfig.h"
+#include "records/TextCodec.h"
+
+namespace {
+
+wxString FormatLocation(const Location& p) {
+  return TextCodec::CFormat("X=%f Y=%f Z=%f", p.x, p.y, p.z);
+}
+
+// Replaces the position only when all three numbers parse (and are finite).
+void ReadLocation(const wxConfigBase& config, const wxString& key, Location* p) {
+  wxString text;
+  if (!SettingsValues::ReadText(config, key, &text)) return;
+  double x = 0, y = 0, z = 0;
+  if (TextCodec::CScan(text, "X=%lg Y=%lg Z=%lg", &x, &y, &z) != 3) return;
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+    wxLogMessage("Layout: %s ignored, not a finite position: %s", key, text);
+    return;
+  }
+  *p = Location(x, y, z);
+}
+
+// The receivers that Load and Save cover: NumberOfChannels, never beyond the list.
+size_t PersistedReceivers(const std::vector<Location>& receivers) {
+  const int channels = SystemConfig::GetInstance()->NumberOfChannels;
+  if (channels <= 0) return 0;
+  return std::min(receivers.size(), static_cast<size_t>(channels));
+}
+
+}  // namespace
+
+CableLayout::CableLayout(unsigned receiverCount)
+    : ReceiverCount(receiverCount), Receivers(receiverCount, Location(0, 0, 0)) {
+  TraceMap.reserve(receiverCount);
+  for (unsigned i = 1; i <= receiverCount; ++i)
+    TraceMap.emplace_back(static_cast<int>(i), 1, true, true);
+}
+
+CableLayout::CableLayout(const CableLayout& other) : CableLayout(0) { *this = other; }
+
+CableLayout& CableLayout::operator=(const CableLayout& other) {
+  if (this == &other) return *this;
+  ReceiverCount = other.ReceiverCount;
+  const size_t receivers = std::min<size_t>(other.ReceiverCount, other.Receivers.size());
+  Receivers.assign(other.Receivers.begin(), other.Receivers.begin() + receivers);
+  SourceType = other.SourceType;
+  ReceiverType = other.ReceiverType;
+  SourceLocation = other.SourceLocation;
+  SourceMoveup = other.SourceMoveup;
+  ReceiverMoveup = other.ReceiverMoveup;
+  RefMoveup = other.RefMoveup;
+  ReferenceChannel = other.ReferenceChannel;
+  MeasureMode = other.MeasureMode;
+  RollAlongReverse = other.RollAlongReverse;
+  RollAlongFirst = other.RollAlongFirst;
+  RollAlongLast = other.RollAlongLast;
+  RollAlongStep = other.RollAlongStep;
+  Unit = other.Unit;
+  TraceMap.clear();
+  TraceMap.reserve(other.TraceMap.size());
+  for (const TraceMapItem& item : other.TraceMap) TraceMap.push_back(item);
+  NrOfActiveTraces = other.NrOfActiveTraces;
+  return *this;
+}
+
+wxString CableLayout::GetMeasureModeName() const {
+  switch (MeasureMode) {
+    case MEASURE_STANDARD:
+      return "Standard";
+    case MEASURE_ROLL_ALONG:
+      return "Roll-along";
+    case MEASURE_OPTIMUM_OFFSET:
+      return "Optimum offset";
+    case MEASURE_COMMON_OFFSET:
+      return "Common offset";
+    default:
+      return "n/a";
+  }
+}
+
+void CableLayout::ResetTraceMap() {
+  if (NrOfActiveTraces == 1) {
+    if (TraceMap.empty()) return;
+    const int channels = SystemConfig::GetInstance()->NumberOfChannels;
+    int channel = 49;
+    if (channels <= 23)
+      channel = 13;
+    else if (channels <= 35)
+      channel = 25;
+    else if (channels <= 47)
+      channel = 37;
+    TraceMap[0] = TraceMapItem(channel, 1, true, true);
+    return;
+  }
+  for (size_t i = 0; i < TraceMap.size(); ++i)
+    TraceMap[i] = TraceMapItem(static_cast<int>(i + 1), 1, true, true);
+}
+
+int CableLayout::GetReferenceChannelNumber() const {
+  const size_t n = Receivers.size();
+  int r = 0;
+  if (n < 13)
+    r = 13;
+  else if (n <= 24)
+    r = 25;
+  else if (n <= 36)
+    r = 37;
+  else
+    r = 49;
+  switch (ReferenceChannel) {
+    case REF_CHANNEL_A:
+      return r;
+    case REF_CHANNEL_B:
+      return r + 1;
+    default:
+      return 0;
+  }
+}
+
+void CableLayout::MoveUp() {
+  SourceLocation = SourceLocation + SourceMoveup;
+  const int reference = GetReferenceChannelNumber();
+  for (size_t i = 0; i < Receivers.size(); ++i) {
+    const bool isReference = reference > 0 && i + 1 == static_cast<size_t>(reference);
+    Receivers[i] = Receivers[i] + (isReference ? RefMoveup : ReceiverMoveup);
+  }
+}
+
+void CableLayout::Save(wxConfigBase* config) const {
+  if (!config) return;
+  {
+    ConfigPathScope group(*config, "/Layout");
+    config->Write("SourceLocation", FormatLocation(SourceLocation));
+    const size_t receivers = PersistedReceivers(Receivers);
+    for (size_t i = 0; i < receivers; ++i)
+      config->Write(TextCodec::CFormat("Receiver-%zu", i + 1), FormatLocation(Receivers[i]));
+    config->Write("SourceMoveup", FormatLocation(SourceMoveup));
+    config->Write("ReceiverMoveup", FormatLocation(ReceiverMoveup));
+    config->Write("RefMoveup", FormatLocation(RefMoveup));
+    SettingsValues::WriteInt(*config, "ReferenceChannel", ReferenceChannel);
+    SettingsValues::WriteInt(*config, "MeasureMode", MeasureMode);
+    config->Write("RollAlong", TextCodec::CFormat("%d %d %d %d", RollAlongFirst, RollAlongLast,
+                                                  RollAlongStep, RollAlongReverse ? 1 : 0));
+    config->Write("SourceType", SourceType);
+    config->Write("ReceiverType", ReceiverType);
+    SettingsValues::WriteInt(*config, "UnitCode", Unit.code);
+    config->SetPath("TraceMap");
+    for (size_t k = 0; k < TraceMap.size(); ++k) {
+      const TraceMapItem& item = TraceMap[k];
+      config->Write(TextCodec::CFormat("TraceMapItem-%zu", k + 1),
+                    TextCodec::CFormat("%d,%d,%d,%d", item.channel, item.polarity,
+                                       item.stack ? 1 : 0, item.on ? 1 : 0));
+    }
+    SettingsValues::WriteInt(*config, "NrOfActiveTraces", NrOfActiveTraces);
+  }
+  config->Flush();
+}
+
+void CableLayout::Load(wxConfigBase* config) {
+  if (!config) return;
+  ConfigPathScope group(*config, "/Layout");
+  ReadLocation(*config, "SourceLocation", &SourceLocation);
+  const size_t receivers = PersistedReceivers(Receivers);
+  for (size_t i = 0; i < receivers; ++i)
+    ReadLocation(*config, TextCodec::CFormat("Receiver-%zu", i + 1), &Receivers[i]);
+  ReadLocation(*config, "SourceMoveup", &SourceMoveup);
+  ReadLocation(*config, "ReceiverMoveup", &ReceiverMoveup);
+  ReadLocation(*config, "RefMoveup", &RefMoveup);
+
+  int value = 0;
+  ReferenceChannel = SettingsValues::ReadInt(*config, "ReferenceChannel", &value) ? value : 0;
+  value = 0;
+  MeasureMode = SettingsValues::ReadInt(*config, "MeasureMode", &value) ? value : 0;
+
+  wxString text;
+  if (SettingsValues::ReadText(*config, "RollAlong", &text)) {
+    int numbers[4];
+    const int parsed = ScanIntList(text, ' ', numbers, 4);
+    if (parsed > 0) RollAlongFirst = numbers[0];
+    if (parsed > 1) RollAlongLast = numbers[1];
+    if (parsed > 2) RollAlongStep = numbers[2];
+    if (parsed > 3) RollAlongReverse = numbers[3] != 0;
+  }
+  if (SettingsValues::ReadText(*config, "SourceType", &text)) SourceType = text;
+  if (SettingsValues::ReadText(*config, "ReceiverType", &text)) ReceiverType = text;
+  value = 0;
+  Unit.code = SettingsValues::ReadInt(*config, "UnitCode", &value) ? value : UNIT_NONE;
+
+  config->SetPath("TraceMap");
+  for (size_t k = 0; k < TraceMap.size(); ++k) {
+    const int number = static_cast<int>(k + 1);
+    if (!SettingsValues::ReadText(*config, TextCodec::CFormat("TraceMapItem-%d", number), &text))
+      text = TextCodec::CFormat("%d,1,1,1", number);
+    int item[4];
+    if (ScanIntList(text, ',', item, 4) == 4)
+      TraceMap[k] = TraceMapItem(item[0], item[1], item[2] != 0, item[3] != 0);
+  }
+  if (SettingsValues::ReadText(*config, "NrOfActiveTraces", &text)) {
+    if (TextCodec::ParseInt(text, &value) && value >= 1 &&
+        static_cast<size_t>(value) <= Receivers.size()) {
+      NrOfActiveTraces = static_cast<uint16_t>(value);
+    } else {
+      wxLogMessage("Layout: NrOfActiveTraces %s is not within 1..%zu, keeping %u", text,
+                   Receivers.size(), static_cast<unsigned>(NrOfActiveTraces));
+    }
+  }
+}

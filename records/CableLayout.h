@@ -1,0 +1,71 @@
+// The spread geometry: where the source and every receiver stand, how they move between shots,
+// which trace-map entry belongs to each trace, the survey type and the length unit. Kept as the
+// group "/Layout" (with the subgroup "TraceMap") of the settings or project file.
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "records/LinearUnit.h"
+#include "records/Location.h"
+#include "records/TraceMapItem.h"
+
+class wxConfigBase;
+
+enum {
+  MEASURE_STANDARD = 0,
+  MEASURE_ROLL_ALONG = 1,
+  MEASURE_OPTIMUM_OFFSET = 2,
+  MEASURE_COMMON_OFFSET = 3,
+};
+
+enum {
+  REF_CHANNEL_OFF = 0,  // every receiver moves by ReceiverMoveup
+  REF_CHANNEL_A = 1,    // reference channel A moves by RefMoveup
+  REF_CHANNEL_B = 2,    // reference channel B moves by RefMoveup
+};
+
+class CableLayout {
+ public:
+  // `receiverCount` receivers at (0, 0, 0) and as many trace-map entries, entry i on channel i.
+  explicit CableLayout(unsigned receiverCount);
+  CableLayout(const CableLayout& other);
+  virtual ~CableLayout() = default;
+  // Copies the source's first ReceiverCount receivers and every other field.
+  virtual CableLayout& operator=(const CableLayout& other);
+  void Assign(const CableLayout& other) { *this = other; }
+
+  // "Standard", "Roll-along", "Optimum offset", "Common offset"; "n/a" for other modes.
+  wxString GetMeasureModeName() const;
+  // Default trace map for a new common-offset project.
+  void ResetTraceMap();
+  // One move-up: source by SourceMoveup, receivers by ReceiverMoveup (the reference channel's
+  // receiver by RefMoveup).
+  void MoveUp();
+  // The reference channel number for the current receiver count; 0 when there is none.
+  int GetReferenceChannelNumber() const;
+
+  // The group "/Layout"; a null configuration does nothing. Save flushes, Load does not.
+  void Load(wxConfigBase* config);
+  void Save(wxConfigBase* config) const;
+
+  uint32_t ReceiverCount;
+  wxString SourceType;
+  wxString ReceiverType;
+  Location SourceLocation{0, 0, 0};
+  std::vector<Location> Receivers;  // receiver 1 at index 0
+  Location SourceMoveup{0, 0, 0};
+  Location ReceiverMoveup{0, 0, 0};
+  Location RefMoveup{0, 0, 0};
+  int32_t ReferenceChannel = REF_CHANNEL_OFF;
+  int32_t MeasureMode = MEASURE_STANDARD;
+  bool RollAlongReverse = false;
+  int32_t RollAlongFirst = 1;
+  int32_t RollAlongLast = 6;
+  int32_t RollAlongStep = 1;
+  LinearUnit Unit{UNIT_NONE};
+  std::vector<TraceMapItem> TraceMap;  // entry j belongs to the j-th acquired trace
+  uint16_t NrOfActiveTraces = 1;
+};

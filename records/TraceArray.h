@@ -1,0 +1,71 @@
+// The owning list of the traces of one record, with what a project record needs to page through
+// its trace files (directory, highest trace-file number, project UUID). It also keeps the
+// channel assignment of the traces in the group "/TraceMap" of the global configuration.
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "records/StatusCodes.h"
+#include "records/Trace.h"
+
+class wxConfigBase;
+class Uuid;
+class SeismicRecord;
+
+class TraceArray {
+ public:
+  // An array holds at most this many traces (its indices are 16-bit).
+  static constexpr unsigned MaxTraces = 0xFFFF;
+
+  TraceArray() = default;
+  TraceArray(const TraceArray&) = delete;
+  TraceArray& operator=(const TraceArray&) = delete;
+  // Deletes every trace without writing the trace map.
+  virtual ~TraceArray();
+
+  unsigned GetCount() const { return static_cast<unsigned>(Traces.size()); }
+  bool IsEmpty() const { return Traces.empty(); }
+  // The trace at an index; null past the end.
+  Trace* Item(unsigned index) const { return index < Traces.size() ? Traces[index].get() : nullptr; }
+  Trace* operator[](unsigned index) const { return Item(index); }
+  // Takes a trace over and makes this array its owner; false (trace deleted) when full.
+  bool Append(std::unique_ptr<Trace> trace);
+
+  // Writes the trace map into "/TraceMap" of the global configuration (only when one is set),
+  // then deletes every trace. Directory, count and UUID pointer stay.
+  void Clear();
+  // Clear, then `count` traces numbered 1..count of `sampleCount` zero samples (bounded by
+  // MaxTraces and SystemConfig's MaxSamplesPerTrace), then the trace map of the global
+  // configuration applied to them.
+  void Resize(unsigned count, int sampleCount);
+  // "/TraceMap": "Trace-%d" = "channel,polarity,stack,on" per position. Null does nothing.
+  void SaveTraceMap(wxConfigBase* config) const;
+  void LoadTraceMap(wxConfigBase* config);
+
+  void ClearTrace(uint16_t index);
+  void ClearAll();
+  // True when no trace holds stacked data of its own (each is from a file or has no stack).
+  bool IsClear() const;
+  double GetMaxAbs() const;
+  // Smallest delay in seconds; DBL_MAX for an empty array.
+  double GetMinDelay() const;
+  // Largest end time (samples x interval + delay) in seconds; at least DBL_MIN.
+  double GetMaxEndTime() const;
+  // Moves the contents of every trace one position toward the end (1) or the start (0); the
+  // trace left over is cleared, numbered 0 and returned. Null for any other direction or an
+  // empty array.
+  Trace* ShiftTraces(int direction);
+  // Pages a project record's window of trace files one file back (0) or forward (1).
+  StatusCode StepTraceFiles(int direction, SeismicRecord* record);
+
+  wxString TraceFilesDirectory;     // the project's trace-files directory; empty: no project
+  int32_t TraceFileCount = 0;       // highest trace-file number known (compared as unsigned)
+  const Uuid* ProjectUuid = nullptr;  // the open project's UUID (not owned)
+
+ private:
+  std::vector<std::unique_ptr<Trace>> Traces;
+};
