@@ -152,7 +152,7 @@ void RealFft::Inverse(Complex* spectrum, double* x) const {
     spectrum[m - k] = Complex(er + oi, -ei + orr);
   }
   half_.InverseUnscaled(spectrum);
-  const double scale = 1.0 / static_cast<double>(length_);
+  const double scale = 1.0 / static_cast<double>(m);
   for (std::size_t i = 0; i < m; ++i) {
     x[2 * i] = spectrum[i].real() * scale;
     x[2 * i + 1] = spectrum[i].imag() * scale;

@@ -42,14 +42,16 @@ namespace {
 double WindowValue(WindowKind kind, std::size_t i, std::size_t length, double parameter,
                    double i0Beta) {
   const double span = static_cast<double>(length - 1);
-  const double c = 2.0 * std::numbers::pi * static_cast<double>(i) / span;
+  // The symmetric windows are computed from the nearer end, so that they are exactly symmetric.
+  const std::size_t near = std::min(i, length - 1 - i);
+  const double c = 2.0 * std::numbers::pi * static_cast<double>(near) / span;
   switch (kind) {
     case WindowKind::Hanning: return 0.5 * (1.0 - std::cos(c));
     case WindowKind::Hamming: return 0.54 - 0.46 * std::cos(c);
     case WindowKind::Blackman: return CosineSum(c, 0.42, 0.5, 0.08, 0.0);
     case WindowKind::Triangle: return TriangleValue(i, length);
     case WindowKind::Kaiser: {
-      const double r = (2.0 * static_cast<double>(i) - span) / span;
+      const double r = (2.0 * static_cast<double>(near) - span) / span;
       return BesselI0(parameter * std::sqrt(std::max(0.0, 1.0 - r * r))) / i0Beta;
     }
     case WindowKind::BlackmanHarris4: return CosineSum(c, 0.35875, 0.48829, 0.14128, 0.01168);

@@ -1,0 +1,181 @@
+// FFT against the direct DFT and numpy's golden spectra; circular correlation against its
+// definition for power-of-two and other lengths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <numbers>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dsp/Correlation.h"
+#include "dsp/Fft.h"
+#include "dsp/Window.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+std::vector<double> RandomSamples(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::normal_distribution<double> dist(0.0, 1.0);
+  std::vector<double> v(n);
+  for (double& x : v) x = dist(gen);
+  return v;
+}
+
+double MaxAbs(const std::vector<double>& v) {
+  double m = 0;
+  for (double x : v) m = std::max(m, std::abs(x));
+  return m;
+}
+
+TEST(ComplexFft, MatchesTheDirectDft) {
+  for (std::size_t n = 1; n <= 256; n *= 2) {
+    dsp::ComplexFft fft;
+    ASSERT_TRUE(fft.Prepare(n));
+    const std::vector<double> re = RandomSamples(n, 1), im = RandomSamples(n, 2);
+    std::vector<std::complex<double>> data(n);
+    for (std::size_t i = 0; i < n; ++i) data[i] = {re[i], im[i]};
+    const std::vector<std::complex<double>> input = data;
+    fft.Forward(data.data());
+    for (std::size_t k = 0; k < n; ++k) {
+      std::complex<double> expected = 0;
+      for (std::size_t j = 0; j < n; ++j)
+        expected += input[j] * std::polar(1.0, -2 * kPi * static_cast<double>(k * j % n) /
+                                                   static_cast<double>(n));
+      ASSERT_NEAR(std::abs(data[k] - expected), 0.0, 1e-11) << n << " " << k;
+    }
+    fft.InverseUnscaled(data.data());
+    for (std::size_t i = 0; i < n; ++i)
+      ASSERT_NEAR(std::abs(data[i] / static_cast<double>(n) - input[i]), 0.0, 1e-13);
+  }
+}
+
+TEST(RealFft, ForwardMatchesTheDirectDftAndInverseRestores) {
+  for (std::size_t n = 1; n <= 512; n *= 2) {
+    dsp::RealFft fft;
+    ASSERT_TRUE(fft.Prepare(n));
+    const std::vector<double> x = RandomSamples(n, 3);
+    const std::vector<std::complex<double>> expected = dsp::DirectDft(x.data(), n);
+    std::vector<std::complex<double>> spectrum(n / 2 + 1);
+    fft.Forward(x.data(), spectrum.data());
+    for (std::size_t k = 0; k <= n / 2; ++k)
+      ASSERT_NEAR(std::abs(spectrum[k] - expected[k]), 0.0, 1e-11) << n << " " << k;
+    std::vector<double> back(n);
+    fft.Inverse(spectrum.data(), back.data());
+    for (std::size_t i = 0; i < n; ++i) ASSERT_NEAR(back[i], x[i], 1e-13) << n << " " << i;
+  }
+}
+
+TEST(RealFft, RefusesLengthsThatAreNotPowersOfTwo) {
+  dsp::RealFft fft;
+  EXPECT_FALSE(fft.Prepare(0));
+  EXPECT_FALSE(fft.Prepare(1000));
+  EXPECT_EQ(fft.Length(), 0u);
+  EXPECT_EQ(dsp::CachedRealFft(1000), nullptr);
+  std::vector<double> data(12, 1.0);
+  EXPECT_FALSE(dsp::AmplitudeSpectrum(data.data(), data.size()));
+  EXPECT_EQ(data, std::vector<double>(12, 1.0));
+}
+
+TEST(AmplitudeSpectrum, IsScaledMagnitudeWithMirrorAboveHalf) {
+  for (std::size_t n : {1u, 2u, 8u, 64u}) {
+    const std::vector<double> x = RandomSamples(n, 4);
+    const std::vector<std::complex<double>> dft = dsp::DirectDft(x.data(), n);
+    std::vector<double> data = x;
+    ASSERT_TRUE(dsp::AmplitudeSpectrum(data.data(), n));
+    for (std::size_t k = 0; k < n; ++k)
+      EXPECT_NEAR(data[k], std::abs(dft[k]) / static_cast<double>(n), 1e-13) << n << " " << k;
+    for (std::size_t k = 1; k < n; ++k) EXPECT_DOUBLE_EQ(data[k], data[n - k]);
+  }
+}
+
+TEST(AmplitudeSpectrum, SinePeaksAtItsBin) {
+  const std::size_t n = 4096;
+  std::vector<double> x(n);
+  for (std::size_t i = 0; i < n; ++i) x[i] = 2.0 * std::sin(2 * kPi * 100.0 * static_cast<double>(i) / n);
+  ASSERT_TRUE(dsp::AmplitudeSpectrum(x.data(), n));
+  const auto peak = std::max_element(x.begin() + 1, x.begin() + n / 2) - x.begin();
+  EXPECT_EQ(peak, 100);
+  EXPECT_NEAR(x[100], 1.0, 1e-12);  // one-sided, not doubled: amplitude / 2
+}
+
+struct GoldenRow {
+  double input, plain, hanning;
+};
+
+std::vector<GoldenRow> ReadGolden(const std::string& name) {
+  std::ifstream in(std::string(QUARLO_TEST_DATA) + "/fft/" + name);
+  std::vector<GoldenRow> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    fields.imbue(std::locale::classic());
+    GoldenRow row{};
+    fields >> row.input >> row.plain >> row.hanning;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(AmplitudeSpectrum, MatchesNumpyGoldenVectors) {
+  const std::vector<GoldenRow> rows = ReadGolden("spectrum_1024.txt");
+  ASSERT_EQ(rows.size(), 1024u);
+  std::vector<double> plain(1024), windowed(1024);
+  for (std::size_t i = 0; i < rows.size(); ++i) plain[i] = windowed[i] = rows[i].input;
+  dsp::ApplyWindow(dsp::WindowKind::Hanning, windowed.data(), windowed.size());
+  ASSERT_TRUE(dsp::AmplitudeSpectrum(plain.data(), plain.size()));
+  ASSERT_TRUE(dsp::AmplitudeSpectrum(windowed.data(), windowed.size()));
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_NEAR(plain[k], rows[k].plain, 1e-12) << k;
+    EXPECT_NEAR(windowed[k], rows[k].hanning, 1e-12) << k;
+  }
+}
+
+TEST(CircularCorrelation, MatchesTheDefinitionForAnyLength) {
+  for (std::size_t n : {1u, 2u, 5u, 32u, 33u, 64u, 100u, 1000u, 1024u, 4097u}) {
+    const std::vector<double> ref = RandomSamples(n, 10), x = RandomSamples(n, 20);
+    std::vector<double> expected(n), r(n);
+    dsp::CircularCorrelateDirect(ref.data(), x.data(), expected.data(), n);
+    ASSERT_TRUE(dsp::CircularCorrelate(ref.data(), x.data(), r.data(), n));
+    const double scale = MaxAbs(expected);
+    for (std::size_t i = 0; i < n; ++i)
+      ASSERT_NEAR(r[i], expected[i], 1e-9 * scale) << "n " << n << " i " << i;
+  }
+}
+
+TEST(CircularCorrelation, DefinitionOnASmallCase) {
+  // r[i] = sum_k ref[(i + k) mod N] * x[k].
+  const double ref[] = {1, 2, 3, 4};
+  const double x[] = {1, 0, 0, 0};
+  double r[4];
+  dsp::CircularCorrelateDirect(ref, x, r, 4);
+  EXPECT_EQ(std::vector<double>(r, r + 4), (std::vector<double>{1, 2, 3, 4}));
+  const double y[] = {0, 1, 0, 0};
+  ASSERT_TRUE(dsp::CircularCorrelate(ref, y, r, 4));
+  EXPECT_EQ(std::vector<double>(r, r + 4), (std::vector<double>{2, 3, 4, 1}));
+}
+
+TEST(CircularCorrelation, DelayedCopyOfALongTraceIsFound) {
+  // A trace of the instrument's maximum length (not a power of two) and a copy 37 samples
+  // later: the correlation at circular lag N - 37 holds the whole energy.
+  const std::size_t n = 480000;
+  const std::vector<double> ref = RandomSamples(n, 30);
+  std::vector<double> x(n);
+  for (std::size_t k = 0; k < n; ++k) x[k] = ref[(k + n - 37) % n];
+  std::vector<double> r(n);
+  ASSERT_TRUE(dsp::CircularCorrelate(ref.data(), x.data(), r.data(), n));
+  const auto peak = std::max_element(r.begin(), r.end()) - r.begin();
+  EXPECT_EQ(static_cast<std::size_t>(peak), n - 37);
+  double energy = 0;
+  for (double v : ref) energy += v * v;
+  EXPECT_NEAR(r[n - 37], energy, 1e-9 * energy);
+}
+
+}  // namespace
