@@ -2,20 +2,12 @@
 // start-up step lines.
 #pragma once
 
+#include "server/primary_link.h" // BoardAddress, the board ports
+
 #include <cstdio>
 #include <string>
 
 constexpr int PRIMARY_MAX_BOARDS = 5;
-constexpr int BOARD_CONTROL_PORT = 47110;
-constexpr int BOARD_DATA_PORT = 47210;
-constexpr int BOARD_ADDRESS_TEXT = 64;
-
-// Where one measurement board is reached.
-struct BoardAddress {
-    char address[BOARD_ADDRESS_TEXT]; // IPv4 address text, terminated
-    int control_port;
-    int data_port;
-};
 
 // Process-wide start-up settings: written by the main thread before any thread that reads them
 // starts, only read afterwards.
