@@ -1,0 +1,14 @@
+// Smart battery, charger and display brightness through the battery library, loaded by name.
+#pragma once
+
+// Loads and initialises the library; 1 on success, else 0.
+int mainboard_init();
+int mainboard_cleanup();
+
+// Volts; 99.9 when unknown.
+float mainboard_battery_voltage();
+float mainboard_aux_battery_voltage();
+// 1 when external power is present (1 when unknown).
+int mainboard_external_power();
+// 1 while the battery charges (0 when unknown).
+int mainboard_charging();
