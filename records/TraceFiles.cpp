@@ -1,0 +1,250 @@
+// Project trace files ("TRACE_%05d.trc", one-trace SEG-2 files) and their table trace_info.txt:
+// the Trace operations that write, read and list them.
+#include "records/Trace.h"
+
+#include "records/SEG2Codec.h"
+#include "records/SEG2_File.h"
+#include "records/SeismicRecord.h"
+#include "records/TextCodec.h"
+#include "records/TraceArray.h"
+#include "records/Uuid.h"
+
+#include <wx/ffile.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kLineEnd = "\r\n";
+
+wxString TraceFilePath(const wxString& directory, unsigned number) {
+  return directory + wxString::Format("/TRACE_%05u.trc", number);
+}
+
+wxString TraceInfoPath(const wxString& directory) { return directory + "/trace_info.txt"; }
+
+bool ReadWholeFile(const wxString& path, std::string* bytes) {
+  wxLogNull quiet;
+  wxFFile file;
+  if (!file.Open(path, "rb")) return false;
+  const wxFileOffset length = file.Length();
+  if (length < 0) return false;
+  bytes->resize(static_cast<size_t>(length));
+  return file.Read(bytes->data(), bytes->size()) == bytes->size();
+}
+
+// Replaces a file through a temporary file in the same folder, renamed only after every write.
+bool ReplaceFile(const wxString& path, const std::string& bytes) {
+  std::unique_ptr<wxTempFileOutputStream> out;
+  {
+    wxLogNull quiet;
+    out = std::make_unique<wxTempFileOutputStream>(path);
+  }
+  if (!out->IsOk() || !SEG2Codec::WriteAll(*out, bytes.data(), bytes.size())) {
+    out->Discard();
+    wxLogError("Could not write file %s", path);
+    return false;
+  }
+  if (!out->Close()) {
+    wxLogError("Could not write file %s", path);
+    return false;
+  }
+  return true;
+}
+
+wxString HeaderGps(SeismicRecord* record) {
+  return record && !record->Header.GpsText.empty() ? record->Header.GpsText : wxString("- - -");
+}
+
+wxString LocationText(const Location& p) {
+  return TextCodec::CFormat("%.10g %.10g %.10g", p.x, p.y, p.z);
+}
+
+}  // namespace
+
+StatusCode Trace::WriteTraceFile(const wxString& directory, bool overwrite,
+                                 SeismicRecord* record) {
+  const wxString path = TraceFilePath(directory, Number);
+  if (!FromFile) {
+    wxDateTime now = wxDateTime::Now();
+    now.SetMillisecond(0);
+    AcquisitionTime = now;
+  }
+  StatusCode status = STATUS_OK;
+  if (wxFileExists(path)) {
+    if (!overwrite) {
+      FromFile = false;
+      return ERR_FILE_EXISTS;
+    }
+    // The previous file stays as a backup; a failed copy does not stop the write.
+    wxLogNull quiet;
+    if (!wxCopyFile(path, path + ".bak", true)) {
+      wxLogWarning("Could not back up %s", path);
+    }
+  }
+  std::unique_ptr<wxTempFileOutputStream> out;
+  {
+    wxLogNull quiet;
+    out = std::make_unique<wxTempFileOutputStream>(path);
+  }
+  if (!out->IsOk()) {
+    wxLogError("Could not open file %s for writing.", path);
+    status = ERR_FILE_OPEN;
+  } else {
+    SEG2_File file(out.get(), nullptr, false, false);
+    status = file.WriteSingleTrace(this, record);
+    if (status != STATUS_OK) {
+      out->Discard();
+      if (IsErrorStatus(status) && status != ERR_OBJECT_MISSING) status = ERR_OUTPUT_STREAM;
+    } else if (!out->Close()) {
+      status = ERR_OUTPUT_STREAM;
+    }
+    if (status != STATUS_OK) wxLogError("Error saving file: %s", path);
+  }
+  if (status == STATUS_OK) {
+    const uint32_t count = Owner ? static_cast<uint32_t>(Owner->TraceFileCount) : 0;
+    status = Number > count ? AppendTraceInfoFile(directory, record)
+                            : UpdateTraceInfoFile(directory, record);
+  }
+  FromFile = status == STATUS_OK;
+  return status;
+}
+
+StatusCode Trace::ReadTraceFile(wxString directory, unsigned number, SeismicRecord* record) {
+  const wxString path = TraceFilePath(directory, number);
+  Number = number;
+  if (!wxFileExists(path)) {
+    if (Owner && static_cast<uint32_t>(Owner->TraceFileCount) >= number) {
+      FromFile = true;
+      return ERR_TRACE_FILE_MISSING;
+    }
+    return ERR_FILE_NOT_EXISTING;
+  }
+  std::unique_ptr<wxFFileInputStream> in;
+  {
+    wxLogNull quiet;
+    in = std::make_unique<wxFFileInputStream>(path, "rb");
+  }
+  if (!in->IsOk()) return ERR_INPUT_STREAM;
+  SEG2_File file(in.get(), nullptr, false);
+  StatusCode status = file.ReadTrace(this, record);
+  if (status != STATUS_OK) return status;
+  FromFile = true;
+
+  // The note starts with the acquisition date and time: "05/Mar/2024 14:03:59 UUID=<...> ...".
+  const wxString date = Note.BeforeFirst(' ');
+  const wxString time = Note.AfterFirst(' ').BeforeFirst(' ');
+  wxDateTime day;
+  long ms = 0;
+  if (SEG2Codec::ParseDate(date, &day) && SEG2Codec::ParseTimeOfDay(time, &ms)) {
+    AcquisitionTime = day + wxTimeSpan::Milliseconds(ms);
+  } else {
+    wxLogMessage("Failed parsing datetime in file %s", path);
+  }
+
+  const int open = Note.Find('<');
+  const int close = Note.Find('>');
+  Uuid uuid;
+  if (open == wxNOT_FOUND || close == wxNOT_FOUND || close < open ||
+      !Uuid::Parse(Note.Mid(open + 1, close - open - 1), &uuid)) {
+    status = WARN_TRACE_UUID_UNREADABLE;
+  } else if (Owner && Owner->ProjectUuid && Owner->ProjectUuid->IsSet() &&
+             !(*Owner->ProjectUuid == uuid)) {
+    OwnProject = false;
+    status = ERR_TRACE_FOREIGN_PROJECT;
+  }
+  MapItem.stack = false;  // a stored trace is never stacked onto again
+  return status;
+}
+
+bool Trace::FormatInfoColumn(wxString& out, const wxString& text, bool wide) {
+  const size_t width = wide ? 40 : 20;
+  out = wxString::Format(wide ? "%40s" : "%20s", text);
+  return text.length() < width;
+}
+
+bool Trace::getTraceInfoFileLine(wxString& line, SeismicRecord* record) {
+  line = wxString::Format("%8u", Number);
+  const wxString columns[6] = {
+      AcquisitionTime.IsValid() ? TextCodec::Decode(SEG2Codec::FormatDate(AcquisitionTime)) : "-",
+      AcquisitionTime.IsValid() ? TextCodec::Decode(SEG2Codec::FormatTime(AcquisitionTime)) : "-",
+      HeaderGps(record),
+      wxString::Format("%d", MapItem.channel),
+      LocationText(SourceLocation),
+      LocationText(ReceiverLocation)};
+  bool fitted = true;
+  for (int i = 0; i < 6; ++i) {
+    wxString column;
+    if (!FormatInfoColumn(column, columns[i], i >= 4)) {
+      // A text wider than its column is kept whole, one blank apart from the column before.
+      fitted = false;
+      column = " " + columns[i];
+    }
+    line += column;
+  }
+  if (!fitted) wxLogMessage("getTraceInfoFileLine FAILES");
+  return fitted;
+}
+
+StatusCode Trace::AppendTraceInfoFile(const wxString& directory, SeismicRecord* record) {
+  const wxString path = TraceInfoPath(directory);
+  std::string bytes;
+  if (!wxFileExists(path)) {
+    wxLogMessage("Write Headings in file %s", path);
+    const wxString uuid = Owner && Owner->ProjectUuid && Owner->ProjectUuid->IsSet()
+                              ? Owner->ProjectUuid->ToString()
+                              : wxString();
+    wxString heading = "Trace ID";
+    const char* const names[6] = {"Acquisition Date ", "Acquisition Time ", "Gps Coordinates ",
+                                  "Channel ", "Source Location ", "Receiver Location "};
+    for (int i = 0; i < 6; ++i) {
+      wxString column;
+      FormatInfoColumn(column, names[i], i >= 4);
+      heading += column;
+    }
+    bytes = TextCodec::Encode("GUID: " + uuid) + kLineEnd + TextCodec::Encode(heading) +
+            kLineEnd + std::string(171, '=') + kLineEnd;
+  } else if (!ReadWholeFile(path, &bytes)) {
+    wxLogError("Could not read file %s", path);
+    return STATUS_OK;
+  } else if (!bytes.empty() && bytes.back() != '\n') {
+    bytes += kLineEnd;
+  }
+  wxString line;
+  getTraceInfoFileLine(line, record);
+  bytes += TextCodec::Encode(line) + kLineEnd;
+  ReplaceFile(path, bytes);
+  return STATUS_OK;
+}
+
+StatusCode Trace::UpdateTraceInfoFile(const wxString& directory, SeismicRecord* record) {
+  const wxString path = TraceInfoPath(directory);
+  std::string bytes;
+  if (!ReadWholeFile(path, &bytes)) return STATUS_OK;
+  const std::string prefix = TextCodec::CFormatBytes("%8u", Number);
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    end = end == std::string::npos ? bytes.size() : end + 1;
+    size_t content = end;
+    while (content > start && (bytes[content - 1] == '\n' || bytes[content - 1] == '\r')) {
+      --content;
+    }
+    if (bytes.compare(start, prefix.size(), prefix) == 0 &&
+        (content == start + prefix.size() || bytes[start + prefix.size()] == ' ')) {
+      wxString line;
+      getTraceInfoFileLine(line, record);
+      // The row keeps its own line end.
+      bytes.replace(start, content - start, TextCodec::Encode(line));
+      ReplaceFile(path, bytes);
+      break;
+    }
+    start = end;
+  }
+  return STATUS_OK;
+}
