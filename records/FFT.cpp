@@ -1,0 +1,81 @@
+// Amplitude spectrum of one trace, after an optional window.
+#include "records/FFT.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include <wx/log.h>
+
+#include "dsp/Fft.h"
+#include "dsp/VectorOps.h"
+#include "dsp/Window.h"
+
+namespace {
+
+struct WindowEntry {
+  const char* label;
+  bool windowed;
+  dsp::WindowKind kind;
+};
+
+constexpr WindowEntry kWindows[FFT::WindowTypeCount] = {
+    {"No window", false, dsp::WindowKind::Rectangle},
+    {"Hanning", true, dsp::WindowKind::Hanning},
+    {"Hamming", true, dsp::WindowKind::Hamming},
+    {"Blackman", true, dsp::WindowKind::Blackman},
+    {"Bartlett", true, dsp::WindowKind::Triangle},
+    {"Kaiser", true, dsp::WindowKind::Kaiser},
+    {"4th order Blackman-Harris", true, dsp::WindowKind::BlackmanHarris4},
+    {"Flat top", true, dsp::WindowKind::FlatTop},
+};
+
+void WindowSamples(double* samples, std::size_t count, unsigned type) {
+  if (type >= FFT::WindowTypeCount || !kWindows[type].windowed) return;
+  dsp::ApplyWindow(kWindows[type].kind, samples, count, dsp::kKaiserBeta);
+}
+
+}  // namespace
+
+const char* FFT::WindowLabel(unsigned type) {
+  return type < WindowTypeCount ? kWindows[type].label : nullptr;
+}
+
+void FFT::ApplyWindow(std::vector<double>& samples, unsigned type) {
+  WindowSamples(samples.data(), samples.size(), type);
+}
+
+StatusCode FFT::AmplitudeSpectrum(std::vector<double>& samples, unsigned type) {
+  const std::size_t n = samples.size();
+  if (n == 0) return STATUS_OK;
+  const std::size_t length = dsp::NextPowerOfTwo(n);
+  if (length == 0) return ERR_OBJECT_MISSING;
+  try {
+    // The spectrum is made in a separate array (zero-padded to L) and copied back only when
+    // the transform succeeded, so a failure leaves the samples as they were.
+    std::vector<double> work(length, 0.0);
+    std::copy(samples.begin(), samples.end(), work.begin());
+    WindowSamples(work.data(), n, type);
+    if (!dsp::AmplitudeSpectrum(work.data(), length)) {
+      wxLogMessage("FFT: no transform tables for %lu points", static_cast<unsigned long>(length));
+      return ERR_OBJECT_MISSING;
+    }
+    if (length == n) {
+      samples.swap(work);
+      return STATUS_OK;
+    }
+    // Nearest bin of each of the n entries; the position is accumulated in extended precision.
+    const long double step = static_cast<long double>(length) / static_cast<long double>(n);
+    long double position = 0.0L;
+    for (std::size_t k = 0; k < n; ++k) {
+      std::size_t bin = static_cast<std::size_t>(std::floor(position + 0.5L));
+      if (bin >= length) bin = length - 1;
+      samples[k] = work[bin];
+      position += step;
+    }
+  } catch (const std::bad_alloc&) {
+    wxLogMessage("FFT: no memory for %lu points", static_cast<unsigned long>(length));
+    return ERR_OBJECT_MISSING;
+  }
+  return STATUS_OK;
+}
