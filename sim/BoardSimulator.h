@@ -1,0 +1,128 @@
+// The measurement-board simulator: several boards in one process on one instrument bus (arm,
+// trigger, sampling, shot time and wavefield shared), each listening on its own loopback address
+// for the control and the data connection, with control commands and switchable faults.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/CalibrationXml.h"
+#include "sim/Wavefield.h"
+
+namespace boardsim {
+
+struct BoardSpec {
+    bool trigger = false;
+    int channels = 12;
+    std::vector<int> badChannels;
+};
+
+// "std,std,trig" (optionally "std:8", "trig:4"); false with a message on a bad list.
+bool parseBoardList(const std::string& text, std::vector<BoardSpec>& out, std::string* error);
+
+struct SimOptions {
+    std::vector<BoardSpec> boards;
+    WavefieldSettings wave;
+    std::string firstAddress = "127.0.0.2";  // board i listens on firstAddress + i
+    uint16_t controlPort = 47110;
+    uint16_t dataPort = 47210;
+    int answerDelayMs = 0;            // every answer's delay unless a fault says otherwise
+    double maxRecordSeconds = -1;     // cap on a shot's recording time (-1: real time)
+    std::string truthDir;             // write the noise-free parts of every shot sent here
+    std::function<void(const std::string&)> log;  // one line per notable event (may be empty)
+};
+
+// Faults that act on requests, per board; each may name one procedure (-1 any), skip the
+// first `after` matching requests and act `times` times (-1 for ever).
+enum class FaultKind {
+    Delay,       // a: milliseconds
+    NoAnswer,
+    Status,      // a: status byte, b: error code (-1 none)
+    Length,      // a: bytes after the status byte
+    WrongSeq,
+    WrongProc,
+    Drop,        // close the control connection on the request
+    SplitHeader, // write the answer's header in two pieces
+    NoArm,       // the status word never shows ARM
+    ChannelCounts, // channel info announces a intervals and b channels
+    BadInfoText, // get info's last text runs past the payload
+};
+
+struct FaultRule {
+    FaultKind kind = FaultKind::Delay;
+    int proc = -1;
+    uint32_t after = 0;
+    int times = -1;
+    int a = 0, b = 0;
+    uint32_t seen = 0;
+};
+
+// What a board does with its data connection on a transfer.
+enum class DataFault { None, Refuse, Half, Stall, Short, Long, Absurd, Odd, Late };
+
+class BoardSimulator {
+public:
+    explicit BoardSimulator(SimOptions options);
+    ~BoardSimulator();
+    BoardSimulator(const BoardSimulator&) = delete;
+    BoardSimulator& operator=(const BoardSimulator&) = delete;
+
+    // Binds every board's listening sockets and starts the simulator's threads.
+    bool start(std::string* error = nullptr);
+    void stop();
+
+    // One line of the command channel ("fire", "fault 1 delay 40 3500", ...). Returns the
+    // reply: "ok ..." or "error: ...". "help" lists the commands.
+    std::string command(const std::string& line);
+
+    int boardCount() const;
+    std::string boardAddress(int board) const;
+
+    // Instrument controls.
+    void fireTrigger();                      // a shot with its trigger signal
+    void setExternalTrigger(bool level);     // the external trigger line
+    void setAuxArmInput(bool level);         // the aux-arm TTL input
+    void forceStatusBits(int board, uint32_t bits, bool on);  // EARLY, NOISY and the like
+    void setNoiseLevel(int board, int channel, double sigma);  // channel < 0: every channel
+    void setBoardUp(int board, bool up);
+    void setConfigVariant(int board, XmlVariant v);
+    void addFault(int board, const FaultRule& rule);
+    void setDataFault(int board, DataFault fault, int value = 0);
+    void setAcceptClose(int board, bool on);
+    void clearFaults(int board);
+
+    // Sends at once on a board's control connection.
+    void sendGarbage(int board, size_t bytes);
+    void sendLogIndication(int board, const std::string& text, bool statusLayout);
+    void sendTriggerIndication(int board);
+    void sendEvent(int board, uint32_t bits);
+    void sendShortEvent(int board);
+    void sendOversizeMessage(int board);     // a header announcing 65000 bytes, and the bytes
+    void sendTruncatedAndClose(int board);   // a header announcing 100 bytes, 60 of them, close
+    void sendHeaderAndStall(int board);      // a header announcing 60000 bytes, then nothing
+    void dropControl(int board);
+
+    // Observations.
+    uint32_t statusWord(int board) const;
+    uint32_t shotNumber() const;
+    bool recording() const;
+    uint32_t requestsSeen(int board) const;
+    uint32_t sampleFrames(int board) const;  // what "set sample count" stored
+    int32_t preTrigger(int board) const;
+    bool controlConnected(int board) const;
+
+    // Frames of the board's current shot, as the data connection carries them.
+    std::vector<int32_t> shotFrames(int board, std::vector<ChannelTruth>* truth = nullptr) const;
+    const Wavefield& wavefield() const;
+    BoardModel boardModel(int board) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace boardsim

@@ -1,0 +1,173 @@
+// boardsim: runs simulated measurement boards on loopback addresses until killed; reads
+// control commands from standard input, one per line ("help" lists them).
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <locale>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/BoardSimulator.h"
+
+namespace {
+
+void usage() {
+    std::printf(
+        "usage: boardsim [options]\n"
+        "  --boards LIST       board set, e.g. std,std,trig (std:N, trig:N for N channels)\n"
+        "  --address A         address of board 0; the next boards follow (127.0.0.2)\n"
+        "  --seed N            seed of the synthetic wavefield (1)\n"
+        "  --hum HZ            mains hum, 0, 50 or 60 (50)\n"
+        "  --hum-amp COUNTS    hum amplitude at gain 0 (8000)\n"
+        "  --noise SIGMA       noise of every channel, in counts\n"
+        "  --drift COUNTS      low-frequency drift amplitude (10000)\n"
+        "  --bad B:CH          flag channel CH of board B bad (repeatable)\n"
+        "  --latency MS        delay of every answer (0)\n"
+        "  --max-record S      cap on the recording time of a shot, in seconds\n"
+        "  --dump-truth DIR    write the noise-free parts of every shot sent into DIR\n"
+        "  --cmd LINE          run a command line at start (repeatable; e.g. \"fault 1 noanswer proc 40\")\n"
+        "  --quiet             no event lines on standard error\n"
+        "Commands on standard input: type help.\n");
+}
+
+bool number(const char* s, double& v) {
+    std::istringstream in(s);
+    in.imbue(std::locale::classic());
+    in >> v;
+    return !in.fail() && in.eof();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    boardsim::SimOptions opt;
+    std::string boards = "std,std,trig";
+    std::vector<std::string> startCommands;
+    std::vector<std::pair<int, int>> bad;
+    double noise = -1;
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "boardsim: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        auto num = [&]() {
+            const char* s = value();
+            double v;
+            if (!number(s, v)) {
+                std::fprintf(stderr, "boardsim: %s: '%s' is not a number\n", a.c_str(), s);
+                std::exit(2);
+            }
+            return v;
+        };
+        if (a == "--boards") boards = value();
+        else if (a == "--address") opt.firstAddress = value();
+        else if (a == "--seed") opt.wave.seed = uint64_t(num());
+        else if (a == "--hum") opt.wave.humHz = num();
+        else if (a == "--hum-amp") opt.wave.humAmplitude = num();
+        else if (a == "--noise") noise = num();
+        else if (a == "--drift") opt.wave.driftAmplitude = num();
+        else if (a == "--latency") opt.answerDelayMs = int(num());
+        else if (a == "--max-record") opt.maxRecordSeconds = num();
+        else if (a == "--dump-truth") opt.truthDir = value();
+        else if (a == "--cmd") startCommands.push_back(value());
+        else if (a == "--quiet") quiet = true;
+        else if (a == "--bad") {
+            int b, c;
+            char tail;
+            if (std::sscanf(value(), "%d:%d%c", &b, &c, &tail) != 2) {
+                std::fprintf(stderr, "boardsim: --bad B:CH\n");
+                return 2;
+            }
+            bad.emplace_back(b, c);
+        } else if (a == "--help" || a == "-h") {
+            usage();
+            return 0;
+        } else {
+            std::fprintf(stderr, "boardsim: unknown option %s\n", a.c_str());
+            usage();
+            return 2;
+        }
+    }
+    std::string error;
+    if (!boardsim::parseBoardList(boards, opt.boards, &error)) {
+        std::fprintf(stderr, "boardsim: --boards: %s\n", error.c_str());
+        return 2;
+    }
+    for (auto [b, c] : bad) {
+        if (b < 0 || b >= int(opt.boards.size()) || c < 0 || c >= opt.boards[size_t(b)].channels) {
+            std::fprintf(stderr, "boardsim: --bad %d:%d: no such channel\n", b, c);
+            return 2;
+        }
+        opt.boards[size_t(b)].badChannels.push_back(c);
+    }
+    static std::mutex outMu;
+    if (!quiet)
+        opt.log = [](const std::string& s) {
+            std::lock_guard<std::mutex> g(outMu);
+            std::fprintf(stderr, "boardsim: %s\n", s.c_str());
+        };
+
+    // Signals are taken by the main thread alone.
+    sigset_t sigs;
+    sigemptyset(&sigs);
+    sigaddset(&sigs, SIGINT);
+    sigaddset(&sigs, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
+
+    boardsim::BoardSimulator sim(opt);
+    if (noise >= 0)
+        for (int b = 0; b < sim.boardCount(); ++b) sim.setNoiseLevel(b, -1, noise);
+    if (!sim.start(&error)) {
+        std::fprintf(stderr, "boardsim: %s\n", error.c_str());
+        return 1;
+    }
+    for (const auto& c : startCommands) {
+        std::string r = sim.command(c);
+        if (r.rfind("error", 0) == 0) {
+            std::fprintf(stderr, "boardsim: --cmd '%s': %s\n", c.c_str(), r.c_str());
+            return 2;
+        }
+    }
+    for (int b = 0; b < sim.boardCount(); ++b)
+        std::printf("boardsim: board %d (%s, %d channels) on %s, ports %u and %u\n", b,
+                    opt.boards[size_t(b)].trigger ? "trigger" : "standard",
+                    opt.boards[size_t(b)].channels, sim.boardAddress(b).c_str(), opt.controlPort,
+                    opt.dataPort);
+    std::printf("boardsim: ready\n");
+    std::fflush(stdout);
+
+    std::thread input([&sim] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (line == "quit" || line == "exit") {
+                kill(getpid(), SIGTERM);
+                return;
+            }
+            std::string reply = sim.command(line);
+            std::lock_guard<std::mutex> g(outMu);
+            std::printf("%s\n", reply.c_str());
+            std::fflush(stdout);
+        }
+        // End of input: the boards run on until the process is killed.
+    });
+    input.detach();
+
+    int sig = 0;
+    sigwait(&sigs, &sig);
+    sim.stop();
+    std::printf("boardsim: stopped\n");
+    return 0;
+}
