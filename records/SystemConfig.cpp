@@ -191,9 +191,11 @@ void SystemConfig::Save(wxConfigBase* config) {
 
 namespace {
 
+// The global configuration, made on demand when none is set yet.
 wxConfigBase* GlobalConfig() {
   wxConfigBase* config = wxConfigBase::Get(false);
   if (!config) config = wxConfigBase::Create();
+  if (!config) wxLogMessage("SystemConfig: no global configuration to save into");
   return config;
 }
 

@@ -1,0 +1,330 @@
+// SystemConfig: the registry stand-in (precedence, only ProjectNumber written), the "/System"
+// group, calibration arrays and the record and test file names.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "records/RegistryConfig.h"
+#include "records/SettingsValues.h"
+#include "records/SystemConfig.h"
+#include "support/GermanLocale.h"
+#include "support/TempHome.h"
+#include "SettingsTestFiles.h"
+
+using settings_test::ReadBytes;
+using settings_test::WriteBytes;
+
+namespace {
+
+std::string UserFile() { return std::getenv("QUARLO_REGISTRY_USER"); }
+std::string MachineFile() { return std::getenv("QUARLO_REGISTRY_MACHINE"); }
+
+class SystemConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    quarlo_test::TempHome();
+    std::filesystem::remove(UserFile());
+    std::filesystem::remove(MachineFile());
+    dir_ = quarlo_test::MakeTempDir("system_config");
+  }
+  void TearDown() override {
+    std::filesystem::remove(UserFile());
+    std::filesystem::remove(MachineFile());
+  }
+  std::string dir_;
+};
+
+// Changes into a folder for the lifetime of the object.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::string& dir) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~WorkingDirectory() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
+
+void SetModificationTime(const std::string& path, time_t seconds) {
+  struct utimbuf times = {seconds, seconds};
+  ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
+}
+
+}  // namespace
+
+TEST_F(SystemConfigTest, RegistryPrecedence) {
+  const std::string machine =
+      "[Config]\nInstrumentType=Kestrane Mini\nSerialNumber=M-0042\nNumberOfChannels=48\n"
+      "ProjectNumber=9\nHighImpedanceEnable=0\nFullScreenModeEnable=0\n"
+      "CalibratedDCRemoveEnable=1\n";
+  const std::string user = "[Config]\nSerialNumber=U-7\nNumberOfChannels=12\n";
+  struct Case {
+    const char* name;
+    bool machine, user;
+    const char *type, *serial;
+    int channels, project, highImpedance, fullScreen, calibratedDC;
+  } cases[] = {
+      {"neither", false, false, "Kestrane Pro", "<Not defined>", 24, 1, 1, 1, 0},
+      {"machine only", true, false, "Kestrane Mini", "M-0042", 48, 9, 0, 0, 1},
+      {"user only", false, true, "Kestrane Pro", "U-7", 12, 1, 1, 1, 0},
+      {"both", true, true, "Kestrane Mini", "U-7", 12, 9, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(UserFile());
+    std::filesystem::remove(MachineFile());
+    if (c.machine) WriteBytes(MachineFile(), machine);
+    if (c.user) WriteBytes(UserFile(), user);
+    const SystemConfig config;
+    EXPECT_EQ(config.InstrumentType, c.type) << c.name;
+    EXPECT_EQ(config.SerialNumber, c.serial) << c.name;
+    EXPECT_EQ(config.NumberOfChannels, c.channels) << c.name;
+    EXPECT_EQ(config.ProjectNumber, c.project) << c.name;
+    EXPECT_EQ(config.HighImpedanceEnable, c.highImpedance) << c.name;
+    EXPECT_EQ(config.FullScreenModeEnable, c.fullScreen) << c.name;
+    EXPECT_EQ(config.CalibratedDCRemoveEnable, c.calibratedDC) << c.name;
+    // Reading never makes or changes a file.
+    EXPECT_EQ(std::filesystem::exists(UserFile()), c.user) << c.name;
+    if (c.machine) {
+      EXPECT_EQ(ReadBytes(MachineFile()), machine) << c.name;
+    }
+  }
+}
+
+TEST_F(SystemConfigTest, OnlyProjectNumberIsWrittenAndOnlyToTheUserFile) {
+  const std::string machine =
+      "; machine-wide instrument identity\n[Config]\nSerialNumber=M-0042\nProjectNumber=9\n"
+      "NumberOfChannels=48\n";
+  WriteBytes(MachineFile(), machine);
+  const auto settings = OpenSettingsFile(dir_ + "/Quarlo.txt");
+
+  SystemConfig config;
+  EXPECT_EQ(config.ProjectNumber, 9);
+  config.ProjectNumber = 10;
+  config.NumberOfChannels = 36;
+  config.SerialNumber = "changed";
+  config.Save(settings.get());
+  EXPECT_EQ(ReadBytes(UserFile()), "[Config]\nProjectNumber=10\n");
+  EXPECT_EQ(ReadBytes(MachineFile()), machine);
+
+  // Other values a user file holds stay in it; the user value now wins.
+  WriteBytes(UserFile(), "[Config]\nSerialNumber=U-7\nProjectNumber=3\n");
+  delete wxConfigBase::Set(OpenSettingsFile(dir_ + "/Quarlo.txt").release());
+  EXPECT_EQ(config.NextProjectNumber(), 11);
+  delete wxConfigBase::Set(nullptr);
+  EXPECT_EQ(ReadBytes(UserFile()), "[Config]\nSerialNumber=U-7\nProjectNumber=11\n");
+  EXPECT_EQ(ReadBytes(MachineFile()), machine);
+  const SystemConfig again;
+  EXPECT_EQ(again.ProjectNumber, 11);
+  EXPECT_EQ(again.SerialNumber, "U-7");
+  EXPECT_EQ(again.NumberOfChannels, 48);
+}
+
+TEST_F(SystemConfigTest, NumberOfChannelsOnlyWithinOneToSixty) {
+  struct Case {
+    const char* value;
+    int channels;
+    bool logged;
+  } cases[] = {{"1", 1, false},   {"60", 60, false}, {"26", 26, false}, {"0", 24, true},
+               {"61", 24, true},  {"-12", 24, true}, {"abc", 24, false}, {"4000000000", 24, false}};
+  for (const Case& c : cases) {
+    WriteBytes(MachineFile(), std::string("[Config]\nNumberOfChannels=") + c.value + "\n");
+    settings_test::LogCatcher log;
+    const SystemConfig config;
+    EXPECT_EQ(config.NumberOfChannels, c.channels) << c.value;
+    EXPECT_EQ(log.Contains("NumberOfChannels"), c.logged) << c.value;
+  }
+}
+
+TEST_F(SystemConfigTest, RegistryFilesDefaultToTheXdgFolders) {
+  const std::string user = UserFile();
+  const std::string machine = MachineFile();
+  unsetenv("QUARLO_REGISTRY_USER");
+  unsetenv("QUARLO_REGISTRY_MACHINE");
+  EXPECT_EQ(RegistryConfig::UserFilePath(),
+            wxString(std::getenv("XDG_CONFIG_HOME")) + "/IVAK/Quarlo/registry.ini");
+  EXPECT_EQ(RegistryConfig::MachineFilePath(), "/etc/xdg/IVAK/Quarlo/registry.ini");
+  setenv("QUARLO_REGISTRY_USER", user.c_str(), 1);
+  setenv("QUARLO_REGISTRY_MACHINE", machine.c_str(), 1);
+  EXPECT_EQ(RegistryConfig::UserFilePath(), user);
+}
+
+TEST_F(SystemConfigTest, LoadTakesDefaultsForMissingKeysAndKeepsColours) {
+  WriteBytes(UserFile(), "[Config]\nProjectNumber=5\n");
+  const auto settings = OpenSettingsFile(dir_ + "/empty.txt");
+  SystemConfig config;
+  config.RecordNumber = 77;
+  config.LCDTimeout = 5;
+  config.ReceiverSensitivity = 1.5;
+  config.SaveDataAsFloat = true;
+  config.TimelineAcceleration = false;
+  config.PlotMarkerColour = RgbColour(1, 2, 3);
+  config.ProjectNumber = 99;
+  settings->SetPath("/Somewhere");
+  config.Load(settings.get());
+  EXPECT_EQ(settings->GetPath(), "/Somewhere");
+  EXPECT_EQ(config.RecordNumber, 1);
+  EXPECT_EQ(config.LCDTimeout, 300000);
+  EXPECT_EQ(config.ReceiverSensitivity, 290.0);
+  EXPECT_EQ(config.ReceiverImpedance, 375.0);
+  EXPECT_FALSE(config.SaveDataAsFloat);
+  EXPECT_TRUE(config.TimelineAcceleration);
+  EXPECT_EQ(config.AccelerationDelay, 20);
+  EXPECT_EQ(config.PrintoutStretching, 3);
+  EXPECT_EQ(config.PlotMarkerColour, RgbColour(1, 2, 3));
+  EXPECT_EQ(config.PlotForegroundColour, RgbColour(0, 0, 100));
+  EXPECT_EQ(config.ProjectNumber, 5);  // read again from the registry
+  EXPECT_TRUE(settings->Flush());  // loading wrote nothing
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/empty.txt"));
+}
+
+TEST_F(SystemConfigTest, LoadAppliesParsableValuesAndWholeColoursOnly) {
+  const std::string path = dir_ + "/Quarlo.txt";
+  WriteBytes(path,
+             "[System]\nReceiverSensitivity=28.8\nReceiverImpedance=abc\nRecordNumber=12x\n"
+             "SaveDataAsFloat=1\nTimelineAcceleration=0\nAccelerationDelay=0\n"
+             "PrintoutStretching=5\nLCDTimeout=60000\n"
+             "ActivePlotBackgroundColour=10,20,30\nPlotForegroundColour=1,2,300\n"
+             "PlotMarkerColour=7,8\n");
+  const auto settings = OpenSettingsFile(path);
+  SystemConfig config;
+  config.ReceiverImpedance = 1.0;
+  config.RecordNumber = 8;
+  config.Load(settings.get());
+  EXPECT_EQ(config.ReceiverSensitivity, 28.8);
+  EXPECT_EQ(config.ReceiverImpedance, 375.0);  // unparsable: default
+  EXPECT_EQ(config.RecordNumber, 1);
+  EXPECT_TRUE(config.SaveDataAsFloat);
+  EXPECT_FALSE(config.TimelineAcceleration);
+  EXPECT_EQ(config.AccelerationDelay, 20);  // a divisor of 0 is refused
+  EXPECT_EQ(config.PrintoutStretching, 5);
+  EXPECT_EQ(config.LCDTimeout, 60000);
+  EXPECT_EQ(config.ActivePlotBackgroundColour, RgbColour(10, 20, 30));
+  EXPECT_EQ(config.PlotBackgroundColour, RgbColour(192, 192, 192));  // key missing
+  EXPECT_EQ(config.PlotForegroundColour, RgbColour(0, 0, 100));      // 300 out of range
+  EXPECT_EQ(config.PlotMarkerColour, RgbColour(65, 230, 230));       // two numbers only
+}
+
+TEST_F(SystemConfigTest, SaveWritesTheGroupInOrderAndTheSameBytesUnderGermanLocale) {
+  SystemConfig config;
+  config.LCDTimeout = 300000;
+  config.ReceiverSensitivity = 28.8;
+  const auto save = [&](const std::string& path) {
+    const auto settings = OpenSettingsFile(path);
+    config.Save(settings.get());
+    return ReadBytes(path);  // Save flushes: the file is complete already
+  };
+  const std::string plain = save(dir_ + "/c.txt");
+  EXPECT_EQ(plain, settings_test::Golden("system_saved.txt"));
+  {
+    quarlo_test::GermanLocale german;
+    ASSERT_TRUE(german.Active()) << "de_DE.UTF-8 missing: run scripts/setup";
+    EXPECT_EQ(save(dir_ + "/de.txt"), plain);
+  }
+  // And it loads back into the same values.
+  SystemConfig back;
+  const auto settings = OpenSettingsFile(dir_ + "/c.txt");
+  back.Load(settings.get());
+  EXPECT_EQ(back.ReceiverSensitivity, 28.8);
+  EXPECT_EQ(back.LCDTimeout, 300000);
+  EXPECT_EQ(back.PlotMarkerColour, config.PlotMarkerColour);
+}
+
+TEST_F(SystemConfigTest, NullConfigurationChangesNothing) {
+  SystemConfig config;
+  config.RecordNumber = 42;
+  config.ProjectNumber = 17;
+  config.Load(nullptr);
+  config.Save(nullptr);
+  EXPECT_EQ(config.RecordNumber, 42);
+  EXPECT_EQ(config.ProjectNumber, 17);
+  EXPECT_FALSE(std::filesystem::exists(UserFile()));
+}
+
+TEST_F(SystemConfigTest, NextRecordNumberSavesTheWholeGroupEveryTime) {
+  const std::string path = dir_ + "/Quarlo.txt";
+  WriteBytes(path, "[Other]\nKey=kept\n");
+  delete wxConfigBase::Set(OpenSettingsFile(path).release());
+  SystemConfig config;
+  config.RecordNumber = 12;
+  config.ProjectNumber = 4;
+  for (int expected = 13; expected <= 14; ++expected) {
+    EXPECT_EQ(config.NextRecordNumber(), expected);
+    const std::string bytes = ReadBytes(path);  // flushed at once
+    EXPECT_NE(bytes.find("[Other]\nKey=kept\n"), std::string::npos);
+    EXPECT_NE(bytes.find("RecordNumber=" + std::to_string(expected) + "\n"), std::string::npos);
+    EXPECT_NE(bytes.find("PlotMarkerColour=65,230,230\n"), std::string::npos);
+    EXPECT_EQ(ReadBytes(UserFile()), "[Config]\nProjectNumber=4\n");
+  }
+  delete wxConfigBase::Set(nullptr);
+}
+
+TEST_F(SystemConfigTest, ChannelCalibrationArrays) {
+  SystemConfig config;
+  ASSERT_EQ(config.NumberOfChannels, 24);
+  EXPECT_EQ(config.GetChannelCalibration(3), 1.0);
+  EXPECT_EQ(config.GetChannelDCOffset(3), 0);
+  EXPECT_EQ(config.ChannelCalibrationFactors, nullptr);
+  config.SetChannelCalibration(24, 9.0);  // out of range: no array made
+  config.SetChannelCalibration(-1, 9.0);
+  EXPECT_EQ(config.ChannelCalibrationFactors, nullptr);
+  config.SetChannelCalibration(3, 0.5);
+  config.SetChannelDCOffset(23, -17);
+  for (int i = -1; i <= 24; ++i) {
+    EXPECT_EQ(config.GetChannelCalibration(i), i == 3 ? 0.5 : 1.0) << i;
+    EXPECT_EQ(config.GetChannelDCOffset(i), i == 23 ? -17 : 0) << i;
+  }
+  config.SetChannelCalibration(24, 9.0);
+  EXPECT_EQ(config.GetChannelCalibration(24), 1.0);
+  // A channel count raised after the arrays were made never reaches past them.
+  config.NumberOfChannels = 60;
+  config.SetChannelCalibration(40, 2.0);
+  EXPECT_EQ(config.GetChannelCalibration(40), 1.0);
+}
+
+TEST_F(SystemConfigTest, ChannelsPerGroup) {
+  SystemConfig config;
+  const int table[][2] = {{12, 12}, {24, 12}, {26, 12}, {27, 24}, {48, 24}, {60, 24}};
+  for (const auto& row : table) {
+    config.NumberOfChannels = row[0];
+    EXPECT_EQ(config.GetChannelsPerGroup(), row[1]) << row[0];
+  }
+}
+
+TEST_F(SystemConfigTest, RecordAndTestFileNames) {
+  SystemConfig* config = SystemConfig::GetInstance();
+  const int saved = config->RecordNumber;
+  const WorkingDirectory cwd(dir_);
+
+  config->RecordNumber = 12;
+  EXPECT_EQ(SystemConfig::GetRecordFileName(), "DAT_0012.SG2");
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-1.SG2");
+
+  // The first free suffix, even with a later one free too.
+  for (int s : {1, 2, 3, 5}) WriteBytes(dir_ + "/TEST_0012-" + std::to_string(s) + ".SG2", "x");
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-4.SG2");
+  EXPECT_EQ(SystemConfig::GetTestLogFileName(), "TEST_0012-1.LOG");
+
+  // All nine present: the oldest; on equal times the lower suffix.
+  for (int s = 1; s <= 9; ++s) {
+    const std::string name = dir_ + "/TEST_0012-" + std::to_string(s) + ".SG2";
+    WriteBytes(name, "x");
+    SetModificationTime(name, 1700000000 + 100 * s);
+  }
+  SetModificationTime(dir_ + "/TEST_0012-6.SG2", 1600000000);
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-6.SG2");
+  SetModificationTime(dir_ + "/TEST_0012-8.SG2", 1600000000);
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-6.SG2");
+  SetModificationTime(dir_ + "/TEST_0012-2.SG2", 1600000000);
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-2.SG2");
+
+  config->RecordNumber = 10000;
+  EXPECT_EQ(SystemConfig::GetRecordFileName(), "DAT_10000.SG2");
+  EXPECT_EQ(SystemConfig::GetTestLogFileName(), "TEST_10000-1.LOG");
+  config->RecordNumber = saved;
+}
