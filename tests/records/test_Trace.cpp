@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <clocale>
 #include <string>
 
 #include "records/SystemConfig.h"
 #include "records/Trace.h"
 #include "records/TraceArray.h"
 #include "records/Uuid.h"
+#include "support/GermanLocale.h"
 
 namespace {
 
@@ -176,13 +176,12 @@ TEST_F(TraceTest, NoteCarriesDateTimeAndProjectUuid) {
   EXPECT_EQ(trace.NoteToWrite, trace.GetNote());
 
   // The same text under a German locale: English month, no local digits.
-  const char* previous = std::setlocale(LC_ALL, nullptr);
-  const std::string saved = previous ? previous : "C";
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+  {
+    quarlo_test::GermanLocale german;
+    ASSERT_TRUE(german.Active());
     trace.AcquisitionTime = wxDateTime(1, wxDateTime::Dec, 2023, 0, 0, 0);
     EXPECT_EQ(trace.GetNote(),
               "01/Dec/2023 00:00:00 UUID=<0123abcd-4567-89ab-cdef-0123456789ab> DC=12 Impedance=20000");
-    std::setlocale(LC_ALL, saved.c_str());
   }
 
   // No project: an empty pair of brackets.

@@ -1,0 +1,390 @@
+// CableLayout: the group "/Layout" with its trace map (golden files, load tables), move-ups,
+// the trace-map reset, mode names and deep copies.
+#include <gtest/gtest.h>
+
+#include <wx/fileconf.h>
+
+#include <memory>
+#include <string>
+
+#include "records/CableLayout.h"
+#include "records/SettingsValues.h"
+#include "records/SystemConfig.h"
+#include "records/TextCodec.h"
+#include "support/GermanLocale.h"
+#include "support/TempHome.h"
+#include "SettingsTestFiles.h"
+
+namespace {
+
+using settings_test::ReadBytes;
+using settings_test::WriteBytes;
+
+class CableLayoutTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    channels_ = SystemConfig::GetInstance()->NumberOfChannels;
+    SetChannels(24);
+    dir_ = quarlo_test::MakeTempDir("layout");
+  }
+  void TearDown() override { SetChannels(channels_); }
+
+  static void SetChannels(int n) { SystemConfig::GetInstance()->NumberOfChannels = n; }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Saves into a new file and returns its bytes.
+  std::string SaveToNewFile(const CableLayout& layout, const std::string& name) {
+    {
+      auto config = OpenSettingsFile(Path(name));
+      layout.Save(config.get());
+    }
+    return ReadBytes(Path(name));
+  }
+  // Loads a layout from a "/Layout" group given as the file's text.
+  void LoadFromText(CableLayout& layout, const std::string& text) {
+    WriteBytes(Path("load.ini"), text);
+    auto config = OpenSettingsFile(Path("load.ini"));
+    layout.Load(config.get());
+  }
+
+ private:
+  int channels_ = 24;
+  std::string dir_;
+};
+
+TEST_F(CableLayoutTest, NewLayoutSavesTheGoldenGroup) {
+  CableLayout layout(24);
+  const std::string golden = settings_test::Golden("layout_new_24.ini");
+  ASSERT_FALSE(golden.empty());
+  EXPECT_EQ(SaveToNewFile(layout, "c.ini"), golden);
+  {
+    quarlo_test::GermanLocale german;
+    ASSERT_TRUE(german.Active());
+    EXPECT_EQ(SaveToNewFile(layout, "de.ini"), golden);
+  }
+}
+
+TEST_F(CableLayoutTest, FilledLayoutSavesTheGoldenGroupInEveryLocale) {
+  SetChannels(4);
+  CableLayout layout(4);
+  layout.SourceLocation = Location(-10.5, 0.25, 1e-7);
+  for (int i = 0; i < 4; ++i) layout.Receivers[i] = Location(2.0 * i, -1.125, 100000.0);
+  layout.SourceMoveup = Location(1, 0, 0);
+  layout.ReceiverMoveup = Location(2, 0, 0);
+  layout.RefMoveup = Location(0, 0, -3.5);
+  layout.ReferenceChannel = REF_CHANNEL_B;
+  layout.MeasureMode = MEASURE_ROLL_ALONG;
+  layout.RollAlongFirst = 5;
+  layout.RollAlongLast = 10;
+  layout.RollAlongStep = 2;
+  layout.RollAlongReverse = true;
+  layout.SourceType = "Hammer $HOME";
+  layout.ReceiverType = TextCodec::Decode("Geophon 4,5 Hz \xB5V \x80");
+  layout.Unit = LinearUnit(UNIT_FEET);
+  layout.TraceMap[1] = TraceMapItem(7, -1, false, true);
+  layout.TraceMap[3] = TraceMapItem(2, 1, true, false);
+  layout.NrOfActiveTraces = 3;
+
+  const std::string golden = settings_test::Golden("layout_filled_4.ini");
+  ASSERT_FALSE(golden.empty());
+  EXPECT_EQ(SaveToNewFile(layout, "c.ini"), golden);
+  {
+    quarlo_test::GermanLocale german;
+    ASSERT_TRUE(german.Active());
+    EXPECT_EQ(SaveToNewFile(layout, "de.ini"), golden);
+
+    // Read back under the German locale: every field, the texts byte for byte.
+    CableLayout loaded(4);
+    auto config = OpenSettingsFile(Path("de.ini"));
+    loaded.Load(config.get());
+    EXPECT_EQ(loaded.SourceLocation, Location(-10.5, 0.25, 0));  // six decimals
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(loaded.Receivers[i], layout.Receivers[i]) << i;
+    EXPECT_EQ(loaded.RefMoveup, layout.RefMoveup);
+    EXPECT_EQ(loaded.ReferenceChannel, REF_CHANNEL_B);
+    EXPECT_EQ(loaded.MeasureMode, MEASURE_ROLL_ALONG);
+    EXPECT_EQ(loaded.RollAlongFirst, 5);
+    EXPECT_EQ(loaded.RollAlongLast, 10);
+    EXPECT_EQ(loaded.RollAlongStep, 2);
+    EXPECT_TRUE(loaded.RollAlongReverse);
+    EXPECT_EQ(loaded.SourceType, layout.SourceType);
+    EXPECT_EQ(TextCodec::Encode(loaded.ReceiverType), TextCodec::Encode(layout.ReceiverType));
+    EXPECT_EQ(loaded.Unit.code, UNIT_FEET);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(loaded.TraceMap[i], layout.TraceMap[i]) << i;
+    EXPECT_EQ(loaded.NrOfActiveTraces, 3);
+  }
+}
+
+TEST_F(CableLayoutTest, SaveCoversNumberOfChannelsReceiversOnly) {
+  SetChannels(2);
+  CableLayout layout(3);
+  const std::string text = SaveToNewFile(layout, "two.ini");
+  EXPECT_NE(text.find("Receiver-2="), std::string::npos);
+  EXPECT_EQ(text.find("Receiver-3="), std::string::npos);
+  // Never beyond the receivers the list holds.
+  SetChannels(24);
+  const std::string shortList = SaveToNewFile(CableLayout(3), "three.ini");
+  EXPECT_NE(shortList.find("Receiver-3="), std::string::npos);
+  EXPECT_EQ(shortList.find("Receiver-4="), std::string::npos);
+}
+
+TEST_F(CableLayoutTest, LocationsApplyOnlyWhenEveryNumberParses) {
+  struct Case {
+    const char* value;
+    bool applied;
+    Location expected;
+  };
+  const Location before(7, 8, 9);
+  const Case cases[] = {
+      {"X=1 Y=2 Z=3", true, Location(1, 2, 3)},
+      {"X=-1e3 Y=0.25 Z=7.000000", true, Location(-1000, 0.25, 7)},
+      {"X=1.5  Y=2 Z=3 trailing", true, Location(1.5, 2, 3)},
+      {"X=1 Y=2", false, before},
+      {"X=1,5 Y=2 Z=3", false, before},
+      {"1 2 3", false, before},
+      {"", false, before},
+      {"X=nan Y=0 Z=0", false, before},
+      {"X=inf Y=0 Z=0", false, before},
+  };
+  for (const Case& c : cases) {
+    CableLayout layout(24);
+    layout.Receivers[4] = before;
+    layout.SourceLocation = before;
+    LoadFromText(layout, std::string("[Layout]\nSourceLocation=") + c.value + "\nReceiver-5=" +
+                             c.value + "\n");
+    EXPECT_EQ(layout.SourceLocation, c.expected) << c.value;
+    EXPECT_EQ(layout.Receivers[4], c.expected) << c.value;
+  }
+}
+
+TEST_F(CableLayoutTest, MissingKeysKeepOrResetAsTheGroupSays) {
+  CableLayout layout(24);
+  layout.SourceLocation = Location(1, 1, 1);
+  layout.Receivers[4] = Location(5, 5, 5);
+  layout.SourceType = "weight drop";
+  layout.ReferenceChannel = REF_CHANNEL_A;
+  layout.MeasureMode = MEASURE_COMMON_OFFSET;
+  layout.Unit = LinearUnit(UNIT_METERS);
+  layout.RollAlongFirst = 3;
+  layout.NrOfActiveTraces = 12;
+  layout.TraceMap[0] = TraceMapItem(9, -1, false, false);
+  LoadFromText(layout, "[Layout]\nReceiver-4=X=4 Y=0 Z=0\n[Layout/TraceMap]\nTraceMapItem-2=20,-1,0,1\n");
+  // Positions, texts, roll-along and active traces stay.
+  EXPECT_EQ(layout.SourceLocation, Location(1, 1, 1));
+  EXPECT_EQ(layout.Receivers[3], Location(4, 0, 0));
+  EXPECT_EQ(layout.Receivers[4], Location(5, 5, 5));
+  EXPECT_EQ(layout.SourceType, "weight drop");
+  EXPECT_EQ(layout.RollAlongFirst, 3);
+  EXPECT_EQ(layout.NrOfActiveTraces, 12);
+  // Reference channel, measure mode and unit fall back to 0.
+  EXPECT_EQ(layout.ReferenceChannel, 0);
+  EXPECT_EQ(layout.MeasureMode, 0);
+  EXPECT_EQ(layout.Unit.code, UNIT_NONE);
+  // An absent trace-map item becomes channel k, polarity 1, stack and on.
+  EXPECT_EQ(layout.TraceMap[0], TraceMapItem(1, 1, true, true));
+  EXPECT_EQ(layout.TraceMap[1], TraceMapItem(20, -1, false, true));
+  EXPECT_EQ(layout.TraceMap[23], TraceMapItem(24, 1, true, true));
+}
+
+TEST_F(CableLayoutTest, UnitCodeIsLoadedAndSavedAgain) {
+  CableLayout layout(24);
+  LoadFromText(layout, "[Layout]\nUnitCode=3\n");
+  EXPECT_EQ(layout.Unit.code, UNIT_FEET);
+  EXPECT_NE(SaveToNewFile(layout, "unit.ini").find("UnitCode=3\n"), std::string::npos);
+}
+
+TEST_F(CableLayoutTest, RollAlongTakesItsNumbersAsFarAsTheyParse) {
+  struct Case {
+    const char* value;
+    int first, last, step;
+    bool reverse;
+  };
+  // Before loading: 1 6 1 0.
+  const Case cases[] = {
+      {"5 10", 5, 10, 1, false},
+      {"2 3 4 1", 2, 3, 4, true},
+      {"2 3 4 7", 2, 3, 4, true},
+      {"7 x 3 1", 7, 6, 1, false},
+      {"9,10", 9, 6, 1, false},
+      {"  8   9", 8, 9, 1, false},
+      {"99999999999 3", 1, 6, 1, false},
+      {"x", 1, 6, 1, false},
+      {"", 1, 6, 1, false},
+  };
+  for (const Case& c : cases) {
+    CableLayout layout(24);
+    LoadFromText(layout, std::string("[Layout]\nRollAlong=") + c.value + "\n");
+    EXPECT_EQ(layout.RollAlongFirst, c.first) << c.value;
+    EXPECT_EQ(layout.RollAlongLast, c.last) << c.value;
+    EXPECT_EQ(layout.RollAlongStep, c.step) << c.value;
+    EXPECT_EQ(layout.RollAlongReverse, c.reverse) << c.value;
+  }
+}
+
+TEST_F(CableLayoutTest, TraceMapItemsApplyOnlyWhenAllFourNumbersParse) {
+  struct Case {
+    const char* value;
+    TraceMapItem expected;
+  };
+  const TraceMapItem before(9, -1, false, false);
+  const Case cases[] = {
+      {"5,-1,0,1", TraceMapItem(5, -1, false, true)},
+      {"5,1,7,0", TraceMapItem(5, 1, true, false)},
+      {"5, 1, 1, 1", TraceMapItem(5, 1, true, true)},
+      {"5,0,1", before},
+      {"5;1;1;1", before},
+      {"a,1,1,1", before},
+      {"", before},
+  };
+  for (const Case& c : cases) {
+    CableLayout layout(24);
+    layout.TraceMap[2] = before;
+    LoadFromText(layout, std::string("[Layout/TraceMap]\nTraceMapItem-3=") + c.value + "\n");
+    EXPECT_EQ(layout.TraceMap[2], c.expected) << c.value;
+  }
+  // Load never changes the size of the trace map.
+  CableLayout layout(2);
+  LoadFromText(layout, "[Layout/TraceMap]\nTraceMapItem-3=5,1,1,1\n");
+  EXPECT_EQ(layout.TraceMap.size(), 2u);
+}
+
+TEST_F(CableLayoutTest, InvalidActiveTraceCountKeepsTheCurrentOneAndLogs) {
+  struct Case {
+    const char* value;
+    int expected;
+  };
+  const Case cases[] = {
+      {"12", 12}, {"24", 24}, {"1", 1}, {"0", 5}, {"25", 5}, {"-1", 5}, {"abc", 5}, {"70000", 5},
+      {"", 5},
+  };
+  for (const Case& c : cases) {
+    CableLayout layout(24);
+    layout.NrOfActiveTraces = 5;
+    settings_test::LogCatcher log;
+    LoadFromText(layout, std::string("[Layout/TraceMap]\nNrOfActiveTraces=") + c.value + "\n");
+    EXPECT_EQ(layout.NrOfActiveTraces, c.expected) << c.value;
+    EXPECT_EQ(log.Contains("NrOfActiveTraces"), c.expected == 5) << c.value;
+  }
+}
+
+TEST_F(CableLayoutTest, NullConfigurationDoesNothing) {
+  CableLayout layout(24);
+  layout.MeasureMode = MEASURE_OPTIMUM_OFFSET;
+  layout.Load(nullptr);
+  layout.Save(nullptr);
+  EXPECT_EQ(layout.MeasureMode, MEASURE_OPTIMUM_OFFSET);
+}
+
+TEST_F(CableLayoutTest, LoadAndSaveRestoreTheCallersPath) {
+  auto config = OpenSettingsFile(Path("path.ini"));
+  config->SetPath("/Somewhere/Else");
+  CableLayout layout(24);
+  layout.Save(config.get());
+  EXPECT_EQ(config->GetPath(), "/Somewhere/Else");
+  layout.Load(config.get());
+  EXPECT_EQ(config->GetPath(), "/Somewhere/Else");
+}
+
+TEST_F(CableLayoutTest, MoveUpMovesTheReferenceChannelByItsOwnVector) {
+  struct Case {
+    unsigned receivers;
+    int reference;
+    int expectedChannel;  // 0: none
+  };
+  const Case cases[] = {
+      {12, REF_CHANNEL_A, 13}, {12, REF_CHANNEL_B, 14}, {13, REF_CHANNEL_A, 25},
+      {24, REF_CHANNEL_A, 25}, {25, REF_CHANNEL_A, 37}, {25, REF_CHANNEL_B, 38},
+      {36, REF_CHANNEL_B, 38}, {37, REF_CHANNEL_A, 49}, {50, REF_CHANNEL_A, 49},
+      {50, REF_CHANNEL_B, 50}, {50, REF_CHANNEL_OFF, 0}, {50, 7, 0},
+  };
+  for (const Case& c : cases) {
+    CableLayout layout(c.receivers);
+    layout.ReferenceChannel = c.reference;
+    layout.SourceLocation = Location(-5, 0, 0);
+    layout.SourceMoveup = Location(1, 0, 0);
+    layout.ReceiverMoveup = Location(2, 0, 0);
+    layout.RefMoveup = Location(0, 3, 0);
+    for (unsigned i = 0; i < c.receivers; ++i) layout.Receivers[i] = Location(i, 0, 0);
+    EXPECT_EQ(layout.GetReferenceChannelNumber(), c.expectedChannel);
+    layout.MoveUp();
+    EXPECT_EQ(layout.SourceLocation, Location(-4, 0, 0));
+    for (unsigned i = 0; i < c.receivers; ++i) {
+      const bool isReference = static_cast<int>(i + 1) == c.expectedChannel;
+      const Location expected = isReference ? Location(i, 3, 0) : Location(i + 2.0, 0, 0);
+      EXPECT_EQ(layout.Receivers[i], expected)
+          << c.receivers << " receivers, reference " << c.reference << ", receiver " << i + 1;
+    }
+  }
+}
+
+TEST_F(CableLayoutTest, ResetTraceMapForOneActiveTraceSetsOnlyTheFirstEntry) {
+  struct Case {
+    int channels;
+    int expected;
+  };
+  const Case cases[] = {{12, 13}, {23, 13}, {24, 25}, {26, 25}, {35, 25},
+                        {36, 37}, {47, 37}, {48, 49}, {60, 49}};
+  for (const Case& c : cases) {
+    SetChannels(c.channels);
+    CableLayout layout(static_cast<unsigned>(c.channels));
+    for (auto& item : layout.TraceMap) item = TraceMapItem(3, -1, false, false);
+    layout.NrOfActiveTraces = 1;
+    layout.ResetTraceMap();
+    EXPECT_EQ(layout.TraceMap[0], TraceMapItem(c.expected, 1, true, true)) << c.channels;
+    for (size_t i = 1; i < layout.TraceMap.size(); ++i)
+      ASSERT_EQ(layout.TraceMap[i], TraceMapItem(3, -1, false, false)) << c.channels;
+  }
+  // More active traces: every entry back to channel i.
+  SetChannels(26);
+  CableLayout layout(26);
+  for (auto& item : layout.TraceMap) item = TraceMapItem(3, -1, false, false);
+  layout.NrOfActiveTraces = 4;
+  layout.ResetTraceMap();
+  for (size_t i = 0; i < layout.TraceMap.size(); ++i)
+    EXPECT_EQ(layout.TraceMap[i], TraceMapItem(static_cast<int>(i + 1), 1, true, true));
+}
+
+TEST_F(CableLayoutTest, MeasureModeNames) {
+  const std::pair<int, const char*> cases[] = {{0, "Standard"},       {1, "Roll-along"},
+                                               {2, "Optimum offset"}, {3, "Common offset"},
+                                               {7, "n/a"},            {-1, "n/a"}};
+  CableLayout layout(1);
+  for (const auto& [mode, name] : cases) {
+    layout.MeasureMode = mode;
+    EXPECT_EQ(layout.GetMeasureModeName(), name);
+  }
+}
+
+TEST_F(CableLayoutTest, CopiesStayIndependent) {
+  CableLayout a(24);
+  a.SourceType = "gun";
+  a.Receivers[3] = Location(3, 3, 3);
+  a.TraceMap[5] = TraceMapItem(12, -1, true, false);
+  a.NrOfActiveTraces = 6;
+  a.Unit = LinearUnit(UNIT_METERS);
+
+  CableLayout b(a);
+  EXPECT_EQ(b.ReceiverCount, 24u);
+  EXPECT_EQ(b.Receivers.size(), 24u);
+  EXPECT_EQ(b.Receivers[3], Location(3, 3, 3));
+  EXPECT_EQ(b.TraceMap[5], TraceMapItem(12, -1, true, false));
+  EXPECT_EQ(b.NrOfActiveTraces, 6);
+  EXPECT_EQ(b.Unit.code, UNIT_METERS);
+  b.Receivers[3] = Location(0, 0, 0);
+  b.TraceMap[5].channel = 1;
+  b.TraceMap.pop_back();
+  EXPECT_EQ(a.Receivers[3], Location(3, 3, 3));
+  EXPECT_EQ(a.TraceMap[5].channel, 12);
+  EXPECT_EQ(a.TraceMap.size(), 24u);
+
+  // Assignment copies as many receivers as the source's count says.
+  CableLayout c(48);
+  a.ReceiverCount = 10;
+  c.Assign(a);
+  EXPECT_EQ(c.ReceiverCount, 10u);
+  EXPECT_EQ(c.Receivers.size(), 10u);
+  EXPECT_EQ(c.TraceMap.size(), 24u);
+  c = c;
+  EXPECT_EQ(c.Receivers.size(), 10u);
+}
+
+}  // namespace
