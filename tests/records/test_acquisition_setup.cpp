@@ -1,0 +1,341 @@
+// AcquisitionSetup: the "/Acquisition" group (golden file, load rules, invalid values, the
+// registry switches), .acq files, the low-cut table, the delay in samples and copies.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "records/AcquisitionSetup.h"
+#include "records/SettingsValues.h"
+#include "records/SystemConfig.h"
+#include "support/GermanLocale.h"
+#include "support/TempHome.h"
+#include "SettingsTestFiles.h"
+
+using settings_test::ReadBytes;
+using settings_test::WriteBytes;
+
+namespace {
+
+// Sets the instrument switches of the process's SystemConfig for one test.
+class InstrumentSwitches {
+ public:
+  InstrumentSwitches(int highImpedance, int calibratedDC)
+      : config_(SystemConfig::GetInstance()),
+        highImpedance_(config_->HighImpedanceEnable),
+        calibratedDC_(config_->CalibratedDCRemoveEnable) {
+    config_->HighImpedanceEnable = highImpedance;
+    config_->CalibratedDCRemoveEnable = calibratedDC;
+  }
+  ~InstrumentSwitches() {
+    config_->HighImpedanceEnable = highImpedance_;
+    config_->CalibratedDCRemoveEnable = calibratedDC_;
+  }
+
+ private:
+  SystemConfig* config_;
+  int highImpedance_, calibratedDC_;
+};
+
+class AcquisitionSetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = quarlo_test::MakeTempDir("acquisition_setup"); }
+  std::string File(const std::string& name) const { return dir_ + "/" + name; }
+  // Loads the group text into a fresh setup.
+  AcquisitionSetup LoadFrom(const std::string& groupText, AcquisitionSetup setup = {}) {
+    const std::string path = File("load.txt");
+    WriteBytes(path, "[Acquisition]\n" + groupText);
+    const auto config = OpenSettingsFile(path);
+    setup.Load(config.get());
+    return setup;
+  }
+  std::string dir_;
+};
+
+// Every persisted field set away from its start value.
+AcquisitionSetup Unusual() {
+  AcquisitionSetup s;
+  s.SampleInterval = 400;
+  s.NoOfSamples = 12000;
+  s.OverSampling = true;
+  s.Delay = -25;
+  s.NoOfStacks = 8;
+  s.StackingMode = STACK_PREVIEW;
+  s.RearmMode = REARM_AUTO;
+  s.VoltageRange = RANGE_12_5V;
+  s.InputGain = 3;
+  s.InputMode = IMPEDANCE_HIGH;
+  s.TrigInputMode = SETUP_TRIG_CHANNEL;
+  s.TrigInputLevel = 55;
+  s.ChannelTrigInputLevel = 66;
+  s.TrigOutputMode = SETUP_OUT_TTL_RISING;
+  s.ArmInputMode = SETUP_ARM_TTL_RISING;
+  s.ArmOutputMode = SETUP_OUT_TTL_RISING;
+  s.ExternalArmVerify = true;
+  s.VerifyTimeout = 9000;
+  s.NoisyTrigWarning = true;
+  s.NoisyTrigWarningTime1 = 150;
+  s.NoisyTrigWarningTime2 = 30;
+  s.NoisyTrigWarningLevel = 7;
+  s.EarlyTrigWarning = true;
+  s.NoiseMonitorEnabled = 1;
+  s.NoiseMonitorGraphMin = -90;
+  s.NoiseMonitorGraphMax = -5;
+  s.NoiseMonitorPeakHoldTime = 4;
+  s.NoiseMonitorThreshold = -33;
+  s.NotchFilter = NOTCH_60HZ;
+  s.LowcutFilterEnabled = 1;
+  s.LowcutFilterSlope = LOWCUT_24DB;
+  s.LowcutFilterFreq = 14;
+  s.AliasFrequency = 1234;
+  s.AliasSlope = 48;
+  s.MeasuredDCRemoval = true;
+  s.ChannelCalibratedDCRemoval = true;
+  s.ChannelCalibratedAmplitudeScaling = true;
+  return s;
+}
+
+// Field-by-field comparison of the persisted fields.
+void ExpectSamePersisted(const AcquisitionSetup& a, const AcquisitionSetup& b) {
+#define SAME(f) EXPECT_EQ(a.f, b.f) << #f
+  SAME(SampleInterval); SAME(NoOfSamples); SAME(OverSampling); SAME(Delay); SAME(NoOfStacks);
+  SAME(StackingMode); SAME(RearmMode); SAME(VoltageRange); SAME(InputGain); SAME(InputMode);
+  SAME(TrigInputMode); SAME(TrigInputLevel); SAME(ChannelTrigInputLevel); SAME(TrigOutputMode);
+  SAME(ArmInputMode); SAME(ArmOutputMode); SAME(ExternalArmVerify); SAME(VerifyTimeout);
+  SAME(NoisyTrigWarning); SAME(NoisyTrigWarningTime1); SAME(NoisyTrigWarningTime2);
+  SAME(NoisyTrigWarningLevel); SAME(EarlyTrigWarning); SAME(NoiseMonitorEnabled);
+  SAME(NoiseMonitorGraphMin); SAME(NoiseMonitorGraphMax); SAME(NoiseMonitorPeakHoldTime);
+  SAME(NoiseMonitorThreshold); SAME(NotchFilter); SAME(LowcutFilterEnabled);
+  SAME(LowcutFilterSlope); SAME(LowcutFilterFreq); SAME(MeasuredDCRemoval);
+  SAME(ChannelCalibratedDCRemoval); SAME(ChannelCalibratedAmplitudeScaling);
+#undef SAME
+}
+
+}  // namespace
+
+TEST_F(AcquisitionSetupTest, SaveIntoAnEmptyFileWritesTheGoldenKeysAlsoUnderGermanLocale) {
+  struct Case {
+    int calibratedDC;
+    const char* golden;
+  } cases[] = {{1, "acquisition_default.acq"}, {0, "acquisition_default_no_calibrated_dc.acq"}};
+  for (const Case& c : cases) {
+    const InstrumentSwitches switches(1, c.calibratedDC);
+    AcquisitionSetup setup;
+    ASSERT_TRUE(setup.SaveFile(File("c.acq")));
+    const std::string bytes = ReadBytes(File("c.acq"));
+    EXPECT_EQ(bytes, settings_test::Golden(c.golden)) << c.golden;
+    EXPECT_EQ(setup.ChannelCalibratedDCRemoval, c.calibratedDC == 0);
+    {
+      quarlo_test::GermanLocale german;
+      ASSERT_TRUE(german.Active()) << "de_DE.UTF-8 missing: run scripts/setup";
+      AcquisitionSetup again;
+      ASSERT_TRUE(again.SaveFile(File("de.acq")));
+      EXPECT_EQ(ReadBytes(File("de.acq")), bytes);
+    }
+    std::filesystem::remove(File("c.acq"));
+    std::filesystem::remove(File("de.acq"));
+  }
+}
+
+TEST_F(AcquisitionSetupTest, SaveThenLoadReproducesEveryPersistedField) {
+  const InstrumentSwitches switches(1, 1);
+  const AcquisitionSetup original = Unusual();
+  AcquisitionSetup saved = original;
+  const auto config = OpenSettingsFile(File("Quarlo.txt"));
+  config->SetPath("/Elsewhere");
+  saved.Save(config.get());
+  EXPECT_EQ(config->GetPath(), "/Elsewhere");
+  AcquisitionSetup loaded;
+  loaded.AliasFrequency = 77;
+  loaded.Load(config.get());
+  EXPECT_EQ(config->GetPath(), "/Elsewhere");
+  ExpectSamePersisted(loaded, original);
+  EXPECT_EQ(loaded.AliasFrequency, 77);  // never written, keeps the loading record's value
+  EXPECT_EQ(loaded.AliasSlope, 12);
+  EXPECT_EQ(ReadBytes(File("Quarlo.txt")).find("Alias"), std::string::npos);
+}
+
+TEST_F(AcquisitionSetupTest, MissingKeysKeepTheFieldsExceptTheNoiseMonitorAndDCSwitches) {
+  const InstrumentSwitches switches(1, 0);
+  const AcquisitionSetup loaded = LoadFrom("");
+  AcquisitionSetup expected;
+  expected.NoiseMonitorGraphMin = -100;
+  expected.NoiseMonitorGraphMax = -10;
+  expected.NoiseMonitorPeakHoldTime = 2;
+  expected.NoiseMonitorThreshold = -40;
+  expected.ChannelCalibratedDCRemoval = true;
+  ExpectSamePersisted(loaded, expected);
+
+  // Keys missing from a group that holds others leave those fields as they were.
+  AcquisitionSetup before = Unusual();
+  const AcquisitionSetup partly = LoadFrom("NoOfSamples=2048\n", before);
+  EXPECT_EQ(partly.NoOfSamples, 2048);
+  EXPECT_EQ(partly.SampleInterval, before.SampleInterval);
+  EXPECT_EQ(partly.VerifyTimeout, before.VerifyTimeout);
+  EXPECT_EQ(partly.NoiseMonitorGraphMin, -100);
+  EXPECT_FALSE(partly.MeasuredDCRemoval);
+  EXPECT_FALSE(partly.ChannelCalibratedAmplitudeScaling);
+}
+
+TEST_F(AcquisitionSetupTest, InvalidValuesKeepTheFieldAndAreLogged) {
+  const InstrumentSwitches switches(1, 1);
+  struct Case {
+    const char* line;
+    int AcquisitionSetup::*field;
+    int expected;  // start value (100, 4096, 2500, 0) means refused
+    bool logged;
+  } cases[] = {
+      {"SampleInterval=150", &AcquisitionSetup::SampleInterval, 100, true},
+      {"SampleInterval=0", &AcquisitionSetup::SampleInterval, 100, true},
+      {"SampleInterval=-20", &AcquisitionSetup::SampleInterval, 100, true},
+      {"SampleInterval=abc", &AcquisitionSetup::SampleInterval, 100, false},
+      {"SampleInterval=20", &AcquisitionSetup::SampleInterval, 20, false},
+      {"SampleInterval=10000", &AcquisitionSetup::SampleInterval, 10000, false},
+      {"NoOfSamples=0", &AcquisitionSetup::NoOfSamples, 4096, true},
+      {"NoOfSamples=480001", &AcquisitionSetup::NoOfSamples, 4096, true},
+      {"NoOfSamples=480000", &AcquisitionSetup::NoOfSamples, 480000, false},
+      {"NoOfSamples=1", &AcquisitionSetup::NoOfSamples, 1, false},
+      {"NoOfSamples=99999999999", &AcquisitionSetup::NoOfSamples, 4096, false},
+      {"LowcutFilterFreq=16", &AcquisitionSetup::LowcutFilterFreq, 0, true},
+      {"LowcutFilterFreq=-1", &AcquisitionSetup::LowcutFilterFreq, 0, true},
+      {"LowcutFilterFreq=15", &AcquisitionSetup::LowcutFilterFreq, 15, false},
+      {"VerifyTimeout=0", &AcquisitionSetup::VerifyTimeout, 2500, true},
+      {"VerifyTimeout=-100", &AcquisitionSetup::VerifyTimeout, 2500, true},
+      {"VerifyTimeout=1", &AcquisitionSetup::VerifyTimeout, 1, false},
+      {"Delay=12.5", &AcquisitionSetup::Delay, 0, false},
+      {"Delay=-3", &AcquisitionSetup::Delay, -3, false},
+  };
+  for (const Case& c : cases) {
+    settings_test::LogCatcher log;
+    const AcquisitionSetup loaded = LoadFrom(std::string(c.line) + "\n");
+    EXPECT_EQ(loaded.*c.field, c.expected) << c.line;
+    EXPECT_EQ(log.Contains("is not valid"), c.logged) << c.line;
+  }
+}
+
+TEST_F(AcquisitionSetupTest, BooleansAreIntegersAndNoiseMonitorDefaultsApplyToBadText) {
+  const InstrumentSwitches switches(1, 1);
+  const AcquisitionSetup loaded = LoadFrom(
+      "OverSampling=2\nExternalArmVerify=0\nNoisyTrigWarning=true\nEarlyTrigWarning=-1\n"
+      "NoiseMonitorGraphMin=x\nNoiseMonitorThreshold=-55\nMeasuredDCRemoval=1\n"
+      "ChannelCalibratedDCRemoval=7\nChannelCalibratedAmplitudeScaling=yes\n");
+  EXPECT_TRUE(loaded.OverSampling);
+  EXPECT_FALSE(loaded.ExternalArmVerify);
+  EXPECT_FALSE(loaded.NoisyTrigWarning);  // not an integer: unchanged
+  EXPECT_TRUE(loaded.EarlyTrigWarning);
+  EXPECT_EQ(loaded.NoiseMonitorGraphMin, -100);
+  EXPECT_EQ(loaded.NoiseMonitorThreshold, -55);
+  EXPECT_TRUE(loaded.MeasuredDCRemoval);
+  EXPECT_TRUE(loaded.ChannelCalibratedDCRemoval);
+  EXPECT_FALSE(loaded.ChannelCalibratedAmplitudeScaling);
+}
+
+TEST_F(AcquisitionSetupTest, InputModeAndCalibratedDCFollowTheInstrumentSwitches) {
+  struct Case {
+    int highImpedance, calibratedDC;
+    const char* text;
+    int inputMode;
+    bool calibratedRemoval;
+  } cases[] = {
+      {1, 1, "InputMode=2\nChannelCalibratedDCRemoval=0\n", IMPEDANCE_HIGH, false},
+      {0, 1, "InputMode=2\nChannelCalibratedDCRemoval=0\n", IMPEDANCE_20K, false},
+      {0, 1, "InputMode=0\nChannelCalibratedDCRemoval=1\n", IMPEDANCE_3K, true},
+      {1, 0, "InputMode=1\nChannelCalibratedDCRemoval=0\n", IMPEDANCE_20K, true},
+  };
+  for (const Case& c : cases) {
+    const InstrumentSwitches switches(c.highImpedance, c.calibratedDC);
+    AcquisitionSetup loaded = LoadFrom(c.text);
+    EXPECT_EQ(loaded.InputMode, c.inputMode) << c.text;
+    EXPECT_EQ(loaded.ChannelCalibratedDCRemoval, c.calibratedRemoval) << c.text;
+    // A later save writes what was loaded.
+    ASSERT_TRUE(loaded.SaveFile(File("after.acq")));
+    const std::string bytes = ReadBytes(File("after.acq"));
+    EXPECT_NE(bytes.find("InputMode=" + std::to_string(c.inputMode) + "\n"), std::string::npos);
+    EXPECT_EQ(bytes.find("ChannelCalibratedDCRemoval") != std::string::npos, c.calibratedDC != 0);
+    std::filesystem::remove(File("after.acq"));
+  }
+}
+
+TEST_F(AcquisitionSetupTest, AcqFileKeepsOtherGroupsAndLoadsBack) {
+  const InstrumentSwitches switches(1, 1);
+  WriteBytes(File("setup.acq"), "[Layout]\nReceivers=24\n[Acquisition]\nSampleInterval=20\n");
+  const AcquisitionSetup original = Unusual();
+  AcquisitionSetup copy = original;
+  ASSERT_TRUE(copy.SaveFile(File("setup.acq")));
+  const std::string bytes = ReadBytes(File("setup.acq"));
+  EXPECT_EQ(bytes.rfind("[Layout]\nReceivers=24\n", 0), 0u);
+  EXPECT_NE(bytes.find("SampleInterval=400\n"), std::string::npos);
+  AcquisitionSetup loaded;
+  ASSERT_TRUE(loaded.LoadFile(File("setup.acq")));
+  ExpectSamePersisted(loaded, original);
+
+  AcquisitionSetup untouched;
+  EXPECT_FALSE(untouched.LoadFile(File("missing.acq")));
+  EXPECT_FALSE(std::filesystem::exists(File("missing.acq")));
+  EXPECT_EQ(untouched.NoiseMonitorGraphMin, 30);
+  settings_test::LogCatcher log;  // the failed write is logged as an error
+  EXPECT_FALSE(untouched.SaveFile(File("no/such/folder/x.acq")));
+  EXPECT_TRUE(log.Contains("could not be written"));
+}
+
+TEST(AcquisitionSetup, LowcutFrequencyTable) {
+  struct Case {
+    int slope, index, hz;
+  } cases[] = {{0, 0, 12},  {0, 1, 24},   {0, 15, 192}, {1, 0, 15},   {1, 13, 210},
+               {1, 14, 224}, {1, 15, 240}, {2, 3, 0},    {-1, 3, 0},   {0, 16, 0},
+               {1, -1, 0}};
+  for (const Case& c : cases) {
+    AcquisitionSetup setup;
+    setup.LowcutFilterFreq = c.index;
+    EXPECT_EQ(setup.GetLowcutFrequency(c.slope), c.hz) << c.slope << "/" << c.index;
+  }
+  AcquisitionSetup setup;
+  for (int i = 0; i < 16; ++i) {
+    setup.LowcutFilterFreq = i;
+    EXPECT_EQ(setup.GetLowcutFrequency(0), 12 * (i + 1));
+    if (i < 14) {
+      EXPECT_EQ(setup.GetLowcutFrequency(1), 15 * (i + 1));
+    }
+  }
+}
+
+TEST(AcquisitionSetup, DelayInSamples) {
+  struct Case {
+    int delay, interval, samples, expected;
+  } cases[] = {
+      {-10, 250, 4096, -40},       {-10, 100, 50, -50},           {1, 3000, 4096, 0},
+      {0, 100, 4096, 0},           {10, 100, 4096, 100},          {5000, 20, 4096, 250000},
+      {10000, 20, 4096, 480000},   {2000000000, 20, 4096, 480000}, {-2000000000, 20, 4096, -4096},
+      {-1, 3000, 4096, 0},         {5, 0, 4096, 0},               {5, -100, 4096, 0},
+  };
+  for (const Case& c : cases) {
+    AcquisitionSetup setup;
+    setup.Delay = c.delay;
+    setup.SampleInterval = c.interval;
+    setup.NoOfSamples = c.samples;
+    EXPECT_EQ(setup.GetDelayInSamples(), c.expected)
+        << c.delay << " ms at " << c.interval << " us, " << c.samples << " samples";
+  }
+}
+
+TEST(AcquisitionSetup, CopiesAreDeepAndIndependent) {
+  AcquisitionSetup original = Unusual();
+  AcquisitionSetup copy(original);
+  ExpectSamePersisted(copy, original);
+  EXPECT_EQ(copy.AliasFrequency, 1234);
+  copy.SampleInterval = 20;
+  copy.SetSampleInterval(1000, 400, 24);
+  EXPECT_EQ(original.SampleInterval, 400);
+  EXPECT_EQ(original.AliasFrequency, 1234);
+  EXPECT_EQ(copy.AliasSlope, 24);
+
+  AcquisitionSetup backup;
+  backup.Assign(original);
+  original.NoOfStacks = 99;
+  EXPECT_EQ(backup.NoOfStacks, 8);
+  original.Assign(AcquisitionSetup());  // Default
+  EXPECT_EQ(original.SampleInterval, 100);
+  EXPECT_EQ(original.NoiseMonitorGraphMin, 30);
+  AcquisitionSetup& self = backup;
+  backup = self;
+  EXPECT_EQ(backup.NoOfStacks, 8);
+}
