@@ -11,9 +11,9 @@
 
 #include "records/StatusCodes.h"
 #include "records/Trace.h"
+#include "records/Uuid.h"
 
 class wxConfigBase;
-class Uuid;
 class SeismicRecord;
 
 class TraceArray {
