@@ -186,8 +186,12 @@ TEST(Seg2File, FilesOfOtherWritersOpen) {
     EXPECT_EQ(record->Header.AcquisitionTime,
               wxDateTime(1, wxDateTime::Jan, 2023, 7, 8, 9));
     EXPECT_TRUE(record->Header.Note.EndsWith("other maker\nbare LF"));
-    if (c.format == 1) EXPECT_EQ(r.Samples, (std::vector<double>{-32768, -1, 0, 32767}));
-    if (c.format == 4) EXPECT_EQ(r.Samples, (std::vector<double>{-1.5, -1, 0, 0.25}));
+    if (c.format == 1) {
+      EXPECT_EQ(r.Samples, (std::vector<double>{-32768, -1, 0, 32767}));
+    }
+    if (c.format == 4) {
+      EXPECT_EQ(r.Samples, (std::vector<double>{-1.5, -1, 0, 0.25}));
+    }
   }
 }
 
