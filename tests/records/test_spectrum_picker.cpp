@@ -1,0 +1,208 @@
+// Amplitude spectrum of a trace (against numpy's golden spectra and its own rules) and the
+// automatic first-break picker.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dsp/Window.h"
+#include "records/FFT.h"
+#include "records/TimePicker.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+struct GoldenRow {
+  double input, plain, hanning;
+};
+
+std::vector<GoldenRow> ReadGolden(const std::string& name) {
+  std::ifstream in(std::string(QUARLO_TEST_DATA) + "/fft/" + name);
+  std::vector<GoldenRow> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    fields.imbue(std::locale::classic());
+    GoldenRow row{};
+    fields >> row.input >> row.plain >> row.hanning;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// numpy's spectra: n = 1024 without padding, n = 1000 padded to 1024 and resampled.
+TEST(FFT, MatchesNumpyGoldenSpectra) {
+  for (const char* file : {"spectrum_1024.txt", "spectrum_1000.txt"}) {
+    const std::vector<GoldenRow> rows = ReadGolden(file);
+    ASSERT_FALSE(rows.empty()) << file;
+    std::vector<double> plain, windowed;
+    for (const GoldenRow& r : rows) plain.push_back(r.input);
+    windowed = plain;
+    FFT fft;
+    ASSERT_EQ(fft.AmplitudeSpectrum(plain, FFT::WINDOW_NONE), STATUS_OK);
+    ASSERT_EQ(fft.AmplitudeSpectrum(windowed, FFT::WINDOW_HANNING), STATUS_OK);
+    ASSERT_EQ(plain.size(), rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      ASSERT_NEAR(plain[k], rows[k].plain, 1e-12) << file << " " << k;
+      ASSERT_NEAR(windowed[k], rows[k].hanning, 1e-12) << file << " " << k;
+    }
+  }
+}
+
+TEST(FFT, EntriesAboveHalfAreMirroredMagnitudes) {
+  std::mt19937 gen(5);
+  std::normal_distribution<double> dist(0.0, 1.0);
+  std::vector<double> x(1024);
+  for (double& v : x) v = dist(gen) - 0.5;
+  FFT fft;
+  ASSERT_EQ(fft.AmplitudeSpectrum(x, FFT::WINDOW_NONE), STATUS_OK);
+  for (std::size_t k = 1; k < 1024; ++k) {
+    EXPECT_GE(x[k], 0.0) << k;
+    EXPECT_EQ(x[k], x[1024 - k]) << k;
+  }
+}
+
+TEST(FFT, ConstantTrace) {
+  // Entry 0 is the mean of the L transformed values: 1, or n/L when zero-padded.
+  struct Case {
+    std::size_t n;
+    double entry0;
+  };
+  for (const Case c : {Case{1, 1.0}, Case{1024, 1.0}, Case{1000, 1000.0 / 1024}, Case{3, 0.75}}) {
+    std::vector<double> x(c.n, 1.0);
+    FFT fft;
+    ASSERT_EQ(fft.AmplitudeSpectrum(x, FFT::WINDOW_NONE), STATUS_OK);
+    ASSERT_EQ(x.size(), c.n);
+    EXPECT_NEAR(x[0], c.entry0, 1e-15) << c.n;
+  }
+  std::vector<double> empty;
+  EXPECT_EQ(FFT().AmplitudeSpectrum(empty, FFT::WINDOW_HANNING), STATUS_OK);
+}
+
+TEST(FFT, ResamplingTakesTheNearestBin) {
+  // n = 1000, L = 1024: entry 500 takes bin floor(500 * 1.024 + 0.5) = 512, the last bin of the
+  // one-sided spectrum. An alternating sequence puts all its energy there.
+  std::vector<double> x(1000);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = i % 2 == 0 ? 1.0 : -1.0;
+  FFT fft;
+  ASSERT_EQ(fft.AmplitudeSpectrum(x, FFT::WINDOW_NONE), STATUS_OK);
+  EXPECT_NEAR(x[500], 1000.0 / 1024, 1e-12);
+  EXPECT_EQ(std::max_element(x.begin(), x.end()) - x.begin(), 500);
+}
+
+TEST(FFT, SineSpectrumPeaksAtItsBin) {
+  for (std::size_t n : {1024u, 1000u, 4096u}) {
+    std::vector<double> x(n);
+    for (std::size_t i = 0; i < n; ++i)
+      x[i] = 3.0 * std::sin(2 * kPi * 50.0 * static_cast<double>(i) / static_cast<double>(n));
+    FFT fft;
+    ASSERT_EQ(fft.AmplitudeSpectrum(x, FFT::WINDOW_HANNING), STATUS_OK);
+    const auto peak = std::max_element(x.begin() + 1, x.begin() + n / 2) - x.begin();
+    EXPECT_EQ(peak, 50) << n;
+  }
+}
+
+TEST(FFT, WindowTypesAndUnknownTypes) {
+  const dsp::WindowKind kinds[] = {dsp::WindowKind::Rectangle, dsp::WindowKind::Hanning,
+                                   dsp::WindowKind::Hamming,   dsp::WindowKind::Blackman,
+                                   dsp::WindowKind::Triangle,  dsp::WindowKind::Kaiser,
+                                   dsp::WindowKind::BlackmanHarris4, dsp::WindowKind::FlatTop};
+  const char* labels[] = {"No window", "Hanning", "Hamming", "Blackman", "Bartlett", "Kaiser",
+                          "4th order Blackman-Harris", "Flat top"};
+  for (unsigned type = 0; type < FFT::WindowTypeCount; ++type) {
+    std::vector<double> x(37, 2.0);
+    FFT().ApplyWindow(x, type);
+    const std::vector<double> w = dsp::MakeWindow(kinds[type], 37, 2.5);
+    for (std::size_t i = 0; i < x.size(); ++i) EXPECT_DOUBLE_EQ(x[i], 2.0 * w[i]) << type;
+    EXPECT_STREQ(FFT::WindowLabel(type), labels[type]);
+  }
+  // Type 9 is no window: the same spectrum as type 0.
+  std::vector<double> a(100), b;
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = std::cos(0.3 * static_cast<double>(i)) + 1.0;
+  b = a;
+  FFT fft;
+  ASSERT_EQ(fft.AmplitudeSpectrum(a, 9), STATUS_OK);
+  ASSERT_EQ(fft.AmplitudeSpectrum(b, FFT::WINDOW_NONE), STATUS_OK);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(FFT::WindowLabel(9), nullptr);
+}
+
+// A quiet trace with a first arrival at `onset`: low noise, then a 40 Hz wavelet decaying at
+// `decay` per second (1 kHz sampling).
+std::vector<double> ShotTrace(std::size_t n, std::size_t onset, double decay, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  std::vector<double> x(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = noise(gen);
+    if (i >= onset) {
+      const double t = static_cast<double>(i - onset) / 1000.0;
+      x[i] += 5.0 * std::sin(2 * kPi * 40.0 * t + 0.5) * std::exp(-t * decay);
+    }
+  }
+  return x;
+}
+
+TEST(TimePicker, PicksAnImpulsiveFirstBreakAndLeavesTheSamples) {
+  for (std::size_t onset : {150u, 400u, 777u}) {
+    for (std::size_t n : {2000u, 2048u}) {
+      const std::vector<double> trace = ShotTrace(n, onset, 1000.0, static_cast<unsigned>(onset));
+      const std::vector<double> before = trace;
+      TimePicker picker;
+      const int pick = picker.Pick(trace);
+      EXPECT_NEAR(pick, static_cast<double>(onset), 5.0) << onset << " " << n;
+      EXPECT_EQ(trace, before);
+    }
+  }
+}
+
+TEST(TimePicker, SustainedArrivalIsPickedWithinOneWindowAfterItsOnset) {
+  // The pick is the end of the window with the sharpest energy rise: for an arrival that keeps
+  // its energy, the first window filled with it, up to W - 1 samples after the onset.
+  for (std::size_t onset : {150u, 777u}) {
+    const std::vector<double> trace = ShotTrace(2000, onset, 8.0, static_cast<unsigned>(onset));
+    TimePicker picker;
+    std::vector<double> copy = trace;
+    const int window = picker.DominantPeriod(copy);
+    EXPECT_EQ(window, 50);  // two periods of 40 Hz
+    const int pick = picker.Pick(trace);
+    EXPECT_GE(pick, static_cast<int>(onset));
+    EXPECT_LT(pick, static_cast<int>(onset) + window);
+  }
+}
+
+TEST(TimePicker, NothingToPick) {
+  TimePicker picker;
+  EXPECT_EQ(picker.Pick(std::vector<double>(10, 1.0)), 0);     // shorter than the window of 15
+  EXPECT_EQ(picker.Pick(std::vector<double>(500, 0.0)), 0);    // all zero: window 2n, clamped
+  EXPECT_EQ(picker.Pick(std::vector<double>()), 0);
+  // The strongest entry is 1 (one period over the trace): window 2n, clamped to n.
+  std::vector<double> slow(256);
+  for (std::size_t i = 0; i < slow.size(); ++i) slow[i] = std::sin(2 * kPi * static_cast<double>(i) / 256);
+  EXPECT_EQ(picker.Pick(slow), 0);
+}
+
+TEST(TimePicker, DominantPeriodFiltersDcInPlace) {
+  TimePicker picker;
+  std::vector<double> constant(64, 5.0);
+  const int w = picker.DominantPeriod(constant);
+  EXPECT_EQ(w, 128);  // all entries 1 .. n/2-1 are 0: index 1
+  for (std::size_t i = 0; i < constant.size(); ++i)
+    EXPECT_NEAR(constant[i], 5.0 * std::pow(0.999, static_cast<double>(i)), 1e-12);
+
+  // A sine of 16 periods over 1024 samples: twice its period of 64 samples.
+  std::vector<double> sine(1024);
+  for (std::size_t i = 0; i < sine.size(); ++i)
+    sine[i] = std::sin(2 * kPi * 16.0 * static_cast<double>(i) / 1024);
+  EXPECT_EQ(picker.DominantPeriod(sine), 128);
+}
+
+}  // namespace
