@@ -196,8 +196,9 @@ private:
             for (auto it = queue_.begin(); it != queue_.end(); ++it)
                 if (it->at < first->at)
                     first = it;
-            if (std::chrono::steady_clock::now() < first->at) {
-                cond_.wait_until(lock, first->at);
+            const auto due = first->at;  // the queue may grow while waiting
+            if (std::chrono::steady_clock::now() < due) {
+                cond_.wait_until(lock, due);
                 continue;
             }
             Pending p = std::move(*first);
