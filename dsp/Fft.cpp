@@ -2,6 +2,7 @@
 // half-length complex transform, and the scaled amplitude spectrum of a real array.
 #include "dsp/Fft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -50,6 +51,38 @@ bool ComplexFft::Prepare(std::size_t size) {
   return true;
 }
 
+namespace {
+
+// Butterflies of one stage (half size h) over the points [begin, end), end - begin a multiple
+// of 2h. Components are handled as plain doubles: std::complex multiplication would take the
+// slow path that checks for infinities.
+template <bool Inverse>
+void Stage(double* d, std::size_t begin, std::size_t end, std::size_t h, const Complex* w) {
+  for (std::size_t start = begin; start < end; start += 2 * h) {
+    double* a = d + 2 * start;
+    double* b = d + 2 * (start + h);
+    for (std::size_t j = 0; j < h; ++j) {
+      const double wr = w[j].real();
+      const double wi = Inverse ? -w[j].imag() : w[j].imag();
+      const double br = b[2 * j];
+      const double bi = b[2 * j + 1];
+      const double vr = br * wr - bi * wi;
+      const double vi = br * wi + bi * wr;
+      const double ar = a[2 * j];
+      const double ai = a[2 * j + 1];
+      a[2 * j] = ar + vr;
+      a[2 * j + 1] = ai + vi;
+      b[2 * j] = ar - vr;
+      b[2 * j + 1] = ai - vi;
+    }
+  }
+}
+
+// Points per block whose early stages are done while the block stays in the cache.
+constexpr std::size_t kCacheBlock = std::size_t{1} << 11;
+
+}  // namespace
+
 template <bool Inverse>
 void ComplexFft::Transform(Complex* data) const {
   const std::size_t n = size_;
@@ -57,30 +90,15 @@ void ComplexFft::Transform(Complex* data) const {
     const std::size_t r = bitReverse_[i];
     if (r > i) std::swap(data[i], data[r]);
   }
-  // Components are handled as plain doubles: std::complex multiplication would take the slow
-  // path that checks for infinities.
   double* d = reinterpret_cast<double*>(data);
-  for (std::size_t h = 1; h < n; h <<= 1) {
-    const Complex* w = twiddles_.data() + (h - 1);
-    for (std::size_t start = 0; start < n; start += 2 * h) {
-      double* a = d + 2 * start;
-      double* b = d + 2 * (start + h);
-      for (std::size_t j = 0; j < h; ++j) {
-        const double wr = w[j].real();
-        const double wi = Inverse ? -w[j].imag() : w[j].imag();
-        const double br = b[2 * j];
-        const double bi = b[2 * j + 1];
-        const double vr = br * wr - bi * wi;
-        const double vi = br * wi + bi * wr;
-        const double ar = a[2 * j];
-        const double ai = a[2 * j + 1];
-        a[2 * j] = ar + vr;
-        a[2 * j + 1] = ai + vi;
-        b[2 * j] = ar - vr;
-        b[2 * j + 1] = ai - vi;
-      }
-    }
+  // Stages that combine points within one block run block by block; the later ones over the
+  // whole array.
+  const std::size_t block = std::min(n, kCacheBlock);
+  for (std::size_t begin = 0; begin < n; begin += block) {
+    for (std::size_t h = 1; h < block; h <<= 1)
+      Stage<Inverse>(d, begin, begin + block, h, twiddles_.data() + (h - 1));
   }
+  for (std::size_t h = block; h < n; h <<= 1) Stage<Inverse>(d, 0, n, h, twiddles_.data() + (h - 1));
 }
 
 void ComplexFft::Forward(Complex* data) const { Transform<false>(data); }
