@@ -3,7 +3,8 @@
 
 class Location {
  public:
-  Location(double x = 0.0, double y = 0.0, double z = 0.0) : x(x), y(y), z(z) {}
+  Location() : x(0.0), y(0.0), z(0.0) {}
+  Location(double x, double y, double z) : x(x), y(y), z(z) {}
   Location(const Location&) = default;
   Location& operator=(const Location&) = default;
   virtual ~Location() = default;
