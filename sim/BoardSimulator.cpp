@@ -386,7 +386,9 @@ struct BoardSimulator::Impl {
 
     // --- requests ----------------------------------------------------------------------------
     void handle(Board& b, const RequestAssembler::Message& m);
-    void answer(Board& b, const RequestAssembler::Message& m, std::vector<uint8_t> payload,
+    // Sends (or schedules) the answer through the board's faults; true when it goes out as
+    // built, false when a fault replaced, cut or withheld it.
+    bool answer(Board& b, const RequestAssembler::Message& m, std::vector<uint8_t> payload,
                 bool hasStatus);
     std::vector<uint8_t> channelInfo(const Board& b, int intervals, int channels) const;
     void startData(Board& b);
@@ -482,9 +484,10 @@ std::vector<uint8_t> BoardSimulator::Impl::channelInfo(const Board& b, int inter
     return okPayload(w.data());
 }
 
-void BoardSimulator::Impl::answer(Board& b, const RequestAssembler::Message& m,
+bool BoardSimulator::Impl::answer(Board& b, const RequestAssembler::Message& m,
                                   std::vector<uint8_t> payload, bool hasStatus) {
     uint8_t proc = m.header.proc, seq = m.header.seq;
+    bool intact = true;
     double delay = opt.answerDelayMs / 1000.0;
     bool split = false;
     for (auto& f : b.faults) {
@@ -497,13 +500,17 @@ void BoardSimulator::Impl::answer(Board& b, const RequestAssembler::Message& m,
         if (f.times > 0) --f.times;
         switch (f.kind) {
             case FaultKind::Delay: delay = f.a / 1000.0; break;
-            case FaultKind::NoAnswer: log("board " + std::to_string(b.index) + ": no answer to " + procName(proc)); return;
+            case FaultKind::NoAnswer:
+                log("board " + std::to_string(b.index) + ": no answer to " + procName(proc));
+                return false;
             case FaultKind::Status:
+                intact = false;
                 payload.clear();
                 payload.push_back(uint8_t(f.a));
                 if (f.b >= 0) payload.push_back(uint8_t(f.b));
                 break;
             case FaultKind::Length:
+                intact = false;
                 if (hasStatus) payload.resize(1 + size_t(std::max(0, f.a)), 0);
                 else payload.resize(size_t(std::max(0, f.a)), 0);
                 break;
@@ -512,7 +519,7 @@ void BoardSimulator::Impl::answer(Board& b, const RequestAssembler::Message& m,
             case FaultKind::Drop:
                 log("board " + std::to_string(b.index) + ": dropping the control connection");
                 closeFd(b.ctl);
-                return;
+                return false;
             case FaultKind::SplitHeader: split = true; break;
             default: break;
         }
@@ -521,13 +528,14 @@ void BoardSimulator::Impl::answer(Board& b, const RequestAssembler::Message& m,
     auto msg = encodeMessage(proc, seq, payload);
     if (delay <= 0) {
         write(b, msg, split);
-        return;
+        return intact;
     }
     int fd = b.ctl;
     Board* bp = &b;
     after(delay, [this, bp, fd, msg, split] {
         if (bp->ctl == fd) write(*bp, msg, split);  // only on the connection that asked
     });
+    return intact;
 }
 
 void BoardSimulator::Impl::handle(Board& b, const RequestAssembler::Message& m) {
@@ -535,7 +543,9 @@ void BoardSimulator::Impl::handle(Board& b, const RequestAssembler::Message& m) 
     const uint8_t proc = m.header.proc;
     PayloadReader in(m.payload.data(), m.payload.size());
     PayloadWriter out;
-    auto ok = [&](bool hasData = true) { answer(b, m, okPayload(hasData ? out.data() : std::vector<uint8_t>{}), true); };
+    auto ok = [&](bool hasData = true) {
+        answer(b, m, okPayload(hasData ? out.data() : std::vector<uint8_t>{}), true);
+    };
     auto bad = [&](uint8_t code) { answer(b, m, failPayload(code), true); };
     constexpr uint8_t kBadLength = 2, kBadValue = 3;
 
@@ -568,7 +578,8 @@ void BoardSimulator::Impl::handle(Board& b, const RequestAssembler::Message& m) 
                     n = std::clamp(f.a, 0, 200);
                     mch = std::clamp(f.b, 0, 200);
                 }
-            return answer(b, m, channelInfo(b, n, mch), true);
+            answer(b, m, channelInfo(b, n, mch), true);
+            return;
         }
         case PROC_SET_SAMPLE_INTERVAL: {
             uint8_t ix = in.u8();
@@ -593,8 +604,9 @@ void BoardSimulator::Impl::handle(Board& b, const RequestAssembler::Message& m) 
             if (b.dataFault == DataFault::Absurd) count = 0xFFFFFFF0u;
             if (b.dataFault == DataFault::Odd) count += 7;
             out.u32(count);
-            ok();
-            if (b.dataFault != DataFault::Absurd) startData(b);
+            // A failure answer (or none) starts nothing: no stray bytes for the next transfer.
+            if (answer(b, m, okPayload(out.data()), true) && b.dataFault != DataFault::Absurd)
+                startData(b);
             return;
         }
         case PROC_STOP_TRANSFER_MEASUREMENT_DATA: {

@@ -67,15 +67,16 @@ double ricker(double t, double fp) {
     return (1 - 2 * a) * std::exp(-a);
 }
 
-// Adds a Ricker wavelet of peak frequency fp centred at time T.
+// Adds a Ricker wavelet of peak frequency fp whose onset lies at time T: centred 1/fp later and
+// zero before T, so that the first break of an arrival is where its time says.
 void addRicker(double* buf, size_t n, double amp, double fp, double T, double t0, double dt) {
     if (amp == 0 || fp <= 0) return;
-    const double half = 1.5 / fp;
-    long k0 = long(std::ceil((T - half - t0) / dt));
-    long k1 = long(std::floor((T + half - t0) / dt));
+    const double centre = T + 1.0 / fp;
+    long k0 = long(std::ceil((T - t0) / dt));
+    long k1 = long(std::floor((centre + 1.5 / fp - t0) / dt));
     k0 = std::max(k0, 0L);
     k1 = std::min(k1, long(n) - 1);
-    for (long k = k0; k <= k1; ++k) buf[k] += amp * ricker(t0 + double(k) * dt - T, fp);
+    for (long k = k0; k <= k1; ++k) buf[k] += amp * ricker(t0 + double(k) * dt - centre, fp);
 }
 
 double driftHz(int channel) { return 1.0 + 0.4 * (channel % 5); }
@@ -148,6 +149,7 @@ void Wavefield::record(const BoardModel& board, const ShotSpec& spec, std::vecto
         std::fill(tones.begin(), tones.end(), 0.0);
         std::fill(signal.begin(), signal.end(), 0.0);
         ChannelTruth tr;
+        tr.waveletHz = bodyHz;
         tr.offset = offset;
         tr.scale = scale;
         const bool pulse = m.role == ChannelRole::TriggerPulse;
@@ -263,10 +265,10 @@ std::string truthText(const ShotSpec& spec, const std::vector<ChannelTruth>& tru
         std::snprintf(line, sizeof line,
                       "channel %zu offset %d scale %.9g hum_hz %.3f hum_amp %.3f hum_phase %.9f "
                       "hum3_amp %.3f drift_hz %.3f drift_amp %.3f drift_phase %.9f "
-                      "first_arrival %.9f\n",
+                      "first_arrival %.9f wavelet_hz %.3f\n",
                       c, t.offset, t.scale, t.humHz, t.humAmplitude, t.humPhase,
                       t.humThirdAmplitude, t.driftHz, t.driftAmplitude, t.driftPhase,
-                      t.firstArrival);
+                      t.firstArrival, t.waveletHz);
         out += line;
     }
     return out;

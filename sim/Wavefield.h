@@ -88,7 +88,8 @@ struct ChannelTruth {
     int32_t offset = 0;
     double humHz = 0, humAmplitude = 0, humPhase = 0, humThirdAmplitude = 0;
     double driftHz = 0, driftAmplitude = 0, driftPhase = 0;
-    double firstArrival = -1;   // s after the trigger, -1 for none
+    double firstArrival = -1;   // onset, s after the trigger (-1 for none); the wavelet peaks 1/fp later
+    double waveletHz = 0;       // peak frequency of the body-wave wavelets
     double scale = 1;           // counts per reference count
     std::vector<float> signal;  // arrivals, pulse or ringing, per frame
 };
