@@ -1,0 +1,95 @@
+// The ".fir" first-break pick file.
+#include "records/FileFormat_FIR.h"
+
+#include "records/LinearUnit.h"
+#include "records/SEG2Codec.h"
+#include "records/SeismicRecord.h"
+#include "records/TextCodec.h"
+#include "records/Trace.h"
+#include "records/TraceArray.h"
+
+#include <wx/log.h>
+
+namespace {
+
+const std::string kDashes(82, '-');
+
+std::string Labelled(const char* label, const wxString& value) {
+  return TextCodec::CFormatBytes("%-22s", label) + TextCodec::Encode(value);
+}
+
+}  // namespace
+
+FileFormat_FIR::FileFormat_FIR(wxInputStream* in) : FirstArrivalFile(in) { extension = ".fir"; }
+
+FileFormat_FIR::FileFormat_FIR(wxOutputStream* out) : FirstArrivalFile(out) {
+  extension = ".fir";
+}
+
+FileFormat_FIR::~FileFormat_FIR() = default;
+
+StatusCode FileFormat_FIR::Write(SeismicRecord* record) {
+  if (!output) return ERR_PICK_STREAM;
+  if (!record) return ERR_OBJECT_MISSING;
+  const HeaderInfo& h = record->Header;
+  const uint16_t count = static_cast<uint16_t>(record->Traces->GetCount());
+  const Trace* first = record->Traces->Item(0);
+  const wxDateTime& t = h.AcquisitionTime;
+  std::vector<std::string> lines = {
+      Labelled("Instrument ID:", h.Instrument),
+      Labelled("Record:", record->RecordName),
+      Labelled("Date:", t.IsValid() ? t.Format("%Y-%m-%d") : wxString()),
+      Labelled("Time:", t.IsValid() ? TextCodec::Decode(SEG2Codec::FormatTime(t)) : wxString()),
+      Labelled("Job ID:", h.JobID),
+      Labelled("Client:", h.Client),
+      Labelled("Company:", h.Company),
+      Labelled("Observer:", h.Observer),
+      Labelled("Units:", LinearUnit::GetName(record->GetUnit().code)),
+      Labelled("Sample interval [ms]:",
+               TextCodec::CFormat("%f", first ? first->SampleInterval * 1000.0 : 0.0)),
+      Labelled("Delay [ms]:", TextCodec::CFormat("%f", first ? first->Delay * 1000.0 : 0.0)),
+      Labelled("Number of traces:", TextCodec::CFormat("%u", static_cast<unsigned>(count))),
+      kDashes,
+      "                        |------ Source -------|          |----- Receiver ------|",
+      "Trace  Time [ms]        X          Y          Z          X          Y          Z",
+      kDashes};
+  for (unsigned i = 0; i < count; ++i) {
+    const Trace& trace = *record->Traces->Item(i);
+    const Location& s = trace.SourceLocation;
+    const Location& r = trace.ReceiverLocation;
+    lines.push_back(TextCodec::CFormatBytes(
+        "%5d %10.3f %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f", static_cast<int>(i + 1),
+        PickTime(trace) * 1000.0, s.x, s.y, s.z, r.x, r.y, r.z));
+  }
+  lines.push_back(kDashes);
+  return WriteLines(lines) ? STATUS_OK : ERR_PICK_STREAM;
+}
+
+StatusCode FileFormat_FIR::Read(SeismicRecord* record) {
+  if (!input) return ERR_PICK_STREAM;
+  if (!record) return ERR_OBJECT_MISSING;
+  std::vector<std::string> lines;
+  if (!ReadLines(&lines)) return ERR_PICK_STREAM;
+  const unsigned count = static_cast<uint16_t>(record->Traces->GetCount());
+  for (size_t n = 16; n < lines.size(); ++n) {
+    const std::string& line = lines[n];
+    if (line.empty() || line[0] == '-') continue;
+    int k = 0;
+    double time = 0, coordinate = 0;
+    if (TextCodec::CScan(TextCodec::Decode(line), "%d %lg %lg %lg %lg %lg %lg %lg", &k, &time,
+                         &coordinate, &coordinate, &coordinate, &coordinate, &coordinate,
+                         &coordinate) < 8) {
+      wxLogWarning("Pick file line %zu does not parse", n + 1);
+      return ERR_PICK_FORMAT;
+    }
+    if (k < 1 || static_cast<unsigned>(k) > count) continue;
+    Trace& trace = *record->Traces->Item(k - 1);
+    int32_t pick = 0;
+    if (!TimeToPick(time, trace.Delay * 1000.0, trace.SampleInterval * 1000.0, &pick)) {
+      wxLogWarning("Pick file line %zu: the time %g ms is no sample of trace %d", n + 1, time, k);
+      return ERR_PICK_FORMAT;
+    }
+    trace.Pick = pick;
+  }
+  return STATUS_OK;
+}

@@ -1,0 +1,59 @@
+// The ".pck" first-break pick file.
+#include "records/FileFormat_REFLEXW.h"
+
+#include "records/SeismicRecord.h"
+#include "records/TextCodec.h"
+#include "records/Trace.h"
+#include "records/TraceArray.h"
+
+#include <wx/log.h>
+
+FileFormat_REFLEXW::FileFormat_REFLEXW(wxInputStream* in) : FirstArrivalFile(in) {
+  extension = ".pck";
+}
+
+FileFormat_REFLEXW::FileFormat_REFLEXW(wxOutputStream* out) : FirstArrivalFile(out) {
+  extension = ".pck";
+}
+
+FileFormat_REFLEXW::~FileFormat_REFLEXW() = default;
+
+StatusCode FileFormat_REFLEXW::Write(SeismicRecord* record) {
+  if (!output) return ERR_PICK_STREAM;
+  if (!record) return ERR_OBJECT_MISSING;
+  std::vector<std::string> lines;
+  const unsigned count = record->Traces->GetCount();
+  for (unsigned i = 0; i < count; ++i) {
+    const Trace& trace = *record->Traces->Item(i);
+    lines.push_back(TextCodec::CFormatBytes(
+        "%10f %3d %10.2f %10.2f %10.2f %10.2f", PickTime(trace), 0, trace.SourceLocation.x,
+        trace.SourceLocation.y, trace.ReceiverLocation.x, trace.ReceiverLocation.y));
+  }
+  return WriteLines(lines) ? STATUS_OK : ERR_PICK_STREAM;
+}
+
+StatusCode FileFormat_REFLEXW::Read(SeismicRecord* record) {
+  if (!input) return ERR_PICK_STREAM;
+  if (!record) return ERR_OBJECT_MISSING;
+  std::vector<std::string> lines;
+  if (!ReadLines(&lines)) return ERR_PICK_STREAM;
+  const unsigned count = record->Traces->GetCount();
+  for (unsigned i = 0; i < count && i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    double time = 0, coordinate = 0;
+    if (TextCodec::CScan(TextCodec::Decode(line), "%lg %*d %lg %lg %lg %lg", &time, &coordinate,
+                         &coordinate, &coordinate, &coordinate) < 5) {
+      wxLogWarning("Pick file line %u does not parse", i + 1);
+      return ERR_PICK_FORMAT;
+    }
+    Trace& trace = *record->Traces->Item(i);
+    int32_t pick = 0;
+    if (!TimeToPick(time, trace.Delay, trace.SampleInterval, &pick)) {
+      wxLogWarning("Pick file line %u: the time %g s is no sample of the trace", i + 1, time);
+      return ERR_PICK_FORMAT;
+    }
+    trace.Pick = pick;
+  }
+  return STATUS_OK;
+}

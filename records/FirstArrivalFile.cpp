@@ -1,0 +1,61 @@
+// First-break pick files: the shared stream handling.
+#include "records/FirstArrivalFile.h"
+
+#include "records/SEG2Codec.h"
+#include "records/Trace.h"
+
+#include <wx/log.h>
+
+#include <climits>
+#include <cmath>
+
+FirstArrivalFile::FirstArrivalFile(wxInputStream* in) : input(in), output(nullptr) {}
+
+FirstArrivalFile::FirstArrivalFile(wxOutputStream* out) : input(nullptr), output(out) {}
+
+FirstArrivalFile::~FirstArrivalFile() = default;
+
+bool FirstArrivalFile::ReadLines(std::vector<std::string>* lines) {
+  std::string text;
+  char buffer[4096];
+  while (!input->Eof()) {
+    input->Read(buffer, sizeof buffer);
+    const size_t got = input->LastRead();
+    if (got == 0) break;
+    text.append(buffer, got);
+    if (text.size() > MaxFileSize) {
+      wxLogError("Pick file larger than %zu bytes", MaxFileSize);
+      return false;
+    }
+  }
+  if (input->GetLastError() != wxSTREAM_NO_ERROR && input->GetLastError() != wxSTREAM_EOF) {
+    return false;
+  }
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines->push_back(line);
+    start = end + 1;
+  }
+  return true;
+}
+
+bool FirstArrivalFile::WriteLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return SEG2Codec::WriteAll(*output, text.data(), text.size());
+}
+
+bool FirstArrivalFile::TimeToPick(double time, double delay, double interval, int32_t* pick) {
+  const double index = std::round((time - delay) / interval);
+  if (!std::isfinite(index) || index < INT32_MIN || index > INT32_MAX) return false;
+  *pick = static_cast<int32_t>(index);
+  return true;
+}
+
+double FirstArrivalFile::PickTime(const Trace& trace) {
+  return trace.Pick * trace.SampleInterval + trace.Delay;
+}

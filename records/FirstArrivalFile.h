@@ -1,0 +1,48 @@
+// First-break pick files: the abstract pick file on a caller's stream. The two formats are
+// FileFormat_FIR (".fir") and FileFormat_REFLEXW (".pck").
+#pragma once
+
+#include "records/StatusCodes.h"
+
+#include <wx/stream.h>
+#include <wx/string.h>
+
+#include <string>
+#include <vector>
+
+class SeismicRecord;
+class Trace;
+
+class FirstArrivalFile {
+ public:
+  virtual ~FirstArrivalFile();
+  // Sets the picks of the record's traces from the file; nothing else changes.
+  // 0, ERR_PICK_STREAM without an input stream, ERR_PICK_FORMAT for a line that does not parse
+  // (picks taken from earlier lines stay).
+  virtual StatusCode Read(SeismicRecord* record) = 0;
+  // 0, or ERR_PICK_STREAM without an output stream or when a write fails.
+  virtual StatusCode Write(SeismicRecord* record) = 0;
+
+  const wxString& GetExtension() const { return extension; }
+
+  // Largest pick file read (the files hold one short line per trace).
+  static constexpr size_t MaxFileSize = 16 * 1024 * 1024;
+
+ protected:
+  explicit FirstArrivalFile(wxInputStream* in);
+  explicit FirstArrivalFile(wxOutputStream* out);
+
+  // The lines of the input (CR LF or LF); false when the stream fails or is too large.
+  bool ReadLines(std::vector<std::string>* lines);
+  // Writes the lines, each with CR LF; false when a write fails.
+  bool WriteLines(const std::vector<std::string>& lines);
+  // The sample index of a pick time (same unit as interval and delay), rounded to the nearest
+  // sample; false when it is not finite or does not fit a pick.
+  static bool TimeToPick(double time, double delay, double interval, int32_t* pick);
+  // The time of a trace's pick in seconds: pick x interval + delay.
+  static double PickTime(const Trace& trace);
+
+  wxInputStream* input;
+  wxOutputStream* output;
+  wxString extension;
+};

@@ -1,0 +1,173 @@
+// First-break pick files ".fir" and ".pck": golden files, round trips of picks, rows that change
+// only their own trace, and lines that do not parse.
+#include <gtest/gtest.h>
+
+#include <wx/mstream.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+
+#include "records/FileFormat_FIR.h"
+#include "records/FileFormat_REFLEXW.h"
+#include "tests/records/Seg2TestKit.h"
+
+using namespace seg2test;
+
+namespace {
+
+std::unique_ptr<SeismicRecord> PickRecord(unsigned traces, double interval, double delay,
+                                          CableLayout* layout = nullptr) {
+  auto record = std::make_unique<SeismicRecord>(layout, 0, false);
+  record->Traces->Resize(traces, 0);
+  record->RecordName = "DAT_0007";
+  HeaderInfo& h = record->Header;
+  h.AcquisitionTime = wxDateTime(5, wxDateTime::Mar, 2024, 14, 3, 59);
+  h.Instrument = "IVAK Kestrane Pro 1234";
+  h.JobID = "J-1";
+  h.Client = "Client A";
+  h.Company = "Geo AG";
+  h.Observer = "R. K.";
+  for (unsigned i = 0; i < traces; ++i) {
+    Trace* t = record->Traces->Item(i);
+    t->SampleInterval = interval;
+    t->Delay = delay;
+    t->SourceLocation = Location(-2.5, 0, 0);
+    t->ReceiverLocation = Location(2.0 * i, 1.25, -0.5);
+  }
+  return record;
+}
+
+template <typename Format>
+std::string WritePicks(SeismicRecord& record) {
+  wxMemoryOutputStream out;
+  Format file(&out);
+  EXPECT_EQ(file.Write(&record), STATUS_OK);
+  std::string bytes(out.GetLength(), '\0');
+  out.CopyTo(bytes.data(), bytes.size());
+  return bytes;
+}
+
+template <typename Format>
+StatusCode ReadPicks(const std::string& bytes, SeismicRecord& record) {
+  wxMemoryInputStream in(bytes.data(), bytes.size());
+  Format file(&in);
+  return file.Read(&record);
+}
+
+void CompareGolden(const std::string& bytes, const std::string& name) {
+  const std::string path = std::string(QUARLO_TEST_DATA) + "/picks/" + name;
+  if (std::getenv("QUARLO_WRITE_FIXTURES")) std::ofstream(path, std::ios::binary) << bytes;
+  const std::string golden = ReadBinaryFile(path);
+  ASSERT_FALSE(golden.empty()) << path;
+  EXPECT_EQ(bytes, golden) << name;
+}
+
+}  // namespace
+
+TEST(PickFiles, GoldenFiles) {
+  CableLayout layout(3);
+  layout.Unit = LinearUnit(UNIT_METERS);
+  auto record = PickRecord(3, 0.00025, -0.01, &layout);
+  record->Traces->Item(0)->Pick = 0;
+  record->Traces->Item(1)->Pick = -1;
+  record->Traces->Item(2)->Pick = 57;
+  const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");  // numbers stay C
+  const std::string fir = WritePicks<FileFormat_FIR>(*record);
+  const std::string pck = WritePicks<FileFormat_REFLEXW>(*record);
+  if (german) std::setlocale(LC_ALL, "C");
+  CompareGolden(fir, "golden.fir");
+  CompareGolden(pck, "golden.pck");
+  // A pick at sample 0 with a 10 ms pre-trigger is at -10 ms; no pick at -1 x 0.25 - 10 ms.
+  EXPECT_NE(fir.find("    1    -10.000"), std::string::npos);
+  EXPECT_NE(fir.find("    2    -10.250"), std::string::npos);
+  EXPECT_NE(fir.find("Units:                METERS\r\n"), std::string::npos);
+  EXPECT_EQ(fir.find("\n\n"), std::string::npos);
+  EXPECT_EQ(pck.substr(0, 60), " -0.010000   0      -2.50       0.00       0.00       1.25");
+}
+
+TEST(PickFiles, PicksComeBackExact) {
+  const std::vector<int32_t> picks = {-1, 0, 1, 25, 4000};
+  struct Case {
+    double interval, delay;
+  } cases[] = {{0.000125, -0.01}, {20e-6, 0}, {0.00025, 0.0125}, {0.001 / 3, -0.005}};
+  for (const Case& c : cases) {
+    for (bool fir : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << c.interval << " " << c.delay << (fir ? " fir" : " pck"));
+      auto record = PickRecord(5, c.interval, c.delay);
+      for (unsigned i = 0; i < 5; ++i) record->Traces->Item(i)->Pick = picks[i];
+      const std::string bytes = fir ? WritePicks<FileFormat_FIR>(*record)
+                                    : WritePicks<FileFormat_REFLEXW>(*record);
+      auto back = PickRecord(5, c.interval, c.delay);
+      for (unsigned i = 0; i < 5; ++i) back->Traces->Item(i)->Pick = 777;
+      ASSERT_EQ(fir ? ReadPicks<FileFormat_FIR>(bytes, *back)
+                    : ReadPicks<FileFormat_REFLEXW>(bytes, *back),
+                STATUS_OK);
+      for (unsigned i = 0; i < 5; ++i) EXPECT_EQ(back->Traces->Item(i)->Pick, picks[i]) << i;
+    }
+  }
+}
+
+TEST(PickFiles, OnlyRowsInTheFileChangePicks) {
+  auto record = PickRecord(6, 0.0005, 0);
+  for (unsigned i = 0; i < 6; ++i) record->Traces->Item(i)->Pick = 100 + i;
+  std::string fir;
+  for (int i = 0; i < 16; ++i) fir += "header line\r\n";
+  fir += "    3     12.500 0 0 0 0 0 0\n";     // bare LF accepted
+  fir += "    5      1.000 0 0 0 0 0 0\r\n";
+  fir += "    0      1.000 0 0 0 0 0 0\r\n";   // no such trace: ignored
+  fir += "   99      1.000 0 0 0 0 0 0\r\n";
+  fir += "\r\n" + std::string(82, '-') + "\r\n";
+  ASSERT_EQ(ReadPicks<FileFormat_FIR>(fir, *record), STATUS_OK);
+  const std::vector<int32_t> expected = {100, 101, 25, 103, 2, 105};
+  for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(record->Traces->Item(i)->Pick, expected[i]) << i;
+
+  // ".pck": an empty line leaves its trace; lines after the last trace are not read; a short
+  // file leaves the remaining traces.
+  const std::string pck = "  0.012500   0 0 0 0 0\r\n\r\n  0.001000   0 1 2 3 4\r\n";
+  ASSERT_EQ(ReadPicks<FileFormat_REFLEXW>(pck, *record), STATUS_OK);
+  const std::vector<int32_t> after = {25, 101, 2, 103, 2, 105};
+  for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(record->Traces->Item(i)->Pick, after[i]) << i;
+}
+
+TEST(PickFiles, BadLinesAndMissingStreams) {
+  std::string header;
+  for (int i = 0; i < 16; ++i) header += "h\r\n";
+  struct Case {
+    const char* name;
+    bool fir;
+    std::string text;
+  } cases[] = {
+      {"fir: seven numbers", true, header + "    1 1 2 3 4 5 6\r\n"},
+      {"fir: words", true, header + "trace one\r\n"},
+      {"fir: nan time", true, header + "    1 nan 0 0 0 0 0 0\r\n"},
+      {"fir: time beyond any pick", true, header + "    1 1e300 0 0 0 0 0 0\r\n"},
+      {"pck: three numbers", false, "0.1 0 1\r\n"},
+      {"pck: inf", false, "inf 0 1 2 3 4\r\n"},
+  };
+  for (const Case& c : cases) {
+    auto record = PickRecord(2, 0.0005, 0);
+    record->Traces->Item(0)->Pick = 9;
+    const StatusCode s = c.fir ? ReadPicks<FileFormat_FIR>(c.text, *record)
+                               : ReadPicks<FileFormat_REFLEXW>(c.text, *record);
+    EXPECT_EQ(s, ERR_PICK_FORMAT) << c.name;
+    EXPECT_EQ(record->Traces->Item(0)->Pick, 9) << c.name;
+  }
+  // Picks from lines before a bad line stay set.
+  auto record = PickRecord(2, 0.0005, 0);
+  EXPECT_EQ(ReadPicks<FileFormat_REFLEXW>("0.0005 0 0 0 0 0\r\nbad\r\n", *record), ERR_PICK_FORMAT);
+  EXPECT_EQ(record->Traces->Item(0)->Pick, 1);
+
+  FileFormat_FIR firReader(static_cast<wxInputStream*>(nullptr));
+  FileFormat_REFLEXW pckWriter(static_cast<wxOutputStream*>(nullptr));
+  EXPECT_EQ(firReader.Read(record.get()), ERR_PICK_STREAM);
+  EXPECT_EQ(firReader.Write(record.get()), ERR_PICK_STREAM);
+  EXPECT_EQ(pckWriter.Write(record.get()), ERR_PICK_STREAM);
+  EXPECT_EQ(pckWriter.Read(record.get()), ERR_PICK_STREAM);
+  EXPECT_EQ(firReader.GetExtension(), ".fir");
+  EXPECT_EQ(pckWriter.GetExtension(), ".pck");
+  FailingOutputStream failing(10);
+  FileFormat_FIR firWriter(&failing);
+  EXPECT_EQ(firWriter.Write(record.get()), ERR_PICK_STREAM);
+}
