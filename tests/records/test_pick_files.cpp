@@ -84,7 +84,7 @@ TEST(PickFiles, GoldenFiles) {
   EXPECT_NE(fir.find("    2    -10.250"), std::string::npos);
   EXPECT_NE(fir.find("Units:                METERS\r\n"), std::string::npos);
   EXPECT_EQ(fir.find("\n\n"), std::string::npos);
-  EXPECT_EQ(pck.substr(0, 60), " -0.010000   0      -2.50       0.00       0.00       1.25");
+  EXPECT_EQ(pck.substr(0, 60), " -0.010000   0      -2.50       0.00       0.00       1.25\r\n");
 }
 
 TEST(PickFiles, PicksComeBackExact) {
