@@ -2,6 +2,7 @@
 #include "records/SettingsValues.h"
 
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include "records/TextCodec.h"
 
@@ -26,14 +27,31 @@ bool ReadText(const wxConfigBase& config, const wxString& key, wxString* value) 
   return found;
 }
 
+namespace {
+
+// A key that is present but holds no usable number is worth a line in the log.
+void LogUnparsable(const wxConfigBase& config, const wxString& key, const wxString& text,
+                   const char* kind) {
+  const wxString where = key.StartsWith("/") ? key : config.GetPath() + "/" + key;
+  wxLogMessage("Settings: %s=\"%s\" is not %s, ignored", where, text, kind);
+}
+
+}  // namespace
+
 bool ReadInt(const wxConfigBase& config, const wxString& key, int* value) {
   wxString text;
-  return ReadText(config, key, &text) && TextCodec::ParseInt(text, value);
+  if (!ReadText(config, key, &text)) return false;
+  if (TextCodec::ParseInt(text, value)) return true;
+  LogUnparsable(config, key, text, "an integer");
+  return false;
 }
 
 bool ReadDouble(const wxConfigBase& config, const wxString& key, double* value) {
   wxString text;
-  return ReadText(config, key, &text) && TextCodec::ParseDouble(text, value);
+  if (!ReadText(config, key, &text)) return false;
+  if (TextCodec::ParseDouble(text, value)) return true;
+  LogUnparsable(config, key, text, "a number");
+  return false;
 }
 
 bool ReadBool(const wxConfigBase& config, const wxString& key, bool* value) {

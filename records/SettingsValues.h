@@ -26,7 +26,7 @@ class ConfigPathScope {
 namespace SettingsValues {
 
 // Each Read* returns true and writes *value only when the key is present and its text parses;
-// otherwise *value is left as it was.
+// otherwise *value is left as it was. A present key whose text does not parse is logged.
 bool ReadText(const wxConfigBase& config, const wxString& key, wxString* value);
 bool ReadInt(const wxConfigBase& config, const wxString& key, int* value);
 bool ReadDouble(const wxConfigBase& config, const wxString& key, double* value);

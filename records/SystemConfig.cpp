@@ -24,7 +24,10 @@ void ReadColour(const wxConfigBase& config, const char* key, RgbColour* colour) 
   wxString text;
   if (!SettingsValues::ReadText(config, key, &text)) return;
   int r = 0, g = 0, b = 0;
-  if (TextCodec::CScan(text, "%d,%d,%d", &r, &g, &b) != 3) return;
+  if (TextCodec::CScan(text, "%d,%d,%d", &r, &g, &b) != 3) {
+    wxLogMessage("SystemConfig: colour %s is not three numbers: %s", key, text);
+    return;
+  }
   if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) {
     wxLogMessage("SystemConfig: colour %s out of range: %s", key, text);
     return;

@@ -131,7 +131,7 @@ TEST_F(SystemConfigTest, NumberOfChannelsOnlyWithinOneToSixty) {
     int channels;
     bool logged;
   } cases[] = {{"1", 1, false},   {"60", 60, false}, {"26", 26, false}, {"0", 24, true},
-               {"61", 24, true},  {"-12", 24, true}, {"abc", 24, false}, {"4000000000", 24, false}};
+               {"61", 24, true},  {"-12", 24, true}, {"abc", 24, true}, {"4000000000", 24, true}};
   for (const Case& c : cases) {
     WriteBytes(MachineFile(), std::string("[Config]\nNumberOfChannels=") + c.value + "\n");
     settings_test::LogCatcher log;
