@@ -168,12 +168,14 @@ struct Board {
     std::condition_variable jobCv;
     bool jobPending = false;
     DataJob job;
+    bool preparePending = false;  // a recording ended: compute its frames ahead of the transfer
+    ShotSpec prepare;
     std::atomic<uint64_t> cancelBelow{0};
     // Frames of the last shot generated, kept until the next shot.
     std::mutex cacheMu;
     bool cacheValid = false;
     ShotSpec cacheSpec;
-    std::vector<int32_t> cacheFrames;
+    std::shared_ptr<const std::vector<int32_t>> cacheFrames;
 };
 
 struct BoardSimulator::Impl {
@@ -356,8 +358,13 @@ struct BoardSimulator::Impl {
     void endRecording(uint64_t gen) {
         if (gen != recordGeneration || !recordingNow) return;
         recordingNow = false;
-        for (auto& bp : boards)
+        for (auto& bp : boards) {
             if (signals(*bp)) sendEventSnapshot(*bp);
+            std::lock_guard<std::mutex> g(bp->jobMu);
+            bp->prepare = bp->shot;
+            bp->preparePending = true;
+            bp->jobCv.notify_all();
+        }
         log("shot " + std::to_string(shots) + " recorded");
     }
     TimePoint recordingDone() const {
@@ -838,7 +845,7 @@ void BoardSimulator::Impl::generate(Board& b, const ShotSpec& spec) {
         writeFile(base + ".f32", sig.data(), sig.size() * sizeof(float));
     }
     std::lock_guard<std::mutex> g(b.cacheMu);
-    b.cacheFrames = std::move(frames);
+    b.cacheFrames = std::make_shared<const std::vector<int32_t>>(std::move(frames));
     b.cacheSpec = spec;
     b.cacheValid = true;
 }
@@ -848,8 +855,15 @@ void BoardSimulator::Impl::senderLoop(Board& b) {
         DataJob job;
         {
             std::unique_lock<std::mutex> lk(b.jobMu);
-            b.jobCv.wait(lk, [&] { return b.jobPending || !running; });
+            b.jobCv.wait(lk, [&] { return b.jobPending || b.preparePending || !running; });
             if (!running) return;
+            if (!b.jobPending) {
+                ShotSpec spec = b.prepare;
+                b.preparePending = false;
+                lk.unlock();
+                generate(b, spec);
+                continue;
+            }
             job = b.job;
             b.jobPending = false;
         }
@@ -868,13 +882,13 @@ void BoardSimulator::Impl::senderLoop(Board& b) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (fd < 0) continue;
-        std::vector<int32_t> frames;
+        std::shared_ptr<const std::vector<int32_t>> frames;
         {
             std::lock_guard<std::mutex> g(b.cacheMu);
             frames = b.cacheFrames;
         }
-        const auto* bytes = reinterpret_cast<const uint8_t*>(frames.data());
-        size_t total = frames.size() * sizeof(int32_t);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(frames->data());
+        size_t total = frames->size() * sizeof(int32_t);
         size_t toSend = total;
         std::vector<uint8_t> tail;
         switch (job.fault) {

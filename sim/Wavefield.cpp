@@ -219,10 +219,8 @@ void Wavefield::record(const BoardModel& board, const ShotSpec& spec, std::vecto
         const double sigma = m.noiseSigma;
         for (size_t k = 0; k < n; ++k) {
             double v = offset + tones[k] + signal[k] * sigScale + sigma * g[rng.next() >> 48];
-            v = std::nearbyint(v);
-            if (v > kCountMax) v = kCountMax;
-            if (v < kCountMin) v = kCountMin;
-            frames[k * kSlots + c] = int32_t(v);
+            v = std::clamp(v, double(kCountMin), double(kCountMax));
+            frames[k * kSlots + c] = int32_t(std::lrint(v));
         }
         if (truth) {
             tr.signal.resize(n);
