@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,6 +55,11 @@ KESTRANE_API int net_connect(const char* host, int port)
         driverapi_syserror("driverapi: failed to connect");
         close(sock);
         sock = -1;
+    } else {
+        // A request in two writes (header, then payload) must not wait for the server's
+        // delayed acknowledgement of the header.
+        const int on = 1;
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
     freeaddrinfo(result);
     return sock;
