@@ -284,13 +284,18 @@ struct BoardSimulator::Impl {
 
     // --- the bus -----------------------------------------------------------------------------
     void arm(bool on) {
-        // Clearing the last shot's bits first keeps a stale latch from looking like a trigger.
+        armed = on;
+        if (!on) return;  // disarming keeps the shot, its latch and its EARLY and NOISY bits
+        // Arming clears the last shot's bits first, so that a stale latch cannot look like a
+        // new trigger, and the recorder starts over.
         ++recordGeneration;
         recordingNow = false;
         latched = false;
-        for (auto& b : boards) b->flags = 0;
-        armed = on;
-        if (on) armTime = Clock::now();
+        armTime = Clock::now();
+        for (auto& b : boards) {
+            b->flags = 0;
+            b->haveShot = false;
+        }
     }
 
     double noiseFraction(const Board& b) const {
@@ -1166,6 +1171,14 @@ void BoardSimulator::setBoardUp(int board, bool up) {
         if (!s.openListeners(*b, &err)) s.log("board " + std::to_string(board) + ": " + err);
     }
     s.wake();
+}
+void BoardSimulator::setBadChannel(int board, int channel, bool bad) {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    Board* b = impl_->board(board);
+    if (b && channel >= 0 && channel < b->model.channels) {
+        b->model.channel[channel].bad = bad;
+        if (b->variant == XmlVariant::Normal) b->config.clear();
+    }
 }
 void BoardSimulator::setConfigVariant(int board, XmlVariant v) {
     std::lock_guard<std::mutex> g(impl_->mu);

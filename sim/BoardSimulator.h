@@ -88,6 +88,7 @@ public:
     void forceStatusBits(int board, uint32_t bits, bool on);  // EARLY, NOISY and the like
     void setNoiseLevel(int board, int channel, double sigma);  // channel < 0: every channel
     void setBoardUp(int board, bool up);
+    void setBadChannel(int board, int channel, bool bad);  // reported at the next channel info
     void setConfigVariant(int board, XmlVariant v);
     void addFault(int board, const FaultRule& rule);
     void setDataFault(int board, DataFault fault, int value = 0);

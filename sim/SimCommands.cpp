@@ -21,6 +21,7 @@ const char* const kHelp =
     "  flag B BITS on|off            force any status bits of board B\n"
     "  noise B CH|all SIGMA          noise level (counts) of a channel\n"
     "  down B | up B                 take a board off the network or back\n"
+    "  bad B CH on|off               flag a channel bad (garbage; shown in the channel info)\n"
     "  xml B normal|nosection|notxml|phys13|pref2|oversize|logical|scale0\n"
     "  fault B KIND [ARGS] [proc P] [after N] [times T]\n"
     "      KIND: delay MS | noanswer | status BYTE [CODE] | len N | wrongseq | wrongproc |\n"
@@ -129,6 +130,14 @@ std::string BoardSimulator::command(const std::string& line) {
         if (w.size() != 4 || (w[2] != "all" && !toInt(w[2], ch)) || !toDouble(w[3], sigma) || sigma < 0)
             return err("noise B CH|all SIGMA");
         setNoiseLevel(board, int(ch), sigma);
+        return "ok";
+    }
+    if (cmd == "bad") {
+        long long ch;
+        bool on;
+        if (w.size() != 4 || !toInt(w[2], ch) || ch < 0 || ch >= 12 || !toOnOff(w[3], on))
+            return err("bad B CH on|off");
+        setBadChannel(board, int(ch), on);
         return "ok";
     }
     if (cmd == "down" || cmd == "up") {

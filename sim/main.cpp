@@ -29,6 +29,7 @@ void usage() {
         "  --hum-amp COUNTS    hum amplitude at gain 0 (8000)\n"
         "  --noise SIGMA       noise of every channel, in counts\n"
         "  --drift COUNTS      low-frequency drift amplitude (10000)\n"
+        "  --no-ground-roll    no ground roll behind the first arrivals\n"
         "  --bad B:CH          flag channel CH of board B bad (repeatable)\n"
         "  --latency MS        delay of every answer (0)\n"
         "  --max-record S      cap on the recording time of a shot, in seconds\n"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
         else if (a == "--dump-truth") opt.truthDir = value();
         else if (a == "--cmd") startCommands.push_back(value());
         else if (a == "--quiet") quiet = true;
+        else if (a == "--no-ground-roll") opt.wave.groundRoll = false;
         else if (a == "--bad") {
             int b, c;
             char tail;

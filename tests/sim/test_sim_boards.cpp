@@ -363,6 +363,7 @@ TEST_F(SimBoards, ShotGoesOutOnTheDataConnection) {
     call(1, ARM, cat({be32(0), be32(0), {1}}));
     call(1, TRIG, cat({be32(0), be32(0)}));
     call(1, ARM, cat({be32(0), be32(0), {0}}));
+    EXPECT_EQ(status(1) & 0x31u, 0x30u) << "disarming keeps the latch and the early flag";
 
     for (int round = 0; round < 2; ++round) {  // the shot stays available
         for (int b = 0; b < 2; ++b) {
@@ -386,6 +387,22 @@ TEST_F(SimBoards, ShotGoesOutOnTheDataConnection) {
             }
         }
     }
+}
+
+TEST_F(SimBoards, BadChannelFlagsAndGarbage) {
+    start("std");
+    ASSERT_EQ(sim->command("bad 0 2 on"), "ok");
+    Message m = call(0, GET_CHANNEL_INFO);
+    const size_t flags = 21 + 20 * getBe32(m.payload, 17) + 4;
+    for (uint32_t c = 0; c < 12; ++c) EXPECT_EQ(getBe32(m.payload, flags + 4 * c), c == 2 ? 1u : 0u);
+    auto frames = sim->shotFrames(0);
+    int32_t lo = 0, hi = 0;
+    for (size_t k = 0; k < frames.size() / 12; ++k) {
+        lo = std::min(lo, frames[k * 12 + 2]);
+        hi = std::max(hi, frames[k * 12 + 2]);
+    }
+    EXPECT_LT(lo, -4000000);
+    EXPECT_GT(hi, 4000000);
 }
 
 TEST_F(SimBoards, TransferBeforeAnyShotSendsTheContinuousSignal) {
