@@ -138,6 +138,16 @@ StatusCode SEG2_File::ReadSamples(Trace& trace, uint8_t format, uint32_t count) 
   }
   SEG2Codec::BoundedInput* in = BoundedIn();
   trace.Samples.resize(count);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (format == 5) {  // stored as they are held
+      if (!in || !in->Read(trace.Samples.data(), size_t{count} * 8)) {
+        wxLogWarning("SEG-2: trace %u: the file ends inside its samples", trace.Number);
+        trace.Samples.clear();
+        return ERR_SEG2_TRACE_DESCRIPTOR;
+      }
+      return STATUS_OK;
+    }
+  }
   std::vector<unsigned char> buffer(std::min<size_t>(count, kChunkSamples) * size);
   for (size_t done = 0; done < count;) {
     const size_t n = std::min<size_t>(count - done, kChunkSamples);

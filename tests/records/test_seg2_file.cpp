@@ -4,6 +4,7 @@
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 
 #include <cmath>
@@ -263,6 +264,7 @@ TEST(Seg2File, DamagedAndAbsurdFilesFailQuicklyWithBoundedMemory) {
     EXPECT_EQ(record->Header.Client, "kept") << c.name;  // nothing applied from a bad file
   }
   // Every truncation of the good file is an error, never a record with undefined samples.
+  wxLogNull quiet;
   for (size_t length = 0; length < good.size(); ++length) {
     auto record = MakeRecord(1, 0);
     EXPECT_TRUE(IsErrorStatus(ReadRecord(good.substr(0, length), *record))) << length;
