@@ -329,7 +329,7 @@ TEST(Seg2File, FailingStreamsReportOutputErrors) {
     FailingOutputStream out(limit);
     SEG2_File file(&out, nullptr, false, false);
     const StatusCode status = file.WriteRecord(record.get(), false);
-    EXPECT_TRUE(status == ERR_OUTPUT_STREAM || status == ERR_RECORD_STREAM) << limit;
+    EXPECT_EQ(status, ERR_OUTPUT_STREAM) << limit;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <wx/filefn.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -257,15 +258,33 @@ TEST(TraceFiles, FailedWritesKeepThePreviousFile) {
   EXPECT_EQ(ReadBinaryFile(p.path("TRACE_00002.trc")), old);
   p.record->Header.Observer.clear();
 
-  // A folder that cannot be written (only meaningful when not running as root).
+  // A folder that cannot be written. Root may write anywhere, so as root the write runs in a
+  // child process that has dropped to an unprivileged user.
+  std::filesystem::permissions(p.dir, std::filesystem::perms::owner_read |
+                                          std::filesystem::perms::owner_exec |
+                                          std::filesystem::perms::others_read |
+                                          std::filesystem::perms::others_exec);
+  StatusCode status = STATUS_OK;
   if (geteuid() != 0) {
-    std::filesystem::permissions(p.dir, std::filesystem::perms::owner_read |
-                                            std::filesystem::perms::owner_exec);
-    const StatusCode status = t.WriteTraceFile(p.wdir(), true, p.record.get());
-    std::filesystem::permissions(p.dir, std::filesystem::perms::owner_all);
-    EXPECT_TRUE(status == ERR_FILE_OPEN || status == ERR_OUTPUT_STREAM) << std::hex << status;
-    EXPECT_EQ(ReadBinaryFile(p.path("TRACE_00002.trc")), old);
+    status = t.WriteTraceFile(p.wdir(), true, p.record.get());
+  } else {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
+      const StatusCode s = t.WriteTraceFile(p.wdir(), true, p.record.get());
+      _exit(s == ERR_FILE_OPEN ? 1 : s == ERR_OUTPUT_STREAM ? 2 : 3);
+    }
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    const int code = WEXITSTATUS(wstatus);
+    status = code == 1 ? ERR_FILE_OPEN : code == 2 ? ERR_OUTPUT_STREAM : STATUS_OK;
+    EXPECT_NE(code, 9) << "could not drop privileges";
   }
+  std::filesystem::permissions(p.dir, std::filesystem::perms::owner_all);
+  EXPECT_TRUE(status == ERR_FILE_OPEN || status == ERR_OUTPUT_STREAM) << std::hex << status;
+  EXPECT_EQ(ReadBinaryFile(p.path("TRACE_00002.trc")), old);
   // A "folder" that is a file.
   EXPECT_EQ(t.WriteTraceFile(wxString::FromUTF8(p.path("TRACE_00002.trc")), true,
                              p.record.get()),
