@@ -376,15 +376,16 @@ struct BoardSimulator::Impl {
         // The earliest time the current recording can be complete (now when it is).
         return recordingNow ? std::max(Clock::now(), recordEnd) : Clock::now();
     }
-    void checkAnalogTrigger() {
-        // Analog and channel trigger modes: the trigger board's channel 0 crossing level % of
-        // full scale.
+    void checkChannelTrigger() {
+        // Channel trigger mode: the trigger board's trigger-source channel (0 unless "set trig
+        // source" chose another) crossing level % of full scale, offset aside.
         if (!armed || latched || boards.empty()) return;
         Board& b = trigSourceBoard();
-        if (b.trigMode != 1 && b.trigMode != 5) return;
+        if (b.trigMode != 5) return;
+        const int ch = b.trigSource < uint32_t(b.model.channels) ? int(b.trigSource) : 0;
         double t = std::chrono::duration<double>(Clock::now() - epoch).count();
-        int32_t v = wave.liveValue(b.model, 0, t, b.range, b.gain, ++drawCounter) -
-                    dcOffset(b.index, 0, b.range, b.gain);
+        int32_t v = wave.liveValue(b.model, ch, t, b.range, b.gain, ++drawCounter) -
+                    dcOffset(b.index, ch, b.range, b.gain);
         if (std::fabs(double(v)) > double(b.trigLevel) / 100.0 * kCountMax) trigger("channel level");
     }
     void externalLine(bool level) {
@@ -953,8 +954,7 @@ void BoardSimulator::Impl::run() {
                 timeoutMs = int(std::clamp<long long>(ms + 1, 0, 1000));
             }
             if (armed && !latched && !boards.empty()) {
-                int mode = trigSourceBoard().trigMode;
-                if (mode == 1 || mode == 5) timeoutMs = std::min(timeoutMs, 10);
+                if (trigSourceBoard().trigMode == 5) timeoutMs = std::min(timeoutMs, 10);
             }
         }
         int r = ::poll(fds.data(), fds.size(), timeoutMs);
@@ -984,7 +984,7 @@ void BoardSimulator::Impl::run() {
             timers.erase(timers.begin());
             fn();
         }
-        checkAnalogTrigger();
+        checkChannelTrigger();
     }
 }
 

@@ -302,6 +302,22 @@ TEST_F(SimBoards, ExternalTriggerLineAndAuxArmInput) {
     EXPECT_EQ(status(1) & 0x80u, 0u);
 }
 
+TEST_F(SimBoards, ChannelTriggerCrossesItsLevel) {
+    start("std,trig");
+    smallShots();
+    call(1, SET_TRIG_MODE, cat({{5}, be32(10)}));  // channel 0 beyond 10 % of full scale
+    call(1, ARM, cat({be32(0), be32(0), {1}}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(sim->shotNumber(), 0u) << "quiet channel: no trigger";
+    ASSERT_EQ(sim->command("noise 1 0 3000000"), "ok");
+    for (int i = 0; i < 100 && sim->shotNumber() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(sim->shotNumber(), 1u);
+    Message m;
+    ASSERT_TRUE(ctl[1].read(m));
+    EXPECT_EQ(m.proc, EVENT);
+}
+
 TEST_F(SimBoards, EarlyAndNoisyTriggers) {
     start("std,trig");
     // 1 ms interval with the whole 5000-frame lead-in before the trigger: a trigger right after
