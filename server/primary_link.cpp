@@ -59,7 +59,8 @@ struct Slot {
     BoardMessage message;
 };
 
-Slot g_slots[LINK_SLOTS];
+// Never released: the receiver thread runs until the process ends.
+Slot* const g_slots = new Slot[LINK_SLOTS];
 std::atomic<int> g_count{0};
 std::mutex g_data_mutex;
 std::atomic<void (*)(int)> g_down_handler{nullptr};
@@ -239,8 +240,10 @@ void receiver()
                 if (lost)
                     close_control(s);
             }
-            if (lost)
+            if (lost) {
+                primary_trx_board_lost(s.index);
                 tell_down(s.index);
+            }
         }
     }
 }
@@ -331,10 +334,14 @@ int primary_link_connect(int board)
     if (board < 0 || board >= g_count.load())
         return -4;
     Slot& s = g_slots[board];
+    bool was_open;
     {
         std::lock_guard<std::mutex> lock(s.slot_mutex);
+        was_open = s.control.load() >= 0;
         close_control(s);
     }
+    if (was_open)
+        primary_trx_board_lost(board);
     primary_log(LOG_MOD_LINK, LOG_INFO, "Connecting to secondary %d\n", board);
     int fd = primary_link_open_socket(s.address, s.control_port, true);
     if (fd >= 0) {
@@ -371,8 +378,10 @@ void primary_link_disconnect(int board)
         close_control(s);
     }
     wake_receiver();
-    if (was_open)
+    if (was_open) {
+        primary_trx_board_lost(board);
         tell_down(board);
+    }
 }
 
 int primary_link_send(int board, const BoardMessage* m)

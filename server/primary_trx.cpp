@@ -6,7 +6,9 @@
 #include "server/primary_link.h"
 #include "server/primary_log.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
@@ -86,11 +88,19 @@ BoardRequest* primary_trx_new_request(int board)
 
 int primary_trx(BoardRequest* request, int timeout_ms)
 {
+    int result = primary_trx_keep(request, timeout_ms);
+    delete request;
+    return result;
+}
+
+int primary_trx_keep(BoardRequest* request, int timeout_ms)
+{
     if (!request)
         return -1;
     const int board = request->board;
     request->message.sequence = next_sequence();
     request->done = false;
+    request->result = 0;
     {
         std::lock_guard<std::mutex> lock(g_list_mutex);
         append(request);
@@ -105,7 +115,6 @@ int primary_trx(BoardRequest* request, int timeout_ms)
         }
         primary_log(LOG_MOD_TRX, LOG_ERROR | LOG_TRACE, "primary_trx: Can't send to secondary %d (result=%d)\n",
                     board, sent);
-        delete request;
         return sent;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 1);
@@ -119,12 +128,33 @@ int primary_trx(BoardRequest* request, int timeout_ms)
         if (!request->done) {
             unlink(request);
             result = -5;
+        } else {
+            result = request->result;
         }
     }
     if (result == -5)
         primary_log(LOG_MOD_TRX, LOG_ERROR, "primary_trx: Time-out waiting for response from %d\n", board);
-    delete request;
+    else if (result != 0)
+        primary_log(LOG_MOD_TRX, LOG_ERROR, "primary_trx: Connection to %d lost while waiting\n", board);
     return result;
+}
+
+void primary_trx_board_lost(int board)
+{
+    std::lock_guard<std::mutex> lock(g_list_mutex);
+    BoardRequest** p = &g_pending;
+    while (*p) {
+        BoardRequest* r = *p;
+        if (r->board == board) {
+            *p = r->next;
+            r->next = nullptr;
+            r->result = -7;
+            r->done = true;
+            r->answered.notify_one();
+        } else {
+            p = &r->next;
+        }
+    }
 }
 
 void primary_trx_incoming(int board, const BoardMessage* m)
@@ -140,6 +170,14 @@ void primary_trx_incoming(int board, const BoardMessage* m)
         for (BoardRequest* r = g_pending; r; r = r->next) {
             if (r->board == board && r->message.sequence == m->sequence && r->message.procedure == m->procedure) {
                 unlink(r);
+                // The waiter gets its own copy of the answer.
+                r->message.procedure = m->procedure;
+                r->message.sequence = m->sequence;
+                r->message.reserved[0] = m->reserved[0];
+                r->message.reserved[1] = m->reserved[1];
+                r->message.length = std::min<uint32_t>(m->length, BOARD_MAX_PAYLOAD);
+                std::memcpy(r->message.payload, m->payload, r->message.length);
+                r->result = 0;
                 r->done = true;
                 r->answered.notify_one();
                 return;

@@ -13,6 +13,7 @@ struct BoardRequest {
     int board = 0;
     // Guarded by the pending-list mutex.
     bool done = false;
+    int result = 0;  // when done: 0 answered (the message now holds the answer), -7 connection lost
     std::condition_variable answered;
 };
 
@@ -22,6 +23,14 @@ int primary_trx_init();
 // Sends the request and waits for its answer; always releases the request. 0 answered in time,
 // -5 time-out, or the link's send result (-2, -3, -7). A time-out of 0 waits 1 ms.
 int primary_trx(BoardRequest* request, int timeout_ms);
+
+// As primary_trx, but the request is not released: when 0 is returned its message holds the
+// answer (header and payload), so that a caller reads its own answer even while other requests
+// of the same procedure to the same board are outstanding. The caller deletes the request.
+int primary_trx_keep(BoardRequest* request, int timeout_ms);
+
+// A board's control connection was closed: its pending requests end at once with -7.
+void primary_trx_board_lost(int board);
 
 // Every message the link accepts; called on the receiver thread with the board's slot held.
 void primary_trx_incoming(int board, const BoardMessage* m);

@@ -318,7 +318,7 @@ TEST_F(BoardLink, ShortMessageBeforeCloseIsDroppedAndTheLossNoticed)
     });
     BoardRequest* r = primary_trx_new_request(1);
     primary_proto_build_get_config(&r->message);
-    EXPECT_EQ(primary_trx(r, 500), -5);
+    EXPECT_EQ(primary_trx(r, 3000), -7) << "a request to a board whose connection closed ends at once";
     EXPECT_TRUE(log.contains("Expected 108 octets, got 68, discarding.\n"));
     EXPECT_TRUE(eventually([&] { return g_down_count[1].load() > downs; }));
     EXPECT_FALSE(primary_link_is_up(1));

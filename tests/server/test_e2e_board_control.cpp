@@ -1,0 +1,464 @@
+// Board link, transactions and board control against the board simulator on the boards' fixed
+// addresses and ports (own network namespace): boards come online and are initialised with
+// their calibration, settings reach them and come back after a reconnect, arming, triggering
+// and the status bits, configuration texts and test registers, and misbehaving boards (garbage,
+// stalls, split headers, late answers, failing polls, restarts) that leave the others working.
+#include "server/dml.h"
+#include "server/primary_link.h"
+#include "server/primary_log.h"
+#include "server/primary_phy_control.h"
+#include "server/primary_trx.h"
+#include "sim/BoardSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Whether the configuration XML reader is in the tree yet.
+#if __has_include("server/primary_xml.h")
+constexpr bool kHaveXmlReader = true;
+#else
+constexpr bool kHaveXmlReader = false;
+#endif
+
+using std::chrono::milliseconds;
+constexpr int kBoards = 3;  // two standard boards, the trigger board last
+constexpr int kTrigBoard = 2;
+
+boardsim::BoardSimulator* g_sim = nullptr;
+
+// Captures the server's log lines while it lives (every level and module).
+class LogCapture {
+public:
+    LogCapture()
+    {
+        file_ = std::tmpfile();
+        primary_log_set_masks(0xFFFFFFFF, 0xFFFFFFFF);
+        primary_log_set_stream(file_);
+    }
+    ~LogCapture()
+    {
+        primary_log_set_masks(LOG_ERROR | LOG_WARNING, 0xFFFFFFFF);
+        primary_log_set_stream(nullptr);
+        std::fclose(file_);
+    }
+    std::string text()
+    {
+        std::fflush(file_);
+        std::rewind(file_);
+        std::string out;
+        char buf[8192];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0)
+            out.append(buf, n);
+        return out;
+    }
+    bool contains(const std::string& s) { return text().find(s) != std::string::npos; }
+    size_t count(const std::string& s)
+    {
+        std::string t = text();
+        size_t n = 0;
+        for (size_t p = t.find(s); p != std::string::npos; p = t.find(s, p + 1))
+            ++n;
+        return n;
+    }
+
+private:
+    std::FILE* file_;
+};
+
+template <class Pred>
+bool eventually(Pred pred, int ms = 5000)
+{
+    auto end = std::chrono::steady_clock::now() + milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return pred();
+}
+
+int state_of(int board) { return primary_phy_control(board)->state.load(); }
+
+bool all_online()
+{
+    for (int b = 0; b < kBoards; ++b)
+        if (state_of(b) != PHY_RUNNING || !primary_link_is_up(b))
+            return false;
+    return true;
+}
+
+class BoardControlEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        primary_log_set_masks(LOG_ERROR | LOG_WARNING, 0xFFFFFFFF);
+        dml_init();
+        boardsim::SimOptions options;
+        std::string error;
+        ASSERT_TRUE(boardsim::parseBoardList("std,std,trig:4", options.boards, &error)) << error;
+        options.maxRecordSeconds = 0.2;
+        g_sim = new boardsim::BoardSimulator(options);
+        ASSERT_TRUE(g_sim->start(&error)) << error;
+        BoardAddress table[LINK_SLOTS] = {};
+        for (int b = 0; b < LINK_SLOTS; ++b) {
+            std::snprintf(table[b].address, sizeof table[b].address, "127.0.0.%d", b + 2);
+            table[b].control_port = BOARD_CONTROL_PORT;
+            table[b].data_port = BOARD_DATA_PORT;
+        }
+        dml_set_board_count(kBoards);
+        primary_link_init(table, kBoards);
+        primary_trx_init();
+        ASSERT_EQ(primary_phy_init(), kBoards);
+        ASSERT_TRUE(eventually(all_online, 10000)) << "boards not online";
+    }
+    // The control threads run for the life of the process, as in the server; the simulator
+    // stays up with them.
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new BoardControlEnvironment);
+
+class BoardControl_ : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(g_sim, nullptr);
+        g_sim->command("clear all");
+        for (int b = 0; b < kBoards; ++b)
+            g_sim->setConfigVariant(b, boardsim::XmlVariant::Normal);
+        primary_link_set_stall_timeout(LINK_STALL_TIMEOUT_MS);
+        ASSERT_TRUE(eventually(all_online, 10000));
+    }
+    // Drops a board's control connection and waits until it has been initialised again.
+    void restart_board(int board)
+    {
+        g_sim->dropControl(board);
+        ASSERT_TRUE(eventually([&] { return state_of(board) != PHY_RUNNING; }, 2000));
+        ASSERT_TRUE(eventually(all_online, 10000));
+    }
+};
+
+TEST_F(BoardControl_, BoardsInitialisedWithIdentityAndCalibration)
+{
+    EXPECT_EQ(dml_get_trig_board(), kTrigBoard);
+    EXPECT_EQ(dml_get_board_type(0), BOARD_TYPE_STANDARD);
+    EXPECT_EQ(dml_get_board_channels(0), 12);
+    EXPECT_EQ(dml_get_board_channels(kTrigBoard), 4);
+    EXPECT_EQ(dml_get_channel_count(), 28);
+    for (int b = 0; b < kBoards; ++b) {
+        EXPECT_EQ(g_sim->sampleFrames(b), uint32_t(dml_get_buffer_size() + dml_get_lead_in()));
+        EXPECT_EQ(g_sim->preTrigger(b), dml_get_sample_delay() - dml_get_lead_in());
+    }
+    if (!kHaveXmlReader)
+        GTEST_SKIP() << "no configuration XML reader yet";
+    for (int b = 0; b < kBoards; ++b) {
+        char serial[DML_SERIAL_TEXT];
+        dml_copy_board_serial(b, serial, sizeof serial);
+        EXPECT_EQ(std::string(serial), boardsim::boardSerial(b));
+    }
+    // The offsets cancel the boards' DC offsets; the trigger board's channels come last.
+    EXPECT_EQ(dml_get_calibration_offset(13, 1, 2), -boardsim::dcOffset(1, 1, 1, 2));
+    EXPECT_EQ(dml_get_calibration_offset(25, 2, 4), -boardsim::dcOffset(kTrigBoard, 1, 2, 4));
+    double scale = dml_get_calibration_scale(3, 0, 0);
+    EXPECT_GT(scale, 0.0);
+    EXPECT_LT(scale, 1e-3);
+}
+
+TEST_F(BoardControl_, StateTableTimings)
+{
+    struct Case {
+        int state, board;
+        bool ok;
+        int wait;
+    } cases[] = {
+        {PHY_NOT_CONNECTED, 0, true, 200},  {PHY_NOT_CONNECTED, 3, false, 280},
+        {PHY_CONNECTED, 1, true, 300},      {PHY_CONNECTED, 2, true, 400},
+        {PHY_TO_INITIALISE, 2, true, 270},  {PHY_TO_INITIALISE, 2, false, 100},
+        {PHY_INITIALISED, 4, true, 130},    {PHY_INITIALISED, 1, false, 100},
+        {PHY_RUNNING, 3, true, 100},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(primary_phy_next_wait_ms(c.state, c.board, c.ok), c.wait) << c.state << " " << c.board;
+    EXPECT_EQ(primary_phy_first_wait_ms(0), 500);
+    EXPECT_EQ(primary_phy_first_wait_ms(2), 900);
+}
+
+TEST_F(BoardControl_, CachedSettingsAreSentOnceAndAgainAfterReconnect)
+{
+    LogCapture log;
+    dml_set_sample_interval(3);
+    EXPECT_EQ(primary_phy_set_sample_interval(1, 3), 0);
+    EXPECT_EQ(primary_phy_set_sample_interval(1, 3), 0);
+    EXPECT_EQ(log.count("-> 01: set sample interval (0x09)"), 1u);
+    EXPECT_EQ(primary_phy_set_sample_count(1, 480000, 5000), 0);
+    EXPECT_EQ(g_sim->sampleFrames(1), 485000u);
+    EXPECT_EQ(primary_phy_set_pre_trig(1, 0, 5000), 0);
+    EXPECT_EQ(g_sim->preTrigger(1), -5000);
+    EXPECT_EQ(primary_phy_set_sample_interval(7, 3), -2);
+
+    // A setting changed while the board is away reaches it in its next initialisation.
+    g_sim->setBoardUp(1, false);
+    ASSERT_TRUE(eventually([] { return state_of(1) == PHY_NOT_CONNECTED; }, 2000));
+    dml_set_buffer_size(1000);
+    EXPECT_EQ(primary_phy_set_sample_count(1, 1000, 5000), -7);
+    g_sim->setBoardUp(1, true);
+    ASSERT_TRUE(eventually(all_online, 10000));
+    EXPECT_EQ(g_sim->sampleFrames(1), 6000u);
+    // The cache was reset: the same interval is sent again after the reconnect.
+    size_t before = log.count("-> 01: set sample interval (0x09)");
+    EXPECT_GE(before, 2u);
+    EXPECT_EQ(primary_phy_set_sample_interval(1, 3), 0);
+    EXPECT_EQ(log.count("-> 01: set sample interval (0x09)"), before);
+
+    dml_set_buffer_size(5000);
+    for (int b = 0; b < kBoards; ++b)
+        EXPECT_EQ(primary_phy_set_sample_count(b, 5000, 5000), 0);
+    dml_set_sample_interval(0);
+}
+
+TEST_F(BoardControl_, ArmTriggerAndStatusBits)
+{
+    LogCapture log;
+    // Status bits the boards report reach the state model through the polls.
+    g_sim->forceStatusBits(0, SECONDARY_EARLY_TRIG, true);
+    g_sim->forceStatusBits(1, SECONDARY_NOISY_TRIG, true);
+    EXPECT_TRUE(eventually([] { return dml_get_early_trig_status() == 1 && dml_get_noisy_trig_status() == 1; }));
+    g_sim->forceStatusBits(0, SECONDARY_EARLY_TRIG, false);
+    g_sim->forceStatusBits(1, SECONDARY_NOISY_TRIG, false);
+    EXPECT_TRUE(eventually([] { return dml_get_early_trig_status() == 0 && dml_get_noisy_trig_status() == 0; }));
+
+
+    ASSERT_EQ(primary_phy_set_arm_state(1), 0);
+    EXPECT_EQ(dml_get_arm_state(), 1);
+    EXPECT_TRUE(log.contains("phy: set_arm_state(1) to trigger board\n"));
+    EXPECT_TRUE(log.contains("phy: Arm 1 sent to to 2\n"));
+    EXPECT_EQ(log.count("-> 00: arm (0x1c)"), 0u) << "arming goes to the trigger board alone";
+    EXPECT_TRUE(g_sim->statusWord(kTrigBoard) & SECONDARY_ARM);
+    EXPECT_EQ(dml_get_trig_status(), 0);
+
+    EXPECT_EQ(primary_phy_trig(), 0);
+    EXPECT_EQ(dml_get_trig_status(), 1);
+    EXPECT_TRUE(eventually([] { return g_sim->shotNumber() > 0; }));
+
+    ASSERT_EQ(primary_phy_set_arm_state(0), 0);
+    EXPECT_EQ(dml_get_arm_state(), 0);
+    // Disarmed: the software trigger sends nothing and leaves the trig status alone.
+    dml_set_trig_status(0);
+    EXPECT_EQ(primary_phy_trig(), 0);
+    EXPECT_TRUE(log.contains("*** Trig not possible - not armed ***\n"));
+
+    dml_set_aux_arm_input_mode(1);
+    EXPECT_EQ(primary_phy_set_aux_arm_mode(dml_get_trig_board(), 1, 2), 0);
+    g_sim->setAuxArmInput(true);
+    EXPECT_TRUE(eventually([] { return dml_get_aux_arm_in_status() == 1; }));
+    g_sim->setAuxArmInput(false);
+    EXPECT_TRUE(eventually([] { return dml_get_aux_arm_in_status() == 0; }));
+    EXPECT_EQ(primary_phy_set_aux_arm_mode(dml_get_trig_board(), 0, 2), 0);
+    dml_set_aux_arm_input_mode(0);
+}
+
+TEST_F(BoardControl_, CombinedStatusTakesArmAndTriggerFromTheTriggerBoard)
+{
+    // Trigger board armed, a standard board with relay, noisy and trigger bits: armed, relay
+    // on, noisy trigger; the standard board's trigger bit does not count.
+    primary_phy_combine_status(kTrigBoard, 0x01);
+    primary_phy_combine_status(0, 0x4A);
+    EXPECT_EQ(dml_get_arm_state(), 1);
+    EXPECT_EQ(dml_get_relay_state(), 1);
+    EXPECT_EQ(dml_get_noisy_trig_status(), 1);
+    EXPECT_EQ(dml_get_trig_status(), 0);
+    primary_phy_combine_status(0, 0);
+    primary_phy_combine_status(kTrigBoard, 0);
+    EXPECT_EQ(dml_get_arm_state(), 0);
+}
+
+// Arming that no poll confirms is reported as what the boards show, with a warning.
+TEST_F(BoardControl_, UnconfirmedArmReportsWhatTheBoardsShow)
+{
+    LogCapture log;
+    for (int b = 0; b < kBoards; ++b)
+        g_sim->command("fault " + std::to_string(b) + " noarm");
+    ASSERT_EQ(primary_phy_set_arm_state(1), 0);
+    EXPECT_EQ(dml_get_arm_state(), 0);
+    EXPECT_TRUE(log.contains("phy: arm state 1 not confirmed by the boards, taking 0\n"));
+    g_sim->command("clear all");
+    ASSERT_EQ(primary_phy_set_arm_state(0), 0);
+}
+
+TEST_F(BoardControl_, ConfigurationTexts)
+{
+    std::vector<char> buffer(60000);
+    int length = int(buffer.size());
+    ASSERT_EQ(primary_phy_get_config(0, buffer.data(), &length), 0);
+    std::string original(buffer.data(), size_t(length));
+    EXPECT_NE(original.find("KestraneConfiguration"), std::string::npos);
+    length = 100;
+    ASSERT_EQ(primary_phy_get_config(0, buffer.data(), &length), 0);
+    EXPECT_EQ(length, 100);
+    EXPECT_EQ(std::string(buffer.data(), 100), original.substr(0, 100));
+
+    const std::string text = "<?xml version=\"1.0\"?><board/>";
+    EXPECT_EQ(primary_phy_set_config(1, text.data(), int(text.size())), 0);
+    length = int(buffer.size());
+    ASSERT_EQ(primary_phy_get_config(1, buffer.data(), &length), 0);
+    EXPECT_EQ(std::string(buffer.data(), size_t(length)), text);
+
+    std::string big(59993, 'x');
+    EXPECT_EQ(primary_phy_set_config(1, big.data(), int(big.size())), -2);
+    EXPECT_EQ(primary_phy_set_config(1, big.data(), 60001), -4);
+    EXPECT_EQ(primary_phy_set_config(3, text.data(), int(text.size())), -3);
+    length = 60001;
+    EXPECT_EQ(primary_phy_get_config(0, buffer.data(), &length), -4);
+    EXPECT_EQ(primary_phy_set_config(1, original.data(), int(original.size())), 0);
+
+    // A board that refuses the text: not reported as stored.
+    g_sim->command("fault 1 status 1 4 proc 39 times 1");
+    EXPECT_EQ(primary_phy_set_config(1, text.data(), int(text.size())), -4);
+}
+
+TEST_F(BoardControl_, TestRegistersAndDipSwitch)
+{
+    uint32_t value = 0;
+    for (int b = 0; b < kBoards; ++b) {
+        ASSERT_EQ(primary_phy_test_get_dip_switch(b, &value), 0);
+        EXPECT_EQ(value, 0x10u + uint32_t(b));
+    }
+    ASSERT_EQ(primary_phy_test_get_register(1, 0x40, &value), 0);
+    EXPECT_EQ(value, 0x40u ^ 0xA5A50000u);
+    EXPECT_EQ(primary_phy_test_set_register(1, 0x40, 0x1234), 0);
+    ASSERT_EQ(primary_phy_test_get_register(1, 0x40, &value), 0);
+    EXPECT_EQ(value, 0x1234u);
+    EXPECT_EQ(primary_phy_test_get_dip_switch(3, &value), -3);
+
+    // A DIP switch answer of 2 bytes, or a failure answer after a good one: no value.
+    g_sim->command("fault 0 len 2 proc 42 times 1");
+    EXPECT_EQ(primary_phy_test_get_dip_switch(0, &value), -4);
+    ASSERT_EQ(primary_phy_test_get_dip_switch(0, &value), 0);
+    g_sim->command("fault 0 status 1 9 proc 42 times 1");
+    EXPECT_EQ(primary_phy_test_get_dip_switch(0, &value), -4);
+}
+
+// Several requests outstanding on every board at once, each answered to its own waiter.
+TEST_F(BoardControl_, ConcurrentRequestsMatchTheirAnswers)
+{
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 15; ++i) {
+                int b = (t + i) % kBoards;
+                uint32_t reg = uint32_t(t * 100 + i), value = 0;
+                if (primary_phy_test_get_register(b, reg, &value) != 0 || value != (reg ^ 0xA5A50000u))
+                    ++wrong;
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(BoardControl_, LateAnswerTimesOutAndStillReachesTheRecord)
+{
+    LogCapture log;
+    g_sim->command("fault 1 delay 400 proc 15 times 1");
+    if (BoardRecord* r = dml_lock_board(1)) {
+        r->noise_period_status = 99;
+        dml_unlock_board();
+    }
+    BoardRequest* r = primary_trx_new_request(1);
+    primary_proto_build_get_noise_sample_period(&r->message);
+    EXPECT_EQ(primary_trx(r, 150), -5);
+    EXPECT_TRUE(log.contains("primary_trx: Time-out waiting for response from 1\n"));
+    EXPECT_TRUE(eventually([] {
+        BoardRecord* rec = dml_lock_board(1);
+        uint32_t st = rec->noise_period_status;
+        dml_unlock_board();
+        return st == 0;
+    }));
+}
+
+TEST_F(BoardControl_, SplitHeadersAreReadWhole)
+{
+    g_sim->command("fault 0 split proc 42 times 5");
+    uint32_t value = 0;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(primary_phy_test_get_dip_switch(0, &value), 0);
+        EXPECT_EQ(value, 0x10u);
+    }
+    EXPECT_EQ(state_of(0), PHY_RUNNING);
+}
+
+// Garbage or a stall on one board: the other boards keep answering; the bad board is closed,
+// reconnected and initialised again.
+TEST_F(BoardControl_, GarbageOrStallOnOneBoardLeavesTheOthersWorking)
+{
+    primary_link_set_stall_timeout(500);
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0)
+            g_sim->sendGarbage(1, 500);
+        else
+            g_sim->sendHeaderAndStall(1);
+        uint32_t value = 0;
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(primary_phy_test_get_dip_switch(0, &value), 0) << round;
+            EXPECT_EQ(primary_phy_test_get_dip_switch(kTrigBoard, &value), 0) << round;
+        }
+        EXPECT_TRUE(eventually([] { return state_of(1) != PHY_RUNNING; }, 3000)) << round;
+        EXPECT_TRUE(eventually(all_online, 10000)) << round;
+    }
+}
+
+TEST_F(BoardControl_, FailingStatusPollsRestartTheBoard)
+{
+    LogCapture log;
+    g_sim->command("fault 0 status 5 proc 25 times 3");
+    EXPECT_TRUE(eventually([&] { return log.contains("phy(0): status polls keep failing, reconnecting\n"); }));
+    EXPECT_TRUE(eventually(all_online, 10000));
+}
+
+TEST_F(BoardControl_, DroppedOrRestartedBoardComesBackOnline)
+{
+    restart_board(0);
+    g_sim->setBoardUp(kTrigBoard, false);
+    EXPECT_TRUE(eventually([] { return !primary_link_is_up(kTrigBoard); }, 3000));
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(state_of(kTrigBoard), PHY_NOT_CONNECTED);
+    g_sim->setBoardUp(kTrigBoard, true);
+    EXPECT_TRUE(eventually(all_online, 10000));
+    EXPECT_EQ(dml_get_trig_board(), kTrigBoard);
+}
+
+// Every damaged configuration text gives the default calibration and the line that says so.
+TEST_F(BoardControl_, DamagedCalibrationGivesDefaults)
+{
+    if (!kHaveXmlReader)
+        GTEST_SKIP() << "no configuration XML reader yet";
+    using boardsim::XmlVariant;
+    const XmlVariant variants[] = {XmlVariant::NoSection, XmlVariant::NotXml, XmlVariant::PhysicalChannels13,
+                                   XmlVariant::TwoAttributePref, XmlVariant::ZeroScale};
+    for (XmlVariant v : variants) {
+        SCOPED_TRACE(boardsim::xmlVariantName(v));
+        LogCapture log;
+        g_sim->setConfigVariant(0, v);
+        restart_board(0);
+        EXPECT_TRUE(log.contains("phy(0): Bad calibration data, using default\n"));
+        EXPECT_EQ(dml_get_calibration_offset(3, 1, 2), 0);
+        EXPECT_EQ(dml_get_calibration_scale(3, 1, 2), 1.0);
+        EXPECT_EQ(dml_get_calibration_offset(13, 1, 2), -boardsim::dcOffset(1, 1, 1, 2)) << "board 1 untouched";
+    }
+    g_sim->setConfigVariant(0, XmlVariant::Normal);
+    restart_board(0);
+    EXPECT_EQ(dml_get_calibration_offset(3, 1, 2), -boardsim::dcOffset(0, 3, 1, 2));
+}
+
+} // namespace
