@@ -1,6 +1,7 @@
 // boardsim: runs simulated measurement boards on loopback addresses until killed; reads
 // control commands from standard input, one per line ("help" lists them).
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,7 +76,16 @@ int main(int argc, char** argv) {
         };
         if (a == "--boards") boards = value();
         else if (a == "--address") opt.firstAddress = value();
-        else if (a == "--seed") opt.wave.seed = uint64_t(num());
+        else if (a == "--seed") {
+            const char* v = value();
+            char* end = nullptr;
+            errno = 0;
+            opt.wave.seed = std::strtoull(v, &end, 0);
+            if (errno != 0 || !end || *end != '\0' || *v == '-') {
+                std::fprintf(stderr, "boardsim: --seed: '%s' is not a number\n", v);
+                return 2;
+            }
+        }
         else if (a == "--hum") opt.wave.humHz = num();
         else if (a == "--hum-amp") opt.wave.humAmplitude = num();
         else if (a == "--noise") noise = num();
@@ -107,6 +117,13 @@ int main(int argc, char** argv) {
     if (!boardsim::parseBoardList(boards, opt.boards, &error)) {
         std::fprintf(stderr, "boardsim: --boards: %s\n", error.c_str());
         return 2;
+    }
+    if (!opt.truthDir.empty()) {
+        struct stat st;
+        if (stat(opt.truthDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "boardsim: --dump-truth: %s is not a folder\n", opt.truthDir.c_str());
+            return 2;
+        }
     }
     for (auto [b, c] : bad) {
         if (b < 0 || b >= int(opt.boards.size()) || c < 0 || c >= opt.boards[size_t(b)].channels) {
