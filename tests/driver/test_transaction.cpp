@@ -207,19 +207,34 @@ TEST_F(DriverConnection, EmptySampleAnswerIsAQuietSuccess)
 
 TEST_F(DriverConnection, ServerClosingMidAnswerFailsWithoutHanging)
 {
-    server->SetHandler([](const ClientRequest& r) {
-        ServerReply reply = ServerReply::Short(r.header.command, 100, Bytes(10, 'a'));
-        reply.close = true;
-        return reply;
-    });
-    char config[100];
-    int size = sizeof config;
-    EXPECT_FALSE(getBoardConfiguration(0, config, &size));
-    EXPECT_EQ(size, 0);
-    EXPECT_EQ(config[0], '\0');
-    // Every later exchange fails at once.
-    EXPECT_EQ(getStatus(nullptr), 0);
-    EXPECT_EQ(getBatteryVoltage(), 99.9f);
+    struct Case {
+        const char* what;
+        ServerReply reply;
+    };
+    ServerReply beforeHeader;
+    beforeHeader.close = true;
+    ServerReply insideHeader;
+    insideHeader.inBand = {0x61, 0x09, 0x23};
+    insideHeader.close = true;
+    ServerReply insidePayload = ServerReply::Short(GET_CONFIG, 100, Bytes(10, 'a'));
+    insidePayload.close = true;
+    const Case cases[] = {{"before the header", beforeHeader},
+                          {"inside the header", insideHeader},
+                          {"inside the payload", insidePayload}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        closeDeviceDriver();
+        ASSERT_TRUE(openDeviceDriver());
+        server->SetHandler([&](const ClientRequest&) { return c.reply; });
+        char config[100];
+        int size = sizeof config;
+        EXPECT_FALSE(getBoardConfiguration(0, config, &size));
+        EXPECT_EQ(size, 0);
+        EXPECT_EQ(config[0], '\0');
+        // Every later exchange fails at once.
+        EXPECT_EQ(getStatus(nullptr), 0);
+        EXPECT_EQ(getBatteryVoltage(), 99.9f);
+    }
 }
 
 TEST_F(DriverConnection, WrongMagicIsLoggedAndServed)
