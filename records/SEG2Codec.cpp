@@ -150,11 +150,20 @@ bool ParseTimeOfDay(const wxString& text, long* milliseconds) {
     if (hour < 1 || hour > 12) return false;
     hour = hour % 12 + (pm ? 12 : 0);
   }
-  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || !(second >= 0 && second < 61)) {
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || !(second >= 0 && second < 60)) {
     return false;
   }
-  *milliseconds = (hour * 60L + minute) * 60000L + static_cast<long>(second * 1000.0 + 0.5);
+  *milliseconds = (hour * 60L + minute) * 60000L + static_cast<long>(second * 1000.0);
   return true;
+}
+
+wxDateTime AtTimeOfDay(const wxDateTime& day, long milliseconds) {
+  const wxDateTime::Tm tm = day.GetTm(wxDateTime::Local);
+  const long seconds = milliseconds / 1000;
+  return wxDateTime(tm.mday, tm.mon, tm.year, static_cast<wxDateTime::wxDateTime_t>(seconds / 3600),
+                    static_cast<wxDateTime::wxDateTime_t>(seconds / 60 % 60),
+                    static_cast<wxDateTime::wxDateTime_t>(seconds % 60),
+                    static_cast<wxDateTime::wxDateTime_t>(milliseconds % 1000));
 }
 
 }  // namespace SEG2Codec

@@ -56,5 +56,8 @@ bool ParseDate(const wxString& text, wxDateTime* midnight);
 // A time of day "H:M", "H:M:S" or "H:M:S.fff", optionally followed by AM or PM: milliseconds
 // since midnight.
 bool ParseTimeOfDay(const wxString& text, long* milliseconds);
+// The local time on the date of `day` at `milliseconds` after midnight (by the clock, also on the
+// days the clock changes).
+wxDateTime AtTimeOfDay(const wxDateTime& day, long milliseconds);
 
 }  // namespace SEG2Codec

@@ -51,10 +51,8 @@ void ApplyDateTime(wxDateTime& target, const wxString* date, const wxString* tim
   if (!haveDay) {
     if (!haveTime || !target.IsValid()) return;
     day = target;
-    day.ResetTime();
   }
-  if (haveTime) day += wxTimeSpan::Milliseconds(ms);
-  target = day;
+  target = SEG2Codec::AtTimeOfDay(day, haveTime ? ms : 0);
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ StatusCode Trace::ReadTraceFile(wxString directory, unsigned number, SeismicReco
   wxDateTime day;
   long ms = 0;
   if (SEG2Codec::ParseDate(date, &day) && SEG2Codec::ParseTimeOfDay(time, &ms)) {
-    AcquisitionTime = day + wxTimeSpan::Milliseconds(ms);
+    AcquisitionTime = SEG2Codec::AtTimeOfDay(day, ms);
   } else {
     wxLogMessage("Failed parsing datetime in file %s", path);
   }

@@ -356,6 +356,9 @@ TEST(Seg2File, SaveKeepsTheOldFileOnFailure) {
   const std::string old = ReadBinaryFile(dir + "/DAT_0001.SG2");
   ASSERT_FALSE(old.empty());
   EXPECT_EQ(SEG2_File::ProbeByteOrder(path), 1);
+  auto saved = MakeRecord(1, 0);
+  ASSERT_EQ(ReadRecord(old, *saved), STATUS_OK);  // pointers filled in through the temporary file
+  ExpectSameRecord(*record, *saved);
 
   record->Header.Company = wxString('c', 70000);  // cannot be written
   EXPECT_EQ(SEG2_File::SaveRecordFile(path, record.get(), false, true), ERR_OUTPUT_STREAM);
