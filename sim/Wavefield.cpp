@@ -150,6 +150,8 @@ void Wavefield::record(const BoardModel& board, const ShotSpec& spec, std::vecto
         std::fill(signal.begin(), signal.end(), 0.0);
         ChannelTruth tr;
         tr.waveletHz = bodyHz;
+        tr.geophoneHz = m.geophoneHz;
+        tr.geophoneDamping = m.geophoneDamping;
         tr.offset = offset;
         tr.scale = scale;
         const bool pulse = m.role == ChannelRole::TriggerPulse;
@@ -263,10 +265,10 @@ std::string truthText(const ShotSpec& spec, const std::vector<ChannelTruth>& tru
         std::snprintf(line, sizeof line,
                       "channel %zu offset %d scale %.9g hum_hz %.3f hum_amp %.3f hum_phase %.9f "
                       "hum3_amp %.3f drift_hz %.3f drift_amp %.3f drift_phase %.9f "
-                      "first_arrival %.9f wavelet_hz %.3f\n",
+                      "first_arrival %.9f wavelet_hz %.3f geophone_hz %.3f damping %.3f\n",
                       c, t.offset, t.scale, t.humHz, t.humAmplitude, t.humPhase,
                       t.humThirdAmplitude, t.driftHz, t.driftAmplitude, t.driftPhase,
-                      t.firstArrival, t.waveletHz);
+                      t.firstArrival, t.waveletHz, t.geophoneHz, t.geophoneDamping);
         out += line;
     }
     return out;

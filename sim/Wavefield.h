@@ -90,6 +90,7 @@ struct ChannelTruth {
     double driftHz = 0, driftAmplitude = 0, driftPhase = 0;
     double firstArrival = -1;   // onset, s after the trigger (-1 for none); the wavelet peaks 1/fp later
     double waveletHz = 0;       // peak frequency of the body-wave wavelets
+    double geophoneHz = 0, geophoneDamping = 0;  // of the channel's geophone (ringing shots)
     double scale = 1;           // counts per reference count
     std::vector<float> signal;  // arrivals, pulse or ringing, per frame
 };

@@ -335,6 +335,7 @@ TEST(SimWavefield, TruthTextNamesEveryChannel) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
     EXPECT_NE(text.find("board 0 shot 3 interval_us 1000 pretrig -5000 frames 7000"), std::string::npos);
     EXPECT_NE(text.find("channel 11 offset"), std::string::npos);
+    EXPECT_NE(text.find("geophone_hz 10.000 damping 0.600"), std::string::npos);
 }
 
 }  // namespace
