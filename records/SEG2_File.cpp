@@ -176,9 +176,31 @@ StatusCode SEG2_File::WriteTrace(SeismicRecord* record, unsigned traceIndex) {
   return WriteSingleTrace(record->Traces->Item(static_cast<uint16_t>(traceIndex)), record);
 }
 
+// Checks before anything is written that every trace's strings and samples fit their fields and
+// that the whole file stays within the 4 GB its 32-bit pointers address.
+bool SEG2_File::TracesFit(SeismicRecord* record, unsigned first, unsigned count) {
+  uint64_t size = 0;
+  for (unsigned i = first; i < first + count; ++i) {
+    Trace* trace = record->Traces->Item(i);
+    if (!trace) continue;
+    SEG2TraceDescriptor descriptor(bigEndian);
+    if (!descriptor.Build(*trace, saveAsDouble)) return false;
+    size += uint64_t{descriptor.blockSize} + descriptor.dataSize;
+  }
+  if (size > 0xFFFF0000ull) {
+    wxLogError("SEG-2: the traces (%llu bytes) do not fit one file",
+               static_cast<unsigned long long>(size));
+    return false;
+  }
+  return true;
+}
+
 StatusCode SEG2_File::WriteRecord(SeismicRecord* record, bool merge) {
   if (!output || !output->IsOk()) return status = ERR_RECORD_STREAM;
   if (!record) return status = ERR_OBJECT_MISSING;
+  if (!merge && !TracesFit(record, 0, record->Traces->GetCount())) {
+    return status = ERR_OUTPUT_STREAM;
+  }
   SEG2FileDescriptor file(bigEndian);
   status = file.Write(*output, record,
                       merge ? SEG2FileDescriptor::ModeMerge : SEG2FileDescriptor::ModeRecord);
@@ -279,6 +301,8 @@ StatusCode SEG2_File::WriteSingleTrace(Trace* trace, SeismicRecord* record) {
   if (!output || !output->IsOk()) return status = ERR_OUTPUT_STREAM;
   if (!record) return status = ERR_OBJECT_MISSING;
   if (!trace) return status = ERR_OBJECT_MISSING;
+  SEG2TraceDescriptor check(bigEndian);
+  if (!check.Build(*trace, saveAsDouble)) return status = ERR_OUTPUT_STREAM;
   SEG2FileDescriptor file(bigEndian);
   status = file.Write(*output, record, SEG2FileDescriptor::ModeSingleTrace);
   if (status != STATUS_OK) return status;

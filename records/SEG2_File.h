@@ -51,6 +51,7 @@ class SEG2_File : public SeismicFile {
   // The input with its length known; null when the stream cannot tell its length.
   SEG2Codec::BoundedInput* BoundedIn();
   bool WriteSamples(const Trace& trace);
+  bool TracesFit(SeismicRecord* record, unsigned first, unsigned count);
   StatusCode ReadSamples(Trace& trace, uint8_t format, uint32_t count);
   StatusCode MergedTrace(SeismicRecord* record, unsigned index, unsigned count, Trace& trace,
                          long* fallbackSamples);

@@ -346,6 +346,18 @@ TEST(Seg2File, RecordsThatDoNotFitAreRefusedWithNothingWritten) {
   SEG2_File file2(&out2, nullptr, false, false);
   EXPECT_EQ(file2.WriteRecord(big.get(), false), ERR_OUTPUT_STREAM);
   EXPECT_EQ(out2.GetLength(), 0);
+  // A trace note that does not fit, on the last trace: still nothing written.
+  auto notes = MakeRecord(3, 10);
+  notes->Traces->Item(2)->FromFile = true;
+  notes->Traces->Item(2)->Note = wxString('n', 70000);
+  for (bool single : {false, true}) {
+    wxMemoryOutputStream out3;
+    SEG2_File file3(&out3, nullptr, false, true);
+    EXPECT_EQ(single ? file3.WriteSingleTrace(notes->Traces->Item(2), notes.get())
+                     : file3.WriteRecord(notes.get(), false),
+              ERR_OUTPUT_STREAM);
+    EXPECT_EQ(out3.GetLength(), 0);
+  }
 }
 
 TEST(Seg2File, SaveKeepsTheOldFileOnFailure) {
