@@ -664,6 +664,27 @@ TEST_F(SimBoards, StalledBoardGoesSilent) {
     EXPECT_EQ(call(0, GET_STATUS).payload.size(), 1u + 4u + 48u);
 }
 
+TEST_F(SimBoards, SurvivesGarbageFromThePeer) {
+    start("std,std");
+    // Random requests of every procedure number and length, then a header that promises more
+    // than comes before the connection closes.
+    uint64_t x = 12345;
+    Bytes junk(200000);
+    for (auto& b : junk) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        b = uint8_t(x);
+    }
+    ctl[0].sendRaw(junk);
+    ctl[0].sendRaw({GET_CONFIG, 1, 0, 0, 0xFF, 0xFF, 0, 0, 1, 2, 3});
+    ctl[0].close();
+    ASSERT_TRUE(ctl[0].connect(sim->boardAddress(0), kCtl));
+    waitAccepted(0);
+    EXPECT_EQ(call(0, GET_VERSION, cat({be32(1), be32(60000)})).payload.size(), 9u);
+    EXPECT_EQ(call(1, GET_STATUS).payload.size(), 1u + 4u + 48u);
+}
+
 TEST_F(SimBoards, CommandChannelRejectsBadLines) {
     start("std");
     for (const char* line : {"bogus", "fault 7 delay 10", "fault 0 delay", "fault 0 frob",
