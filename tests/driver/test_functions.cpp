@@ -91,7 +91,7 @@ std::vector<FunctionCase> Cases()
     // Versions, status, boards, power and GPS.
     add("getHardwareId, getApiVersion(Array): no exchange", Answers({}), {}, [] {
         EXPECT_EQ(getHardwareId(), 1);
-        int a = 0, b = 0, c = 9, d = 9;
+        int a = 0, b = 0, d = 9;
         getApiVersion(&a, &b, nullptr, &d);
         EXPECT_EQ(a, 2);
         EXPECT_EQ(b, 7);
@@ -102,7 +102,6 @@ std::vector<FunctionCase> Cases()
         EXPECT_EQ(v[1], 7);
         EXPECT_EQ(v[2], 0);
         EXPECT_EQ(v[3], 0);
-        (void)c;
     });
     add("getDriverVersion, getDriverVersionArray", Answers({{GET_DRIVER_VERSION_INFO, Rec(SERVER_VERSION)}}),
         {{GET_DRIVER_VERSION_INFO, {}}, {GET_DRIVER_VERSION_INFO, {}}}, [] {
