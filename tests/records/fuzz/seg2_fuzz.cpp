@@ -1,8 +1,12 @@
-// libFuzzer entry point for the SEG-2 reader (clang only, not part of the normal build):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address -I. -Itests \
-//     tests/records/fuzz/seg2_fuzz.cpp <build>/records/librecords.a \
-//     $(wx-config --cxxflags --libs base) -o seg2_fuzz
-//   ./seg2_fuzz tests/data/seg2_corpus
+// libFuzzer entry point for the SEG-2 reader (clang only, not part of the normal build). From
+// the source root, with the record sources instrumented too:
+//   F="-std=c++20 -g -O1 -I. -Itests $(wx-config --cxxflags base)"
+//   for f in records/*.cpp; do
+//     clang++ $F -fsanitize=fuzzer-no-link,address,undefined -c $f -o /tmp/$(basename $f .cpp).o
+//   done
+//   clang++ $F -fsanitize=fuzzer,address,undefined tests/records/fuzz/seg2_fuzz.cpp /tmp/*.o \
+//     <build>/dsp/libdsp.a $(wx-config --libs base) -o seg2_fuzz
+//   ./seg2_fuzz -max_total_time=120 -rss_limit_mb=1024 -max_len=4096 <copy of tests/data/seg2_corpus>
 #include <wx/init.h>
 #include <wx/log.h>
 
