@@ -168,6 +168,10 @@ int main(int argc, char** argv) {
     std::printf("boardsim: ready\n");
     std::fflush(stdout);
 
+    // The command reader runs until the process ends; a command in progress finishes before
+    // the simulator stops, and none starts after.
+    static std::mutex commandMu;
+    static bool stopping = false;
     std::thread input([&sim] {
         std::string line;
         while (std::getline(std::cin, line)) {
@@ -175,7 +179,12 @@ int main(int argc, char** argv) {
                 kill(getpid(), SIGTERM);
                 return;
             }
-            std::string reply = sim.command(line);
+            std::string reply;
+            {
+                std::lock_guard<std::mutex> g(commandMu);
+                if (stopping) return;
+                reply = sim.command(line);
+            }
             std::lock_guard<std::mutex> g(outMu);
             std::printf("%s\n", reply.c_str());
             std::fflush(stdout);
@@ -186,7 +195,13 @@ int main(int argc, char** argv) {
 
     int sig = 0;
     sigwait(&sigs, &sig);
-    sim.stop();
+    {
+        std::lock_guard<std::mutex> g(commandMu);
+        stopping = true;
+        sim.stop();
+    }
+    std::lock_guard<std::mutex> g(outMu);
     std::printf("boardsim: stopped\n");
+    std::fflush(stdout);
     return 0;
 }
