@@ -11,6 +11,7 @@
 
 #include "records/FileFormat_FIR.h"
 #include "records/FileFormat_REFLEXW.h"
+#include "support/GermanLocale.h"
 #include "tests/records/Seg2TestKit.h"
 
 using namespace seg2test;
@@ -73,10 +74,13 @@ TEST(PickFiles, GoldenFiles) {
   record->Traces->Item(0)->Pick = 0;
   record->Traces->Item(1)->Pick = -1;
   record->Traces->Item(2)->Pick = 57;
-  const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");  // numbers stay C
-  const std::string fir = WritePicks<FileFormat_FIR>(*record);
-  const std::string pck = WritePicks<FileFormat_REFLEXW>(*record);
-  if (german) std::setlocale(LC_ALL, "C");
+  std::string fir, pck;
+  {
+    quarlo_test::GermanLocale german;  // numbers stay C
+    ASSERT_TRUE(german.Active());
+    fir = WritePicks<FileFormat_FIR>(*record);
+    pck = WritePicks<FileFormat_REFLEXW>(*record);
+  }
   CompareGolden(fir, "golden.fir");
   CompareGolden(pck, "golden.pck");
   // A pick at sample 0 with a 10 ms pre-trigger is at -10 ms; no pick at -1 x 0.25 - 10 ms.

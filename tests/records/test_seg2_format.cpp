@@ -13,6 +13,7 @@
 #include "records/SEG2StringEntry.h"
 #include "records/SEG2TraceDescriptor.h"
 #include "records/TextCodec.h"
+#include "support/GermanLocale.h"
 #include "tests/records/Seg2TestKit.h"
 
 using namespace seg2test;
@@ -144,12 +145,13 @@ TEST(Seg2TraceDescriptor, ValuesAsWritten) {
   EXPECT_EQ(TraceValue(trace, "SAMPLE_INTERVAL"), "0.00025");
 
   // The same under a German locale: numbers and month names stay C and English.
-  const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");
-  if (german) {
+  {
+    quarlo_test::GermanLocale german;
+    ASSERT_TRUE(german.Active());
     EXPECT_EQ(TraceValue(trace, "DELAY"), "-0.0125");
+    EXPECT_EQ(TraceValue(trace, "SAMPLE_INTERVAL"), "0.00025");
     EXPECT_EQ(SEG2Codec::FormatDate(wxDateTime(5, wxDateTime::Mar, 2024, 14, 3, 59)),
               "05/Mar/2024");
-    std::setlocale(LC_ALL, "C");
   }
 
   // Written keywords stand in table order.

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "records/TextCodec.h"
+#include "support/GermanLocale.h"
 #include "records/Uuid.h"
 #include "support/TempHome.h"
 #include "tests/records/Seg2TestKit.h"
@@ -222,10 +223,14 @@ TEST(TraceFiles, ReadingStatuses) {
 }
 
 TEST(TraceFiles, SameWholeSecondAfterARoundTripAlsoInGerman) {
-  for (const char* locale : {"C", "de_DE.UTF-8"}) {
-    if (!std::setlocale(LC_ALL, locale)) continue;
-    SCOPED_TRACE(locale);
-    Project p(std::string("trace_time_") + (locale[0] == 'C' ? "c" : "de"));
+  for (bool inGerman : {false, true}) {
+    SCOPED_TRACE(inGerman ? "de_DE" : "C");
+    std::unique_ptr<quarlo_test::GermanLocale> german;
+    if (inGerman) {
+      german = std::make_unique<quarlo_test::GermanLocale>();
+      ASSERT_TRUE(german->Active());
+    }
+    Project p(inGerman ? "trace_time_de" : "trace_time_c");
     Trace& t = p.trace(0);
     t.Number = 1;
     ASSERT_EQ(t.WriteTraceFile(p.wdir(), true, p.record.get()), STATUS_OK);
@@ -234,6 +239,7 @@ TEST(TraceFiles, SameWholeSecondAfterARoundTripAlsoInGerman) {
     Trace back(p.record->Traces.get(), 0, 0);
     ASSERT_EQ(back.ReadTraceFile(p.wdir(), 1, p.record.get()), STATUS_OK);
     EXPECT_EQ(back.AcquisitionTime, t.AcquisitionTime);
+    EXPECT_DOUBLE_EQ(back.SampleInterval, 0.00025);
     // Written again from the file: the note, and with it the time, travel unchanged.
     ASSERT_EQ(back.WriteTraceFile(p.wdir(), true, p.record.get()), STATUS_OK);
     Trace again(p.record->Traces.get(), 0, 0);
@@ -241,7 +247,6 @@ TEST(TraceFiles, SameWholeSecondAfterARoundTripAlsoInGerman) {
     EXPECT_EQ(again.AcquisitionTime, t.AcquisitionTime);
     EXPECT_EQ(again.Note, back.Note);
   }
-  std::setlocale(LC_ALL, "C");
 }
 
 TEST(TraceFiles, FailedWritesKeepThePreviousFile) {
