@@ -128,6 +128,7 @@ struct Board {
     bool up = true;
     int listenCtl = -1, listenData = -1;
     int ctl = -1, data = -1;
+    uint64_t ctlGeneration = 0;  // counts control connections, so late answers find their own
     bool ctlStalled = false;  // a stalled message is in flight: the connection stays silent
     RequestAssembler rx;
     uint32_t requests = 0;
@@ -438,6 +439,7 @@ struct BoardSimulator::Impl {
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         setNonBlocking(fd, true);
         b.ctl = fd;
+        ++b.ctlGeneration;
         b.ctlStalled = false;
         b.rx = RequestAssembler{};
         log("board " + std::to_string(b.index) + ": control connection accepted");
@@ -543,10 +545,11 @@ bool BoardSimulator::Impl::answer(Board& b, const RequestAssembler::Message& m,
         write(b, msg, split);
         return intact;
     }
-    int fd = b.ctl;
+    const uint64_t generation = b.ctlGeneration;
     Board* bp = &b;
-    after(delay, [this, bp, fd, msg, split] {
-        if (bp->ctl == fd) write(*bp, msg, split);  // only on the connection that asked
+    after(delay, [this, bp, generation, msg, split] {
+        // Only on the connection that asked.
+        if (bp->ctl >= 0 && bp->ctlGeneration == generation) write(*bp, msg, split);
     });
     return intact;
 }

@@ -353,6 +353,12 @@ TEST_F(SimBoards, DelayedAnswerDoesNotHoldBackStatusPolls) {
     ASSERT_TRUE(ctl[0].read(m));
     EXPECT_EQ(m.seq, 10);
     EXPECT_EQ(m.proc, GET_CONFIG);
+
+    // A late answer belongs to the connection that asked, never to its successor.
+    ASSERT_TRUE(ctl[0].request(GET_CONFIG, 13));
+    ASSERT_TRUE(ctl[0].connect(sim->boardAddress(0), kCtl));
+    waitAccepted(0);
+    EXPECT_TRUE(ctl[0].quiet(600));
 }
 
 // ---- data connection ---------------------------------------------------------------------------
