@@ -173,6 +173,76 @@ TEST_F(BoardControl_, BoardsInitialisedWithIdentityAndCalibration)
     EXPECT_LT(scale, 1e-3);
 }
 
+// The requests a board's initialisation sends, in order (status polls left out).
+TEST_F(BoardControl_, InitialisationSequence)
+{
+    LogCapture log;
+    restart_board(kTrigBoard);
+    std::vector<std::string> sent;
+    std::string text = log.text();
+    const std::string prefix = "-> 02: ";
+    for (size_t p = text.find(prefix); p != std::string::npos; p = text.find(prefix, p + 1)) {
+        size_t end = text.find(" (0x", p);
+        std::string name = text.substr(p + prefix.size(), end - p - prefix.size());
+        if (name != "get status" && name != "set input properties")
+            sent.push_back(name);
+    }
+    const std::vector<std::string> expected = {
+        "get protocol version", "get info", "get channel info", "get config", "get input properties",
+        "set sample interval", "set sample count", "set pre trig", "set geophone test relay",
+        "set noisy trig level", "set trig input mode", "set trig output mode", "set aux arm mode"};
+    EXPECT_EQ(sent, expected);
+    // A standard board gets only the trigger input mode of the trigger set-up.
+    LogCapture log0;
+    restart_board(0);
+    EXPECT_TRUE(log0.contains("-> 00: set trig input mode (0x17)"));
+    EXPECT_FALSE(log0.contains("-> 00: set aux arm mode (0x20)"));
+    EXPECT_FALSE(log0.contains("-> 00: set trig output mode (0x1e)"));
+}
+
+// A failed identity answer fails the initialisation: the board starts again from the beginning.
+TEST_F(BoardControl_, FailedInfoAnswerRestartsTheInitialisation)
+{
+    LogCapture log;
+    g_sim->command("fault 1 status 1 5 proc 2 times 1");
+    restart_board(1);
+    EXPECT_GE(log.count("-> 01: get info (0x02)"), 2u);
+    EXPECT_GE(log.count("Connecting to secondary 1"), 2u);
+    EXPECT_EQ(dml_get_board_type(1), BOARD_TYPE_STANDARD);
+}
+
+// Arming that a board does not take disarms and reports disarmed.
+TEST_F(BoardControl_, ArmRequestLostDisarms)
+{
+    LogCapture log;
+    g_sim->command("fault 2 drop proc 28 times 1");
+    EXPECT_EQ(primary_phy_set_arm_state(1), 0);
+    EXPECT_EQ(dml_get_arm_state(), 0);
+    EXPECT_TRUE(log.contains("phy: couldn't set arm for all boards\n"));
+    EXPECT_TRUE(log.contains("phy: Arm set to 0\n"));
+    EXPECT_TRUE(eventually(all_online, 10000));
+}
+
+TEST_F(BoardControl_, SamplingPowerSaveAndRelay)
+{
+    LogCapture log;
+    EXPECT_EQ(primary_phy_set_sampling_state(1), kBoards);
+    EXPECT_EQ(dml_get_sampling_state(), 1);
+    EXPECT_TRUE(log.contains("-> 02: set sampling state (0x0b)"));
+    EXPECT_EQ(primary_phy_set_sampling_state(0), kBoards);
+    EXPECT_TRUE(log.contains("primary_phy: *** SEND SAMPLE 2:OFF ***\n"));
+    EXPECT_EQ(primary_phy_set_power_save(0), kBoards);
+    EXPECT_EQ(dml_get_power_save(), 0);
+    EXPECT_EQ(primary_phy_set_power_save(1), kBoards);
+
+    EXPECT_EQ(primary_phy_set_relay(0, 1, 0), 0);
+    EXPECT_TRUE(eventually([] { return (g_sim->statusWord(0) & SECONDARY_RELAY) != 0; }));
+    EXPECT_TRUE(eventually([] { return dml_get_relay_state() == 1; }));
+    EXPECT_EQ(primary_phy_set_relay(0, 0, 0), 0);
+    EXPECT_TRUE(log.contains("phy(0): Relays set ok\n"));
+    EXPECT_TRUE(eventually([] { return dml_get_relay_state() == 0; }));
+}
+
 TEST_F(BoardControl_, StateTableTimings)
 {
     struct Case {
@@ -445,11 +515,13 @@ TEST_F(BoardControl_, DamagedCalibrationGivesDefaults)
         GTEST_SKIP() << "no configuration XML reader yet";
     using boardsim::XmlVariant;
     const XmlVariant variants[] = {XmlVariant::NoSection, XmlVariant::NotXml, XmlVariant::PhysicalChannels13,
-                                   XmlVariant::TwoAttributePref, XmlVariant::ZeroScale};
+                                   XmlVariant::TwoAttributePref, XmlVariant::ZeroScale, XmlVariant::Normal};
     for (XmlVariant v : variants) {
         SCOPED_TRACE(boardsim::xmlVariantName(v));
         LogCapture log;
         g_sim->setConfigVariant(0, v);
+        if (v == XmlVariant::Normal)  // a failure answer to the configuration request
+            g_sim->command("fault 0 status 1 2 proc 40 times 1");
         restart_board(0);
         EXPECT_TRUE(log.contains("phy(0): Bad calibration data, using default\n"));
         EXPECT_EQ(dml_get_calibration_offset(3, 1, 2), 0);
