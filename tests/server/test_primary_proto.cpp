@@ -41,7 +41,7 @@ std::unique_ptr<BoardMessage> message(uint8_t proc, const Bytes& payload)
     m->procedure = proc;
     m->sequence = 9;
     m->length = uint32_t(payload.size());
-    std::memcpy(m->payload, payload.data(), payload.size());
+    if (!payload.empty()) std::memcpy(m->payload, payload.data(), payload.size());
     return m;
 }
 
