@@ -1,6 +1,10 @@
-// The sample filter's settings: high-pass ("low cut") enable, slope and cut-off, notch enable
-// and mains frequency, and the sample rate of the block being filtered.
+// The sample filter of a shot's channel blocks: high-pass ("low cut", 12 or 24 dB/octave) and
+// 50/60 Hz notch made of second-order sections with fixed tables, and their settings.
 #pragma once
+
+#include "dsp/Biquad.h"
+
+#include <cstdint>
 
 // Start-up step "Filter init".
 void filter_init();
@@ -21,3 +25,34 @@ float filter_get_notch_frequency();
 
 // A float to an int, truncated toward zero and clamped to the int range (NaN gives 0).
 int filter_truncate(float value);
+
+// Rate index 0..8 (50000 down to 100 Hz) of a sample rate in Hz.
+int filter_fs_index(int rate_hz);
+// Cut-off index of the high-pass table: the table value at or below the cut-off (index 0 up to
+// the first value, 15 above the last), negative for a cut-off of 0 Hz or less. The 24 dB table's
+// 225 Hz entry is selected from 224 Hz, the operator's value for it.
+int filter_co_index(int cutoff_hz, bool slope12);
+
+// Filters one channel block in place with the high-pass and notch that are switched on.
+void filter_apply(std::int32_t* samples, std::uint32_t count);
+
+// One high-pass pass from in to out (out may be in). slope12 selects the 12 dB table.
+void filter_hp(const std::int32_t* in, std::int32_t* out, std::uint32_t count, int rate_hz,
+               int slope12, int cutoff_hz);
+// One notch pass from in to out (out may be in). notch50 selects the 50 Hz table.
+void filter_notch(const std::int32_t* in, std::int32_t* out, std::uint32_t count, int rate_hz,
+                  int notch50);
+
+// The sections of a table entry; pass-through sections for an index out of range. The number of
+// sections (2, 1, 4, 4) goes to *sections when given.
+const dsp::BiquadSection* filter_hp24_coefficients(int fs_ix, int co_ix, int* sections = nullptr);
+const dsp::BiquadSection* filter_hp12_coefficients(int fs_ix, int co_ix, int* sections = nullptr);
+const dsp::BiquadSection* filter_notch50_coefficients(int fs_ix, int* sections = nullptr);
+const dsp::BiquadSection* filter_notch60_coefficients(int fs_ix, int* sections = nullptr);
+
+// A filter output sample as int32: y + 0.5 truncated toward zero, clamped to the int32 range
+// (NaN gives 0).
+std::int32_t filter_round(double y);
+
+// Frees the work buffer.
+void filter_cleanup();
