@@ -149,6 +149,7 @@ struct Board {
     uint32_t noisePeriodMs = 100;
     uint32_t trigSource = 0;
     std::string config;
+    bool configStored = false;  // else the calibration text is made from the board's model
     XmlVariant variant = XmlVariant::Normal;
     std::map<uint32_t, uint32_t> registers;
 
@@ -738,9 +739,10 @@ void BoardSimulator::Impl::handle(Board& b, const RequestAssembler::Message& m) 
             return ok();
         case PROC_SET_CONFIG:
             b.config.assign(m.payload.begin(), m.payload.end());
+            b.configStored = true;
             return ok(false);
         case PROC_GET_CONFIG: {
-            if (b.config.empty()) b.config = calibrationXml(b.model, b.variant);
+            if (!b.configStored) b.config = calibrationXml(b.model, b.variant);
             size_t n = std::min(b.config.size(), kMaxPayload - 1);
             out.bytes(b.config.data(), n);
             return ok();
@@ -1180,14 +1182,13 @@ void BoardSimulator::setBadChannel(int board, int channel, bool bad) {
     Board* b = impl_->board(board);
     if (b && channel >= 0 && channel < b->model.channels) {
         b->model.channel[channel].bad = bad;
-        if (b->variant == XmlVariant::Normal) b->config.clear();
     }
 }
 void BoardSimulator::setConfigVariant(int board, XmlVariant v) {
     std::lock_guard<std::mutex> g(impl_->mu);
     if (Board* b = impl_->board(board)) {
         b->variant = v;
-        b->config = calibrationXml(b->model, v);
+        b->configStored = false;
     }
 }
 void BoardSimulator::addFault(int board, const FaultRule& rule) {

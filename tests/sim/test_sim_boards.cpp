@@ -147,6 +147,18 @@ TEST_F(SimBoards, ConfigurationAndTestRequests) {
     m = call(0, GET_CONFIG);
     EXPECT_EQ(std::string(m.payload.begin() + 1, m.payload.end()), text);
 
+    // The largest text the server sends, and an empty one.
+    const std::string big(59992, 'x');
+    EXPECT_EQ(call(0, SET_CONFIG, bytesOf(big)).payload, Bytes{0});
+    m = call(0, GET_CONFIG);
+    EXPECT_EQ(m.payload.size(), 1u + big.size());
+    EXPECT_EQ(call(0, SET_CONFIG, {}).payload, Bytes{0});
+    EXPECT_EQ(call(0, GET_CONFIG).payload, Bytes{0});
+    // A calibration variant replaces what was stored.
+    ASSERT_EQ(sim->command("xml 0 notxml"), "ok");
+    m = call(0, GET_CONFIG);
+    EXPECT_EQ(std::string(m.payload.begin() + 1, m.payload.end()).find("<?xml"), std::string::npos);
+
     m = call(0, TEST, be32(0));  // DIP switch
     ASSERT_EQ(m.payload.size(), 5u);
     EXPECT_EQ(m.payload[0], 0);
