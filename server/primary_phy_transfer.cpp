@@ -1,0 +1,502 @@
+// Data transfer of primary_phy: after a shot every board announces its byte count on the control
+// connection and sends its frames on its data connection; one transfer thread receives all
+// boards at once, straight into one buffer per board.
+#include "server/primary_phy_transfer.h"
+
+#include "server/dml.h"
+#include "server/primary_link.h"
+#include "server/primary_log.h"
+#include "server/primary_proto.h"
+#include "server/primary_trx.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One board's part of a transfer.
+struct TransferSink {
+    int board = 0;
+    std::uint8_t* buffer = nullptr;  // owned; released by the stop or the next set-up
+    std::size_t write = 0;           // write position in the buffer
+    std::uint32_t total = 0;         // bytes the board announced
+    std::uint32_t missing = 0;       // bytes still to come
+    std::uint32_t counter = 0;       // bytes since the last progress line
+    timeval start{};                 // wall clock, for the rate line
+    timeval done{};
+    // The transfer's own duplicate of the board's data socket (-1 none): a board link that
+    // reopens the data connection meanwhile never leaves the thread reading a socket number
+    // that already stands for another connection.
+    int sock = -1;
+    Clock::time_point last_byte{};   // for the inactivity time-out
+};
+
+// State, claim, abort flag, count and shape are guarded by g_mutex. The sinks are written by the
+// set-up before the start, by the thread between start and end, and read by the requester after
+// the end; the state changes under g_mutex order those phases.
+std::mutex g_mutex;
+std::condition_variable g_wake;  // the thread waits here for a start
+std::condition_variable g_done;  // the requester waits here for the end
+int g_state = TRANSFER_IDLE;
+bool g_claimed = false;  // from the beginning of a set-up until its stop has cleaned up
+bool g_abort = false;
+int g_count = 0;
+int g_sample_count = 0;
+int g_lead_in = 0;
+TransferSink g_sinks[DML_BOARD_SLOTS];
+std::once_flag g_thread_once;
+std::atomic<int> g_timeout_ms{TRANSFER_INACTIVITY_TIMEOUT_MS};
+
+void release_sink(TransferSink& s)
+{
+    delete[] s.buffer;
+    if (s.sock >= 0)
+        close(s.sock);
+    s = TransferSink{};
+}
+
+// Reads and drops whatever already waits on a data socket. The bytes dropped, or -1 when the
+// board closed the connection or it failed.
+long long drain(int sock)
+{
+    static thread_local std::uint8_t scrap[65536];
+    long long dropped = 0;
+    for (;;) {
+        ssize_t n = recv(sock, scrap, sizeof scrap, MSG_DONTWAIT);
+        if (n > 0) {
+            dropped += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return dropped;
+        return -1;
+    }
+}
+
+int duplicate(int sock) { return sock >= 0 ? fcntl(sock, F_DUPFD_CLOEXEC, 0) : -1; }
+
+// The board's data connection, reopened when it is closed, and free of bytes of an earlier
+// transfer: a connection with stray bytes (a board that sent more than it announced) or one the
+// board closed is opened afresh. A duplicate of its socket, or -1 when it cannot be had.
+int open_data_connection(int board)
+{
+    if (!primary_link_data_is_open(board, true)) {
+        primary_log(LOG_MOD_CONTROL, LOG_DEBUG, "phy: Transfer setup, data re-connect required for board %d\n", board);
+        primary_link_data_connect(board, true);
+    }
+    int sock = duplicate(primary_link_data_socket(board));
+    if (sock >= 0) {
+        long long stray = drain(sock);
+        if (stray != 0) {
+            if (stray > 0)
+                primary_log(LOG_MOD_CONTROL, LOG_WARNING,
+                            "phy: %lld stray bytes on the data connection of board %d dropped, re-connecting\n",
+                            stray, board);
+            else
+                primary_log(LOG_MOD_CONTROL, LOG_WARNING,
+                            "phy: data connection of board %d closed by the board, re-connecting\n", board);
+            close(sock);
+            primary_link_data_connect(board, true);
+            sock = duplicate(primary_link_data_socket(board));
+        }
+    }
+    primary_log(LOG_MOD_CONTROL, LOG_DEBUG, "phy: Transfer setup, sink=%p, connected=%d for board %d\n",
+                static_cast<void*>(&g_sinks[board]), sock >= 0 ? 1 : 0, board);
+    return sock;
+}
+
+// Asks the board for its transfer; true with the byte count it announced.
+bool request_transfer(int board, std::uint32_t* bytes)
+{
+    BoardRequest* r = primary_trx_new_request(board);
+    if (!r) {
+        primary_log(LOG_MOD_CONTROL, LOG_ERROR, "primary_phy: Can't send transfer start request.\n");
+        return false;
+    }
+    primary_proto_build_start_transfer(&r->message);
+    std::unique_ptr<BoardRequest> request(r);
+    int rc = primary_trx_keep(r, BOARD_ANSWER_TIMEOUT_MS);
+    primary_log(LOG_MOD_CONTROL, LOG_INFO, "primary_phy: Begin data transfer from %d = %d\n", board, rc);
+    if (rc != 0) {
+        primary_log(LOG_MOD_CONTROL, LOG_ERROR, "primary_phy: Can't send transfer start request.\n");
+        return false;
+    }
+    // The count comes from this request's own answer.
+    int status = 0;
+    if (!primary_proto_check_answer(&r->message, 4, 4, &status)) {
+        primary_log(LOG_MOD_CONTROL, LOG_ERROR, "primary_phy: Board %d refused the transfer start (status %d).\n",
+                    board, status);
+        return false;
+    }
+    *bytes = board_get_u32(r->message.payload + 1);
+    return true;
+}
+
+void log_progress(int count)
+{
+    bool due = false;
+    for (int b = 0; b < count; ++b)
+        due = due || g_sinks[b].counter > 16383;
+    if (!due)
+        return;
+    std::string line = "phy: transfer: ";
+    char part[64];
+    for (int b = 0; b < count; ++b) {
+        TransferSink& s = g_sinks[b];
+        if (s.sock < 0)
+            std::snprintf(part, sizeof part, "%d:done ", b);
+        else
+            std::snprintf(part, sizeof part, "%d:%u/%u ", b, s.total - s.missing, s.total);
+        line += part;
+        while (s.counter > 16384)
+            s.counter -= 16384;
+    }
+    primary_log(LOG_MOD_CONTROL, LOG_INFO, "%s\n", line.c_str());
+}
+
+bool abort_requested()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_abort;
+}
+
+// Receives until every board's bytes are in, or no board with bytes missing is left to wait
+// for, or the transfer is aborted.
+void receive_all(int count)
+{
+    const auto idle_limit = std::chrono::milliseconds(g_timeout_ms.load());
+    while (!abort_requested()) {
+        pollfd fds[DML_BOARD_SLOTS];
+        int sink_of[DML_BOARD_SLOTS];
+        int n = 0;
+        int timeout_ms = 1000;
+        const auto now = Clock::now();
+        for (int b = 0; b < count; ++b) {
+            TransferSink& s = g_sinks[b];
+            if (s.sock < 0 || s.missing == 0)
+                continue;
+            const auto idle = now - s.last_byte;
+            if (idle >= idle_limit) {
+                primary_log(LOG_MOD_CONTROL, LOG_INFO | LOG_ERROR,
+                            "phy: No data from board %d for %d ms, %u of %u bytes missing; giving up\n", b,
+                            int(idle_limit.count()), s.missing, s.total);
+                close(s.sock);
+                s.sock = -1;
+                continue;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(idle_limit - idle).count() + 1;
+            timeout_ms = int(std::min<long long>(timeout_ms, left));
+            fds[n] = {s.sock, POLLIN | POLLPRI, 0};
+            sink_of[n++] = b;
+        }
+        if (n == 0)
+            break;
+        int ready = poll(fds, nfds_t(n), timeout_ms);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            primary_syserr("phy: transfer thread select()");
+            std::lock_guard<std::mutex> lock(g_mutex);
+            g_abort = true;
+            break;
+        }
+        for (int k = 0; k < n; ++k) {
+            if (!(fds[k].revents & (POLLIN | POLLPRI | POLLERR | POLLHUP | POLLNVAL)))
+                continue;
+            TransferSink& s = g_sinks[sink_of[k]];
+            ssize_t got = recv(s.sock, s.buffer + s.write, s.missing, MSG_DONTWAIT);
+            if (got > 0) {
+                s.write += std::size_t(got);
+                s.missing -= std::uint32_t(got);
+                s.counter += std::uint32_t(got);
+                s.last_byte = Clock::now();
+                if (s.missing == 0) {
+                    gettimeofday(&s.done, nullptr);
+                    primary_log(LOG_MOD_CONTROL, LOG_INFO, "phy: Got all data for board %d\n", s.board);
+                }
+                continue;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                continue;
+            if (got < 0)
+                primary_syserr("phy: transfer thread recv()");
+            primary_log(LOG_MOD_CONTROL, LOG_INFO | LOG_ERROR,
+                        "phy: Data connection of board %d ended with %u of %u bytes missing\n", s.board, s.missing,
+                        s.total);
+            close(s.sock);
+            s.sock = -1;
+        }
+        log_progress(count);
+    }
+}
+
+// The end of a transfer: incomplete data connections are closed (their bytes must never become
+// the first frames of the next shot), and so is one that holds more than its board announced.
+void finish(int count)
+{
+    bool failed = false;
+    for (int b = 0; b < count; ++b) {
+        TransferSink& s = g_sinks[b];
+        if (s.missing > 0) {
+            failed = true;
+            primary_link_data_close(b);
+        } else if (s.sock >= 0) {
+            std::uint8_t extra;
+            if (recv(s.sock, &extra, 1, MSG_PEEK | MSG_DONTWAIT) > 0) {
+                primary_log(LOG_MOD_CONTROL, LOG_WARNING,
+                            "phy: Board %d sent more than the %u bytes it announced, closing its data connection\n",
+                            b, s.total);
+                primary_link_data_close(b);
+            }
+        }
+        if (s.sock >= 0) {
+            close(s.sock);
+            s.sock = -1;
+        }
+    }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state = failed ? TRANSFER_FAILED : TRANSFER_COMPLETED;
+    primary_log(LOG_MOD_CONTROL, LOG_INFO, "phy: Data transfer %s\n", failed ? "failed" : "completed");
+    for (int b = 0; b < count; ++b) {
+        const TransferSink& s = g_sinks[b];
+        if (s.missing > 0 || !s.buffer)
+            continue;
+        double seconds = double(s.done.tv_sec - s.start.tv_sec) + double(s.done.tv_usec - s.start.tv_usec) / 1e6;
+        seconds = std::max(seconds, 0.001);
+        primary_log(LOG_MOD_CONTROL, LOG_INFO, "phy: Got all data from board %d; %.1fkb/s\n", b,
+                    double(s.total) / seconds / 1024.0);
+    }
+    g_done.notify_all();
+}
+
+void transfer_thread()
+{
+    primary_log(LOG_MOD_CONTROL, LOG_INFO, "phy: Transfer thread created\n");
+    for (;;) {
+        int count;
+        {
+            std::unique_lock<std::mutex> lock(g_mutex);
+            g_wake.wait(lock, [] { return g_state == TRANSFER_RUNNING; });
+            count = g_count;
+        }
+        primary_log(LOG_MOD_CONTROL, LOG_INFO, "phy: Transfer thread woken up\n");
+        receive_all(count);
+        finish(count);
+    }
+}
+
+} // namespace
+
+void primary_phy_transfer_init()
+{
+    std::call_once(g_thread_once, [] { std::thread(transfer_thread).detach(); });
+}
+
+void primary_phy_transfer_set_timeout(int ms) { g_timeout_ms.store(ms > 0 ? ms : TRANSFER_INACTIVITY_TIMEOUT_MS); }
+
+int primary_phy_transfer_setup(int count)
+{
+    if (count < 0 || count > DML_BOARD_SLOTS) {
+        primary_log(LOG_MOD_CONTROL, LOG_ERROR, "primary_phy: Invalid secondary count.\n");
+        return -2;
+    }
+    primary_phy_transfer_init();
+    const int sample_count = dml_get_buffer_size();
+    const int lead_in = dml_get_lead_in();
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_state != TRANSFER_IDLE || g_claimed) {
+            primary_log(LOG_MOD_CONTROL, LOG_ERROR, "primary_phy: Transfer already in progress.\n");
+            return -3;
+        }
+        g_claimed = true;
+        g_abort = false;
+        g_count = count;
+        g_sample_count = sample_count;
+        g_lead_in = lead_in;
+    }
+    // Every board sends frames of 12 slots for the lead-in and the window; no other count is
+    // taken, whatever the board announces.
+    const long long expected = (long long)TRANSFER_FRAME_BYTES * ((long long)lead_in + (long long)sample_count);
+    for (TransferSink& s : g_sinks)
+        release_sink(s);
+    for (int b = 0; b < count; ++b) {
+        TransferSink& s = g_sinks[b];
+        s.board = b;
+        int sock = open_data_connection(b);
+        if (sock < 0) {
+            primary_syserr("primary_phy: primary_link_connect()");
+            primary_log(LOG_MOD_CONTROL, LOG_ERROR, "primary_phy: Couldn't connect to secondary %d\n", b);
+            continue;
+        }
+        std::uint32_t bytes = 0;
+        bool taking_part = request_transfer(b, &bytes);
+        if (taking_part) {
+            primary_log(LOG_MOD_CONTROL, LOG_INFO, "primary_phy: %d bytes to transfer from %d\n", int(bytes), b);
+            if ((long long)bytes != expected) {
+                primary_log(LOG_MOD_CONTROL, LOG_ERROR,
+                            "primary_phy: Board %d announced %u bytes, %lld expected; refused.\n", b, bytes, expected);
+                taking_part = false;
+            }
+        }
+        std::uint8_t* buffer = nullptr;
+        if (taking_part) {
+            buffer = new (std::nothrow) std::uint8_t[bytes];
+            if (!buffer) {
+                primary_log(LOG_MOD_CONTROL, LOG_ERROR, "primary_phy: Can't allocate data transfer memory.\n");
+                taking_part = false;
+            }
+        }
+        if (!taking_part) {
+            // Whatever the board may still send must not reach the next transfer.
+            close(sock);
+            primary_link_data_close(b);
+            continue;
+        }
+        primary_log(LOG_MOD_CONTROL, LOG_DEBUG, "primary_phy: Allocated memory, ready to receive from %d\n", b);
+        s.sock = sock;
+        s.buffer = buffer;
+        s.write = 0;
+        s.total = s.missing = bytes;
+        s.counter = 0;
+    }
+    primary_log(LOG_MOD_CONTROL, LOG_INFO, "phy: Transfer setup OK\n");
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state = TRANSFER_SET_UP;
+    return 0;
+}
+
+int primary_phy_transfer_start()
+{
+    primary_log(LOG_MOD_CONTROL, LOG_INFO, "phy: About to start a data transfer\n");
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_state != TRANSFER_SET_UP) {
+        primary_log(LOG_MOD_CONTROL, LOG_ERROR, "primary_phy: Transfer not setup properly.\n");
+        return -1;
+    }
+    timeval now;
+    gettimeofday(&now, nullptr);
+    const auto mono = Clock::now();
+    for (TransferSink& s : g_sinks) {
+        s.start = now;
+        s.last_byte = mono;
+    }
+    g_state = TRANSFER_RUNNING;
+    g_wake.notify_all();
+    return 0;
+}
+
+int primary_phy_transfer_wait()
+{
+    std::unique_lock<std::mutex> lock(g_mutex);
+    if (g_state < TRANSFER_RUNNING) {
+        primary_log(LOG_MOD_CONTROL, LOG_ERROR, "primary_phy: Data transfer not started.\n");
+        return -1;
+    }
+    g_done.wait(lock, [] { return g_state == TRANSFER_COMPLETED || g_state == TRANSFER_FAILED || g_state == TRANSFER_IDLE; });
+    return 0;
+}
+
+int primary_phy_transfer_result(int board, const std::uint8_t** buffer, std::uint32_t* bytes)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_state != TRANSFER_COMPLETED && g_state != TRANSFER_FAILED) {
+        primary_log(LOG_MOD_CONTROL, LOG_ERROR, "primary_phy: Data transfer has not completed.\n");
+        return -3;
+    }
+    if (board < 0 || board >= g_count) {
+        primary_log(LOG_MOD_CONTROL, LOG_ERROR, "primary_phy: Invalid secondary.\n");
+        return -2;
+    }
+    if (buffer)
+        *buffer = g_sinks[board].buffer;
+    if (bytes)
+        *bytes = g_sinks[board].total;
+    return 0;
+}
+
+std::uint32_t primary_phy_transfer_received(int board)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (board < 0 || board >= g_count || !g_sinks[board].buffer)
+        return 0;
+    return g_sinks[board].total - g_sinks[board].missing;
+}
+
+void primary_phy_transfer_shape(int* sample_count, int* lead_in)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (sample_count)
+        *sample_count = g_sample_count;
+    if (lead_in)
+        *lead_in = g_lead_in;
+}
+
+bool primary_phy_transfer_all_ready()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_claimed || g_state == TRANSFER_IDLE)
+        return false;
+    for (int b = 0; b < g_count; ++b)
+        if (!g_sinks[b].buffer)
+            return false;
+    return true;
+}
+
+int primary_phy_transfer_stop()
+{
+    TransferSink old[DML_BOARD_SLOTS];
+    int count;
+    bool started;
+    {
+        std::unique_lock<std::mutex> lock(g_mutex);
+        if (g_state == TRANSFER_RUNNING) {
+            // The thread writes into the buffers until it ends.
+            g_abort = true;
+            g_done.wait(lock, [] { return g_state != TRANSFER_RUNNING; });
+        }
+        started = g_state == TRANSFER_COMPLETED || g_state == TRANSFER_FAILED;
+        count = g_count;
+        for (int b = 0; b < DML_BOARD_SLOTS; ++b) {
+            old[b] = g_sinks[b];
+            g_sinks[b] = TransferSink{};
+        }
+        g_state = TRANSFER_IDLE;
+    }
+    // A transfer that was set up but never ran leaves the boards sending into their data
+    // connections: those bytes must not reach the next transfer.
+    for (int b = 0; b < DML_BOARD_SLOTS; ++b) {
+        if (!started && b < count && old[b].buffer && old[b].missing > 0)
+            primary_link_data_close(b);
+        release_sink(old[b]);
+    }
+    primary_log(LOG_MOD_CONTROL, LOG_DEBUG | LOG_WARNING, "primary_phy: Transfer stopped.\n");
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_claimed = false;
+    return 0;
+}
+
+int primary_phy_transfer_state()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_state;
+}
