@@ -10,12 +10,36 @@
 
 #include <wx/log.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const std::string kDashes(82, '-');
 
 std::string Labelled(const char* label, const wxString& value) {
   return TextCodec::CFormatBytes("%-22s", label) + TextCodec::Encode(value);
+}
+
+// A row "trace time sx sy sz rx ry rz": eight numbers apart by blanks or tabs, anything after
+// them ignored. A trace number outside the int range or a number that does not fit a double
+// fails the row (never an integer that wraps to another trace).
+bool ParseRow(const std::string& line, int* trace, double* time) {
+  std::vector<wxString> fields;
+  size_t start = 0;
+  while (fields.size() < 8) {
+    start = line.find_first_not_of(" \t", start);
+    if (start == std::string::npos) break;
+    const size_t end = std::min(line.find_first_of(" \t", start), line.size());
+    fields.push_back(TextCodec::Decode(line.data() + start, end - start));
+    start = end;
+  }
+  if (fields.size() < 8 || !TextCodec::ParseInt(fields[0], trace)) return false;
+  double coordinate = 0;
+  for (size_t i = 2; i < fields.size(); ++i) {
+    if (!TextCodec::ParseDouble(fields[i], &coordinate)) return false;
+  }
+  return TextCodec::ParseDouble(fields[1], time);
 }
 
 }  // namespace
@@ -75,10 +99,8 @@ StatusCode FileFormat_FIR::Read(SeismicRecord* record) {
     const std::string& line = lines[n];
     if (line.empty() || line[0] == '-') continue;
     int k = 0;
-    double time = 0, coordinate = 0;
-    if (TextCodec::CScan(TextCodec::Decode(line), "%d %lg %lg %lg %lg %lg %lg %lg", &k, &time,
-                         &coordinate, &coordinate, &coordinate, &coordinate, &coordinate,
-                         &coordinate) < 8) {
+    double time = 0;
+    if (!ParseRow(line, &k, &time)) {
       wxLogWarning("Pick file line %zu does not parse", n + 1);
       return ERR_PICK_FORMAT;
     }

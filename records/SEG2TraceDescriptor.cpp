@@ -1,6 +1,7 @@
 // The descriptor block of one trace in a SEG-2 file.
 #include "records/SEG2TraceDescriptor.h"
 
+#include "records/NumberList.h"
 #include "records/SEG2FileDescriptor.h"
 #include "records/TextCodec.h"
 #include "records/Trace.h"
@@ -86,10 +87,10 @@ int FindKeyword(const wxString& keyword) {
 }
 
 bool ParsePair(const wxString& value, int* a, int* b) {
-  int x = 0, y = 0;
-  if (TextCodec::CScan(value, "%d %d", &x, &y) != 2) return false;
-  *a = x;
-  *b = y;
+  int pair[2] = {0, 0};
+  if (ScanIntList(value, ' ', pair, 2) != 2) return false;  // a number beyond int fails
+  *a = pair[0];
+  *b = pair[1];
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <wx/log.h>
 
+#include "records/NumberList.h"
 #include "records/RegistryConfig.h"
 #include "records/SettingsValues.h"
 #include "records/TextCodec.h"
@@ -23,11 +24,12 @@ wxString RegistryKey(const char* name) { return wxString(kRegistryGroup) + name;
 void ReadColour(const wxConfigBase& config, const char* key, RgbColour* colour) {
   wxString text;
   if (!SettingsValues::ReadText(config, key, &text)) return;
-  int r = 0, g = 0, b = 0;
-  if (TextCodec::CScan(text, "%d,%d,%d", &r, &g, &b) != 3) {
+  int rgb[3] = {0, 0, 0};
+  if (ScanIntList(text, ',', rgb, 3) != 3) {
     wxLogMessage("SystemConfig: colour %s is not three numbers: %s", key, text);
     return;
   }
+  const int r = rgb[0], g = rgb[1], b = rgb[2];
   if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) {
     wxLogMessage("SystemConfig: colour %s out of range: %s", key, text);
     return;

@@ -147,6 +147,8 @@ TEST(PickFiles, BadLinesAndMissingStreams) {
       {"fir: words", true, header + "trace one\r\n"},
       {"fir: nan time", true, header + "    1 nan 0 0 0 0 0 0\r\n"},
       {"fir: time beyond any pick", true, header + "    1 1e300 0 0 0 0 0 0\r\n"},
+      {"fir: trace number beyond int", true, header + "4294967297 1 0 0 0 0 0 0\r\n"},
+      {"fir: coordinate beyond double", true, header + "    1 1 0 0 1e999 0 0 0\r\n"},
       {"pck: three numbers", false, "0.1 0 1\r\n"},
       {"pck: inf", false, "inf 0 1 2 3 4\r\n"},
   };

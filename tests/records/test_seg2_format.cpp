@@ -214,6 +214,17 @@ TEST(Seg2TraceDescriptor, KeywordsInAnyOrderVendorFirstLaterWins) {
     EXPECT_EQ(u.MapItem.channel, c.channel) << c.keyword << " " << c.value;
     EXPECT_DOUBLE_EQ(u.Delay, c.delay) << c.keyword << " " << c.value;
   }
+
+  // A filter pair with a number beyond the int range is not taken: 4294967346 must not wrap
+  // to 50 Hz.
+  for (const char* value : {"4294967346 12", "12 4294967308", "99999999999999999999 12"}) {
+    Trace u = ApplyTraceStrings({{"ALIAS_FILTER", "1000 24"}, {"ALIAS_FILTER", value},
+                                 {"LOW_CUT_FILTER", value}});
+    EXPECT_EQ(u.Filter.AliasFrequency, 1000) << value;
+    EXPECT_EQ(u.Filter.AliasSlope, 24) << value;
+    EXPECT_EQ(u.Filter.LowCutFrequency, 0) << value;
+    EXPECT_EQ(u.Filter.LowCutSlope, 0) << value;
+  }
 }
 
 TEST(Seg2FileDescriptor, HeaderStringsAndDates) {

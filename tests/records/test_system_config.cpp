@@ -208,6 +208,12 @@ TEST_F(SystemConfigTest, LoadAppliesParsableValuesAndWholeColoursOnly) {
   EXPECT_EQ(config.PlotBackgroundColour, RgbColour(192, 192, 192));  // key missing
   EXPECT_EQ(config.PlotForegroundColour, RgbColour(0, 0, 100));      // 300 out of range
   EXPECT_EQ(config.PlotMarkerColour, RgbColour(65, 230, 230));       // two numbers only
+
+  // A number beyond the int range never wraps into a colour (4294967296 is not 0).
+  WriteBytes(path, "[System]\nPlotBackgroundColour=4294967296,0,0\n");
+  const auto wrapped = OpenSettingsFile(path);
+  config.Load(wrapped.get());
+  EXPECT_EQ(config.PlotBackgroundColour, RgbColour(192, 192, 192));
 }
 
 TEST_F(SystemConfigTest, SaveWritesTheGroupInOrderAndTheSameBytesUnderGermanLocale) {
