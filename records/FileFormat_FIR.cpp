@@ -90,10 +90,9 @@ StatusCode FileFormat_FIR::Write(SeismicRecord* record) {
 }
 
 StatusCode FileFormat_FIR::Read(SeismicRecord* record) {
-  if (!input) return ERR_PICK_STREAM;
-  if (!record) return ERR_OBJECT_MISSING;
   std::vector<std::string> lines;
-  if (!ReadLines(&lines)) return ERR_PICK_STREAM;
+  const StatusCode read = ReadLines(record, &lines);
+  if (read != STATUS_OK) return read;
   const unsigned count = static_cast<uint16_t>(record->Traces->GetCount());
   for (size_t n = 16; n < lines.size(); ++n) {
     const std::string& line = lines[n];

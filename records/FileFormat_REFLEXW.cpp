@@ -33,10 +33,9 @@ StatusCode FileFormat_REFLEXW::Write(SeismicRecord* record) {
 }
 
 StatusCode FileFormat_REFLEXW::Read(SeismicRecord* record) {
-  if (!input) return ERR_PICK_STREAM;
-  if (!record) return ERR_OBJECT_MISSING;
   std::vector<std::string> lines;
-  if (!ReadLines(&lines)) return ERR_PICK_STREAM;
+  const StatusCode read = ReadLines(record, &lines);
+  if (read != STATUS_OK) return read;
   const unsigned count = record->Traces->GetCount();
   for (unsigned i = 0; i < count && i < lines.size(); ++i) {
     const std::string& line = lines[i];

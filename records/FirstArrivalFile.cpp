@@ -15,7 +15,10 @@ FirstArrivalFile::FirstArrivalFile(wxOutputStream* out) : input(nullptr), output
 
 FirstArrivalFile::~FirstArrivalFile() = default;
 
-bool FirstArrivalFile::ReadLines(std::vector<std::string>* lines) {
+StatusCode FirstArrivalFile::ReadLines(const SeismicRecord* record,
+                                       std::vector<std::string>* lines) {
+  if (!input) return ERR_PICK_STREAM;
+  if (!record) return ERR_OBJECT_MISSING;
   std::string text;
   char buffer[4096];
   while (!input->Eof()) {
@@ -25,11 +28,11 @@ bool FirstArrivalFile::ReadLines(std::vector<std::string>* lines) {
     text.append(buffer, got);
     if (text.size() > MaxFileSize) {
       wxLogError("Pick file larger than %zu bytes", MaxFileSize);
-      return false;
+      return ERR_PICK_STREAM;
     }
   }
   if (input->GetLastError() != wxSTREAM_NO_ERROR && input->GetLastError() != wxSTREAM_EOF) {
-    return false;
+    return ERR_PICK_STREAM;
   }
   size_t start = 0;
   while (start < text.size()) {
@@ -40,7 +43,7 @@ bool FirstArrivalFile::ReadLines(std::vector<std::string>* lines) {
     lines->push_back(line);
     start = end + 1;
   }
-  return true;
+  return STATUS_OK;
 }
 
 bool FirstArrivalFile::WriteLines(const std::vector<std::string>& lines) {

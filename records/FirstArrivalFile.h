@@ -32,8 +32,9 @@ class FirstArrivalFile {
   explicit FirstArrivalFile(wxInputStream* in);
   explicit FirstArrivalFile(wxOutputStream* out);
 
-  // The lines of the input (CR LF or LF); false when the stream fails or is too large.
-  bool ReadLines(std::vector<std::string>* lines);
+  // The lines of the input (CR LF or LF) for the picks of a record: ERR_PICK_STREAM without an
+  // input or when it fails or is too large, ERR_OBJECT_MISSING without a record.
+  StatusCode ReadLines(const SeismicRecord* record, std::vector<std::string>* lines);
   // Writes the lines, each with CR LF; false when a write fails.
   bool WriteLines(const std::vector<std::string>& lines);
   // The sample index of a pick time (same unit as interval and delay), rounded to the nearest

@@ -29,29 +29,27 @@ bool ReadText(const wxConfigBase& config, const wxString& key, wxString* value) 
 
 namespace {
 
-// A key that is present but holds no usable number is worth a line in the log.
-void LogUnparsable(const wxConfigBase& config, const wxString& key, const wxString& text,
-                   const char* kind) {
+// A present key whose text parses with `parse`; a present key that holds no usable number is
+// worth a line in the log.
+template <typename T>
+bool ReadNumber(const wxConfigBase& config, const wxString& key, T* value,
+                bool (*parse)(const wxString&, T*), const char* kind) {
+  wxString text;
+  if (!ReadText(config, key, &text)) return false;
+  if (parse(text, value)) return true;
   const wxString where = key.StartsWith("/") ? key : config.GetPath() + "/" + key;
   wxLogMessage("Settings: %s=\"%s\" is not %s, ignored", where, text, kind);
+  return false;
 }
 
 }  // namespace
 
 bool ReadInt(const wxConfigBase& config, const wxString& key, int* value) {
-  wxString text;
-  if (!ReadText(config, key, &text)) return false;
-  if (TextCodec::ParseInt(text, value)) return true;
-  LogUnparsable(config, key, text, "an integer");
-  return false;
+  return ReadNumber(config, key, value, TextCodec::ParseInt, "an integer");
 }
 
 bool ReadDouble(const wxConfigBase& config, const wxString& key, double* value) {
-  wxString text;
-  if (!ReadText(config, key, &text)) return false;
-  if (TextCodec::ParseDouble(text, value)) return true;
-  LogUnparsable(config, key, text, "a number");
-  return false;
+  return ReadNumber(config, key, value, TextCodec::ParseDouble, "a number");
 }
 
 bool ReadBool(const wxConfigBase& config, const wxString& key, bool* value) {

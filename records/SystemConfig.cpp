@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -220,45 +221,50 @@ int SystemConfig::NextProjectNumber() {
 
 int SystemConfig::GetChannelsPerGroup() const { return NumberOfChannels <= 26 ? 12 : 24; }
 
+namespace {
+
+// One entry of a per-channel array that is made on the first accepted set, every entry `fill`
+// then. An index outside 0 .. channels - 1 is ignored, as is a set whose array cannot be made.
+template <typename T>
+void SetChannelEntry(T*& array, std::size_t& size, int channels, int channel, T value, T fill) {
+  if (channel < 0 || channel >= channels) return;
+  if (!array) {
+    const auto count = static_cast<std::size_t>(channels);
+    array = new (std::nothrow) T[count];
+    if (!array) return;
+    std::fill(array, array + count, fill);
+    size = count;
+  }
+  if (static_cast<std::size_t>(channel) < size) array[channel] = value;
+}
+
+// The stored entry, or `neutral` when the index is out of range or nothing was set.
+template <typename T>
+T GetChannelEntry(const T* array, std::size_t size, int channels, int channel, T neutral) {
+  if (channel < 0 || channel >= channels || !array || static_cast<std::size_t>(channel) >= size) {
+    return neutral;
+  }
+  return array[channel];
+}
+
+}  // namespace
+
 void SystemConfig::SetChannelCalibration(int channel, double factor) {
-  if (channel < 0 || channel >= NumberOfChannels) return;
-  if (!ChannelCalibrationFactors) {
-    const auto count = static_cast<std::size_t>(NumberOfChannels);
-    ChannelCalibrationFactors = new (std::nothrow) double[count];
-    if (!ChannelCalibrationFactors) return;
-    for (std::size_t i = 0; i < count; ++i) ChannelCalibrationFactors[i] = 1.0;
-    calibrationSize_ = count;
-  }
-  if (static_cast<std::size_t>(channel) < calibrationSize_) {
-    ChannelCalibrationFactors[channel] = factor;
-  }
+  SetChannelEntry(ChannelCalibrationFactors, calibrationSize_, NumberOfChannels, channel, factor,
+                  1.0);
 }
 
 double SystemConfig::GetChannelCalibration(int channel) const {
-  if (channel < 0 || channel >= NumberOfChannels || !ChannelCalibrationFactors ||
-      static_cast<std::size_t>(channel) >= calibrationSize_) {
-    return 1.0;
-  }
-  return ChannelCalibrationFactors[channel];
+  return GetChannelEntry(ChannelCalibrationFactors, calibrationSize_, NumberOfChannels, channel,
+                         1.0);
 }
 
 void SystemConfig::SetChannelDCOffset(int channel, int offset) {
-  if (channel < 0 || channel >= NumberOfChannels) return;
-  if (!ChannelDCOffsets) {
-    const auto count = static_cast<std::size_t>(NumberOfChannels);
-    ChannelDCOffsets = new (std::nothrow) int[count]();
-    if (!ChannelDCOffsets) return;
-    offsetSize_ = count;
-  }
-  if (static_cast<std::size_t>(channel) < offsetSize_) ChannelDCOffsets[channel] = offset;
+  SetChannelEntry(ChannelDCOffsets, offsetSize_, NumberOfChannels, channel, offset, 0);
 }
 
 int SystemConfig::GetChannelDCOffset(int channel) const {
-  if (channel < 0 || channel >= NumberOfChannels || !ChannelDCOffsets ||
-      static_cast<std::size_t>(channel) >= offsetSize_) {
-    return 0;
-  }
-  return ChannelDCOffsets[channel];
+  return GetChannelEntry(ChannelDCOffsets, offsetSize_, NumberOfChannels, channel, 0);
 }
 
 wxString SystemConfig::GetRecordFileName() {
