@@ -31,10 +31,18 @@ void PrintLastError(int error)
     std::fflush(stdout);
 }
 
+// Closes the port; exclusive use ends with it (a pseudo-terminal would keep the flag while its
+// other end stays open).
+int ClosePort(int fd)
+{
+    ::ioctl(fd, TIOCNXCL);
+    return ::close(fd);
+}
+
 void Release(SerialSlot& slot)
 {
     if (slot.fd >= 0)
-        ::close(slot.fd);
+        ClosePort(slot.fd);
     slot = SerialSlot{};
 }
 
@@ -132,7 +140,7 @@ int serial_open(const char* device, int bit_rate)
     }
     SerialSlot& slot = g_slots[index];
     if (slot.fd >= 0) { // the same port again: start afresh
-        ::close(slot.fd);
+        ClosePort(slot.fd);
         slot.fd = -1;
     }
     slot.device = device;
@@ -192,7 +200,7 @@ int serial_close(int index)
     if (index < 0 || index >= SERIAL_SLOTS || g_slots[index].fd < 0)
         return 0;
     SerialSlot& slot = g_slots[index];
-    const int r = ::close(slot.fd);
+    const int r = ClosePort(slot.fd);
     slot = SerialSlot{};
     return r == 0 ? 1 : 0;
 }

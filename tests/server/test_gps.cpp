@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -120,7 +121,9 @@ struct Pty {
     Pty()
     {
         char name[128] = {};
-        EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        termios raw{};
+        cfmakeraw(&raw); // a serial line passes CR LF as they are
+        EXPECT_EQ(openpty(&master, &slave, name, &raw, nullptr), 0);
         slave_name = name;
         // The port keeps the line open; the test's own slave descriptor is not needed.
         ::close(slave);
