@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -119,6 +120,47 @@ TEST(ClientProtocolBytes, GpsDataOffsets)
     EXPECT_EQ(back.ids[31], -1);
 }
 
+TEST(ClientProtocolBytes, RecordSizesAndFixedValues)
+{
+    EXPECT_EQ(ClientMessageHeader::SIZE, 8u);
+    EXPECT_EQ(VersionArray::SIZE, 16u);
+    EXPECT_EQ(DriverStatus::SIZE, 8u);
+    EXPECT_EQ(BoardStatus::SIZE, 16u);
+    EXPECT_EQ(SampleIntervalInfo::SIZE, 16u);
+    EXPECT_EQ(TrigInputConfig::SIZE, 8u);
+    EXPECT_EQ(NoisyTrigConfig::SIZE, 12u);
+    EXPECT_EQ(InputProperties::SIZE, 12u);
+    EXPECT_EQ(ChannelCalibrationRequest::SIZE, 12u);
+    EXPECT_EQ(ChannelCalibration::SIZE, 8u);
+    EXPECT_EQ(LockRequest::SIZE, 8u);
+    EXPECT_EQ(GpsData::SIZE, 424u);
+
+    EXPECT_EQ(HEADER_MAGIC, 0x4F23);
+    EXPECT_EQ(DATA_ABORT_MARK, 0x58);
+    EXPECT_EQ(CLIENT_PROTOCOL_PORT, 47100);
+    const std::uint32_t intervals[9] = {20, 40, 100, 200, 400, 1000, 2000, 4000, 10000};
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(SAMPLE_INTERVAL_US[i], intervals[i]) << i;
+    EXPECT_EQ(MAX_SAMPLES_PER_CHANNEL, 480000u);
+    EXPECT_EQ(DEFAULT_SAMPLES_PER_CHANNEL, 5000u);
+
+    EXPECT_EQ(STATUS_BOARDS_ONLINE, 0x01u);
+    EXPECT_EQ(STATUS_NOISY_TRIG, 0x02u);
+    EXPECT_EQ(STATUS_EARLY_TRIG, 0x04u);
+    EXPECT_EQ(STATUS_AUX_ARM_IN, 0x08u);
+    EXPECT_EQ(BOARD_LINK_UP, 0x01u);
+    EXPECT_EQ(BOARD_IS_TRIG_BOARD, 0x02u);
+    EXPECT_EQ(ARM_INPUT_OFF, 0);
+    EXPECT_EQ(ARM_INPUT_TTL_RISING, 1);
+    EXPECT_EQ(ARM_INPUT_TTL_FALLING, 2);
+    EXPECT_EQ(ARM_AUX_OUTPUT_ON, 1u);
+    EXPECT_EQ(ARM_AUX_OUTPUT_OFF, 2u);
+    EXPECT_EQ(POWER_EXTERNAL, 0x01u);
+    EXPECT_EQ(POWER_CHARGING, 0x02u);
+    EXPECT_EQ(LOG_LEVEL_DEFAULT, 0xA02);
+    EXPECT_EQ(LOG_LEVEL_DEBUG | LOG_LEVEL_INFO | LOG_LEVEL_WARNING | LOG_LEVEL_ERROR, 0xA03);
+}
+
 TEST(ClientProtocolBytes, SampleDataBlockLength)
 {
     EXPECT_EQ(SampleDataBlockBytes(60, 480000), 115200000u);
@@ -201,6 +243,124 @@ TEST(ClientCommandTable, NamesRulesAndGates)
         EXPECT_EQ(c->onOtherLength, r.other) << c->constant;
         EXPECT_EQ(c->answer, r.answer) << c->constant;
         EXPECT_EQ(c->answerSize, r.answerSize) << c->constant;
+    }
+}
+
+// The whole command table as the instrument's protocol defines it, written out independently of
+// common/: the server and the driver both read common/, so a wrong code, name, length rule or
+// gate there would pass every end-to-end test.
+TEST(ClientCommandTable, EveryCommandAsTheProtocolDefinesIt)
+{
+    using R = RequestRule;
+    using L = OtherLengthRule;
+    using A = AnswerRule;
+    struct Golden {
+        std::uint16_t enumValue;
+        std::uint16_t code;
+        const char* constant;
+        const char* name;
+        RequestRule request;
+        std::uint32_t requestSize;
+        OtherLengthRule other;
+        AnswerRule answer;
+        std::uint32_t answerSize;
+        bool gate;
+        const char* sender;
+    };
+    const Golden golden[] = {
+        {SET_SAMPLE_INTERVAL, 0x800, "SET_SAMPLE_INTERVAL", "set sample interval", R::Exact, 4, L::Unchanged, A::Fixed, 4, true, "setupSampleAcquisition"},
+        {GET_SAMPLE_INTERVAL, 0x801, "GET_SAMPLE_INTERVAL", "get sample interval", R::None, 0, L::NotApplicable, A::Fixed, 4, false, "getSampleInterval"},
+        {GET_SAMPLE_INTERVAL_INFO, 0x802, "GET_SAMPLE_INTERVAL_INFO", "get_sample_interval_info", R::NotChecked, 4, L::NotApplicable, A::Fixed, 16, false, "getSampleIntervalInfo"},
+        {SET_SAMPLE_DELAY, 0x804, "SET_SAMPLE_DELAY", "set sample delay", R::Exact, 4, L::Unchanged, A::Fixed, 4, true, "setupSampleAcquisition"},
+        {GET_SAMPLE_DELAY, 0x805, "GET_SAMPLE_DELAY", "get sample delay", R::None, 0, L::NotApplicable, A::Fixed, 4, false, "getSampleTrigDelay"},
+        {SET_CIRCULAR_BUFFER_SIZE, 0x806, "SET_CIRCULAR_BUFFER_SIZE", "set circular buffer size", R::Exact, 4, L::Unchanged, A::Fixed, 4, true, "setupSampleAcquisition"},
+        {GET_CIRCULAR_BUFFER_SIZE, 0x807, "GET_CIRCULAR_BUFFER_SIZE", "get circular buffer size", R::None, 0, L::NotApplicable, A::Fixed, 4, false, "getSampleCount"},
+        {GET_MAXIMUM_CIRCULAR_BUFFER_SIZE, 0x808, "GET_MAXIMUM_CIRCULAR_BUFFER_SIZE", "get maximum circular buffer size", R::None, 0, L::NotApplicable, A::Fixed, 4, false, "getMaximumSampleCount"},
+        {SET_SAMPLING_STATE, 0x810, "SET_SAMPLING_STATE", "set sampling state", R::Exact, 1, L::Unchanged, A::Fixed, 1, false, "setSamplingState"},
+        {GET_SAMPLING_STATE, 0x811, "GET_SAMPLING_STATE", "get sampling state", R::None, 0, L::NotApplicable, A::Fixed, 1, false, "getSamplingState"},
+        {SET_ARM_STATE, 0x820, "SET_ARM_STATE", "set arm state", R::Exact, 1, L::Unchanged, A::Fixed, 1, false, "setArmState"},
+        {GET_ARM_STATE, 0x821, "GET_ARM_STATE", "get arm state", R::None, 0, L::NotApplicable, A::Fixed, 1, false, "getArmState"},
+        {SET_LCD_BACKLIGHT, 0x830, "SET_LCD_BACKLIGHT", "set lcd backlight", R::Any, 0, L::NotApplicable, A::Empty, 0, false, ""},
+        {GET_LCD_BACKLIGHT, 0x831, "GET_LCD_BACKLIGHT", "get lcd backlight", R::None, 0, L::NotApplicable, A::Fixed, 4, false, ""},
+        {GET_BATTERY_VOLTAGE, 0x840, "GET_BATTERY_VOLTAGE", "get battery voltage", R::None, 0, L::NotApplicable, A::Fixed, 4, false, "getBatteryVoltage"},
+        {GET_POWER_STATUS, 0x841, "GET_POWER_STATUS", "get power status", R::None, 0, L::NotApplicable, A::Fixed, 4, false, "isAuxPower, isCharging"},
+        {GET_AUXILIARY_BATTERY_VOLTAGE, 0x842, "GET_AUXILIARY_BATTERY_VOLTAGE", "get auxiliary battery voltage", R::None, 0, L::NotApplicable, A::Fixed, 4, false, "getAuxiliaryBatteryVoltage"},
+        {SET_TRIG_INPUT_MODE, 0x850, "SET_TRIG_INPUT_MODE", "set trig input mode", R::Exact, 8, L::Unchanged, A::Fixed, 8, true, "setTrigInputMode"},
+        {GET_TRIG_INPUT_MODE, 0x851, "GET_TRIG_INPUT_MODE", "get trig input mode", R::None, 0, L::NotApplicable, A::Fixed, 8, false, "getTrigInputMode"},
+        {SET_TRIG_AUX_OUTPUT_MODE, 0x852, "SET_TRIG_AUX_OUTPUT_MODE", "set trig aux output mode", R::Exact, 1, L::Unchanged, A::Fixed, 1, true, "setTrigAuxOutputMode"},
+        {GET_TRIG_AUX_OUTPUT_MODE, 0x853, "GET_TRIG_AUX_OUTPUT_MODE", "get trig aux output mode", R::None, 0, L::NotApplicable, A::Fixed, 1, false, "getTrigAuxOutputMode"},
+        {GET_TRIG_STATUS, 0x854, "GET_TRIG_STATUS", "get trig status", R::None, 0, L::NotApplicable, A::Fixed, 1, false, "getTrigStatus"},
+        {TRIG, 0x855, "TRIG", "trig", R::None, 0, L::NotApplicable, A::Empty, 0, false, "trig"},
+        {WAIT_FOR_TRIG, 0x856, "WAIT_FOR_TRIG", "wait for trig", R::None, 0, L::NotApplicable, A::Fixed, 1, false, "waitForTrig"},
+        {SET_NOISY_TRIG_CONFIG, 0x857, "SET_NOISY_TRIG_CONFIG", "set noisy trig config", R::Exact, 12, L::Unchanged, A::Empty, 0, true, "setNoisyTrigConfig"},
+        {GET_NOISY_TRIG_CONFIG, 0x858, "GET_NOISY_TRIG_CONFIG", "get noisy trig config", R::None, 0, L::NotApplicable, A::Fixed, 12, false, "getNoisyTrigConfig"},
+        {SET_ARM_AUX_INPUT_MODE, 0x860, "SET_ARM_AUX_INPUT_MODE", "set aux input mode", R::Exact, 4, L::Unchanged, A::Empty, 0, true, "setArmAuxInputMode"},
+        {GET_ARM_AUX_INPUT_MODE, 0x861, "GET_ARM_AUX_INPUT_MODE", "get aux input mode", R::None, 0, L::NotApplicable, A::Fixed, 4, false, ""},
+        {SET_ARM_AUX_OUTPUT_MODE, 0x862, "SET_ARM_AUX_OUTPUT_MODE", "set arm aux output mode", R::Exact, 4, L::Unchanged, A::Empty, 0, true, "setArmAuxOutputMode"},
+        {GET_ARM_AUX_OUTPUT_MODE, 0x863, "GET_ARM_AUX_OUTPUT_MODE", "get arm aux output mode", R::None, 0, L::NotApplicable, A::Fixed, 4, false, "getArmAuxOutputMode"},
+        {GET_NUMBER_OF_CHANNELS, 0x870, "GET_NUMBER_OF_CHANNELS", "get number of channels", R::None, 0, L::NotApplicable, A::Fixed, 4, false, "getNumberOfChannels"},
+        {GET_SAMPLE_DATA, 0x871, "GET_SAMPLE_DATA", "get sample data", R::None, 0, L::NotApplicable, A::SampleStream, 0, false, "getDataForAllChannels"},
+        {CANCEL_DATA_TRANSFER, 0x872, "CANCEL_DATA_TRANSFER", "cancel data transfer", R::Any, 0, L::NotApplicable, A::Empty, 0, false, "cancelDataTransfer, endDataAcquisitionSequence"},
+        {SET_INPUT_PROPERTIES, 0x873, "SET_INPUT_PROPERTIES", "set input properties", R::Exact, 12, L::Unchanged, A::Empty, 0, true, "setInputProperties"},
+        {GET_INPUT_PROPERTIES, 0x874, "GET_INPUT_PROPERTIES", "get input properties", R::None, 0, L::NotApplicable, A::Fixed, 12, false, "getInputProperties"},
+        {SET_POWER_SAVE, 0x880, "SET_POWER_SAVE", "set power save", R::Exact, 1, L::Unchanged, A::Empty, 0, true, "setPowerSave"},
+        {GET_POWER_SAVE, 0x881, "GET_POWER_SAVE", "get power save", R::None, 0, L::NotApplicable, A::Fixed, 1, false, "getPowerSave"},
+        {GET_CHANNEL_SAMPLE, 0x890, "GET_CHANNEL_SAMPLE", "get channel sample", R::Exact, 4, L::AnswerZero, A::Fixed, 4, false, "getChannelSample"},
+        {SET_GEOPHONE_TEST_RELAY_STATE, 0x900, "SET_GEOPHONE_TEST_RELAY_STATE", "set geophone test relay state", R::Exact, 8, L::Unchanged, A::Empty, 0, false, "setGeophoneTestRelayState"},
+        {GET_GEOPHONE_TEST_RELAY_STATE, 0x901, "GET_GEOPHONE_TEST_RELAY_STATE", "get geophone test relay state", R::None, 0, L::NotApplicable, A::Fixed, 1, false, "getGeophoneTestRelayState"},
+        {GET_REFERENCE_CHANNEL, 0x911, "GET_REFERENCE_CHANNEL", "get reference channel", R::Exact, 4, L::MinusOne, A::Fixed, 4, false, "getReferenceChannel"},
+        {SET_FILTER_LOW_CUT_ENABLE, 0x920, "SET_FILTER_LOW_CUT_ENABLE", "set filter low cut enable", R::NotChecked, 1, L::NotApplicable, A::Empty, 0, true, "setFilterLowCut"},
+        {GET_FILTER_LOW_CUT_ENABLE, 0x921, "GET_FILTER_LOW_CUT_ENABLE", "get filter low cut enable", R::None, 0, L::NotApplicable, A::Fixed, 4, false, "getFilterLowCutEnabled"},
+        {SET_FILTER_LOW_CUT_SLOPE, 0x922, "SET_FILTER_LOW_CUT_SLOPE", "set filter low cut slope", R::NotChecked, 4, L::NotApplicable, A::Fixed, 4, true, "setFilterLowCut"},
+        {GET_FILTER_LOW_CUT_SLOPE, 0x923, "GET_FILTER_LOW_CUT_SLOPE", "get filter low cut slope", R::None, 0, L::NotApplicable, A::Fixed, 4, false, "getFilterLowCutSlope"},
+        {SET_FILTER_LOW_CUT_CUTOFF, 0x924, "SET_FILTER_LOW_CUT_CUTOFF", "set filter low cut cutoff", R::NotChecked, 4, L::NotApplicable, A::Fixed, 4, true, "setFilterLowCut"},
+        {GET_FILTER_LOW_CUT_CUTOFF, 0x925, "GET_FILTER_LOW_CUT_CUTOFF", "get filter low cut cutoff", R::None, 0, L::NotApplicable, A::Fixed, 4, false, "getFilterLowCutCutOff"},
+        {SET_FILTER_NOTCH_ENABLE, 0x926, "SET_FILTER_NOTCH_ENABLE", "set filter notch enable", R::NotChecked, 1, L::NotApplicable, A::Empty, 0, true, "setFilterNotch"},
+        {GET_FILTER_NOTCH_ENABLE, 0x927, "GET_FILTER_NOTCH_ENABLE", "get filter notch enable", R::None, 0, L::NotApplicable, A::Fixed, 4, false, "getFilterNotch"},
+        {SET_FILTER_NOTCH_FREQUENCY, 0x928, "SET_FILTER_NOTCH_FREQUENCY", "set filter notch frequency", R::NotChecked, 4, L::NotApplicable, A::Fixed, 4, true, "setFilterNotchFrequency"},
+        {GET_FILTER_NOTCH_FREQUENCY, 0x929, "GET_FILTER_NOTCH_FREQUENCY", "get filter notch frequency", R::None, 0, L::NotApplicable, A::Fixed, 4, false, "getFilterNotchFrequency"},
+        {SET_CALIBRATED_DC_OFFSET_CORRECTION_ENABLE, 0x92A, "SET_CALIBRATED_DC_OFFSET_CORRECTION_ENABLE", "set calibrated dc offset correction enable", R::Exact, 1, L::Unchanged, A::Empty, 0, true, "setChannelDCRemovalState"},
+        {GET_CALIBRATED_DC_OFFSET_CORRECTION_ENABLE, 0x92B, "GET_CALIBRATED_DC_OFFSET_CORRECTION_ENABLE", "get calibrated dc offset correction enable", R::None, 0, L::NotApplicable, A::Fixed, 1, false, "getChannelDCRemovalState"},
+        {SET_DC_REMOVAL_ENABLE, 0x92C, "SET_DC_REMOVAL_ENABLE", "set dc removal enable", R::Exact, 1, L::Unchanged, A::Empty, 0, true, "setMeasuredDCRemovalState"},
+        {GET_DC_REMOVAL_ENABLE, 0x92D, "GET_DC_REMOVAL_ENABLE", "get dc removal enable", R::None, 0, L::NotApplicable, A::Fixed, 1, false, "getMeasuredDCRemovalState"},
+        {GET_CHANNEL_CALIBRATION, 0x92E, "GET_CHANNEL_CALIBRATION", "get channel calibration", R::Exact, 12, L::Empty, A::Fixed, 8, false, "getChannelCalibration"},
+        {GET_SCANCODE, 0x930, "GET_SCANCODE", "get scancode", R::None, 0, L::NotApplicable, A::Fixed, 1, false, ""},
+        {GET_KEYPAD_KEYSTATE, 0x931, "GET_KEYPAD_KEYSTATE", "get keypad keystate", R::None, 0, L::NotApplicable, A::Fixed, 5, false, ""},
+        {GET_NEW_LOCK_ID, 0x940, "GET_NEW_LOCK_ID", "get new lock id", R::None, 0, L::NotApplicable, A::Fixed, 4, false, ""},
+        {LOCK_DRIVER, 0x941, "LOCK_DRIVER", "lock driver", R::Exact, 8, L::AnswerZero, A::Fixed, 4, false, ""},
+        {QUERY_LOCK, 0x942, "QUERY_LOCK", "query lock", R::None, 0, L::NotApplicable, A::Fixed, 4, false, ""},
+        {GET_DRIVER_VERSION_INFO, 0x950, "GET_DRIVER_VERSION_INFO", "get driver version info", R::None, 0, L::NotApplicable, A::Fixed, 16, false, "getDriverVersion"},
+        {GET_STATUS, 0x951, "GET_STATUS", "get_status", R::None, 0, L::NotApplicable, A::Fixed, 8, false, "getStatus"},
+        {GET_BOARD_STATUS, 0x952, "GET_BOARD_STATUS", "get_board_status", R::Exact, 4, L::Empty, A::Fixed, 16, false, "getBoardStatus"},
+        {GET_BOARD_SW_VERSION, 0x953, "GET_BOARD_SW_VERSION", "get board sw version", R::Exact, 4, L::Empty, A::Text, 64, false, "getBoardSWVersion"},
+        {GET_BOARD_FPGA_VERSION, 0x954, "GET_BOARD_FPGA_VERSION", "get board fpga version", R::Exact, 4, L::Empty, A::Text, 64, false, "getBoardFPGAVersion"},
+        {GET_BOARD_SERIAL, 0x955, "GET_BOARD_SERIAL", "get board serial", R::Exact, 4, L::Empty, A::Text, 99, false, "getBoardSerial"},
+        {SET_CONFIG, 0x960, "SET_CONFIG", "set config", R::BoardAndText, 60000, L::Empty, A::Fixed, 4, false, "setBoardConfiguration"},
+        {GET_CONFIG, 0x961, "GET_CONFIG", "get config", R::Exact, 4, L::Empty, A::Text, 32768, false, "getBoardConfiguration"},
+        {GET_GPS_DATA, 0x970, "GET_GPS_DATA", "get gps data", R::None, 0, L::NotApplicable, A::FixedOrEmpty, 424, false, "isGPSAvailable, getGPSLocation, getGPSQuality, getGPSSNR"},
+        {TEST_GET_DIP_SWITCH, 0xA00, "TEST_GET_DIP_SWITCH", "test get dip switch", R::Exact, 4, L::Empty, A::FixedOrEmpty, 4, false, "testGetDIPSwitch"},
+        {TEST_SET_REGISTER, 0xA01, "TEST_SET_REGISTER", "test set register", R::Exact, 12, L::Empty, A::Fixed, 4, false, "testSetRegister"},
+        {TEST_GET_REGISTER, 0xA02, "TEST_GET_REGISTER", "test get register", R::Exact, 8, L::Empty, A::Fixed, 8, false, "testGetRegister"},
+    };
+    ASSERT_EQ(std::size(golden), 73u);
+    ASSERT_EQ(ClientCommands().size(), std::size(golden));
+    for (std::size_t i = 0; i < std::size(golden); ++i) {
+        const Golden& g = golden[i];
+        SCOPED_TRACE(g.constant);
+        EXPECT_EQ(g.enumValue, g.code);
+        const ClientCommandInfo* c = FindClientCommand(g.code);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(&ClientCommands()[i], c); // in code order
+        EXPECT_STREQ(c->constant, g.constant);
+        EXPECT_STREQ(c->name, g.name);
+        EXPECT_STREQ(ClientCommandName(g.code), g.name);
+        EXPECT_EQ(c->request, g.request);
+        EXPECT_EQ(c->requestSize, g.requestSize);
+        EXPECT_EQ(c->onOtherLength, g.other);
+        EXPECT_EQ(c->answer, g.answer);
+        EXPECT_EQ(c->answerSize, g.answerSize);
+        EXPECT_EQ(c->lockGated, g.gate);
+        EXPECT_STREQ(c->sender, g.sender);
     }
 }
 
