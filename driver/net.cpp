@@ -94,6 +94,12 @@ KESTRANE_API int net_recv(int sock, void* buf, int len)
 
 KESTRANE_API int net_wait(int sock, int wantUrgent)
 {
+    if (sock < 0) {
+        // poll would skip a negative descriptor and wait for ever.
+        errno = EBADF;
+        driverapi_syserror("driverapi: select()");
+        return -1;
+    }
     pollfd p{};
     p.fd = sock;
     p.events = static_cast<short>(POLLIN | (wantUrgent ? POLLPRI : 0));
@@ -102,12 +108,12 @@ KESTRANE_API int net_wait(int sock, int wantUrgent)
         rc = poll(&p, 1, -1);
     } while (rc < 0 && errno == EINTR);
     if (rc < 0) {
-        driverapi_syserror("driverapi: poll()");
+        driverapi_syserror("driverapi: select()");
         return -1;
     }
     if (p.revents & POLLNVAL) {
         errno = EBADF;
-        driverapi_syserror("driverapi: poll()");
+        driverapi_syserror("driverapi: select()");
         return -1;
     }
     if (wantUrgent && (p.revents & POLLPRI)) {

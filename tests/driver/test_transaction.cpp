@@ -365,4 +365,13 @@ TEST(DriverNetWait, WithoutUrgentWantedReportsReadable)
     net_shutdown(sock);
 }
 
+// A wait on no socket fails at once with the wait's system report instead of waiting for ever.
+TEST(DriverNetWait, NoSocketFailsAtOnce)
+{
+    ErrorCapture errors;
+    EXPECT_EQ(net_wait(-1, 1), -1);
+    EXPECT_EQ(net_wait(-1, 0), -1);
+    EXPECT_EQ(Occurrences(errors.Text(), "driverapi: select(): Bad file descriptor\n"), 2);
+}
+
 } // namespace
