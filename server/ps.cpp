@@ -17,6 +17,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -930,6 +931,8 @@ void AcceptThread(int listener)
             continue;
         }
         primary_log(LOG_MOD_PS, LOG_INFO | LOG_TRACE, "Connection attempt: %d\n", sock);
+        int on = 1; // answers written as header and payload go out at once
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         int slot = -1;
         {
             std::lock_guard<std::mutex> lock(g_slot_mutex);
