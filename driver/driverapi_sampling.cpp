@@ -123,7 +123,7 @@ KESTRANE_API int getNumberOfChannels(void)
 
 KESTRANE_API int getMinimumDataBufferSizeForAllChannels(void)
 {
-    driverapi_trace("getMinimumDataBufferSizeForAllChannels");
+    // Its one line carries the result and follows the lines of the two calls below.
     const long long channels = getNumberOfChannels();
     const long long samples = getSampleCount();
     long long bytes = channels * samples * 4;

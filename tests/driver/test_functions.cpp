@@ -582,6 +582,133 @@ TEST_F(DriverFunctions, LinesWithTheirValues)
         EXPECT_EQ(Occurrences(text, line), 1) << line << "in:\n" << text;
 }
 
+// Every function's own log lines at debug level, against a server that answers every request
+// empty: the call-trace line with the function's exported name, or the line with values that
+// replaces it, and the lines of the functions it calls.
+struct LineCase {
+    const char* name;
+    std::string lines;
+    std::function<void()> call;
+};
+
+std::string Trace(const std::string& name)
+{
+    return "driverapi: " + name + "()\n";
+}
+
+std::vector<LineCase> LineCases()
+{
+    static char buf[8];
+    static int v[4];
+    auto t = [](const char* name, std::function<void()> call) { return LineCase{name, Trace(name), std::move(call)}; };
+    return {
+        t("getHardwareId", [] { getHardwareId(); }),
+        t("getApiVersion", [] { getApiVersion(nullptr, nullptr, nullptr, nullptr); }),
+        {"getApiVersionArray", Trace("getApiVersionArray") + Trace("getApiVersion"), [] { getApiVersionArray(v); }},
+        t("getDriverVersion", [] { getDriverVersion(nullptr, nullptr, nullptr, nullptr); }),
+        {"getDriverVersionArray", Trace("getDriverVersionArray") + Trace("getDriverVersion"), [] { getDriverVersionArray(v); }},
+        {"getStatus", "driverapi: getStatus() = 0x00000000, 0 boards\n", [] { getStatus(nullptr); }},
+        {"getBoardStatus", "driverapi: getBoardStatus(3)=0x00000000 ch=0 err=0x00000000 trig=0x00000000",
+         [] { getBoardStatus(3, nullptr, nullptr, nullptr); }},
+        t("getBoardSWVersion", [] { getBoardSWVersion(0, buf, sizeof buf); }),
+        t("getBoardFPGAVersion", [] { getBoardFPGAVersion(0, buf, sizeof buf); }),
+        t("getBoardSerial", [] { getBoardSerial(0, buf, sizeof buf); }),
+        t("getBatteryVoltage", [] { getBatteryVoltage(); }),
+        t("getAuxiliaryBatteryVoltage", [] { getAuxiliaryBatteryVoltage(); }),
+        t("isAuxPower", [] { isAuxPower(); }),
+        t("isCharging", [] { isCharging(); }),
+        t("setPowerSave", [] { setPowerSave(true); }),
+        t("getPowerSave", [] { getPowerSave(); }),
+        t("setLcdBacklight", [] { setLcdBacklight(1); }),
+        t("getLcdBacklight", [] { getLcdBacklight(); }),
+        t("isGPSAvailable", [] { isGPSAvailable(); }),
+        t("getGPSLocation", [] { getGPSLocation(nullptr, nullptr, nullptr); }),
+        t("getGPSQuality", [] { getGPSQuality(nullptr, nullptr, nullptr); }),
+        t("getGPSSNR", [] { getGPSSNR(nullptr, nullptr, 4); }),
+        t("setupSampleAcquisition", [] { int a = 1000, b = 10, c = 0; setupSampleAcquisition(&a, &b, &c); }),
+        t("getMaximumSampleCount", [] { getMaximumSampleCount(); }),
+        t("getSampleInterval", [] { getSampleInterval(); }),
+        t("getSampleCount", [] { getSampleCount(); }),
+        t("getSampleTrigDelay", [] { getSampleTrigDelay(); }),
+        {"getSampleIntervalInfo", "", [] { getSampleIntervalInfo(1000, nullptr, nullptr, nullptr, nullptr); }},
+        t("setSamplingState", [] { setSamplingState(true); }),
+        {"getSamplingState", "driverapi: getSamplingState() = 0\n", [] { getSamplingState(); }},
+        t("getNumberOfChannels", [] { getNumberOfChannels(); }),
+        {"getMinimumDataBufferSizeForAllChannels",
+         Trace("getNumberOfChannels") + Trace("getSampleCount") + "driverapi: getMinimumDataBufferSizeForAllChannels() = 0\n",
+         [] { getMinimumDataBufferSizeForAllChannels(); }},
+        {"getDataForAllChannels",
+         Trace("getDataForAllChannels") + Trace("getNumberOfChannels") + Trace("getSampleCount") +
+             "driverapi: getMinimumDataBufferSizeForAllChannels() = 0\n"
+             "driverapi: Getting 0 bytes sample data from all boards.\n",
+         [] { getDataForAllChannels(v, sizeof v); }},
+        t("cancelDataTransfer", [] { cancelDataTransfer(); }),
+        t("beginDataAcquisitionSequence", [] { beginDataAcquisitionSequence(); }),
+        {"endDataAcquisitionSequence", Trace("endDataAcquisitionSequence") + Trace("cancelDataTransfer"),
+         [] { endDataAcquisitionSequence(); }},
+        t("getChannelSample", [] { int x = 0; getChannelSample(1, &x); }),
+        {"setArmState", "driverapi: setArmState(1)\n", [] { setArmState(true); }},
+        {"getArmState", "driverapi: getArmState()=0\n", [] { getArmState(); }},
+        t("setTrigInputMode", [] { int x = 30; setTrigInputMode(0, &x); }),
+        t("getTrigInputMode", [] { getTrigInputMode(nullptr, nullptr); }),
+        t("setTrigAuxOutputMode", [] { setTrigAuxOutputMode(true); }),
+        t("getTrigAuxOutputMode", [] { getTrigAuxOutputMode(); }),
+        t("getTrigStatus", [] { getTrigStatus(); }),
+        t("trig", [] { trig(); }),
+        t("waitForTrig", [] { waitForTrig(); }),
+        {"setNoisyTrigConfig", "driverapi: setNoisyTrigConfig(100,20,-5)\n", [] { setNoisyTrigConfig(100, 20, -5); }},
+        t("getNoisyTrigConfig", [] { getNoisyTrigConfig(nullptr, nullptr, nullptr); }),
+        t("setArmAuxInputMode", [] { setArmAuxInputMode(ARM_INPUT_OFF, nullptr); }),
+        t("getArmAuxInputMode", [] { getArmAuxInputMode(); }),
+        t("setArmAuxOutputMode", [] { setArmAuxOutputMode(true); }),
+        t("getArmAuxOutputMode", [] { getArmAuxOutputMode(); }),
+        t("getReferenceChannel", [] { getReferenceChannel(0); }),
+        {"setInputProperties", "driverapi: setInputProperties(): range 1 gain 2 mode 1\n", [] { setInputProperties(1, 2, 1); }},
+        {"getInputProperties", "driverapi: getInputProperties(): range 0 gain 0 mode 0\n",
+         [] { getInputProperties(nullptr, nullptr, nullptr); }},
+        t("getChannelCalibration", [] { getChannelCalibration(0, 0, 0, nullptr, nullptr); }),
+        t("setChannelDCRemovalState", [] { setChannelDCRemovalState(true); }),
+        t("getChannelDCRemovalState", [] { getChannelDCRemovalState(); }),
+        t("setMeasuredDCRemovalState", [] { setMeasuredDCRemovalState(true); }),
+        t("getMeasuredDCRemovalState", [] { getMeasuredDCRemovalState(); }),
+        {"setFilterLowCut", "driverapi: setFilterLowCut(enable, 24, 30)\n",
+         [] { int a = 24, b = 30; setFilterLowCut(true, &a, &b); }},
+        t("getFilterLowCutEnabled", [] { getFilterLowCutEnabled(); }),
+        t("getFilterLowCutSlope", [] { getFilterLowCutSlope(); }),
+        t("getFilterLowCutCutOff", [] { getFilterLowCutCutOff(); }),
+        t("setFilterNotch", [] { setFilterNotch(true); }),
+        t("getFilterNotch", [] { getFilterNotch(); }),
+        t("setFilterNotchFrequency", [] { setFilterNotchFrequency(50); }),
+        t("getFilterNotchFrequency", [] { getFilterNotchFrequency(); }),
+        t("setGeophoneTestRelayState", [] { setGeophoneTestRelayState(1, 1); }),
+        t("getGeophoneTestRelayState", [] { getGeophoneTestRelayState(); }),
+        t("getBoardConfiguration", [] { int n = sizeof buf; getBoardConfiguration(0, buf, &n); }),
+        {"setBoardConfiguration", "", [] { setBoardConfiguration(0, "text", 4); }},
+        t("testGetDIPSwitch", [] { testGetDIPSwitch(0); }),
+        {"testSetRegister", "driverapi: testSetRegister(00000010)=000000ab\n", [] { testSetRegister(0, 0x10, 0xAB); }},
+        {"testGetRegister", "driverapi: testGetRegister(00000020)\n", [] { int x = 0; testGetRegister(0, 0x20, &x); }},
+        t("openDeviceDriver", [] { openDeviceDriver(); }),
+    };
+}
+
+TEST_F(DriverFunctions, EveryFunctionWritesItsOwnLines)
+{
+    server->SetHandler(Answers({}));
+    const auto cases = LineCases();
+    EXPECT_EQ(cases.size(), 76u); // every function but closing and the TCP functions
+    log_level_mask = 0xFFF;
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        c.call();
+        EXPECT_EQ(log.Text(), c.lines);
+    }
+    LogCapture log;
+    closeDeviceDriver();
+    EXPECT_EQ(log.Text(), Trace("closeDeviceDriver"));
+    log_level_mask = LOG_LEVEL_DEFAULT;
+}
+
 // Each function with the driver closed: its neutral value, its outputs as its entry says, and its
 // own invalid-handle line (none for those that need no connection).
 struct ClosedCase {
