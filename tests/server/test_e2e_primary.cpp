@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -191,6 +192,19 @@ TEST(PrimaryStartup, ReportSettingsErrorsAndSteps)
             ++at;
         EXPECT_LT(at, lines.size()) << step << "\n" << primary.Output();
     }
+}
+
+TEST(PrimaryStartup, LogLinesGoToTheLogFile)
+{
+    std::string dir = quarlo_test::MakeTempDir("logfile");
+    Primary primary(dir, "LogFile = primary.log \t\nLogLevel 0xA03\n");
+    ASSERT_TRUE(primary.WaitFor(kStarted)) << primary.Output();
+    std::string out = primary.Output();
+    EXPECT_NE(out.find("Logging to primary.log\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("filter: Initialising"), std::string::npos) << out; // a log line
+    std::ifstream log(dir + "/primary.log");
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("filter: Initialising\n"), std::string::npos) << text;
 }
 
 TEST(PrimaryStartup, ListensOnTheLoopbackAddressOnly)
