@@ -237,6 +237,53 @@ TEST_F(DriverConnection, ServerClosingMidAnswerFailsWithoutHanging)
     }
 }
 
+// The exchange's own lines: the drained surplus, a header or payload cut short by the server
+// closing, and the system reports of the failed receive and of the send on the closed connection.
+TEST_F(DriverConnection, ExchangeLinesAndReports)
+{
+    log_level_mask = 0xFFF;
+    {
+        server->SetHandler([](const ClientRequest& r) { return ServerReply::Answer(r.header.command, Bytes(500, 'c')); });
+        LogCapture log;
+        char config[100];
+        int size = sizeof config;
+        EXPECT_TRUE(getBoardConfiguration(1, config, &size));
+        EXPECT_EQ(log.Text(), "driverapi: getBoardConfiguration()\ndriverapi: dummy sink (400 bytes cmd 0x0961)\n");
+    }
+    {
+        ServerReply cut = ServerReply::Short(GET_CONFIG, 100, Bytes(10, 'a'));
+        cut.close = true;
+        server->SetHandler([cut](const ClientRequest&) { return cut; });
+        LogCapture log;
+        char config[200];
+        int size = sizeof config;
+        EXPECT_FALSE(getBoardConfiguration(1, config, &size));
+        EXPECT_EQ(log.Text(), "driverapi: getBoardConfiguration()\ndriverapi: 90 of 100 bytes left when transfer ended\n");
+    }
+    closeDeviceDriver();
+    ASSERT_TRUE(openDeviceDriver());
+    {
+        ServerReply cut;
+        cut.inBand = {0x51, 0x09, 0x23};
+        cut.close = true;
+        server->SetHandler([cut](const ClientRequest&) { return cut; });
+        LogCapture log;
+        ErrorCapture errors;
+        EXPECT_EQ(getStatus(nullptr), 0);
+        EXPECT_EQ(log.Text(), "driverapi: wanted to read 8 bytes, 5 bytes left\n"
+                              "driverapi: getStatus() = 0x00000000, 0 boards\n");
+        EXPECT_EQ(errors.Text().rfind("driverapi: can't receive response header", 0), 0u);
+    }
+    {
+        ErrorCapture errors;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(getBatteryVoltage(), 99.9f);
+        const std::string text = errors.Text();
+        EXPECT_NE(text.find("driverapi: Can't send small message: "), std::string::npos) << text;
+    }
+    log_level_mask = LOG_LEVEL_DEFAULT;
+}
+
 TEST_F(DriverConnection, WrongMagicIsLoggedAndServed)
 {
     server->SetHandler([](const ClientRequest& r) {
