@@ -62,7 +62,11 @@ void SeismicRecordManager::ApplySetupToTraces(const AcquisitionSetup& setup,
 void SeismicRecordManager::ApplySetup(const AcquisitionSetup& setup, Trace& trace) {
   trace.SampleInterval = static_cast<uint32_t>(setup.SampleInterval) * 1.00000001e-6;
   trace.Delay = setup.Delay * 0.00100000001;
-  trace.DescalingFactor = SystemConfig::GetInstance()->GetChannelCalibration(trace.MapItem.channel - 1);
+  // Channels count from 1; a channel of 0 or below (a trace map read from settings may hold
+  // any integer) has no calibration, and the index is formed without overflow.
+  const int channel = trace.MapItem.channel;
+  trace.DescalingFactor =
+      SystemConfig::GetInstance()->GetChannelCalibration(channel > 0 ? channel - 1 : -1);
   trace.StackCount = 0;
   // The sample count sizes memory: never below 0 nor above the instrument's maximum.
   const int maxSamples = std::max(0, SystemConfig::GetInstance()->MaxSamplesPerTrace);

@@ -2,6 +2,8 @@
 // type, the bounds on what sizes memory, and the roll-along step.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "RecordTestSupport.h"
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
@@ -119,6 +121,23 @@ TEST_F(RecordManagerTest, ApplySetupResizesWithoutClearingAndBoundsTheSampleCoun
   setup_.NoOfSamples = -5;
   manager.ApplySetup(setup_, trace);
   EXPECT_EQ(trace.GetSampleCount(), 0u);
+}
+
+TEST_F(RecordManagerTest, DescalingFactorOfAnyChannelNumber) {
+  // A trace map from the settings may hold any integer as channel: no calibration below 1 (and
+  // no overflow forming the index of INT_MIN), the factor of the channel otherwise.
+  SystemConfig::GetInstance()->SetChannelCalibration(0, 0.5);
+  SystemConfig::GetInstance()->SetChannelCalibration(23, 0.75);
+  const std::pair<int, double> cases[] = {
+      {INT_MIN, 1.0}, {-1, 1.0}, {0, 1.0}, {1, 0.5}, {24, 0.75}, {25, 1.0}, {INT_MAX, 1.0}};
+  SeismicRecordManager manager(nullptr);
+  for (const auto& [channel, factor] : cases) {
+    TraceArray owner;
+    Trace trace(&owner, 1, 0);
+    trace.MapItem.channel = channel;
+    manager.ApplySetup(setup_, trace);
+    EXPECT_EQ(trace.DescalingFactor, factor) << channel;
+  }
 }
 
 TEST_F(RecordManagerTest, PolarityIsNormalised) {
