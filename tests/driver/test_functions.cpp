@@ -156,6 +156,17 @@ std::vector<FunctionCase> Cases()
             EXPECT_STREQ(buf, "SN-0042");
             getBoardSerial(4, nullptr, 10);
         });
+    add("board text longer than the buffer: cut and terminated, the rest drained",
+        Answers({{GET_BOARD_SW_VERSION, Text("ABCDEFGHIJKLMNOPQRST")}, {GET_BOARD_FPGA_VERSION, Text("FPGA 7")}}),
+        {{GET_BOARD_SW_VERSION, U32(0)}, {GET_BOARD_FPGA_VERSION, U32(0)}}, [] {
+            char buf[8];
+            std::memset(buf, '#', sizeof buf);
+            getBoardSWVersion(0, buf, sizeof buf);
+            EXPECT_STREQ(buf, "ABCDEFG");
+            char next[16];
+            getBoardFPGAVersion(0, next, sizeof next);
+            EXPECT_STREQ(next, "FPGA 7");
+        });
     add("board text of an unknown board is empty", Answers({}), {{GET_BOARD_SW_VERSION, U32(9)}}, [] {
         char buf[8] = "old";
         getBoardSWVersion(9, buf, sizeof buf);
