@@ -48,19 +48,34 @@ struct TransferSink {
     Clock::time_point last_byte{};   // for the inactivity time-out
 };
 
-// State, claim, abort flag, count and shape are guarded by g_mutex. The sinks are written by the
-// set-up before the start, by the thread between start and end, and read by the requester after
-// the end; the state changes under g_mutex order those phases.
-std::mutex g_mutex;
-std::condition_variable g_wake;  // the thread waits here for a start
-std::condition_variable g_done;  // the requester waits here for the end
-int g_state = TRANSFER_IDLE;
-bool g_claimed = false;  // from the beginning of a set-up until its stop has cleaned up
-bool g_abort = false;
-int g_count = 0;
-int g_sample_count = 0;
-int g_lead_in = 0;
-TransferSink g_sinks[DML_BOARD_SLOTS];
+// State, claim, abort flag, count and shape are guarded by the mutex. The sinks are written by
+// the set-up before the start, by the thread between start and end, and read by the requester
+// after the end; the state changes under the mutex order those phases.
+struct TransferControl {
+    std::mutex mutex;
+    std::condition_variable wake;  // the thread waits here for a start
+    std::condition_variable done;  // the requester waits here for the end
+    int state = TRANSFER_IDLE;
+    bool claimed = false;  // from the beginning of a set-up until its stop has cleaned up
+    bool abort = false;
+    int count = 0;
+    int sample_count = 0;
+    int lead_in = 0;
+    TransferSink sinks[DML_BOARD_SLOTS];
+};
+
+// Never released: the transfer thread waits on it until the process ends.
+TransferControl& g_transfer = *new TransferControl;
+std::mutex& g_mutex = g_transfer.mutex;
+std::condition_variable& g_wake = g_transfer.wake;
+std::condition_variable& g_done = g_transfer.done;
+int& g_state = g_transfer.state;
+bool& g_claimed = g_transfer.claimed;
+bool& g_abort = g_transfer.abort;
+int& g_count = g_transfer.count;
+int& g_sample_count = g_transfer.sample_count;
+int& g_lead_in = g_transfer.lead_in;
+TransferSink (&g_sinks)[DML_BOARD_SLOTS] = g_transfer.sinks;
 std::once_flag g_thread_once;
 std::atomic<int> g_timeout_ms{TRANSFER_INACTIVITY_TIMEOUT_MS};
 

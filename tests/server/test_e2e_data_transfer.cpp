@@ -1,0 +1,330 @@
+// Data transfer against the board simulator on the boards' fixed addresses and ports (own
+// network namespace): every board's frames arrive whole and exact, the transfer's refusals, and
+// boards that close their data connection, stall, announce a wrong count or send too much: the
+// transfer fails or refuses them, and the next transfer is exact again.
+#include "server/dml.h"
+#include "server/primary_link.h"
+#include "server/primary_log.h"
+#include "server/primary_phy_control.h"
+#include "server/primary_phy_transfer.h"
+#include "server/primary_trx.h"
+#include "sim/BoardSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using std::chrono::milliseconds;
+constexpr int kBoards = 3;  // two standard boards, the trigger board last
+constexpr int kSamples = 1000;
+
+boardsim::BoardSimulator* g_sim = nullptr;
+
+// Captures the server's log lines while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        file_ = std::tmpfile();
+        primary_log_set_masks(0xFFFFFFFF, 0xFFFFFFFF);
+        primary_log_set_stream(file_);
+    }
+    ~LogCapture()
+    {
+        primary_log_set_masks(LOG_ERROR | LOG_WARNING, 0xFFFFFFFF);
+        primary_log_set_stream(nullptr);
+        std::fclose(file_);
+    }
+    std::string text()
+    {
+        std::fflush(file_);
+        std::rewind(file_);
+        std::string out;
+        char buf[8192];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0)
+            out.append(buf, n);
+        return out;
+    }
+    bool contains(const std::string& s) { return text().find(s) != std::string::npos; }
+
+private:
+    std::FILE* file_;
+};
+
+template <class Pred>
+bool eventually(Pred pred, int ms = 5000)
+{
+    auto end = std::chrono::steady_clock::now() + milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return pred();
+}
+
+bool all_online()
+{
+    for (int b = 0; b < kBoards; ++b)
+        if (primary_phy_control(b)->state.load() != PHY_RUNNING || !primary_link_is_up(b))
+            return false;
+    return true;
+}
+
+class TransferEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        primary_log_set_masks(LOG_ERROR | LOG_WARNING, 0xFFFFFFFF);
+        dml_init();
+        dml_set_buffer_size(kSamples);
+        boardsim::SimOptions options;
+        std::string error;
+        ASSERT_TRUE(boardsim::parseBoardList("std,std,trig:4", options.boards, &error)) << error;
+        options.maxRecordSeconds = 0.2;
+        g_sim = new boardsim::BoardSimulator(options);
+        ASSERT_TRUE(g_sim->start(&error)) << error;
+        BoardAddress table[LINK_SLOTS] = {};
+        for (int b = 0; b < LINK_SLOTS; ++b) {
+            std::snprintf(table[b].address, sizeof table[b].address, "127.0.0.%d", b + 2);
+            table[b].control_port = BOARD_CONTROL_PORT;
+            table[b].data_port = BOARD_DATA_PORT;
+        }
+        dml_set_board_count(kBoards);
+        primary_link_init(table, kBoards);
+        primary_trx_init();
+        ASSERT_EQ(primary_phy_init(), kBoards);
+        ASSERT_TRUE(eventually(all_online, 10000)) << "boards not online";
+    }
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new TransferEnvironment);
+
+std::vector<uint8_t> frame_bytes(int board)
+{
+    std::vector<int32_t> frames = g_sim->shotFrames(board);
+    std::vector<uint8_t> bytes(frames.size() * 4);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        uint32_t v = uint32_t(frames[i]);
+        for (int k = 0; k < 4; ++k)
+            bytes[4 * i + size_t(k)] = uint8_t(v >> (8 * k));
+    }
+    return bytes;
+}
+
+class Transfer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(g_sim, nullptr);
+        g_sim->command("clear all");
+        primary_phy_transfer_set_timeout(0);
+        ASSERT_TRUE(eventually(all_online, 10000));
+        ASSERT_EQ(primary_phy_transfer_state(), TRANSFER_IDLE);
+    }
+    void TearDown() override
+    {
+        primary_phy_transfer_stop();
+        g_sim->command("clear all");
+    }
+
+    // Runs one transfer of every board to its end; the final state.
+    int run()
+    {
+        EXPECT_EQ(primary_phy_transfer_setup(kBoards), 0);
+        EXPECT_EQ(primary_phy_transfer_start(), 0);
+        EXPECT_EQ(primary_phy_transfer_wait(), 0);
+        return primary_phy_transfer_state();
+    }
+
+    // A whole transfer whose every buffer holds exactly the board's frames; stops it.
+    void expect_exact_transfer()
+    {
+        ASSERT_EQ(run(), TRANSFER_COMPLETED);
+        const uint32_t expected = 48u * uint32_t(DML_LEAD_IN + kSamples);
+        for (int b = 0; b < kBoards; ++b) {
+            const uint8_t* buffer = nullptr;
+            uint32_t bytes = 0;
+            ASSERT_EQ(primary_phy_transfer_result(b, &buffer, &bytes), 0);
+            ASSERT_NE(buffer, nullptr) << "board " << b;
+            ASSERT_EQ(bytes, expected);
+            EXPECT_EQ(primary_phy_transfer_received(b), expected);
+            std::vector<uint8_t> truth = frame_bytes(b);
+            ASSERT_EQ(truth.size(), expected);
+            EXPECT_EQ(std::memcmp(buffer, truth.data(), expected), 0) << "board " << b;
+        }
+        EXPECT_EQ(primary_phy_transfer_stop(), 0);
+        EXPECT_EQ(primary_phy_transfer_state(), TRANSFER_IDLE);
+    }
+};
+
+TEST_F(Transfer, EveryBoardArrivesWholeAndExact)
+{
+    LogCapture log;
+    int sample_count = 0, lead_in = 0;
+    ASSERT_EQ(primary_phy_transfer_setup(kBoards), 0);
+    EXPECT_TRUE(primary_phy_transfer_all_ready());
+    primary_phy_transfer_shape(&sample_count, &lead_in);
+    EXPECT_EQ(sample_count, kSamples);
+    EXPECT_EQ(lead_in, DML_LEAD_IN);
+    EXPECT_EQ(primary_phy_transfer_state(), TRANSFER_SET_UP);
+    primary_phy_transfer_stop();
+    // A set-up that never ran leaves nothing behind for the next transfer.
+    expect_exact_transfer();
+    expect_exact_transfer();
+    std::string text = log.text();
+    EXPECT_NE(text.find("primary_phy: 288000 bytes to transfer from 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("phy: Data transfer completed\n"), std::string::npos);
+    EXPECT_NE(text.find("phy: Got all data from board 2; "), std::string::npos);
+    EXPECT_NE(text.find("primary_phy: Transfer stopped.\n"), std::string::npos);
+}
+
+TEST_F(Transfer, CallsOutOfTurnAreRefused)
+{
+    EXPECT_EQ(primary_phy_transfer_setup(6), -2);
+    EXPECT_EQ(primary_phy_transfer_setup(-1), -2);
+    EXPECT_EQ(primary_phy_transfer_start(), -1);
+    EXPECT_EQ(primary_phy_transfer_wait(), -1);
+    EXPECT_EQ(primary_phy_transfer_result(0, nullptr, nullptr), -3);
+    ASSERT_EQ(primary_phy_transfer_setup(kBoards), 0);
+    EXPECT_EQ(primary_phy_transfer_setup(kBoards), -3);  // one transfer at a time
+    EXPECT_EQ(primary_phy_transfer_wait(), -1);
+    EXPECT_EQ(primary_phy_transfer_result(0, nullptr, nullptr), -3);
+    ASSERT_EQ(primary_phy_transfer_start(), 0);
+    EXPECT_EQ(primary_phy_transfer_setup(kBoards), -3);
+    ASSERT_EQ(primary_phy_transfer_wait(), 0);
+    EXPECT_EQ(primary_phy_transfer_result(kBoards, nullptr, nullptr), -2);
+    EXPECT_EQ(primary_phy_transfer_setup(kBoards), -3);
+    primary_phy_transfer_stop();
+    EXPECT_EQ(primary_phy_transfer_result(0, nullptr, nullptr), -3);
+}
+
+// Two clients asking at once: exactly one of them gets the transfer.
+TEST_F(Transfer, ConcurrentSetUpsClaimOneTransfer)
+{
+    for (int round = 0; round < 3; ++round) {
+        int results[2] = {1, 1};
+        std::thread other([&] { results[1] = primary_phy_transfer_setup(kBoards); });
+        results[0] = primary_phy_transfer_setup(kBoards);
+        other.join();
+        EXPECT_TRUE((results[0] == 0 && results[1] == -3) || (results[0] == -3 && results[1] == 0))
+            << results[0] << " " << results[1];
+        primary_phy_transfer_stop();
+    }
+    expect_exact_transfer();
+}
+
+TEST_F(Transfer, ClosedDataConnectionIsReopenedAtSetUp)
+{
+    primary_link_data_close(0);
+    LogCapture log;
+    expect_exact_transfer();
+    EXPECT_TRUE(log.contains("phy: Transfer setup, data re-connect required for board 0\n"));
+}
+
+// A board that closes its data connection half-way: the transfer fails once the others are in,
+// the broken connection is closed, and the next transfer is whole.
+TEST_F(Transfer, BoardClosingMidTransferFailsIt)
+{
+    g_sim->setDataFault(1, boardsim::DataFault::Half);
+    LogCapture log;
+    ASSERT_EQ(run(), TRANSFER_FAILED);
+    const uint32_t expected = 48u * uint32_t(DML_LEAD_IN + kSamples);
+    EXPECT_EQ(primary_phy_transfer_received(0), expected);
+    EXPECT_EQ(primary_phy_transfer_received(1), expected / 2);
+    const uint8_t* buffer = nullptr;
+    uint32_t bytes = 0;
+    EXPECT_EQ(primary_phy_transfer_result(1, &buffer, &bytes), 0);
+    EXPECT_EQ(bytes, expected);  // the announced count; the received one tells the rest
+    EXPECT_FALSE(primary_link_data_is_open(1, true));
+    EXPECT_TRUE(log.contains("phy: Data transfer failed\n"));
+    primary_phy_transfer_stop();
+    g_sim->setDataFault(1, boardsim::DataFault::None);
+    expect_exact_transfer();
+}
+
+// A board that stops sending with its connection open: the transfer ends after the inactivity
+// time-out, and the rest of that board's bytes never reach the next transfer.
+TEST_F(Transfer, StallingBoardTimesOut)
+{
+    primary_phy_transfer_set_timeout(800);
+    g_sim->setDataFault(0, boardsim::DataFault::Stall);
+    LogCapture log;
+    ASSERT_EQ(run(), TRANSFER_FAILED);
+    EXPECT_LT(primary_phy_transfer_received(0), 48u * uint32_t(DML_LEAD_IN + kSamples));
+    EXPECT_EQ(primary_phy_transfer_received(2), 48u * uint32_t(DML_LEAD_IN + kSamples));
+    EXPECT_FALSE(primary_link_data_is_open(0, true));
+    EXPECT_TRUE(log.contains("phy: No data from board 0 for 800 ms")) << log.text();
+    primary_phy_transfer_stop();
+    g_sim->setDataFault(0, boardsim::DataFault::None);
+    expect_exact_transfer();
+}
+
+// A count other than 48 x (lead-in + samples) is refused before anything is allocated; the
+// board takes no part, and whatever it sends is kept from the next transfer.
+TEST_F(Transfer, WrongByteCountsAreRefused)
+{
+    for (auto fault : {boardsim::DataFault::Short, boardsim::DataFault::Absurd, boardsim::DataFault::Odd}) {
+        g_sim->setDataFault(1, fault);
+        LogCapture log;
+        ASSERT_EQ(primary_phy_transfer_setup(kBoards), 0);
+        EXPECT_FALSE(primary_phy_transfer_all_ready());
+        EXPECT_TRUE(log.contains("primary_phy: Board 1 announced ")) << log.text();
+        ASSERT_EQ(primary_phy_transfer_start(), 0);
+        ASSERT_EQ(primary_phy_transfer_wait(), 0);
+        const uint8_t* buffer = reinterpret_cast<const uint8_t*>(1);
+        uint32_t bytes = 1;
+        EXPECT_EQ(primary_phy_transfer_result(1, &buffer, &bytes), 0);
+        EXPECT_EQ(buffer, nullptr);
+        EXPECT_EQ(bytes, 0u);
+        primary_phy_transfer_stop();
+        g_sim->setDataFault(1, boardsim::DataFault::None);
+        expect_exact_transfer();
+    }
+}
+
+// A board that refuses the start, or whose data connection cannot be had, takes no part.
+TEST_F(Transfer, BoardWithoutStartOrConnectionTakesNoPart)
+{
+    boardsim::FaultRule refuse;
+    refuse.kind = boardsim::FaultKind::Status;
+    refuse.proc = 12;
+    refuse.a = 1;
+    refuse.b = 5;
+    g_sim->addFault(2, refuse);
+    g_sim->setDataFault(0, boardsim::DataFault::Refuse);
+    primary_link_data_close(0);
+    LogCapture log;
+    ASSERT_EQ(primary_phy_transfer_setup(kBoards), 0);
+    EXPECT_FALSE(primary_phy_transfer_all_ready());
+    EXPECT_TRUE(log.contains("primary_phy: Couldn't connect to secondary 0\n")) << log.text();
+    EXPECT_TRUE(log.contains("primary_phy: Board 2 refused the transfer start")) << log.text();
+    ASSERT_EQ(primary_phy_transfer_start(), 0);
+    ASSERT_EQ(primary_phy_transfer_wait(), 0);
+    EXPECT_EQ(primary_phy_transfer_state(), TRANSFER_COMPLETED);  // nothing missing from board 1
+    EXPECT_EQ(primary_phy_transfer_received(1), 48u * uint32_t(DML_LEAD_IN + kSamples));
+    primary_phy_transfer_stop();
+    g_sim->clearFaults(2);
+    g_sim->setDataFault(0, boardsim::DataFault::None);
+    expect_exact_transfer();
+}
+
+// A board that sends more than it announced: its extra bytes never become the first frames of
+// the next transfer.
+TEST_F(Transfer, ExtraBytesNeverReachTheNextTransfer)
+{
+    g_sim->setDataFault(2, boardsim::DataFault::Long);
+    expect_exact_transfer();
+    g_sim->setDataFault(2, boardsim::DataFault::None);
+    expect_exact_transfer();
+}
+
+}  // namespace
