@@ -46,6 +46,7 @@ struct TransferSink {
     // that already stands for another connection.
     int sock = -1;
     Clock::time_point last_byte{};   // for the inactivity time-out
+    bool asked = false;              // the board accepted the start: it sends its frames
 };
 
 // State, claim, abort flag, count and shape are guarded by the mutex. The sinks are written by
@@ -164,6 +165,17 @@ bool request_transfer(int board, std::uint32_t* bytes)
     }
     *bytes = board_get_u32(r->message.payload + 1);
     return true;
+}
+
+// Tells a board to stop sending the frames of a transfer.
+void stop_board_transfer(int board)
+{
+    BoardRequest* r = primary_trx_new_request(board);
+    if (!r)
+        return;
+    primary_proto_build_stop_transfer(&r->message);
+    int rc = primary_trx(r, BOARD_ANSWER_TIMEOUT_MS);
+    primary_log(LOG_MOD_CONTROL, LOG_INFO, "primary_phy: Stop data transfer from %d = %d\n", board, rc);
 }
 
 void log_progress(int count)
@@ -365,6 +377,7 @@ int primary_phy_transfer_setup(int count)
         }
         std::uint32_t bytes = 0;
         bool taking_part = request_transfer(b, &bytes);
+        s.asked = taking_part;
         if (taking_part) {
             primary_log(LOG_MOD_CONTROL, LOG_INFO, "primary_phy: %d bytes to transfer from %d\n", int(bytes), b);
             if ((long long)bytes != expected) {
@@ -480,8 +493,6 @@ bool primary_phy_transfer_all_ready()
 int primary_phy_transfer_stop()
 {
     TransferSink old[DML_BOARD_SLOTS];
-    int count;
-    bool started;
     {
         std::unique_lock<std::mutex> lock(g_mutex);
         if (g_state == TRANSFER_RUNNING) {
@@ -489,19 +500,21 @@ int primary_phy_transfer_stop()
             g_abort = true;
             g_done.wait(lock, [] { return g_state != TRANSFER_RUNNING; });
         }
-        started = g_state == TRANSFER_COMPLETED || g_state == TRANSFER_FAILED;
-        count = g_count;
         for (int b = 0; b < DML_BOARD_SLOTS; ++b) {
             old[b] = g_sinks[b];
             g_sinks[b] = TransferSink{};
         }
         g_state = TRANSFER_IDLE;
     }
-    // A transfer that was set up but never ran leaves the boards sending into their data
-    // connections: those bytes must not reach the next transfer.
+    // A board that was asked for its frames and did not deliver them all (refused, failed, or
+    // never received) may still be sending: it is told to stop before its data connection is
+    // closed, so that none of those bytes can become the first frames of the next transfer,
+    // whichever connection the board uses then.
     for (int b = 0; b < DML_BOARD_SLOTS; ++b) {
-        if (!started && b < count && old[b].buffer && old[b].missing > 0)
+        if (old[b].asked && (!old[b].buffer || old[b].missing > 0)) {
+            stop_board_transfer(b);
             primary_link_data_close(b);
+        }
         release_sink(old[b]);
     }
     primary_log(LOG_MOD_CONTROL, LOG_DEBUG | LOG_WARNING, "primary_phy: Transfer stopped.\n");
