@@ -6,6 +6,7 @@
 #include "server/dml.h"
 #include "server/primary_link.h"
 #include "server/primary_log.h"
+#include "server/primary_phy_transfer.h"
 #include "server/primary_proto.h"
 #include "server/primary_trx.h"
 #if __has_include("server/primary_xml.h")
@@ -309,6 +310,7 @@ int primary_phy_init()
             std::thread(control_thread, &c).detach();
         }
     }
+    primary_phy_transfer_init();
     held.clear();
     return count;
 }

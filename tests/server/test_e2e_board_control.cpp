@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -75,6 +76,14 @@ private:
     std::FILE* file_;
 };
 
+// The server's threads run for the life of the process and are never joined: the test program
+// ends, after GoogleTest has reported, without running the destructors of what they still use.
+void end_without_destructors()
+{
+    std::fflush(nullptr);
+    std::_Exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
+}
+
 template <class Pred>
 bool eventually(Pred pred, int ms = 5000)
 {
@@ -102,6 +111,7 @@ public:
     void SetUp() override
     {
         primary_log_set_masks(LOG_ERROR | LOG_WARNING, 0xFFFFFFFF);
+        std::atexit(end_without_destructors);
         dml_init();
         boardsim::SimOptions options;
         std::string error;

@@ -1,0 +1,198 @@
+// The boards through the whole server: the board simulator, board control and the client
+// protocol server in one process (own network namespace, fixed ports), driven through the
+// driver library as the operator's program drives it: online status, board identity, arming,
+// triggering and the boards' status bits, configuration texts, test registers, a restarted board.
+#include "common/KestraneConstants.h"
+#include "driver/kestrane.h"
+#include "server/dml.h"
+#include "server/primary_link.h"
+#include "server/primary_log.h"
+#include "server/primary_phy_control.h"
+#include "server/primary_proto.h"
+#include "server/primary_trx.h"
+#include "server/ps.h"
+#include "sim/BoardSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using std::chrono::milliseconds;
+constexpr int kBoards = 3;
+constexpr int kTrigBoard = 2;
+
+boardsim::BoardSimulator* g_sim = nullptr;
+
+// The server's threads run for the life of the process and are never joined: the test program
+// ends, after GoogleTest has reported, without running the destructors of what they still use.
+void end_without_destructors()
+{
+    std::fflush(nullptr);
+    std::_Exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
+}
+
+template <class Pred>
+bool eventually(Pred pred, int ms = 5000)
+{
+    auto end = std::chrono::steady_clock::now() + milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return pred();
+}
+
+int driver_status()
+{
+    int boards = -1;
+    return getStatus(&boards);
+}
+
+std::atomic<int> g_ext_arm_calls{0};
+std::atomic<int> g_ext_arm_active{-1};
+void on_ext_arm(int active)
+{
+    g_ext_arm_active.store(active);
+    ++g_ext_arm_calls;
+}
+
+bool online() { return (driver_status() & int(STATUS_BOARDS_ONLINE)) != 0; }
+
+bool all_running()
+{
+    for (int b = 0; b < kBoards; ++b)
+        if (primary_phy_control(b)->state.load() != PHY_RUNNING)
+            return false;
+    return true;
+}
+
+class ServerEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        primary_log_set_masks(LOG_ERROR | LOG_WARNING, 0xFFFFFFFF);
+        std::atexit(end_without_destructors);
+        dml_init();
+        boardsim::SimOptions options;
+        std::string error;
+        ASSERT_TRUE(boardsim::parseBoardList("std,std,trig:4", options.boards, &error)) << error;
+        options.maxRecordSeconds = 0.2;
+        g_sim = new boardsim::BoardSimulator(options);
+        ASSERT_TRUE(g_sim->start(&error)) << error;
+        BoardAddress table[LINK_SLOTS] = {};
+        for (int b = 0; b < LINK_SLOTS; ++b) {
+            std::snprintf(table[b].address, sizeof table[b].address, "127.0.0.%d", b + 2);
+            table[b].control_port = BOARD_CONTROL_PORT;
+            table[b].data_port = BOARD_DATA_PORT;
+        }
+        dml_set_board_count(kBoards);
+        primary_link_init(table, kBoards);
+        primary_trx_init();
+        ASSERT_EQ(ps_start(), 0);
+        ASSERT_EQ(primary_phy_init(), kBoards);
+        ASSERT_TRUE(openDeviceDriver());
+        ASSERT_TRUE(eventually([] { return online() && all_running(); }, 10000)) << "boards not online";
+    }
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
+class BoardsThroughServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(g_sim, nullptr);
+        g_sim->command("clear all");
+        ASSERT_TRUE(eventually([] { return online() && all_running(); }, 10000));
+    }
+};
+
+TEST_F(BoardsThroughServer, BoardsOnlineWithTheirIdentity)
+{
+    int boards = 0;
+    EXPECT_TRUE(getStatus(&boards) & int(STATUS_BOARDS_ONLINE));
+    EXPECT_EQ(boards, kBoards);
+    int ch = 0, err = -1, trig = -1;
+    EXPECT_EQ(getBoardStatus(kTrigBoard, &ch, &err, &trig), int(BOARD_LINK_UP | BOARD_IS_TRIG_BOARD));
+    EXPECT_EQ(ch, 4);
+    EXPECT_EQ(getBoardStatus(0, &ch, &err, &trig), int(BOARD_LINK_UP));
+    EXPECT_EQ(ch, 12);
+    EXPECT_EQ(getNumberOfChannels(), 28);
+    char serial[64] = {};
+    getBoardSerial(1, serial, sizeof serial);
+    EXPECT_EQ(std::string(serial), boardsim::boardSerial(1));
+}
+
+TEST_F(BoardsThroughServer, ArmTriggerAndStatusBits)
+{
+    g_sim->forceStatusBits(0, SECONDARY_EARLY_TRIG, true);
+    g_sim->forceStatusBits(1, SECONDARY_NOISY_TRIG, true);
+    EXPECT_TRUE(eventually([] {
+        int s = driver_status();
+        return (s & int(STATUS_EARLY_TRIG)) && (s & int(STATUS_NOISY_TRIG));
+    }));
+    g_sim->forceStatusBits(0, SECONDARY_EARLY_TRIG, false);
+    g_sim->forceStatusBits(1, SECONDARY_NOISY_TRIG, false);
+    EXPECT_TRUE(eventually([] { return (driver_status() & int(STATUS_EARLY_TRIG | STATUS_NOISY_TRIG)) == 0; }));
+
+    setArmState(true);
+    EXPECT_TRUE(getArmState());
+    EXPECT_FALSE(getTrigStatus());
+    trig();
+    EXPECT_TRUE(getTrigStatus());
+    EXPECT_TRUE(eventually([] { return g_sim->shotNumber() > 0; }));
+    setArmState(false);
+    EXPECT_FALSE(getArmState());
+
+    // The external arm input reaches the status word and the driver's arm-input callback.
+    setArmAuxInputMode(ARM_INPUT_TTL_RISING, on_ext_arm);
+    g_sim->setAuxArmInput(true);
+    EXPECT_TRUE(eventually([] { return (driver_status() & int(STATUS_AUX_ARM_IN)) != 0; }));
+    EXPECT_TRUE(eventually([] { return g_ext_arm_active.load() == 1; }));
+    g_sim->setAuxArmInput(false);
+    EXPECT_TRUE(eventually([] { return (driver_status() & int(STATUS_AUX_ARM_IN)) == 0; }));
+    setArmAuxInputMode(ARM_INPUT_OFF, nullptr);
+}
+
+TEST_F(BoardsThroughServer, ConfigurationAndTestRegisters)
+{
+    std::vector<char> text(60000);
+    int size = int(text.size());
+    ASSERT_TRUE(getBoardConfiguration(0, text.data(), &size));
+    std::string original(text.data(), size_t(size));
+    EXPECT_NE(original.find("KestraneConfiguration"), std::string::npos);
+    const std::string replacement = "<?xml version=\"1.0\"?><board/>";
+    EXPECT_TRUE(setBoardConfiguration(0, replacement.data(), unsigned(replacement.size())));
+    size = int(text.size());
+    ASSERT_TRUE(getBoardConfiguration(0, text.data(), &size));
+    EXPECT_EQ(std::string(text.data(), size_t(size)), replacement);
+    EXPECT_TRUE(setBoardConfiguration(0, original.data(), unsigned(original.size())));
+
+    EXPECT_EQ(testGetDIPSwitch(1), 0x11);
+    EXPECT_TRUE(testSetRegister(2, 0x30, 4711));
+    int value = 0;
+    EXPECT_TRUE(testGetRegister(2, 0x30, &value));
+    EXPECT_EQ(value, 4711);
+}
+
+TEST_F(BoardsThroughServer, RestartedBoardComesBackOnline)
+{
+    g_sim->setBoardUp(1, false);
+    EXPECT_TRUE(eventually([] { return !online(); }, 3000));
+    int ch = 0, err = 0, trig = 0;
+    EXPECT_EQ(getBoardStatus(1, &ch, &err, &trig) & int(BOARD_LINK_UP), 0);
+    g_sim->setBoardUp(1, true);
+    EXPECT_TRUE(eventually([] { return online() && all_running(); }, 10000));
+    EXPECT_EQ(getBoardStatus(1, &ch, &err, &trig), int(BOARD_LINK_UP));
+}
+
+} // namespace
