@@ -590,7 +590,11 @@ void SetConfig(Request& rq)
         rq.out.U32(0);
         return;
     }
-    int board = static_cast<int>(std::min<std::uint32_t>(rq.U32(0), INT_MAX));
+    int board = BoardIndex(rq, rq.U32(0));
+    if (board < 0) {
+        rq.out.U32(0);
+        return;
+    }
     int r = primary_phy_set_config(board, reinterpret_cast<const char*>(rq.payload + 4),
                                    static_cast<int>(text_length));
     rq.out.U32(r == 0 ? 1 : 0);
@@ -598,7 +602,9 @@ void SetConfig(Request& rq)
 
 void GetConfig(Request& rq)
 {
-    int board = static_cast<int>(std::min<std::uint32_t>(rq.U32(0), INT_MAX));
+    int board = BoardIndex(rq, rq.U32(0));
+    if (board < 0)
+        return;
     std::vector<char> text;
     try {
         text.resize(CONFIG_TEXT_MAX);
@@ -629,9 +635,9 @@ void GetGpsData(Request& rq)
 
 void TestGetDipSwitch(Request& rq)
 {
-    int board = static_cast<int>(std::min<std::uint32_t>(rq.U32(0), INT_MAX));
+    int board = BoardIndex(rq, rq.U32(0));
     std::uint32_t value = 0;
-    if (primary_phy_test_get_dip_switch(board, &value) == 0)
+    if (board >= 0 && primary_phy_test_get_dip_switch(board, &value) == 0)
         rq.out.U32(value);
 }
 
