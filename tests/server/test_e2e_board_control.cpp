@@ -525,7 +525,8 @@ TEST_F(BoardControl_, DamagedCalibrationGivesDefaults)
         GTEST_SKIP() << "no configuration XML reader yet";
     using boardsim::XmlVariant;
     const XmlVariant variants[] = {XmlVariant::NoSection, XmlVariant::NotXml, XmlVariant::PhysicalChannels13,
-                                   XmlVariant::TwoAttributePref, XmlVariant::ZeroScale, XmlVariant::Normal};
+                                   XmlVariant::TwoAttributePref, XmlVariant::ZeroScale, XmlVariant::Oversize,
+                                   XmlVariant::Normal};
     for (XmlVariant v : variants) {
         SCOPED_TRACE(boardsim::xmlVariantName(v));
         LogCapture log;
@@ -537,6 +538,15 @@ TEST_F(BoardControl_, DamagedCalibrationGivesDefaults)
         EXPECT_EQ(dml_get_calibration_offset(3, 1, 2), 0);
         EXPECT_EQ(dml_get_calibration_scale(3, 1, 2), 1.0);
         EXPECT_EQ(dml_get_calibration_offset(13, 1, 2), -boardsim::dcOffset(1, 1, 1, 2)) << "board 1 untouched";
+    }
+    // Channel counts that disagree are only reported.
+    {
+        LogCapture log;
+        g_sim->setConfigVariant(0, XmlVariant::LogicalBelowPhysical);
+        restart_board(0);
+        EXPECT_TRUE(log.contains("phy(0): Physical number of channels > logical\n"));
+        EXPECT_FALSE(log.contains("phy(0): Bad calibration data, using default\n"));
+        EXPECT_EQ(dml_get_calibration_offset(3, 1, 2), -boardsim::dcOffset(0, 3, 1, 2));
     }
     g_sim->setConfigVariant(0, XmlVariant::Normal);
     restart_board(0);
