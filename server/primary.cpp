@@ -10,9 +10,11 @@
 
 namespace {
 
-// The instrument's internal network, one address per board.
+// The boards' network, one address per board. On this platform the boards are the board
+// simulator's, each on its own loopback address, so a server started without primary.ini
+// never sends to an address off this machine.
 const char* const kDefaultAddresses[PRIMARY_MAX_BOARDS] = {
-    "192.168.10.11", "192.168.10.12", "192.168.10.13", "192.168.10.14", "192.168.10.15"};
+    "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"};
 
 StartupSettings g_settings = [] {
     StartupSettings s;
