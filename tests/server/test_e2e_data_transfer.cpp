@@ -1,16 +1,27 @@
 // Data transfer against the board simulator on the boards' fixed addresses and ports (own
 // network namespace): every board's frames arrive whole and exact, the transfer's refusals, and
 // boards that close their data connection, stall, announce a wrong count or send too much: the
-// transfer fails or refuses them, and the next transfer is exact again.
+// transfer fails or refuses them, and the next transfer is exact again. Then the sample stream
+// over a loopback connection: the trigger board's channels last wherever it sits, the abort
+// mark after a board's broken transfer, and the empty answer when a board has no data.
+#include "common/ClientCommands.h"
+#include "common/ClientProtocol.h"
 #include "server/dml.h"
 #include "server/primary_link.h"
 #include "server/primary_log.h"
 #include "server/primary_phy_control.h"
 #include "server/primary_phy_transfer.h"
 #include "server/primary_trx.h"
+#include "server/ps.h"
 #include "sim/BoardSimulator.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -325,6 +336,175 @@ TEST_F(Transfer, ExtraBytesNeverReachTheNextTransfer)
     expect_exact_transfer();
     g_sim->setDataFault(2, boardsim::DataFault::None);
     expect_exact_transfer();
+}
+
+// A connected loopback TCP pair (the abort mark is TCP urgent data).
+bool tcp_pair(int* server, int* client)
+{
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    bool ok = bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(listener, 1) == 0 &&
+              getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+    *client = socket(AF_INET, SOCK_STREAM, 0);
+    ok = ok && connect(*client, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    *server = ok ? accept(listener, nullptr, nullptr) : -1;
+    close(listener);
+    return ok && *server >= 0;
+}
+
+// One answer as a client reads it: header, in-band payload, and whether the abort mark came.
+struct StreamAnswer {
+    bool header = false;
+    ClientMessageHeader head;
+    std::vector<uint8_t> payload;
+    bool mark = false;
+};
+
+StreamAnswer read_answer(int fd)
+{
+    StreamAnswer a;
+    uint8_t bytes[ClientMessageHeader::SIZE];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t n = recv(fd, bytes + got, sizeof bytes - got, 0);
+        if (n <= 0)
+            return a;
+        got += size_t(n);
+    }
+    a.header = true;
+    a.head = ClientMessageHeader::Decode(bytes);
+    std::vector<uint8_t> buf(65536);
+    while (a.payload.size() < a.head.length) {
+        pollfd p{fd, POLLIN | POLLPRI, 0};
+        if (poll(&p, 1, 5000) <= 0)
+            break;
+        if (p.revents & POLLPRI) {
+            // In-band reads stop at the urgent mark.
+            while (sockatmark(fd) == 0) {
+                ssize_t n = recv(fd, buf.data(), buf.size(), 0);
+                if (n <= 0)
+                    return a;
+                a.payload.insert(a.payload.end(), buf.begin(), buf.begin() + n);
+            }
+            uint8_t mark = 0;
+            a.mark = recv(fd, &mark, 1, MSG_OOB) == 1 && mark == DATA_ABORT_MARK;
+            break;
+        }
+        size_t want = std::min(buf.size(), size_t(a.head.length) - a.payload.size());
+        ssize_t n = recv(fd, buf.data(), want, 0);
+        if (n <= 0)
+            break;
+        a.payload.insert(a.payload.end(), buf.begin(), buf.begin() + n);
+    }
+    return a;
+}
+
+// Runs GET_SAMPLE_DATA's stream to a loopback client and returns what the client read.
+StreamAnswer stream_to_client()
+{
+    int server = -1, client = -1;
+    EXPECT_TRUE(tcp_pair(&server, &client));
+    StreamAnswer answer;
+    std::thread reader([&] { answer = read_answer(client); });
+    ps_sample_stream(server);
+    shutdown(server, SHUT_WR);
+    reader.join();
+    close(server);
+    close(client);
+    return answer;
+}
+
+// The window of one board channel of the simulator's current frames, as the stream sends it
+// with every correction and filter off.
+std::vector<uint8_t> window_bytes(int board, int channel)
+{
+    std::vector<int32_t> frames = g_sim->shotFrames(board);
+    std::vector<uint8_t> out;
+    for (int k = DML_LEAD_IN; k < DML_LEAD_IN + kSamples; ++k) {
+        uint32_t v = uint32_t(frames[size_t(k) * 12 + size_t(channel)]);
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    }
+    return out;
+}
+
+class Stream : public Transfer {
+protected:
+    void SetUp() override
+    {
+        Transfer::SetUp();
+        dml_set_dc_correction(0);
+        dml_set_dc_removal(0);
+    }
+    void TearDown() override
+    {
+        set_type(0, BOARD_TYPE_STANDARD);
+        set_type(2, BOARD_TYPE_TRIGGER);
+        Transfer::TearDown();
+    }
+    static void set_type(int board, uint32_t type)
+    {
+        if (BoardRecord* r = dml_lock_board(board)) {
+            r->variant = (r->variant & ~0xFFu) | type;
+            dml_unlock_board();
+        }
+    }
+};
+
+// With the trigger board in slot 0, its channels still come last: boards 1, 2 and then 0.
+TEST_F(Stream, TriggerBoardChannelsComeLast)
+{
+    set_type(0, BOARD_TYPE_TRIGGER);
+    set_type(2, BOARD_TYPE_STANDARD);
+    StreamAnswer a = stream_to_client();
+    ASSERT_TRUE(a.header);
+    EXPECT_EQ(a.head.command, GET_SAMPLE_DATA);
+    EXPECT_FALSE(a.mark);
+    ASSERT_EQ(a.head.length, uint32_t(28 * kSamples * 4));
+    ASSERT_EQ(a.payload.size(), size_t(a.head.length));
+    std::vector<uint8_t> expected;
+    for (int board : {1, 2, 0})
+        for (int ch = 0; ch < dml_get_board_channels(board); ++ch) {
+            std::vector<uint8_t> w = window_bytes(board, ch);
+            expected.insert(expected.end(), w.begin(), w.end());
+        }
+    EXPECT_TRUE(a.payload == expected);
+    EXPECT_EQ(primary_phy_transfer_state(), TRANSFER_IDLE);
+}
+
+// A board whose data connection breaks: the boards before it in the stream arrive whole, then
+// the mark ends the answer short of its length.
+TEST_F(Stream, BrokenBoardEndsTheStreamWithTheMark)
+{
+    g_sim->setDataFault(1, boardsim::DataFault::Half);
+    StreamAnswer a = stream_to_client();
+    ASSERT_TRUE(a.header);
+    EXPECT_EQ(a.head.length, uint32_t(28 * kSamples * 4));
+    EXPECT_TRUE(a.mark);
+    EXPECT_EQ(a.payload.size(), size_t(12 * kSamples * 4));  // board 0 only
+    g_sim->setDataFault(1, boardsim::DataFault::None);
+    a = stream_to_client();
+    EXPECT_FALSE(a.mark);
+    EXPECT_EQ(a.payload.size(), size_t(28 * kSamples * 4));
+}
+
+// A board without data (here: a count that is refused) makes the whole answer empty, with no
+// mark, and the transfer is stopped for the next request.
+TEST_F(Stream, BoardWithoutDataGivesTheEmptyAnswer)
+{
+    g_sim->setDataFault(2, boardsim::DataFault::Odd);
+    StreamAnswer a = stream_to_client();
+    ASSERT_TRUE(a.header);
+    EXPECT_EQ(a.head.length, 0u);
+    EXPECT_FALSE(a.mark);
+    EXPECT_EQ(primary_phy_transfer_state(), TRANSFER_IDLE);
+    g_sim->setDataFault(2, boardsim::DataFault::None);
+    a = stream_to_client();
+    EXPECT_EQ(a.head.length, uint32_t(28 * kSamples * 4));
+    EXPECT_EQ(a.payload.size(), size_t(a.head.length));
 }
 
 }  // namespace
