@@ -46,7 +46,7 @@ struct TransferSink {
     // that already stands for another connection.
     int sock = -1;
     Clock::time_point last_byte{};   // for the inactivity time-out
-    bool asked = false;              // the board accepted the start: it sends its frames
+    bool asked = false;              // the board may be sending its frames (it accepted the start)
 };
 
 // State, claim, abort flag, count and shape are guarded by the mutex. The sinks are written by
@@ -140,9 +140,11 @@ int open_data_connection(int board)
     return sock;
 }
 
-// Asks the board for its transfer; true with the byte count it announced.
-bool request_transfer(int board, std::uint32_t* bytes)
+// Asks the board for its transfer; true with the byte count it announced. sending: whether the
+// board may be sending its frames now (it accepted the start, or its answer did not come in time).
+bool request_transfer(int board, std::uint32_t* bytes, bool* sending)
 {
+    *sending = false;
     BoardRequest* r = primary_trx_new_request(board);
     if (!r) {
         primary_log(LOG_MOD_CONTROL, LOG_ERROR, "primary_phy: Can't send transfer start request.\n");
@@ -152,6 +154,7 @@ bool request_transfer(int board, std::uint32_t* bytes)
     std::unique_ptr<BoardRequest> request(r);
     int rc = primary_trx_keep(r, BOARD_ANSWER_TIMEOUT_MS);
     primary_log(LOG_MOD_CONTROL, LOG_INFO, "primary_phy: Begin data transfer from %d = %d\n", board, rc);
+    *sending = rc == -5;
     if (rc != 0) {
         primary_log(LOG_MOD_CONTROL, LOG_ERROR, "primary_phy: Can't send transfer start request.\n");
         return false;
@@ -164,6 +167,7 @@ bool request_transfer(int board, std::uint32_t* bytes)
         return false;
     }
     *bytes = board_get_u32(r->message.payload + 1);
+    *sending = true;
     return true;
 }
 
@@ -376,8 +380,7 @@ int primary_phy_transfer_setup(int count)
             continue;
         }
         std::uint32_t bytes = 0;
-        bool taking_part = request_transfer(b, &bytes);
-        s.asked = taking_part;
+        bool taking_part = request_transfer(b, &bytes, &s.asked);
         if (taking_part) {
             primary_log(LOG_MOD_CONTROL, LOG_INFO, "primary_phy: %d bytes to transfer from %d\n", int(bytes), b);
             if ((long long)bytes != expected) {

@@ -328,6 +328,27 @@ TEST_F(Transfer, BoardWithoutStartOrConnectionTakesNoPart)
     expect_exact_transfer();
 }
 
+// A board whose answer to the start comes too late may send anyway: it takes no part, is told
+// to stop, and none of its bytes reach the next transfer.
+TEST_F(Transfer, LateStartAnswerKeepsItsBytesAway)
+{
+    boardsim::FaultRule late;
+    late.kind = boardsim::FaultKind::Delay;
+    late.proc = 12;
+    late.times = 1;
+    late.a = BOARD_ANSWER_TIMEOUT_MS + 300;
+    g_sim->addFault(1, late);
+    LogCapture log;
+    ASSERT_EQ(primary_phy_transfer_setup(kBoards), 0);
+    EXPECT_FALSE(primary_phy_transfer_all_ready());
+    EXPECT_TRUE(log.contains("primary_phy: Begin data transfer from 1 = -5\n")) << log.text();
+    primary_phy_transfer_stop();
+    EXPECT_TRUE(log.contains("primary_phy: Stop data transfer from 1 = 0\n")) << log.text();
+    std::this_thread::sleep_for(milliseconds(400));  // the late answer has come and gone
+    g_sim->clearFaults(1);
+    expect_exact_transfer();
+}
+
 // A board that sends more than it announced: its extra bytes never become the first frames of
 // the next transfer.
 TEST_F(Transfer, ExtraBytesNeverReachTheNextTransfer)
