@@ -188,11 +188,7 @@ StatusCode SEG2FileDescriptor::ReadBlock(SEG2Codec::BoundedInput& in) {
 
   strings.clear();
   if (in.Seek(32ull + pointerBlockSize)) {
-    SEG2StringEntry entry;
-    while (entry.Read(in, stringTerminatorLength)) {
-      strings.push_back(entry);
-      entry = SEG2StringEntry();
-    }
+    SEG2StringEntry::ReadList(in, stringTerminatorLength, &strings);
   }
 
   // Every trace block must lie in the file and the samples of all traces together cannot be

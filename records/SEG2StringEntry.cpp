@@ -82,3 +82,12 @@ bool SEG2StringEntry::Read(SEG2Codec::BoundedInput& in, unsigned fileTerminatorL
   terminator[1] = t == 2 ? static_cast<unsigned char>(bytes[size - 3]) : 0;
   return true;
 }
+
+void SEG2StringEntry::ReadList(SEG2Codec::BoundedInput& in, unsigned fileTerminatorLength,
+                               std::vector<SEG2StringEntry>* entries) {
+  SEG2StringEntry entry;
+  while (entry.Read(in, fileTerminatorLength)) {
+    entries->push_back(entry);
+    entry = SEG2StringEntry();
+  }
+}

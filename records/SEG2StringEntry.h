@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class SEG2StringEntry {
  public:
@@ -30,6 +31,10 @@ class SEG2StringEntry {
   // list ends here: no size, a size that leaves no room for text, a text beyond the end of the
   // file, or a text without keyword.
   bool Read(SEG2Codec::BoundedInput& in, unsigned fileTerminatorLength);
+  // Reads entries from the current position until the list ends (an entry without keyword or
+  // the end of the readable bytes) and appends every entry with a keyword.
+  static void ReadList(SEG2Codec::BoundedInput& in, unsigned fileTerminatorLength,
+                       std::vector<SEG2StringEntry>* entries);
 
   wxString keyword;
   wxString value;

@@ -247,11 +247,7 @@ StatusCode SEG2TraceDescriptor::Read(SEG2Codec::BoundedInput& in, unsigned k, Tr
   strings.clear();
   in.SetLimit(uint64_t{pointer} + blockSize);
   if (in.Seek(uint64_t{pointer} + 32)) {
-    SEG2StringEntry entry;
-    while (entry.Read(in, file.stringTerminatorLength)) {
-      strings.push_back(entry);
-      entry = SEG2StringEntry();
-    }
+    SEG2StringEntry::ReadList(in, file.stringTerminatorLength, &strings);
   }
   in.ClearLimit();
   if (!trace) return ERR_OBJECT_MISSING;
