@@ -111,7 +111,7 @@ bool parseInt(const std::string& s, long long& v) {
 
 struct DataJob {
     uint64_t id = 0;
-    ShotSpec spec;
+    ShotSpec plan;
     uint32_t announced = 0;
     TimePoint notBefore;
     DataFault fault = DataFault::None;
@@ -480,7 +480,7 @@ struct BoardSimulator::Impl {
 
     void run();
     void senderLoop(Board& b);
-    void generate(Board& b, const ShotSpec& spec);
+    void generate(Board& b, const ShotSpec& plan);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -789,19 +789,19 @@ void BoardSimulator::Impl::handle(Board& b, const RequestAssembler::Message& m) 
 
 void BoardSimulator::Impl::startData(Board& b) {
     DataJob job;
-    job.spec = b.haveShot ? b.shot : ShotSpec{};
+    job.plan = b.haveShot ? b.shot : ShotSpec{};
     if (!b.haveShot) {
         // No shot yet: the current buffer holds only the continuous signal.
-        job.spec.board = b.index;
-        job.spec.shotNumber = 0;
-        job.spec.intervalIndex = b.intervalIndex;
-        job.spec.pretrig = b.pretrig;
-        job.spec.frames = b.frames;
-        job.spec.range = b.range;
-        job.spec.gain = b.gain;
-        job.spec.event = false;
+        job.plan.board = b.index;
+        job.plan.shotNumber = 0;
+        job.plan.intervalIndex = b.intervalIndex;
+        job.plan.pretrig = b.pretrig;
+        job.plan.frames = b.frames;
+        job.plan.range = b.range;
+        job.plan.gain = b.gain;
+        job.plan.event = false;
     }
-    job.announced = job.spec.frames * uint32_t(kFrameBytes);
+    job.announced = job.plan.frames * uint32_t(kFrameBytes);
     job.notBefore = recordingDone();
     job.fault = b.dataFault;
     if (b.dataFault == DataFault::Late) job.notBefore += std::chrono::milliseconds(b.dataFaultValue);
@@ -813,14 +813,14 @@ void BoardSimulator::Impl::startData(Board& b) {
     b.jobCv.notify_all();
 }
 
-void BoardSimulator::Impl::generate(Board& b, const ShotSpec& spec) {
+void BoardSimulator::Impl::generate(Board& b, const ShotSpec& plan) {
     {
         std::lock_guard<std::mutex> g(b.cacheMu);
-        if (b.cacheValid && b.cacheSpec.shotNumber == spec.shotNumber &&
-            b.cacheSpec.frames == spec.frames && b.cacheSpec.pretrig == spec.pretrig &&
-            b.cacheSpec.intervalIndex == spec.intervalIndex && b.cacheSpec.range == spec.range &&
-            b.cacheSpec.gain == spec.gain && b.cacheSpec.event == spec.event &&
-            b.cacheSpec.ringing == spec.ringing)
+        if (b.cacheValid && b.cacheSpec.shotNumber == plan.shotNumber &&
+            b.cacheSpec.frames == plan.frames && b.cacheSpec.pretrig == plan.pretrig &&
+            b.cacheSpec.intervalIndex == plan.intervalIndex && b.cacheSpec.range == plan.range &&
+            b.cacheSpec.gain == plan.gain && b.cacheSpec.event == plan.event &&
+            b.cacheSpec.ringing == plan.ringing)
             return;
     }
     BoardModel model;
@@ -831,13 +831,13 @@ void BoardSimulator::Impl::generate(Board& b, const ShotSpec& spec) {
     std::vector<int32_t> frames;
     std::vector<ChannelTruth> truth;
     const bool dumpTruth = !opt.truthDir.empty();
-    wave.record(model, spec, frames, dumpTruth ? &truth : nullptr);
+    wave.record(model, plan, frames, dumpTruth ? &truth : nullptr);
     if constexpr (std::endian::native == std::endian::big) {
         for (auto& v : frames) v = int32_t(__builtin_bswap32(uint32_t(v)));
     }
     if (dumpTruth) {
         char name[64];
-        std::snprintf(name, sizeof name, "/shot%04u_board%d", spec.shotNumber, spec.board);
+        std::snprintf(name, sizeof name, "/shot%04u_board%d", plan.shotNumber, plan.board);
         const std::string base = opt.truthDir + name;
         auto writeFile = [&](const std::string& path, const void* p, size_t n) {
             std::string tmp = path + ".tmp";
@@ -848,16 +848,16 @@ void BoardSimulator::Impl::generate(Board& b, const ShotSpec& spec) {
             if (good) std::rename(tmp.c_str(), path.c_str());
             else std::remove(tmp.c_str());
         };
-        std::string text = truthText(spec, truth);
+        std::string text = truthText(plan, truth);
         writeFile(base + ".txt", text.data(), text.size());
-        std::vector<float> sig(size_t(spec.frames) * 12, 0.0f);
+        std::vector<float> sig(size_t(plan.frames) * 12, 0.0f);
         for (size_t c = 0; c < truth.size(); ++c)
             for (size_t k = 0; k < truth[c].signal.size(); ++k) sig[k * 12 + c] = truth[c].signal[k];
         writeFile(base + ".f32", sig.data(), sig.size() * sizeof(float));
     }
     std::lock_guard<std::mutex> g(b.cacheMu);
     b.cacheFrames = std::make_shared<const std::vector<int32_t>>(std::move(frames));
-    b.cacheSpec = spec;
+    b.cacheSpec = plan;
     b.cacheValid = true;
 }
 
@@ -869,17 +869,17 @@ void BoardSimulator::Impl::senderLoop(Board& b) {
             b.jobCv.wait(lk, [&] { return b.jobPending || b.preparePending || !running; });
             if (!running) return;
             if (!b.jobPending) {
-                ShotSpec spec = b.prepare;
+                ShotSpec plan = b.prepare;
                 b.preparePending = false;
                 lk.unlock();
-                generate(b, spec);
+                generate(b, plan);
                 continue;
             }
             job = b.job;
             b.jobPending = false;
         }
         auto cancelled = [&] { return !running || b.cancelBelow.load() > job.id; };
-        generate(b, job.spec);
+        generate(b, job.plan);
         while (!cancelled() && Clock::now() < job.notBefore)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         // The most recent data connection of the board; wait a little for one to come.
@@ -1000,7 +1000,7 @@ bool parseBoardList(const std::string& text, std::vector<BoardSpec>& out, std::s
     std::stringstream ss(text);
     std::string item;
     while (std::getline(ss, item, ',')) {
-        BoardSpec spec;
+        BoardSpec plan;
         std::string kind = item, count;
         auto colon = item.find(':');
         if (colon != std::string::npos) {
@@ -1008,10 +1008,10 @@ bool parseBoardList(const std::string& text, std::vector<BoardSpec>& out, std::s
             count = item.substr(colon + 1);
         }
         if (kind == "std") {
-            spec.channels = 12;
+            plan.channels = 12;
         } else if (kind == "trig") {
-            spec.trigger = true;
-            spec.channels = 4;
+            plan.trigger = true;
+            plan.channels = 4;
         } else {
             if (error) *error = "unknown board kind '" + kind + "' (std or trig)";
             return false;
@@ -1022,9 +1022,9 @@ bool parseBoardList(const std::string& text, std::vector<BoardSpec>& out, std::s
                 if (error) *error = "channel count '" + count + "' is not 1..12";
                 return false;
             }
-            spec.channels = int(n);
+            plan.channels = int(n);
         }
-        out.push_back(spec);
+        out.push_back(plan);
     }
     if (out.empty() || out.size() > 5) {
         if (error) *error = "one to five boards";
@@ -1335,7 +1335,7 @@ bool BoardSimulator::controlConnected(int board) const {
     return b && b->ctl >= 0;
 }
 std::vector<int32_t> BoardSimulator::shotFrames(int board, std::vector<ChannelTruth>* truth) const {
-    ShotSpec spec;
+    ShotSpec plan;
     BoardModel model;
     {
         std::lock_guard<std::mutex> g(impl_->mu);
@@ -1343,20 +1343,20 @@ std::vector<int32_t> BoardSimulator::shotFrames(int board, std::vector<ChannelTr
         if (!b) return {};
         model = b->model;
         if (b->haveShot) {
-            spec = b->shot;
+            plan = b->shot;
         } else {
-            spec.board = b->index;
-            spec.shotNumber = 0;
-            spec.intervalIndex = b->intervalIndex;
-            spec.pretrig = b->pretrig;
-            spec.frames = b->frames;
-            spec.range = b->range;
-            spec.gain = b->gain;
-            spec.event = false;
+            plan.board = b->index;
+            plan.shotNumber = 0;
+            plan.intervalIndex = b->intervalIndex;
+            plan.pretrig = b->pretrig;
+            plan.frames = b->frames;
+            plan.range = b->range;
+            plan.gain = b->gain;
+            plan.event = false;
         }
     }
     std::vector<int32_t> frames;
-    impl_->wave.record(model, spec, frames, truth);
+    impl_->wave.record(model, plan, frames, truth);
     return frames;
 }
 const Wavefield& BoardSimulator::wavefield() const { return impl_->wave; }

@@ -125,13 +125,13 @@ double Wavefield::firstArrival(double position) const {
     return std::min(td, x / s_.v2 + ti);
 }
 
-void Wavefield::record(const BoardModel& board, const ShotSpec& spec, std::vector<int32_t>& frames,
+void Wavefield::record(const BoardModel& board, const ShotSpec& plan, std::vector<int32_t>& frames,
                        std::vector<ChannelTruth>* truth) const {
-    const size_t n = spec.frames;
-    const double dt = intervalSeconds(spec.intervalIndex);
-    const double cutoff = cutoffHz(spec.intervalIndex);
-    const double t0 = double(spec.pretrig) * dt;
-    const double scale = countScale(spec.range, spec.gain);
+    const size_t n = plan.frames;
+    const double dt = intervalSeconds(plan.intervalIndex);
+    const double cutoff = cutoffHz(plan.intervalIndex);
+    const double t0 = double(plan.pretrig) * dt;
+    const double scale = countScale(plan.range, plan.gain);
     const double bodyHz = std::min(40.0, cutoff / 2.5);
     frames.assign(n * kSlots, 0);
     if (truth) truth->assign(size_t(board.channels), ChannelTruth{});
@@ -139,8 +139,8 @@ void Wavefield::record(const BoardModel& board, const ShotSpec& spec, std::vecto
 
     for (int c = 0; c < board.channels && c < kSlots; ++c) {
         const ChannelModel& m = board.channel[c];
-        Rng rng(channelSeed(s_.seed, board.index, c, spec.shotNumber, 0));
-        const int32_t offset = dcOffset(board.index, c, spec.range, spec.gain);
+        Rng rng(channelSeed(s_.seed, board.index, c, plan.shotNumber, 0));
+        const int32_t offset = dcOffset(board.index, c, plan.range, plan.gain);
         if (m.bad) {
             for (size_t k = 0; k < n; ++k)
                 frames[k * kSlots + c] = int32_t(uint32_t(rng.next() >> 32) >> 8) - 8388608;
@@ -175,7 +175,7 @@ void Wavefield::record(const BoardModel& board, const ShotSpec& spec, std::vecto
             addSine(tones.data(), n, tr.driftAmplitude, tr.driftHz, t0, dt, tr.driftPhase);
         }
 
-        if (spec.ringing && !pulse) {
+        if (plan.ringing && !pulse) {
             // Free damped oscillation of the geophone released by the test relay at t = 0.
             const double w0 = 2 * kPi * m.geophoneHz, z = m.geophoneDamping;
             const double wd = w0 * std::sqrt(std::max(0.0, 1 - z * z));
@@ -187,7 +187,7 @@ void Wavefield::record(const BoardModel& board, const ShotSpec& spec, std::vecto
                 signal[k] = s_.ringingAmplitude * env * std::sin(wd * t);
             }
             tr.firstArrival = 0;
-        } else if (spec.event) {
+        } else if (plan.event) {
             if (pulse) {
                 const double width = std::max(0.005, dt);
                 for (size_t k = 0; k < n; ++k) {
@@ -250,15 +250,15 @@ int32_t Wavefield::liveValue(const BoardModel& board, int channel, double t, int
     return int32_t(std::clamp(v, double(kCountMin), double(kCountMax)));
 }
 
-std::string truthText(const ShotSpec& spec, const std::vector<ChannelTruth>& truth) {
+std::string truthText(const ShotSpec& plan, const std::vector<ChannelTruth>& truth) {
     std::string out;
     char line[512];
     std::snprintf(line, sizeof line,
                   "board %d shot %u interval_us %.0f pretrig %d frames %u range %d gain %d "
                   "event %d ringing %d\n",
-                  spec.board, spec.shotNumber, intervalSeconds(spec.intervalIndex) * 1e6,
-                  spec.pretrig, spec.frames, spec.range, spec.gain, spec.event ? 1 : 0,
-                  spec.ringing ? 1 : 0);
+                  plan.board, plan.shotNumber, intervalSeconds(plan.intervalIndex) * 1e6,
+                  plan.pretrig, plan.frames, plan.range, plan.gain, plan.event ? 1 : 0,
+                  plan.ringing ? 1 : 0);
     out += line;
     for (size_t c = 0; c < truth.size(); ++c) {
         const ChannelTruth& t = truth[c];

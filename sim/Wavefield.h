@@ -100,9 +100,9 @@ public:
     explicit Wavefield(const WavefieldSettings& s);
     const WavefieldSettings& settings() const { return s_; }
 
-    // Fills frames (spec.frames x 12 i32, slot n = channel n, slots beyond the board's
+    // Fills frames (plan.frames x 12 i32, slot n = channel n, slots beyond the board's
     // channels 0). With truth, also the noise-free parts per channel.
-    void record(const BoardModel& board, const ShotSpec& spec, std::vector<int32_t>& frames,
+    void record(const BoardModel& board, const ShotSpec& plan, std::vector<int32_t>& frames,
                 std::vector<ChannelTruth>* truth = nullptr) const;
 
     // First-arrival time (s after the trigger) at spread position p.
@@ -119,6 +119,6 @@ private:
 };
 
 // A text describing the truth of one recording (one line per channel).
-std::string truthText(const ShotSpec& spec, const std::vector<ChannelTruth>& truth);
+std::string truthText(const ShotSpec& plan, const std::vector<ChannelTruth>& truth);
 
 }  // namespace boardsim

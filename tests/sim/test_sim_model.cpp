@@ -162,7 +162,7 @@ TEST(SimCalibration, DamagedVariants) {
 
 // ---- synthetic shots ---------------------------------------------------------------------------
 
-ShotSpec spec(int interval, uint32_t shot, uint32_t buffer = 2000) {
+ShotSpec plan(int interval, uint32_t shot, uint32_t buffer = 2000) {
     ShotSpec s;
     s.board = 0;
     s.shotNumber = shot;
@@ -182,20 +182,20 @@ TEST(SimWavefield, ShotsAreDeterministicAndNoiseIsFreshPerShot) {
     Wavefield w(WavefieldSettings{});
     const BoardModel board = standardBoard(0);
     std::vector<int32_t> a, b, c;
-    w.record(board, spec(5, 1), a);
-    w.record(board, spec(5, 1), b);
-    w.record(board, spec(5, 2), c);
+    w.record(board, plan(5, 1), a);
+    w.record(board, plan(5, 1), b);
+    w.record(board, plan(5, 2), c);
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
     WavefieldSettings other;
     other.seed = 99;
     std::vector<int32_t> d;
-    Wavefield(other).record(board, spec(5, 1), d);
+    Wavefield(other).record(board, plan(5, 1), d);
     EXPECT_NE(a, d);
     // Noise differs between shots, the noise-free parts do not: stacking gains.
     std::vector<ChannelTruth> t1, t2;
-    w.record(board, spec(5, 1), a, &t1);
-    w.record(board, spec(5, 2), c, &t2);
+    w.record(board, plan(5, 1), a, &t1);
+    w.record(board, plan(5, 2), c, &t2);
     EXPECT_EQ(t1[3].signal, t2[3].signal);
     EXPECT_EQ(t1[3].offset, t2[3].offset);
 }
@@ -207,7 +207,7 @@ TEST(SimWavefield, LeadInCarriesOffsetHumAndDrift) {
     std::vector<int32_t> f;
     std::vector<ChannelTruth> truth;
     // 1 ms frames, hum at 50 Hz: one second of lead-in averages hum and noise away.
-    w.record(board, spec(5, 1), f, &truth);
+    w.record(board, plan(5, 1), f, &truth);
     std::vector<int32_t> offsets;
     for (int c = 0; c < 12; ++c) {
         auto v = channel(f, c);
@@ -229,13 +229,13 @@ TEST(SimWavefield, NoToneAboveTheAntiAliasCutoff) {
     const BoardModel board = standardBoard(0);
     std::vector<int32_t> f;
     std::vector<ChannelTruth> truth;
-    w.record(board, spec(8, 1), f, &truth);  // 10 ms: cutoff 40 Hz
+    w.record(board, plan(8, 1), f, &truth);  // 10 ms: cutoff 40 Hz
     EXPECT_EQ(cutoffHz(8), 40u);
     EXPECT_EQ(truth[0].humAmplitude, 0);
-    w.record(board, spec(7, 1), f, &truth);  // 4 ms: 50 Hz kept, its 3rd harmonic not
+    w.record(board, plan(7, 1), f, &truth);  // 4 ms: 50 Hz kept, its 3rd harmonic not
     EXPECT_GT(truth[0].humAmplitude, 0);
     EXPECT_EQ(truth[0].humThirdAmplitude, 0);
-    w.record(board, spec(2, 1), f, &truth);
+    w.record(board, plan(2, 1), f, &truth);
     EXPECT_GT(truth[0].humThirdAmplitude, 0);
 }
 
@@ -245,7 +245,7 @@ TEST(SimWavefield, FirstArrivalsMoveOutAcrossTheSpread) {
     for (int c = 0; c < 12; ++c) board.channel[c].position = c;
     std::vector<int32_t> f;
     std::vector<ChannelTruth> truth;
-    w.record(board, spec(3, 1, 4000), f, &truth);  // 200 us
+    w.record(board, plan(3, 1, 4000), f, &truth);  // 200 us
     double last = 0;
     for (int c = 0; c < 12; ++c) {
         const auto& tr = truth[size_t(c)];
@@ -268,7 +268,7 @@ TEST(SimWavefield, FirstArrivalsMoveOutAcrossTheSpread) {
 TEST(SimWavefield, NearTracesClipAtHighGain) {
     Wavefield w(WavefieldSettings{});
     const BoardModel board = standardBoard(0);
-    ShotSpec s = spec(3, 1, 2000);
+    ShotSpec s = plan(3, 1, 2000);
     std::vector<int32_t> f;
     w.record(board, s, f);
     auto peak = [&](int c) {
@@ -292,7 +292,7 @@ TEST(SimWavefield, TriggerBoardAndBadChannels) {
     board.channel[3].bad = true;
     std::vector<int32_t> f;
     std::vector<ChannelTruth> truth;
-    w.record(board, spec(2, 1), f, &truth);  // 100 us: pulse 50 frames from the trigger
+    w.record(board, plan(2, 1), f, &truth);  // 100 us: pulse 50 frames from the trigger
     EXPECT_GT(f[5000 * 12], int32_t(0.75 * kCountMax));
     EXPECT_GT(f[5049 * 12], int32_t(0.75 * kCountMax));
     EXPECT_LT(f[5050 * 12], int32_t(0.1 * kCountMax));
@@ -311,7 +311,7 @@ TEST(SimWavefield, GeophoneRingingAfterTheRelay) {
     BoardModel board = standardBoard(0);
     board.channel[2].geophoneHz = 10;
     board.channel[2].geophoneDamping = 0.6;
-    ShotSpec s = spec(4, 1, 5000);  // 400 us
+    ShotSpec s = plan(4, 1, 5000);  // 400 us
     s.event = false;
     s.ringing = true;
     std::vector<int32_t> f;
@@ -330,8 +330,8 @@ TEST(SimWavefield, TruthTextNamesEveryChannel) {
     Wavefield w(WavefieldSettings{});
     std::vector<int32_t> f;
     std::vector<ChannelTruth> truth;
-    w.record(standardBoard(0), spec(5, 3), f, &truth);
-    const std::string text = truthText(spec(5, 3), truth);
+    w.record(standardBoard(0), plan(5, 3), f, &truth);
+    const std::string text = truthText(plan(5, 3), truth);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
     EXPECT_NE(text.find("board 0 shot 3 interval_us 1000 pretrig -5000 frames 7000"), std::string::npos);
     EXPECT_NE(text.find("channel 11 offset"), std::string::npos);
