@@ -7,12 +7,12 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
-#include <random>
 #include <vector>
 
 #include "dsp/Correlation.h"
 #include "dsp/Fft.h"
 #include "dsp/Fir.h"
+#include "tests/support/RandomSamples.h"
 
 namespace {
 
@@ -30,21 +30,13 @@ double BestOf(int repeats, F&& f) {
   return best;
 }
 
-std::vector<double> Noise(std::size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::normal_distribution<double> dist(0.0, 1.0);
-  std::vector<double> v(n);
-  for (double& x : v) x = dist(gen);
-  return v;
-}
-
 volatile double g_sink;
 
 }  // namespace
 
 int main() {
   constexpr std::size_t kTrace = 480000;
-  const std::vector<double> trace = Noise(kTrace, 1);
+  const std::vector<double> trace = quarlo_test::RandomSamples(kTrace, 1);
 
   // Reference: one multiply-add per sample over the trace.
   const double plain = BestOf(20, [&] {
@@ -59,7 +51,7 @@ int main() {
   // Real FFTs of 2^10 and 2^19 points; the small one repeated to a measurable time.
   auto fftTime = [](std::size_t n, int inner) {
     const dsp::RealFft* fft = dsp::CachedRealFft(n);
-    const std::vector<double> x = Noise(n, 2);
+    const std::vector<double> x = quarlo_test::RandomSamples(n, 2);
     std::vector<std::complex<double>> spectrum(n / 2 + 1);
     return BestOf(5, [&] {
              for (int i = 0; i < inner; ++i) fft->Forward(x.data(), spectrum.data());
@@ -93,7 +85,7 @@ int main() {
 
   // Circular correlation of two traces of 480000 samples (not a power of two).
   {
-    const std::vector<double> other = Noise(kTrace, 3);
+    const std::vector<double> other = quarlo_test::RandomSamples(kTrace, 3);
     std::vector<double> r(kTrace);
     const double t = BestOf(3, [&] {
       dsp::CircularCorrelate(trace.data(), other.data(), r.data(), kTrace);

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
-#include <random>
 #include <vector>
 
 #include "dsp/Biquad.h"
@@ -14,19 +13,14 @@
 #include "dsp/RunningSum.h"
 #include "dsp/VectorOps.h"
 #include "dsp/Window.h"
+#include "support/RandomSamples.h"
 
 namespace {
 
 using dsp::WindowKind;
 constexpr double kPi = std::numbers::pi;
 
-std::vector<double> RandomSamples(std::size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::normal_distribution<double> dist(0.0, 1.0);
-  std::vector<double> v(n);
-  for (double& x : v) x = dist(gen);
-  return v;
-}
+using quarlo_test::RandomSamples;
 
 // Window formulas written out independently of the library.
 double ReferenceWindow(WindowKind kind, std::size_t i, std::size_t n) {

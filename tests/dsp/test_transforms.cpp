@@ -5,28 +5,24 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <fstream>
 #include <numbers>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dsp/Correlation.h"
 #include "dsp/Fft.h"
 #include "dsp/Window.h"
+#include "support/GoldenSpectra.h"
+#include "support/RandomSamples.h"
 
 namespace {
 
+using quarlo_test::GoldenRow;
+using quarlo_test::ReadGoldenSpectrum;
+
 constexpr double kPi = std::numbers::pi;
 
-std::vector<double> RandomSamples(std::size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::normal_distribution<double> dist(0.0, 1.0);
-  std::vector<double> v(n);
-  for (double& x : v) x = dist(gen);
-  return v;
-}
+using quarlo_test::RandomSamples;
 
 double MaxAbs(const std::vector<double>& v) {
   double m = 0;
@@ -105,27 +101,8 @@ TEST(AmplitudeSpectrum, SinePeaksAtItsBin) {
   EXPECT_NEAR(x[100], 1.0, 1e-12);  // one-sided, not doubled: amplitude / 2
 }
 
-struct GoldenRow {
-  double input, plain, hanning;
-};
-
-std::vector<GoldenRow> ReadGolden(const std::string& name) {
-  std::ifstream in(std::string(QUARLO_TEST_DATA) + "/fft/" + name);
-  std::vector<GoldenRow> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    fields.imbue(std::locale::classic());
-    GoldenRow row{};
-    fields >> row.input >> row.plain >> row.hanning;
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 TEST(AmplitudeSpectrum, MatchesNumpyGoldenVectors) {
-  const std::vector<GoldenRow> rows = ReadGolden("spectrum_1024.txt");
+  const std::vector<GoldenRow> rows = ReadGoldenSpectrum("spectrum_1024.txt");
   ASSERT_EQ(rows.size(), 1024u);
   std::vector<double> plain(1024), windowed(1024);
   for (std::size_t i = 0; i < rows.size(); ++i) plain[i] = windowed[i] = rows[i].input;

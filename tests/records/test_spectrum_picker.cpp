@@ -4,44 +4,27 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <numbers>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dsp/Window.h"
 #include "records/FFT.h"
 #include "records/TimePicker.h"
+#include "support/GoldenSpectra.h"
 
 namespace {
 
+using quarlo_test::GoldenRow;
+using quarlo_test::ReadGoldenSpectrum;
+
 constexpr double kPi = std::numbers::pi;
-
-struct GoldenRow {
-  double input, plain, hanning;
-};
-
-std::vector<GoldenRow> ReadGolden(const std::string& name) {
-  std::ifstream in(std::string(QUARLO_TEST_DATA) + "/fft/" + name);
-  std::vector<GoldenRow> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    fields.imbue(std::locale::classic());
-    GoldenRow row{};
-    fields >> row.input >> row.plain >> row.hanning;
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 // numpy's spectra: n = 1024 without padding, n = 1000 padded to 1024 and resampled.
 TEST(FFT, MatchesNumpyGoldenSpectra) {
   for (const char* file : {"spectrum_1024.txt", "spectrum_1000.txt"}) {
-    const std::vector<GoldenRow> rows = ReadGolden(file);
+    const std::vector<GoldenRow> rows = ReadGoldenSpectrum(file);
     ASSERT_FALSE(rows.empty()) << file;
     std::vector<double> plain, windowed;
     for (const GoldenRow& r : rows) plain.push_back(r.input);

@@ -6,7 +6,6 @@
 #include <limits>
 #include <memory>
 #include <numbers>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,18 +20,13 @@
 #include "records/SeismicFileMonitor.h"
 #include "records/SeismicRecord.h"
 #include "records/TraceArray.h"
+#include "support/RandomSamples.h"
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-std::vector<double> RandomSamples(std::size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::normal_distribution<double> dist(0.0, 1.0);
-  std::vector<double> v(n);
-  for (double& x : v) x = dist(gen);
-  return v;
-}
+using quarlo_test::RandomSamples;
 
 std::unique_ptr<wxFileConfig> ConfigFromText(const std::string& text) {
   wxStringInputStream in(wxString::FromUTF8(text.c_str()));
