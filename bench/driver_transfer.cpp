@@ -19,37 +19,17 @@
 #include "common/ClientCommands.h"
 #include "common/ClientProtocol.h"
 #include "driver/kestrane.h"
+#include "tests/support/SocketIo.h"
 
 namespace {
+
+using quarlo_test::ReceiveAll;
+using quarlo_test::SendAll;
 
 constexpr std::uint32_t kChannels = 24;
 constexpr std::uint32_t kSamples = 480000;
 constexpr std::uint32_t kShotBytes = kChannels * kSamples * 4;
 constexpr int kRounds = 5;
-
-bool ReadAll(int fd, std::uint8_t* p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t r = recv(fd, p, n, 0);
-        if (r <= 0)
-            return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const std::uint8_t* p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
 
 // Answers the shot figures and streams the shot, for one connection after another.
 void Serve(int listenFd, const std::vector<std::uint8_t>& shot, std::atomic<bool>& stop)
@@ -60,11 +40,11 @@ void Serve(int listenFd, const std::vector<std::uint8_t>& shot, std::atomic<bool
             return;
         for (;;) {
             std::uint8_t head[ClientMessageHeader::SIZE];
-            if (!ReadAll(fd, head, sizeof head))
+            if (!ReceiveAll(fd, head, sizeof head))
                 break;
             ClientMessageHeader h = ClientMessageHeader::Decode(head);
             std::vector<std::uint8_t> payload(std::min<std::uint32_t>(h.length, 1 << 16));
-            if (!ReadAll(fd, payload.data(), payload.size()))
+            if (!ReceiveAll(fd, payload.data(), payload.size()))
                 break;
             std::uint8_t answer[12];
             std::uint32_t value = 0;
@@ -79,9 +59,9 @@ void Serve(int listenFd, const std::vector<std::uint8_t>& shot, std::atomic<bool
             h.magic = HEADER_MAGIC;
             h.Encode(answer);
             le::PutU32(answer + 8, value);
-            if (!WriteAll(fd, answer, word ? 12 : 8))
+            if (!SendAll(fd, answer, word ? 12 : 8))
                 break;
-            if (h.command == GET_SAMPLE_DATA && !WriteAll(fd, shot.data(), shot.size()))
+            if (h.command == GET_SAMPLE_DATA && !SendAll(fd, shot.data(), shot.size()))
                 break;
         }
         close(fd);
@@ -126,9 +106,9 @@ int main()
             std::uint8_t head[8];
             h.Encode(head);
             const auto start = std::chrono::steady_clock::now();
-            WriteAll(fd, head, sizeof head);
-            ReadAll(fd, head, sizeof head);
-            ReadAll(fd, reinterpret_cast<std::uint8_t*>(buffer.data()), kShotBytes);
+            SendAll(fd, head, sizeof head);
+            ReceiveAll(fd, head, sizeof head);
+            ReceiveAll(fd, reinterpret_cast<std::uint8_t*>(buffer.data()), kShotBytes);
             reference = std::min(reference, Seconds(std::chrono::steady_clock::now() - start));
         }
         close(fd);

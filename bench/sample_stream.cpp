@@ -26,12 +26,16 @@
 #include "dsp/Biquad.h"
 #include "server/filter.h"
 #include "sim/BoardSimulator.h"
+#include "tests/support/SocketIo.h"
 
 #ifndef QUARLO_PRIMARY_BIN
 #error "the benchmark needs the primary program (QUARLO_PRIMARY_BIN)"
 #endif
 
 namespace {
+
+using quarlo_test::ReceiveAll;
+using quarlo_test::SendAll;
 
 using Clock = std::chrono::steady_clock;
 
@@ -58,30 +62,6 @@ bool Eventually(Pred pred, int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return pred();
-}
-
-bool SendAll(int fd, const uint8_t* p, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
-bool ReceiveAll(int fd, uint8_t* p, size_t n)
-{
-    while (n > 0) {
-        ssize_t r = recv(fd, p, n, 0);
-        if (r <= 0)
-            return false;
-        p += r;
-        n -= size_t(r);
-    }
-    return true;
 }
 
 // A connected loopback pair.

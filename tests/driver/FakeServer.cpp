@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "common/ByteOrder.h"
+#include "tests/support/SocketIo.h"
 
 namespace {
 
@@ -33,20 +34,6 @@ bool ReadAll(int fd, std::uint8_t* p, std::size_t n, const std::atomic<bool>& st
             return false;
         p += r;
         n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const std::uint8_t* p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
     }
     return true;
 }
@@ -206,13 +193,13 @@ void FakeServer::Serve(int fd)
 
         const ServerReply reply = handler ? handler(request) : ServerReply::Answer(request.header.command);
         if (reply.splitAfterHeader && reply.inBand.size() > ClientMessageHeader::SIZE) {
-            if (!WriteAll(fd, reply.inBand.data(), ClientMessageHeader::SIZE))
+            if (!quarlo_test::SendAll(fd, reply.inBand.data(), ClientMessageHeader::SIZE))
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (!WriteAll(fd, reply.inBand.data() + ClientMessageHeader::SIZE,
+            if (!quarlo_test::SendAll(fd, reply.inBand.data() + ClientMessageHeader::SIZE,
                           reply.inBand.size() - ClientMessageHeader::SIZE))
                 return;
-        } else if (!WriteAll(fd, reply.inBand.data(), reply.inBand.size())) {
+        } else if (!quarlo_test::SendAll(fd, reply.inBand.data(), reply.inBand.size())) {
             return;
         }
         if (reply.abortMark) {
