@@ -9,44 +9,13 @@
 
 #include "FakeServer.h"
 #include "driver/kestrane.h"
+#include "support/OutputCapture.h"
 
 // Log lines written while it lives (standard output, where the library logs).
-class LogCapture {
-public:
-    LogCapture() { testing::internal::CaptureStdout(); }
-    ~LogCapture()
-    {
-        if (!taken_)
-            testing::internal::GetCapturedStdout();
-    }
-    std::string Text()
-    {
-        taken_ = true;
-        return testing::internal::GetCapturedStdout();
-    }
-
-private:
-    bool taken_ = false;
-};
+using LogCapture = quarlo_test::StdoutCapture;
 
 // System error reports (standard error).
-class ErrorCapture {
-public:
-    ErrorCapture() { testing::internal::CaptureStderr(); }
-    ~ErrorCapture()
-    {
-        if (!taken_)
-            testing::internal::GetCapturedStderr();
-    }
-    std::string Text()
-    {
-        taken_ = true;
-        return testing::internal::GetCapturedStderr();
-    }
-
-private:
-    bool taken_ = false;
-};
+using ErrorCapture = quarlo_test::StderrCapture;
 
 inline int Occurrences(const std::string& text, const std::string& what)
 {
