@@ -3,13 +3,13 @@
 // lowered through the state file shows on the next read while primary runs.
 #include "driver/kestrane.h"
 #include "server/PrimaryChild.h"
+#include "support/ScopedTempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -19,25 +19,10 @@
 
 namespace fs = std::filesystem;
 using quarlo_test::PrimaryChild;
+using quarlo_test::ReplaceFile;
+using quarlo_test::ScopedTempDir;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        char templ[] = "/tmp/quarlo-e2e-battery-XXXXXX";
-        path = mkdtemp(templ);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    // Replaces the stand-in's state file in one step.
-    void WriteState(const std::string& text) const
-    {
-        const fs::path temp = path / "susi.state.new";
-        std::ofstream(temp) << text;
-        fs::rename(temp, path / "susi.state");
-    }
-};
 
 bool WaitForDriver()
 {
@@ -54,8 +39,8 @@ bool WaitForDriver()
 
 TEST(BatteryEndToEnd, SteeredValuesAndALoweredBatteryWhilePrimaryRuns)
 {
-    TempDir dir;
-    dir.WriteState("word.16.09=12450\nword.12.66=13200\nword.12.13=0x8000\n");
+    ScopedTempDir dir("quarlo-e2e-battery");
+    ReplaceFile(dir.path / "susi.state", "word.16.09=12450\nword.12.66=13200\nword.12.13=0x8000\n");
     PrimaryChild primary(QUARLO_PRIMARY_BIN, dir.path.string(),
                          {{"PRIMARY_SERIAL_DIR", dir.path.string()},
                           {"LD_LIBRARY_PATH", QUARLO_SUSI_DIR},
@@ -73,14 +58,14 @@ TEST(BatteryEndToEnd, SteeredValuesAndALoweredBatteryWhilePrimaryRuns)
     EXPECT_TRUE(isCharging());
 
     // The battery runs low and the charger loses its external power.
-    dir.WriteState("word.16.09=9600\nword.12.66=13150\nword.12.13=0x0001\n");
+    ReplaceFile(dir.path / "susi.state", "word.16.09=9600\nword.12.66=13150\nword.12.13=0x0001\n");
     EXPECT_FLOAT_EQ(getBatteryVoltage(), 9.6f);
     EXPECT_FLOAT_EQ(getAuxiliaryBatteryVoltage(), 13.15f);
     EXPECT_FALSE(isAuxPower());
     EXPECT_FALSE(isCharging());
 
     // The battery gone from the bus, the charger status unreadable.
-    dir.WriteState("word.16.09=0\nword.12.66=fail\nword.12.13=fail\n");
+    ReplaceFile(dir.path / "susi.state", "word.16.09=0\nword.12.66=fail\nword.12.13=fail\n");
     EXPECT_FLOAT_EQ(getBatteryVoltage(), 99.9f);
     EXPECT_FLOAT_EQ(getAuxiliaryBatteryVoltage(), 99.9f);
     EXPECT_TRUE(isAuxPower());
@@ -90,7 +75,7 @@ TEST(BatteryEndToEnd, SteeredValuesAndALoweredBatteryWhilePrimaryRuns)
 
 TEST(BatteryEndToEnd, ALibraryWithoutItsReadFunctionGivesNeutralValues)
 {
-    TempDir dir;
+    ScopedTempDir dir("quarlo-e2e-battery");
     PrimaryChild primary(QUARLO_PRIMARY_BIN, dir.path.string(),
                          {{"PRIMARY_SERIAL_DIR", dir.path.string()},
                           {"LD_LIBRARY_PATH", QUARLO_SUSI_WITHOUT_READ_DIR}});

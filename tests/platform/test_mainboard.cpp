@@ -13,12 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/ScopedTempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -107,16 +108,14 @@ TEST(MainboardLoading, TheLibraryIsNeverTakenFromTheWorkingDirectory)
 {
     if (dlopen("libsusi.so", RTLD_NOW | RTLD_NOLOAD))
         GTEST_SKIP() << "a libsusi.so is already loaded";
-    char templ[] = "/tmp/quarlo-susi-cwd-XXXXXX";
-    const fs::path dir = mkdtemp(templ);
-    fs::copy_file(QUARLO_SUSI_LIB, dir / "libsusi.so");
+    const quarlo_test::ScopedTempDir dir("quarlo-susi-cwd");
+    fs::copy_file(QUARLO_SUSI_LIB, dir.path / "libsusi.so");
     const fs::path before = fs::current_path();
-    fs::current_path(dir);
+    fs::current_path(dir.path);
     testing::internal::CaptureStdout();
     const int result = mainboard_init();
     const std::string out = testing::internal::GetCapturedStdout();
     fs::current_path(before);
-    fs::remove_all(dir);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(out, "mainboard: Can't load susi.dll\n");
     EXPECT_FLOAT_EQ(mainboard_battery_voltage(), 99.9f);
@@ -266,15 +265,10 @@ TEST_F(Mainboard, TheStateFileIsReadAgainOnEveryCall)
 {
     int result = 0;
     CapturedInit(QUARLO_SUSI_LIB, &result);
-    char templ[] = "/tmp/quarlo-susi-state-XXXXXX";
-    const fs::path dir = mkdtemp(templ);
-    const fs::path state = dir / "susi.state";
+    const quarlo_test::ScopedTempDir dir("quarlo-susi-state");
+    const fs::path state = dir.path / "susi.state";
     setenv("SUSI_FAKE_STATE", state.c_str(), 1);
-    auto write_state = [&](const std::string& text) {
-        const fs::path temp = dir / "susi.state.new";
-        std::ofstream(temp) << text;
-        fs::rename(temp, state);
-    };
+    auto write_state = [&](const std::string& text) { quarlo_test::ReplaceFile(state, text); };
 
     EXPECT_FLOAT_EQ(mainboard_battery_voltage(), 12.45f); // no file yet: the process's own values
     write_state("word.16.09=9500\n");
@@ -287,7 +281,6 @@ TEST_F(Mainboard, TheStateFileIsReadAgainOnEveryCall)
     EXPECT_EQ(mainboard_charging(), 0);
     fs::remove(state);
     EXPECT_FLOAT_EQ(mainboard_battery_voltage(), 12.45f);
-    fs::remove_all(dir);
 }
 
 TEST_F(Mainboard, ClientThreadsReadWhileTheValuesChange)
