@@ -81,16 +81,12 @@ int main()
     for (std::size_t i = 0; i < shot.size(); ++i)
         shot[i] = static_cast<std::uint8_t>(i);
 
-    const int listenFd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listenFd, 4) != 0) {
+    int port = 0;
+    const int listenFd = quarlo_test::ListenLoopback(4, &port);
+    if (listenFd < 0) {
         std::perror("bench: listen");
         return 1;
     }
-    socklen_t len = sizeof addr;
-    getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
     std::atomic<bool> stop{false};
     std::thread server(Serve, listenFd, std::cref(shot), std::ref(stop));
 
@@ -99,7 +95,7 @@ int main()
     // Reference: the same request and stream over a plain loopback connection.
     double reference = 1e9;
     {
-        const int fd = net_connect("127.0.0.1", ntohs(addr.sin_port));
+        const int fd = net_connect("127.0.0.1", port);
         for (int round = 0; round < kRounds; ++round) {
             ClientMessageHeader h;
             h.command = GET_SAMPLE_DATA;
@@ -115,7 +111,7 @@ int main()
     }
 
     // The driver: channel count, sample count and the stream, under the library lock.
-    s_server_port = ntohs(addr.sin_port);
+    s_server_port = port;
     log_level_mask = 0;
     if (!openDeviceDriver()) {
         std::fprintf(stderr, "bench: driver did not open\n");

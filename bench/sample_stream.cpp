@@ -67,18 +67,12 @@ bool Eventually(Pred pred, int ms)
 // A connected loopback pair.
 bool LoopbackPair(int* sender, int* receiver)
 {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        close(listener);
+    int port = 0;
+    const int listener = quarlo_test::ListenLoopback(1, &port);
+    if (listener < 0)
         return false;
-    }
-    *sender = socket(AF_INET, SOCK_STREAM, 0);
-    bool ok = connect(*sender, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    *sender = quarlo_test::ConnectLoopback(port);
+    const bool ok = *sender >= 0;
     *receiver = ok ? accept(listener, nullptr, nullptr) : -1;
     close(listener);
     return ok && *receiver >= 0;

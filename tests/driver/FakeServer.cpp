@@ -82,17 +82,9 @@ Bytes Cat(std::initializer_list<Bytes> parts)
 
 FakeServer::FakeServer(Handler handler) : handler_(std::move(handler))
 {
-    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listenFd_, 8) != 0)
+    listenFd_ = quarlo_test::ListenLoopback(8, &port_);
+    if (listenFd_ < 0)
         return;
-    socklen_t len = sizeof addr;
-    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
     thread_ = std::thread([this] { Run(); });
 }
 

@@ -16,6 +16,7 @@
 #include "DriverFixture.h"
 #include "common/ByteOrder.h"
 #include "common/ClientCommands.h"
+#include "support/SocketIo.h"
 
 namespace {
 
@@ -81,16 +82,12 @@ TEST_F(DriverConnection, OpenTwiceKeepsOneConnectionAndCloseTwiceSaysNotOpen)
 TEST(DriverOpen, NothingListeningFailsWithTheSystemReportEvenWithTheLogOff)
 {
     // A port that was just free: bind, read it, close.
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
+    int port = 0;
+    const int probe = quarlo_test::ListenLoopback(1, &port);
+    ASSERT_GE(probe, 0);
     close(probe);
 
-    s_server_port = ntohs(addr.sin_port);
+    s_server_port = port;
     log_level_mask = 0;
     LogCapture log;
     ErrorCapture errors;

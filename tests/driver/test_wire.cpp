@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver/kestrane.h"
+#include "support/SocketIo.h"
 
 namespace {
 
@@ -52,16 +53,7 @@ class RawServer {
 public:
     RawServer()
     {
-        listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(listenFd_, 1) == 0) {
-            socklen_t len = sizeof addr;
-            getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-            port_ = ntohs(addr.sin_port);
-        }
+        listenFd_ = quarlo_test::ListenLoopback(1, &port_);
     }
     ~RawServer()
     {
