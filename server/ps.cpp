@@ -614,7 +614,9 @@ void GetConfig(Request& rq)
     int length = static_cast<int>(text.size());
     if (primary_phy_get_config(board, text.data(), &length) != 0)
         return;
-    length = std::clamp(length, 0, static_cast<int>(text.size()));
+    // The server keeps at most CONFIG_ANSWER_MAX bytes of a board's configuration; a board
+    // that answers more is cut there, as its record keeps it.
+    length = std::clamp(length, 0, static_cast<int>(CONFIG_ANSWER_MAX));
     rq.out.Text(text.data(), static_cast<std::size_t>(length));
     rq.out.streamed = true;
 }

@@ -177,6 +177,14 @@ TEST_F(BoardsThroughServer, ConfigurationAndTestRegisters)
     EXPECT_EQ(std::string(text.data(), size_t(size)), replacement);
     EXPECT_TRUE(setBoardConfiguration(0, original.data(), unsigned(original.size())));
 
+    // A board serving more than the server keeps of a configuration: the answer is cut at
+    // 32768 bytes, the length the command promises.
+    g_sim->setConfigVariant(1, boardsim::XmlVariant::Oversize);
+    size = int(text.size());
+    ASSERT_TRUE(getBoardConfiguration(1, text.data(), &size));
+    EXPECT_EQ(size, 32768);
+    g_sim->setConfigVariant(1, boardsim::XmlVariant::Normal);
+
     EXPECT_EQ(testGetDIPSwitch(1), 0x11);
     EXPECT_TRUE(testSetRegister(2, 0x30, 4711));
     int value = 0;
