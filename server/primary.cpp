@@ -3,7 +3,9 @@
 
 #include "server/primary_log.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -173,10 +175,9 @@ void primary_read_ini()
 void primary_apply_arguments(int argc, char** argv, StartupSettings& s)
 {
     if (argc > 1) {
+        // Kept as given (the report prints it); a count outside 0..5 runs five boards.
         long long count = primary_parse_number(argv[1]);
-        if (count < -1000 || count > 1000) // out of any sensible range: runs five boards
-            count = PRIMARY_MAX_BOARDS;
-        s.board_count = static_cast<int>(count);
+        s.board_count = static_cast<int>(std::clamp<long long>(count, INT_MIN, INT_MAX));
     }
     if (argc > 2)
         s.level_mask = static_cast<unsigned>(primary_parse_number(argv[2]));

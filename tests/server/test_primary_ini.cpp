@@ -145,7 +145,17 @@ TEST(PrimaryCommandLine, ArgumentsOverrideTheFile)
     EXPECT_EQ(p.settings.board_count, 8);
     EXPECT_EQ(p.settings.level_mask, 0xA03u);
 
-    for (int count : {7, -1, 99})
+    // A count is kept as given, for the report; the boards run are at most five.
+    char big[] = "1001", minus[] = "-1";
+    char* large[] = {prog, big};
+    primary_apply_arguments(2, large, p.settings);
+    EXPECT_EQ(p.settings.board_count, 1001);
+    EXPECT_EQ(Report(p.settings).rfind("Secondary count=1001\n", 0), 0u);
+    char* negative[] = {prog, minus};
+    primary_apply_arguments(2, negative, p.settings);
+    EXPECT_EQ(p.settings.board_count, -1);
+
+    for (int count : {7, -1, 99, 1001})
         EXPECT_EQ(primary_effective_board_count(count), 5);
     for (int count : {0, 3, 5})
         EXPECT_EQ(primary_effective_board_count(count), count);
