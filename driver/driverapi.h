@@ -81,3 +81,24 @@ struct WordRequest {
         bytes[3] = static_cast<std::uint8_t>(v >> 24);
     }
 };
+
+// Sends one byte 0 or 1 with the caller's check number; the result is the exchange's success.
+inline bool driverapi_set_switch(int check, std::uint16_t command, bool on)
+{
+    const int sock = driverapi_handle(check);
+    if (sock == -1)
+        return false;
+    const std::uint8_t flag = on ? 1 : 0;
+    return driverapi_exchange_unread(sock, command, &flag, 1);
+}
+
+// The first answered byte as a switch (the rest of a longer answer is drained); false when the
+// exchange failed or nothing came.
+inline bool driverapi_get_switch(int check, std::uint16_t command)
+{
+    const int sock = driverapi_handle(check);
+    if (sock == -1)
+        return false;
+    const auto a = driverapi_exchange<1>(sock, command);
+    return a.ok && a.received == 1 && a.bytes[0] != 0;
+}

@@ -10,26 +10,6 @@
 
 namespace {
 
-// Sends one byte 0 or 1; the result is the exchange's success.
-bool SetSwitch(int check, std::uint16_t command, bool on)
-{
-    const int sock = driverapi_handle(check);
-    if (sock == -1)
-        return false;
-    const std::uint8_t flag = on ? 1 : 0;
-    return driverapi_exchange_unread(sock, command, &flag, 1);
-}
-
-// The first answered byte (the rest of the answer is drained); false when nothing came.
-bool GetSwitch(int check, std::uint16_t command)
-{
-    const int sock = driverapi_handle(check);
-    if (sock == -1)
-        return false;
-    const auto a = driverapi_exchange<1>(sock, command);
-    return a.ok && a.received == 1 && a.bytes[0] != 0;
-}
-
 // One answer word, or fallback unless exactly four bytes came.
 int GetWordOr(int check, std::uint16_t command, int fallback)
 {
@@ -118,25 +98,25 @@ KESTRANE_API bool getChannelCalibration(int channel, int range, int gain, int* o
 KESTRANE_API bool setChannelDCRemovalState(bool on)
 {
     driverapi_trace("setChannelDCRemovalState");
-    return SetSwitch(1956, SET_CALIBRATED_DC_OFFSET_CORRECTION_ENABLE, on);
+    return driverapi_set_switch(1956, SET_CALIBRATED_DC_OFFSET_CORRECTION_ENABLE, on);
 }
 
 KESTRANE_API bool getChannelDCRemovalState(void)
 {
     driverapi_trace("getChannelDCRemovalState");
-    return GetSwitch(1982, GET_CALIBRATED_DC_OFFSET_CORRECTION_ENABLE);
+    return driverapi_get_switch(1982, GET_CALIBRATED_DC_OFFSET_CORRECTION_ENABLE);
 }
 
 KESTRANE_API bool setMeasuredDCRemovalState(bool on)
 {
     driverapi_trace("setMeasuredDCRemovalState");
-    return SetSwitch(2006, SET_DC_REMOVAL_ENABLE, on);
+    return driverapi_set_switch(2006, SET_DC_REMOVAL_ENABLE, on);
 }
 
 KESTRANE_API bool getMeasuredDCRemovalState(void)
 {
     driverapi_trace("getMeasuredDCRemovalState");
-    return GetSwitch(2032, GET_DC_REMOVAL_ENABLE);
+    return driverapi_get_switch(2032, GET_DC_REMOVAL_ENABLE);
 }
 
 KESTRANE_API bool setFilterLowCut(bool enable, int* slope_db, int* cutoff_hz)
@@ -162,7 +142,7 @@ KESTRANE_API bool setFilterLowCut(bool enable, int* slope_db, int* cutoff_hz)
 KESTRANE_API bool getFilterLowCutEnabled(void)
 {
     driverapi_trace("getFilterLowCutEnabled");
-    return GetSwitch(2114, GET_FILTER_LOW_CUT_ENABLE);
+    return driverapi_get_switch(2114, GET_FILTER_LOW_CUT_ENABLE);
 }
 
 KESTRANE_API int getFilterLowCutSlope(void)
@@ -180,13 +160,13 @@ KESTRANE_API int getFilterLowCutCutOff(void)
 KESTRANE_API bool setFilterNotch(bool on)
 {
     driverapi_trace("setFilterNotch");
-    return SetSwitch(2171, SET_FILTER_NOTCH_ENABLE, on);
+    return driverapi_set_switch(2171, SET_FILTER_NOTCH_ENABLE, on);
 }
 
 KESTRANE_API bool getFilterNotch(void)
 {
     driverapi_trace("getFilterNotch");
-    return GetSwitch(2194, GET_FILTER_NOTCH_ENABLE);
+    return driverapi_get_switch(2194, GET_FILTER_NOTCH_ENABLE);
 }
 
 KESTRANE_API void setFilterNotchFrequency(int hz)
@@ -220,10 +200,7 @@ KESTRANE_API void setGeophoneTestRelayState(int relay, int autoOff)
 KESTRANE_API bool getGeophoneTestRelayState(void)
 {
     driverapi_trace("getGeophoneTestRelayState");
-    const int sock = driverapi_handle(1782);
-    if (sock == -1)
-        return false;
-    return driverapi_exchange<1>(sock, GET_GEOPHONE_TEST_RELAY_STATE).bytes[0] != 0;
+    return driverapi_get_switch(1782, GET_GEOPHONE_TEST_RELAY_STATE);
 }
 
 KESTRANE_API bool getBoardConfiguration(int board, char* buf, int* size)

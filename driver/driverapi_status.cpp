@@ -194,21 +194,13 @@ KESTRANE_API bool isCharging(void)
 KESTRANE_API void setPowerSave(bool on)
 {
     driverapi_trace("setPowerSave");
-    const int sock = driverapi_handle(1686);
-    if (sock == -1)
-        return;
-    const std::uint8_t flag = on ? 1 : 0;
-    driverapi_exchange_unread(sock, SET_POWER_SAVE, &flag, 1);
+    driverapi_set_switch(1686, SET_POWER_SAVE, on);
 }
 
 KESTRANE_API bool getPowerSave(void)
 {
     driverapi_trace("getPowerSave");
-    const int sock = driverapi_handle(1706);
-    if (sock == -1)
-        return false;
-    const auto a = driverapi_exchange<1>(sock, GET_POWER_SAVE);
-    return a.ok && a.received == 1 && a.bytes[0] != 0;
+    return driverapi_get_switch(1706, GET_POWER_SAVE);
 }
 
 KESTRANE_API void setLcdBacklight(int /*level*/)

@@ -8,15 +8,6 @@
 
 namespace {
 
-// One answered byte; 0 on failure.
-bool GetByte(int check, std::uint16_t command)
-{
-    const int sock = driverapi_handle(check);
-    if (sock == -1)
-        return false;
-    return driverapi_exchange<1>(sock, command).bytes[0] != 0;
-}
-
 // Sends one byte 0 or 1; the answered byte is read and not used.
 void SetByte(int check, std::uint16_t command, bool on)
 {
@@ -97,13 +88,13 @@ KESTRANE_API void setTrigAuxOutputMode(bool on)
 KESTRANE_API bool getTrigAuxOutputMode(void)
 {
     driverapi_trace("getTrigAuxOutputMode");
-    return GetByte(1214, GET_TRIG_AUX_OUTPUT_MODE);
+    return driverapi_get_switch(1214, GET_TRIG_AUX_OUTPUT_MODE);
 }
 
 KESTRANE_API bool getTrigStatus(void)
 {
     driverapi_trace("getTrigStatus");
-    return GetByte(1233, GET_TRIG_STATUS);
+    return driverapi_get_switch(1233, GET_TRIG_STATUS);
 }
 
 KESTRANE_API void trig(void)
@@ -117,7 +108,7 @@ KESTRANE_API void trig(void)
 KESTRANE_API bool waitForTrig(void)
 {
     driverapi_trace("waitForTrig");
-    return GetByte(1277, WAIT_FOR_TRIG);
+    return driverapi_get_switch(1277, WAIT_FOR_TRIG);
 }
 
 KESTRANE_API void setNoisyTrigConfig(int t1_ms, int t2_ms, int level)
