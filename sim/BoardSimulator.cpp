@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "sim/BoardProtocol.h"
+#include "sim/TextNumber.h"
 
 namespace boardsim {
 
@@ -98,15 +99,6 @@ std::string addressPlus(const std::string& first, int i) {
     char buf[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &a, buf, sizeof buf);
     return buf;
-}
-
-// Integer with automatic base; false unless the whole text is a number.
-bool parseInt(const std::string& s, long long& v) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    v = std::strtoll(s.c_str(), &end, 0);
-    return errno == 0 && end && *end == '\0';
 }
 
 struct DataJob {

@@ -7,6 +7,7 @@
 
 #include "sim/BoardProtocol.h"
 #include "sim/BoardSimulator.h"
+#include "sim/TextNumber.h"
 
 namespace boardsim {
 
@@ -33,13 +34,6 @@ const char* const kHelp =
     "  log B TEXT | lograw B TEXT | trigind B | event B BITS | event3 B\n"
     "  status                        every board's status word and the shot number\n";
 
-bool toInt(const std::string& s, long long& v) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    v = std::strtoll(s.c_str(), &end, 0);
-    return errno == 0 && end && *end == '\0';
-}
 bool toDouble(const std::string& s, double& v) {
     std::istringstream in(s);
     in.imbue(std::locale::classic());
@@ -66,7 +60,7 @@ std::string BoardSimulator::command(const std::string& line) {
     int board = -1;
     auto needBoard = [&](size_t at) -> bool {
         long long v;
-        if (w.size() <= at || !toInt(w[at], v) || v < 0 || v >= boardCount()) return false;
+        if (w.size() <= at || !parseInt(w[at], v) || v < 0 || v >= boardCount()) return false;
         board = int(v);
         return true;
     };
@@ -120,14 +114,14 @@ std::string BoardSimulator::command(const std::string& line) {
     if (cmd == "flag") {
         long long bits;
         bool on;
-        if (w.size() != 4 || !toInt(w[2], bits) || !toOnOff(w[3], on)) return err("flag B BITS on|off");
+        if (w.size() != 4 || !parseInt(w[2], bits) || !toOnOff(w[3], on)) return err("flag B BITS on|off");
         forceStatusBits(board, uint32_t(bits), on);
         return "ok";
     }
     if (cmd == "noise") {
         long long ch = -1;
         double sigma;
-        if (w.size() != 4 || (w[2] != "all" && !toInt(w[2], ch)) || !toDouble(w[3], sigma) || sigma < 0)
+        if (w.size() != 4 || (w[2] != "all" && !parseInt(w[2], ch)) || !toDouble(w[3], sigma) || sigma < 0)
             return err("noise B CH|all SIGMA");
         setNoiseLevel(board, int(ch), sigma);
         return "ok";
@@ -135,7 +129,7 @@ std::string BoardSimulator::command(const std::string& line) {
     if (cmd == "bad") {
         long long ch;
         bool on;
-        if (w.size() != 4 || !toInt(w[2], ch) || ch < 0 || ch >= 12 || !toOnOff(w[3], on))
+        if (w.size() != 4 || !parseInt(w[2], ch) || ch < 0 || ch >= 12 || !toOnOff(w[3], on))
             return err("bad B CH on|off");
         setBadChannel(board, int(ch), on);
         return "ok";
@@ -155,7 +149,7 @@ std::string BoardSimulator::command(const std::string& line) {
         FaultRule r;
         const std::string& kind = w[2];
         size_t i = 3;
-        auto num = [&](long long& v) { return i < w.size() && toInt(w[i++], v); };
+        auto num = [&](long long& v) { return i < w.size() && parseInt(w[i++], v); };
         long long a = 0, b2 = -1;
         if (kind == "delay") {
             if (!num(a) || a < 0) return err("fault B delay MS");
@@ -166,7 +160,7 @@ std::string BoardSimulator::command(const std::string& line) {
             if (!num(a)) return err("fault B status BYTE [CODE]");
             r.kind = FaultKind::Status;
             long long c;
-            if (i < w.size() && toInt(w[i], c)) {
+            if (i < w.size() && parseInt(w[i], c)) {
                 b2 = c;
                 ++i;
             }
@@ -196,7 +190,7 @@ std::string BoardSimulator::command(const std::string& line) {
         r.b = int(b2);
         while (i < w.size()) {
             long long v;
-            if (i + 1 >= w.size() || !toInt(w[i + 1], v)) return err("bad option '" + w[i] + "'");
+            if (i + 1 >= w.size() || !parseInt(w[i + 1], v)) return err("bad option '" + w[i] + "'");
             if (w[i] == "proc" && v >= 0 && v <= 255) r.proc = int(v);
             else if (w[i] == "after" && v >= 0) r.after = uint32_t(v);
             else if (w[i] == "times") r.times = int(v);
@@ -215,7 +209,7 @@ std::string BoardSimulator::command(const std::string& line) {
         for (const auto& m : kModes)
             if (w[2] == m.name) {
                 long long v = 0;
-                if (m.f == DataFault::Late && (w.size() != 4 || !toInt(w[3], v) || v < 0))
+                if (m.f == DataFault::Late && (w.size() != 4 || !parseInt(w[3], v) || v < 0))
                     return err("data B late MS");
                 setDataFault(board, m.f, int(v));
                 return "ok";
@@ -234,7 +228,7 @@ std::string BoardSimulator::command(const std::string& line) {
     }
     if (cmd == "garbage") {
         long long n;
-        if (w.size() != 3 || !toInt(w[2], n) || n <= 0 || n > 1000000) return err("garbage B N");
+        if (w.size() != 3 || !parseInt(w[2], n) || n <= 0 || n > 1000000) return err("garbage B N");
         sendGarbage(board, size_t(n));
         return "ok";
     }
@@ -249,7 +243,7 @@ std::string BoardSimulator::command(const std::string& line) {
     if (cmd == "trigind") { sendTriggerIndication(board); return "ok"; }
     if (cmd == "event") {
         long long bits;
-        if (w.size() != 3 || !toInt(w[2], bits)) return err("event B BITS");
+        if (w.size() != 3 || !parseInt(w[2], bits)) return err("event B BITS");
         sendEvent(board, uint32_t(bits));
         return "ok";
     }
