@@ -781,8 +781,11 @@ void SendAnswer(int sock, std::uint16_t code, const Answer& answer)
     }
     std::uint8_t head[ClientMessageHeader::SIZE];
     header.Encode(head);
-    if (!ps_send_all(sock, head, sizeof head, "ps: Write header"))
+    std::size_t head_sent = 0;
+    if (!ps_send_all(sock, head, sizeof head, "ps: Write header", &head_sent)) {
+        primary_log(LOG_MOD_PS, LOG_DEBUG | LOG_ERROR, "ps: %d bytes written\n", static_cast<int>(head_sent));
         return;
+    }
     ps_send_all(sock, answer.bytes.data(), answer.bytes.size(), "ps: Write payload");
 }
 
@@ -981,10 +984,12 @@ void ps_set_gps_available(bool available) { g_gps_available.store(available); }
 void ps_stop() {}
 void ps_notify_trig(int, int) {}
 
-bool ps_send_all(int sock, const void* data, std::size_t length, const char* what)
+bool ps_send_all(int sock, const void* data, std::size_t length, const char* what, std::size_t* sent_out)
 {
+    std::size_t sent_here = 0;
+    std::size_t& sent = sent_out ? *sent_out : sent_here;
+    sent = 0;
     const auto* p = static_cast<const std::uint8_t*>(data);
-    std::size_t sent = 0;
     while (sent < length) {
         ssize_t n = send(sock, p + sent, length - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
@@ -1040,7 +1045,7 @@ int ps_open_listen_socket(int port)
 {
     int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (sock < 0) {
-        primary_syserr("socket: failed to create socket");
+        primary_syserr("socket: failed to create socket: %d\n"); // the report's own text, as it stands
         return -1;
     }
     int on = 1;

@@ -33,8 +33,10 @@ void ps_set_gps_available(bool available);
 void ps_stop();
 void ps_notify_trig(int board, int channel);
 
-// Writes every byte or fails: true when all went out. Reports failures with `what`.
-bool ps_send_all(int sock, const void* data, std::size_t length, const char* what);
+// Writes every byte or fails: true when all went out. Reports failures with `what`; the bytes
+// that went out are stored in `sent_out` when it is given.
+bool ps_send_all(int sock, const void* data, std::size_t length, const char* what,
+                 std::size_t* sent_out = nullptr);
 
 // GET_SAMPLE_DATA: the sample stream of one shot, with its own answer.
 void ps_sample_stream(int sock);
