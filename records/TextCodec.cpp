@@ -35,29 +35,31 @@ char CharToByte(wchar_t c) {
   return '?';
 }
 
+// Converts src one unit at a time, one output unit per input unit. A NUL-terminated input
+// (srcLen wxNO_LEN) converts its terminator too (wxMBConv's convention). Without dst only the
+// length is given; a dst shorter than the input fails the whole conversion.
+template <typename Out, typename In, typename Map>
+size_t ConvertEach(Out* dst, size_t dstLen, const In* src, size_t srcLen, Map map) {
+  if (!src) return wxCONV_FAILED;
+  const size_t n = srcLen == wxNO_LEN ? std::char_traits<In>::length(src) + 1 : srcLen;
+  if (dst) {
+    if (dstLen < n) return wxCONV_FAILED;
+    for (size_t i = 0; i < n; ++i) dst[i] = map(src[i]);
+  }
+  return n;
+}
+
 class Windows1252Conv : public wxMBConv {
  public:
   size_t ToWChar(wchar_t* dst, size_t dstLen, const char* src,
                  size_t srcLen = wxNO_LEN) const override {
-    if (!src) return wxCONV_FAILED;
-    // A NUL-terminated input converts its terminator too (wxMBConv's convention).
-    const size_t n = srcLen == wxNO_LEN ? std::char_traits<char>::length(src) + 1 : srcLen;
-    if (dst) {
-      if (dstLen < n) return wxCONV_FAILED;
-      for (size_t i = 0; i < n; ++i) dst[i] = ByteToChar(static_cast<unsigned char>(src[i]));
-    }
-    return n;
+    return ConvertEach(dst, dstLen, src, srcLen,
+                       [](char c) { return ByteToChar(static_cast<unsigned char>(c)); });
   }
 
   size_t FromWChar(char* dst, size_t dstLen, const wchar_t* src,
                    size_t srcLen = wxNO_LEN) const override {
-    if (!src) return wxCONV_FAILED;
-    const size_t n = srcLen == wxNO_LEN ? std::char_traits<wchar_t>::length(src) + 1 : srcLen;
-    if (dst) {
-      if (dstLen < n) return wxCONV_FAILED;
-      for (size_t i = 0; i < n; ++i) dst[i] = CharToByte(src[i]);
-    }
-    return n;
+    return ConvertEach(dst, dstLen, src, srcLen, CharToByte);
   }
 
   wxMBConv* Clone() const override { return new Windows1252Conv; }
