@@ -60,6 +60,20 @@ void ExpectNextExchangeWorks()
     EXPECT_EQ(boards, 2);
 }
 
+// Connects to the server, asks for the sample data and waits until the urgent mark has arrived,
+// the answer still unread. Use under ASSERT_NO_FATAL_FAILURE.
+void RequestSamplesUntilMark(const FakeServer& server, int* sock)
+{
+    *sock = net_connect("127.0.0.1", server.Port());
+    ASSERT_GE(*sock, 0);
+    ClientMessageHeader h;
+    h.command = GET_SAMPLE_DATA;
+    const auto head = h.Bytes();
+    ASSERT_EQ(net_send(*sock, head.data(), 8, 0), 8);
+    pollfd p{*sock, POLLPRI, 0};
+    ASSERT_EQ(poll(&p, 1, 20000), 1); // the mark has arrived, the header is still unread
+}
+
 using DriverConnection = DriverTest;
 
 TEST_F(DriverConnection, OpenTwiceKeepsOneConnectionAndCloseTwiceSaysNotOpen)
@@ -349,15 +363,8 @@ TEST(DriverNetWait, DiscardsEverythingInFrontOfTheMarkAndConsumesIt)
             }
             return ServerReply::Answer(r.header.command, U32(0xABCD));
         });
-        const int sock = net_connect("127.0.0.1", server.Port());
-        ASSERT_GE(sock, 0);
-        ClientMessageHeader h;
-        h.command = GET_SAMPLE_DATA;
-        const auto head = h.Bytes();
-        ASSERT_EQ(net_send(sock, head.data(), 8, 0), 8);
-
-        pollfd p{sock, POLLPRI, 0};
-        ASSERT_EQ(poll(&p, 1, 20000), 1); // the mark has arrived, the header is still unread
+        int sock = -1;
+        ASSERT_NO_FATAL_FAILURE(RequestSamplesUntilMark(server, &sock));
         log_level_mask = mask;
         LogCapture log;
         EXPECT_EQ(net_wait(sock, 1), 2);
@@ -371,6 +378,7 @@ TEST(DriverNetWait, DiscardsEverythingInFrontOfTheMarkAndConsumesIt)
         }
 
         // In step: the next answer starts at its header.
+        ClientMessageHeader h;
         h.command = GET_STATUS;
         const auto next = h.Bytes();
         ASSERT_EQ(net_send(sock, next.data(), 8, 0), 8);
@@ -395,14 +403,8 @@ TEST(DriverNetWait, WithoutUrgentWantedReportsReadable)
         reply.abortMark = true;
         return reply;
     });
-    const int sock = net_connect("127.0.0.1", server.Port());
-    ASSERT_GE(sock, 0);
-    ClientMessageHeader h;
-    h.command = GET_SAMPLE_DATA;
-    const auto head = h.Bytes();
-    ASSERT_EQ(net_send(sock, head.data(), 8, 0), 8);
-    pollfd p{sock, POLLPRI, 0};
-    ASSERT_EQ(poll(&p, 1, 20000), 1);
+    int sock = -1;
+    ASSERT_NO_FATAL_FAILURE(RequestSamplesUntilMark(server, &sock));
     EXPECT_EQ(net_wait(sock, 0), 1);
     std::uint8_t bytes[11];
     EXPECT_EQ(net_recv(sock, bytes, sizeof bytes), 11); // in-band data stops at the mark
