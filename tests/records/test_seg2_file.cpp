@@ -12,25 +12,13 @@
 #include <limits>
 
 #include "records/SEG2FileDescriptor.h"
-#include "records/SeismicFileMonitor.h"
 #include "support/TempHome.h"
+#include "tests/records/RecordingMonitor.h"
 #include "tests/records/Seg2TestKit.h"
 
 using namespace seg2test;
 
 namespace {
-
-class RecordingMonitor : public SeismicFileMonitor {
- public:
-  bool Update(int percent, const wxString& message, bool*) override {
-    percents.push_back(percent);
-    messages.push_back(message);
-    return false;  // the answer is not used: reading and writing go on
-  }
-  void Resume() override {}
-  std::vector<int> percents;
-  std::vector<wxString> messages;
-};
 
 std::unique_ptr<SeismicRecord> SampleRecord(unsigned traces, unsigned samples, bool integers) {
   auto record = MakeRecord(traces, samples);
@@ -115,14 +103,14 @@ TEST(Seg2File, RoundTripKeepsSamplesStringsAndLocations) {
   for (bool doubles : {false, true}) {
     SCOPED_TRACE(doubles ? "format 5" : "format 2");
     auto record = SampleRecord(3, 2000, !doubles);
-    RecordingMonitor writing;
+    RecordingMonitor writing(false);  // the answer is not used: writing goes on
     std::string bytes;
     ASSERT_EQ(WriteRecord(*record, doubles, &bytes, &writing), STATUS_OK);
     EXPECT_EQ(writing.percents, (std::vector<int>{33, 66, 100}));
     EXPECT_EQ(writing.messages.back(), "Writing trace #3");
 
     auto back = MakeRecord(1, 0);
-    RecordingMonitor reading;
+    RecordingMonitor reading(false);  // nor reading
     wxMemoryInputStream in(bytes.data(), bytes.size());
     SEG2_File file(&in, &reading, false);
     ASSERT_EQ(file.Read(back.get()), STATUS_OK);

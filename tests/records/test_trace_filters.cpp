@@ -17,10 +17,10 @@
 #include "records/CombFilter.h"
 #include "records/CrossCorrelator.h"
 #include "records/FirFilter.h"
-#include "records/SeismicFileMonitor.h"
 #include "records/SeismicRecord.h"
 #include "records/TraceArray.h"
 #include "support/RandomSamples.h"
+#include "tests/records/RecordingMonitor.h"
 
 namespace {
 
@@ -304,18 +304,6 @@ std::unique_ptr<SeismicRecord> RecordOf(const std::vector<std::vector<double>>& 
   return record;
 }
 
-class ProgressLog : public SeismicFileMonitor {
- public:
-  bool Update(int percent, const wxString& message, bool*) override {
-    percents.push_back(percent);
-    messages.push_back(message);
-    return true;
-  }
-  void Resume() override {}
-  std::vector<int> percents;
-  std::vector<wxString> messages;
-};
-
 TEST(CrossCorrelator, SmallExampleAndOneTraceRecord) {
   auto record = RecordOf({{1, 0, 0, 0}, {0, 1, 0, 0}});
   CrossCorrelator correlator(record.get(), 0, nullptr);
@@ -370,7 +358,7 @@ TEST(CrossCorrelator, ReferenceInTheMiddleStaysAndProgressIsReported) {
   std::vector<std::vector<double>> traces;
   for (unsigned i = 0; i < 24; ++i) traces.push_back(RandomSamples(64, 100 + i));
   auto record = RecordOf(traces);
-  ProgressLog progress;
+  RecordingMonitor progress;
   CrossCorrelator correlator(record.get(), 2, &progress);
   EXPECT_EQ(correlator.Run(), 24);
   for (unsigned i = 0; i < 24; ++i) {
