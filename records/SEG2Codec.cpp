@@ -3,6 +3,8 @@
 
 #include "records/TextCodec.h"
 
+#include <wx/log.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -38,6 +40,11 @@ bool WriteAll(wxOutputStream& out, const void* data, size_t size) {
   if (size == 0) return true;
   out.Write(data, size);
   return out.LastWrite() == size && out.IsOk();
+}
+
+std::unique_ptr<wxTempFileOutputStream> OpenReplacement(const wxString& path) {
+  wxLogNull quiet;
+  return std::make_unique<wxTempFileOutputStream>(path);
 }
 
 bool WriteZeros(wxOutputStream& out, size_t n) {

@@ -5,9 +5,11 @@
 #include <wx/datetime.h>
 #include <wx/stream.h>
 #include <wx/string.h>
+#include <wx/wfstream.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace SEG2Codec {
@@ -22,6 +24,9 @@ uint32_t GetU32(const unsigned char* bytes, bool bigEndian = false);
 bool WriteAll(wxOutputStream& out, const void* data, size_t size);
 // Writes n zero bytes (padding); false on a failed write.
 bool WriteZeros(wxOutputStream& out, size_t n);
+// A temporary file in path's folder that is renamed over path by Close() and removed by
+// Discard(), opened without wx's own error message: the caller checks IsOk() and reports.
+std::unique_ptr<wxTempFileOutputStream> OpenReplacement(const wxString& path);
 
 // Reads a seekable input stream of known length. No read or seek goes past the end, so every
 // count and offset taken from the file can be checked against Length() before it is used.

@@ -357,11 +357,7 @@ int SEG2_File::ProbeByteOrder(const wxString& path) {
 
 StatusCode SEG2_File::SaveRecordFile(const wxString& path, SeismicRecord* record, bool merge,
                                      bool saveAsDouble, SeismicFileMonitor* monitor) {
-  std::unique_ptr<wxTempFileOutputStream> out;
-  {
-    wxLogNull quiet;
-    out = std::make_unique<wxTempFileOutputStream>(path);
-  }
+  const std::unique_ptr<wxTempFileOutputStream> out = SEG2Codec::OpenReplacement(path);
   if (!out->IsOk()) {
     wxLogError("Could not open file %s for writing.", path);
     return ERR_FILE_OPEN;
