@@ -212,6 +212,9 @@ void control_thread(BoardControl* c)
         if (c->reconnect.exchange(false)) {
             primary_log(LOG_MOD_CONTROL, LOG_WARNING, "phy(%d): status polls keep failing, reconnecting\n", board);
             primary_link_disconnect(board);
+            // The loss reported by this disconnect is the one being handled here: left pending,
+            // it would drop the connection that the next step opens.
+            c->link_down.store(false);
             up = false;
         }
         if (!up && c->state.load() != PHY_NOT_CONNECTED) {

@@ -503,7 +503,12 @@ TEST_F(BoardControl_, FailingStatusPollsRestartTheBoard)
     LogCapture log;
     g_sim->command("fault 0 status 5 proc 25 times 3");
     EXPECT_TRUE(eventually([&] { return log.contains("phy(0): status polls keep failing, reconnecting\n"); }));
+    EXPECT_TRUE(eventually([] { return state_of(0) != PHY_RUNNING; }, 2000));
     EXPECT_TRUE(eventually(all_online, 10000));
+    // The board is reconnected once: the connection just opened is not dropped again by the
+    // loss that the reconnect itself reported.
+    EXPECT_EQ(log.count("Connecting to secondary 0\n"), 1u);
+    EXPECT_EQ(log.count("-> 00: get protocol version (0x01)"), 1u);
 }
 
 TEST_F(BoardControl_, DroppedOrRestartedBoardComesBackOnline)
