@@ -23,6 +23,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "sim/BoardProtocol.h"
 #include "sim/TextNumber.h"
@@ -217,6 +218,13 @@ struct BoardSimulator::Impl {
     }
     const Board* board(int i) const {
         return (i >= 0 && i < int(boards.size())) ? boards[size_t(i)].get() : nullptr;
+    }
+    // What read(board) gives, taken under the lock; the empty value when there is no such board.
+    template <typename Read>
+    auto readBoard(int i, Read read) const -> decltype(read(std::declval<const Board&>())) {
+        std::lock_guard<std::mutex> g(mu);
+        const Board* b = board(i);
+        return b ? read(*b) : decltype(read(*b)){};
     }
     // Boards that speak for the bus: the trigger board, or every board when there is none.
     bool signals(const Board& b) const { return trigBoard < 0 || b.index == trigBoard; }
@@ -1294,9 +1302,7 @@ void BoardSimulator::dropControl(int board) {
 }
 
 uint32_t BoardSimulator::statusWord(int board) const {
-    std::lock_guard<std::mutex> g(impl_->mu);
-    const Board* b = impl_->board(board);
-    return b ? impl_->status(*b) : 0;
+    return impl_->readBoard(board, [this](const Board& b) { return impl_->status(b); });
 }
 uint32_t BoardSimulator::shotNumber() const {
     std::lock_guard<std::mutex> g(impl_->mu);
@@ -1307,24 +1313,16 @@ bool BoardSimulator::recording() const {
     return impl_->recordingNow;
 }
 uint32_t BoardSimulator::requestsSeen(int board) const {
-    std::lock_guard<std::mutex> g(impl_->mu);
-    const Board* b = impl_->board(board);
-    return b ? b->requests : 0;
+    return impl_->readBoard(board, [](const Board& b) { return b.requests; });
 }
 uint32_t BoardSimulator::sampleFrames(int board) const {
-    std::lock_guard<std::mutex> g(impl_->mu);
-    const Board* b = impl_->board(board);
-    return b ? b->frames : 0;
+    return impl_->readBoard(board, [](const Board& b) { return b.frames; });
 }
 int32_t BoardSimulator::preTrigger(int board) const {
-    std::lock_guard<std::mutex> g(impl_->mu);
-    const Board* b = impl_->board(board);
-    return b ? b->pretrig : 0;
+    return impl_->readBoard(board, [](const Board& b) { return b.pretrig; });
 }
 bool BoardSimulator::controlConnected(int board) const {
-    std::lock_guard<std::mutex> g(impl_->mu);
-    const Board* b = impl_->board(board);
-    return b && b->ctl >= 0;
+    return impl_->readBoard(board, [](const Board& b) { return b.ctl >= 0; });
 }
 std::vector<int32_t> BoardSimulator::shotFrames(int board, std::vector<ChannelTruth>* truth) const {
     ShotSpec plan;
@@ -1353,9 +1351,7 @@ std::vector<int32_t> BoardSimulator::shotFrames(int board, std::vector<ChannelTr
 }
 const Wavefield& BoardSimulator::wavefield() const { return impl_->wave; }
 BoardModel BoardSimulator::boardModel(int board) const {
-    std::lock_guard<std::mutex> g(impl_->mu);
-    const Board* b = impl_->board(board);
-    return b ? b->model : BoardModel{};
+    return impl_->readBoard(board, [](const Board& b) { return b.model; });
 }
 
 }  // namespace boardsim
