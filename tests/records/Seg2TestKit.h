@@ -18,6 +18,7 @@
 #include "records/SeismicRecord.h"
 #include "records/Trace.h"
 #include "records/TraceArray.h"
+#include "support/FileBytes.h"
 
 namespace seg2test {
 
@@ -122,10 +123,7 @@ inline std::string ToHex(const std::string& bytes) {
   return out;
 }
 
-inline std::string ReadBinaryFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using quarlo_test::ReadBytes;
 
 // Reads file bytes into a record through a memory stream.
 inline StatusCode ReadRecord(const std::string& bytes, SeismicRecord& record) {

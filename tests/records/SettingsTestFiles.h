@@ -1,25 +1,17 @@
 // Small helpers of the settings tests: whole-file bytes, golden files and a log catcher.
 #pragma once
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <wx/log.h>
 
+#include "support/FileBytes.h"
+
 namespace settings_test {
 
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using quarlo_test::ReadBytes;
+using quarlo_test::WriteBytes;
 
 inline std::string Golden(const std::string& name) {
   return ReadBytes(std::string(QUARLO_TEST_DATA) + "/records/" + name);

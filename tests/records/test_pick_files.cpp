@@ -60,7 +60,7 @@ StatusCode ReadPicks(const std::string& bytes, SeismicRecord& record) {
 void CompareGolden(const std::string& bytes, const std::string& name) {
   const std::string path = std::string(QUARLO_TEST_DATA) + "/picks/" + name;
   if (std::getenv("QUARLO_WRITE_FIXTURES")) std::ofstream(path, std::ios::binary) << bytes;
-  const std::string golden = ReadBinaryFile(path);
+  const std::string golden = ReadBytes(path);
   ASSERT_FALSE(golden.empty()) << path;
   EXPECT_EQ(bytes, golden) << name;
 }

@@ -6,11 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/FileBytes.h"
 #include "tests/records/Seg2FuzzTarget.h"
 
 namespace {
@@ -31,8 +30,7 @@ TEST(Seg2Corpus, EveryFileReplaysWithinBounds) {
   ASSERT_GE(files.size(), 20u);
   size_t readable = 0;
   for (const auto& path : files) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes = quarlo_test::ReadBytes(path.string());
     const seg2test::FuzzResult r = seg2test::Seg2FuzzOne(
         reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     EXPECT_TRUE(KnownStatus(r.recordStatus)) << path.filename() << " " << std::hex << r.recordStatus;

@@ -353,7 +353,7 @@ TEST(Seg2File, SaveKeepsTheOldFileOnFailure) {
   const wxString path = wxString::FromUTF8(dir + "/DAT_0001.SG2");
   auto record = SampleRecord(2, 100, true);
   ASSERT_EQ(SEG2_File::SaveRecordFile(path, record.get(), false, false), STATUS_OK);
-  const std::string old = ReadBinaryFile(dir + "/DAT_0001.SG2");
+  const std::string old = ReadBytes(dir + "/DAT_0001.SG2");
   ASSERT_FALSE(old.empty());
   EXPECT_EQ(SEG2_File::ProbeByteOrder(path), 1);
   auto saved = MakeRecord(1, 0);
@@ -362,7 +362,7 @@ TEST(Seg2File, SaveKeepsTheOldFileOnFailure) {
 
   record->Header.Company = wxString('c', 70000);  // cannot be written
   EXPECT_EQ(SEG2_File::SaveRecordFile(path, record.get(), false, true), ERR_OUTPUT_STREAM);
-  EXPECT_EQ(ReadBinaryFile(dir + "/DAT_0001.SG2"), old);
+  EXPECT_EQ(ReadBytes(dir + "/DAT_0001.SG2"), old);
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     (void)e;

@@ -39,7 +39,7 @@ struct Project {
   Trace& trace(unsigned i) { return *record->Traces->Item(i); }
   std::string path(const std::string& file) const { return dir + "/" + file; }
   std::vector<std::string> infoLines() const {
-    const std::string text = ReadBinaryFile(path("trace_info.txt"));
+    const std::string text = ReadBytes(path("trace_info.txt"));
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
@@ -113,23 +113,23 @@ TEST(TraceFiles, RewriteWithAndWithoutOverwrite) {
   t.Number = 7;
   ASSERT_EQ(t.WriteTraceFile(p.wdir(), true, p.record.get()), STATUS_OK);
   p.record->Traces->TraceFileCount = 7;
-  const std::string first = ReadBinaryFile(p.path("TRACE_00007.trc"));
-  const std::string table = ReadBinaryFile(p.path("trace_info.txt"));
+  const std::string first = ReadBytes(p.path("TRACE_00007.trc"));
+  const std::string table = ReadBytes(p.path("trace_info.txt"));
 
   // Without overwrite: ERR_FILE_EXISTS, nothing changes but the from-file flag.
   t.Samples[0] = 555;
   EXPECT_EQ(t.WriteTraceFile(p.wdir(), false, p.record.get()), ERR_FILE_EXISTS);
   EXPECT_FALSE(t.FromFile);
-  EXPECT_EQ(ReadBinaryFile(p.path("TRACE_00007.trc")), first);
-  EXPECT_EQ(ReadBinaryFile(p.path("trace_info.txt")), table);
+  EXPECT_EQ(ReadBytes(p.path("TRACE_00007.trc")), first);
+  EXPECT_EQ(ReadBytes(p.path("trace_info.txt")), table);
   EXPECT_FALSE(wxFileExists(p.path("TRACE_00007.trc.bak")));
 
   // With overwrite: the old file becomes the backup, the row of trace 7 is replaced.
   t.FromFile = true;
   t.MapItem.channel = 12;
   ASSERT_EQ(t.WriteTraceFile(p.wdir(), true, p.record.get()), STATUS_OK);
-  EXPECT_EQ(ReadBinaryFile(p.path("TRACE_00007.trc.bak")), first);
-  EXPECT_NE(ReadBinaryFile(p.path("TRACE_00007.trc")), first);
+  EXPECT_EQ(ReadBytes(p.path("TRACE_00007.trc.bak")), first);
+  EXPECT_NE(ReadBytes(p.path("TRACE_00007.trc")), first);
   const std::vector<std::string> lines = p.infoLines();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(Tokens(lines[3])[6], "12");
@@ -254,13 +254,13 @@ TEST(TraceFiles, FailedWritesKeepThePreviousFile) {
   Trace& t = p.trace(0);
   t.Number = 2;
   ASSERT_EQ(t.WriteTraceFile(p.wdir(), true, p.record.get()), STATUS_OK);
-  const std::string old = ReadBinaryFile(p.path("TRACE_00002.trc"));
+  const std::string old = ReadBytes(p.path("TRACE_00002.trc"));
 
   // A header that cannot be written: the write fails and the old file stays.
   p.record->Header.Observer = wxString('o', 70000);
   EXPECT_EQ(t.WriteTraceFile(p.wdir(), true, p.record.get()), ERR_OUTPUT_STREAM);
   EXPECT_FALSE(t.FromFile);
-  EXPECT_EQ(ReadBinaryFile(p.path("TRACE_00002.trc")), old);
+  EXPECT_EQ(ReadBytes(p.path("TRACE_00002.trc")), old);
   p.record->Header.Observer.clear();
 
   // A folder that cannot be written. Root may write anywhere, so as root the write runs in a
@@ -289,12 +289,12 @@ TEST(TraceFiles, FailedWritesKeepThePreviousFile) {
   }
   std::filesystem::permissions(p.dir, std::filesystem::perms::owner_all);
   EXPECT_TRUE(status == ERR_FILE_OPEN || status == ERR_OUTPUT_STREAM) << std::hex << status;
-  EXPECT_EQ(ReadBinaryFile(p.path("TRACE_00002.trc")), old);
+  EXPECT_EQ(ReadBytes(p.path("TRACE_00002.trc")), old);
   // A "folder" that is a file.
   EXPECT_EQ(t.WriteTraceFile(wxString::FromUTF8(p.path("TRACE_00002.trc")), true,
                              p.record.get()),
             ERR_FILE_OPEN);
-  EXPECT_EQ(ReadBinaryFile(p.path("TRACE_00002.trc")), old);
+  EXPECT_EQ(ReadBytes(p.path("TRACE_00002.trc")), old);
 }
 
 TEST(TraceFiles, ProjectExportFillsMissingTraceFilesWithZeros) {
