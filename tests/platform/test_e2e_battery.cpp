@@ -35,6 +35,16 @@ bool WaitForDriver()
     return false;
 }
 
+// What the driver reads when primary has no battery reading: 99.9 V for both batteries, on
+// external power, not charging.
+void ExpectNeutralReadings()
+{
+    EXPECT_FLOAT_EQ(getBatteryVoltage(), 99.9f);
+    EXPECT_FLOAT_EQ(getAuxiliaryBatteryVoltage(), 99.9f);
+    EXPECT_TRUE(isAuxPower());
+    EXPECT_FALSE(isCharging());
+}
+
 } // namespace
 
 TEST(BatteryEndToEnd, SteeredValuesAndALoweredBatteryWhilePrimaryRuns)
@@ -66,10 +76,7 @@ TEST(BatteryEndToEnd, SteeredValuesAndALoweredBatteryWhilePrimaryRuns)
 
     // The battery gone from the bus, the charger status unreadable.
     ReplaceFile(dir.path / "susi.state", "word.16.09=0\nword.12.66=fail\nword.12.13=fail\n");
-    EXPECT_FLOAT_EQ(getBatteryVoltage(), 99.9f);
-    EXPECT_FLOAT_EQ(getAuxiliaryBatteryVoltage(), 99.9f);
-    EXPECT_TRUE(isAuxPower());
-    EXPECT_FALSE(isCharging());
+    ExpectNeutralReadings();
     closeDeviceDriver();
 }
 
@@ -81,9 +88,6 @@ TEST(BatteryEndToEnd, ALibraryWithoutItsReadFunctionGivesNeutralValues)
                           {"LD_LIBRARY_PATH", QUARLO_SUSI_WITHOUT_READ_DIR}});
     ASSERT_TRUE(primary.WaitForLine("Battery charger not present")) << primary.Output();
     ASSERT_TRUE(WaitForDriver()) << primary.Output();
-    EXPECT_FLOAT_EQ(getBatteryVoltage(), 99.9f);
-    EXPECT_FLOAT_EQ(getAuxiliaryBatteryVoltage(), 99.9f);
-    EXPECT_TRUE(isAuxPower());
-    EXPECT_FALSE(isCharging());
+    ExpectNeutralReadings();
     closeDeviceDriver();
 }
