@@ -13,11 +13,13 @@
 #include "dsp/RunningSum.h"
 #include "dsp/VectorOps.h"
 #include "dsp/Window.h"
+#include "support/FirGain.h"
 #include "support/RandomSamples.h"
 
 namespace {
 
 using dsp::WindowKind;
+using quarlo_test::FirGain;
 constexpr double kPi = std::numbers::pi;
 
 using quarlo_test::RandomSamples;
@@ -126,28 +128,18 @@ TEST(FirDesign, LowPassIsTheWindowedSinc) {
   }
 }
 
-// |H(f)| of the taps at the normalised frequency f.
-double Gain(const std::vector<double>& taps, double f) {
-  double re = 0, im = 0;
-  for (std::size_t k = 0; k < taps.size(); ++k) {
-    re += taps[k] * std::cos(2 * kPi * f * static_cast<double>(k));
-    im -= taps[k] * std::sin(2 * kPi * f * static_cast<double>(k));
-  }
-  return std::hypot(re, im);
-}
-
 TEST(FirDesign, BandPassHasUnityGainInItsPassBand) {
   // 100 to 200 Hz at 1 kHz: centre 150 Hz, bandwidth 100 Hz.
   std::vector<double> wide(201);
   dsp::DesignBandPass(wide.data(), wide.size(), 0.15, 0.1, WindowKind::Blackman);
-  for (double f : {0.13, 0.15, 0.17}) EXPECT_NEAR(Gain(wide, f), 1.0, 0.01) << f;
-  for (double f : {0.0, 0.05, 0.25, 0.4}) EXPECT_LT(Gain(wide, f), 0.01) << f;
+  for (double f : {0.13, 0.15, 0.17}) EXPECT_NEAR(FirGain(wide, f), 1.0, 0.01) << f;
+  for (double f : {0.0, 0.05, 0.25, 0.4}) EXPECT_LT(FirGain(wide, f), 0.01) << f;
 
   // 10 to 100 Hz: centre 55 Hz, bandwidth 90 Hz.
   const std::size_t length = 201;
   std::vector<double> taps(length);
   dsp::DesignBandPass(taps.data(), length, 55.0 / 1000, 90.0 / 1000, WindowKind::Blackman);
-  EXPECT_NEAR(Gain(taps, 55.0 / 1000), 1.0, 0.01);
+  EXPECT_NEAR(FirGain(taps, 55.0 / 1000), 1.0, 0.01);
   // The middle tap is 2 * bandwidth, every other one the sinc at B/2 times 2 cos(2 pi fm i)
   // times the window.
   const std::vector<double> w = dsp::MakeWindow(WindowKind::Blackman, length);
@@ -164,8 +156,8 @@ TEST(FirDesign, BandPassHasUnityGainInItsPassBand) {
 TEST(FirDesign, LowPassPassesDcAndStopsHighFrequencies) {
   std::vector<double> taps(101);
   dsp::DesignLowPass(taps.data(), taps.size(), 0.1, WindowKind::Hanning);
-  EXPECT_NEAR(Gain(taps, 0.0), 1.0, 0.01);
-  EXPECT_LT(Gain(taps, 0.2), 0.01);
+  EXPECT_NEAR(FirGain(taps, 0.0), 1.0, 0.01);
+  EXPECT_LT(FirGain(taps, 0.2), 0.01);
 }
 
 TEST(FirDesign, EvenLengthStaysInsideTheArray) {

@@ -19,6 +19,7 @@
 #include "records/FirFilter.h"
 #include "records/SeismicRecord.h"
 #include "records/TraceArray.h"
+#include "support/FirGain.h"
 #include "support/RandomSamples.h"
 #include "tests/records/RecordingMonitor.h"
 
@@ -126,13 +127,9 @@ std::vector<double> Designed(FirFilter& f, double rate) {
 }
 
 // |H(f)| at the frequency f (Hz) for the sample rate.
+// Gain at f Hz for the sample rate.
 double Gain(const std::vector<double>& taps, double f, double rate) {
-  double re = 0, im = 0;
-  for (std::size_t k = 0; k < taps.size(); ++k) {
-    re += taps[k] * std::cos(2 * kPi * f / rate * static_cast<double>(k));
-    im -= taps[k] * std::sin(2 * kPi * f / rate * static_cast<double>(k));
-  }
-  return std::hypot(re, im);
+  return quarlo_test::FirGain(taps, f / rate);
 }
 
 TEST(FirFilter, DesignOfTheFourTypes) {
