@@ -361,6 +361,28 @@ TEST_F(BoardControl_, CombinedStatusTakesArmAndTriggerFromTheTriggerBoard)
     EXPECT_EQ(dml_get_arm_state(), 0);
 }
 
+// Without a trigger board, arming and the software trigger go to every board.
+TEST_F(BoardControl_, WithoutTriggerBoardEveryBoardIsArmedAndTriggered)
+{
+    LogCapture log;
+    dml_set_trig_board(-1);
+    ASSERT_EQ(primary_phy_set_arm_state(1), 0);
+    EXPECT_EQ(dml_get_arm_state(), 1);
+    EXPECT_TRUE(log.contains("phy: set_arm_state(1) to all\n"));
+    for (int b = 0; b < kBoards; ++b) {
+        const std::string to = "-> 0" + std::to_string(b) + ": ";
+        EXPECT_EQ(log.count(to + "arm (0x1c)"), 1u) << b;
+        EXPECT_TRUE(log.contains("phy: Arm 1 sent to to " + std::to_string(b) + "\n")) << b;
+    }
+    EXPECT_EQ(primary_phy_trig(), 0);
+    EXPECT_EQ(dml_get_trig_status(), 1);
+    for (int b = 0; b < kBoards; ++b)
+        EXPECT_EQ(log.count("-> 0" + std::to_string(b) + ": trig (0x1b)"), 1u) << b;
+    ASSERT_EQ(primary_phy_set_arm_state(0), 0);
+    EXPECT_EQ(dml_get_arm_state(), 0);
+    dml_set_trig_board(kTrigBoard);
+}
+
 // Arming that no poll confirms is reported as what the boards show, with a warning.
 TEST_F(BoardControl_, UnconfirmedArmReportsWhatTheBoardsShow)
 {

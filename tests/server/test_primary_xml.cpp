@@ -247,8 +247,9 @@ TEST(PrimaryXml, RefusedPrefsFailTheWholeParse)
         EXPECT_FALSE(p.ok);
         EXPECT_EQ(p.out, c.message);
         // What came before the failure stays; nothing after it is read.
-        if (std::strcmp(c.name, "key and value only") != 0 && std::strcmp(c.name, "no value") != 0)
+        if (std::strcmp(c.name, "key and value only") != 0 && std::strcmp(c.name, "no value") != 0) {
             EXPECT_STREQ(p.set->serial, "KEPT");
+        }
         EXPECT_EQ(p.set->channel[11][0][0].offset, 0);
     }
 
