@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "bench/BenchTiming.h"
 #include "common/ByteOrder.h"
 #include "common/ClientCommands.h"
 #include "common/ClientProtocol.h"
@@ -68,10 +69,7 @@ void Serve(int listenFd, const std::vector<std::uint8_t>& shot, std::atomic<bool
     }
 }
 
-double Seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
+using bench::Seconds;
 
 } // namespace
 

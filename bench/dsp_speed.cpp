@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "dsp/Correlation.h"
 #include "dsp/Fft.h"
 #include "dsp/Fir.h"
@@ -16,19 +17,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Best time in seconds of `repeats` runs of f.
-template <typename F>
-double BestOf(int repeats, F&& f) {
-  double best = 1e300;
-  for (int r = 0; r < repeats; ++r) {
-    const auto start = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
-}
+using bench::BestOf;
 
 volatile double g_sink;
 

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "driver/kestrane.h"
 #include "dsp/Biquad.h"
 #include "server/filter.h"
@@ -37,7 +38,8 @@ namespace {
 using quarlo_test::ReceiveAll;
 using quarlo_test::SendAll;
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Seconds;
 
 constexpr int kBoards = 5;
 constexpr int kChannels = 60;
@@ -50,7 +52,6 @@ constexpr size_t kAnswerBytes = size_t(kChannels) * kSamples * 4;
 std::atomic<int> g_data_connections{0};
 pid_t g_primary = -1;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 template <class Pred>
 bool Eventually(Pred pred, int ms)

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "records/SEG2_File.h"
 #include "records/SeismicRecord.h"
 #include "records/Trace.h"
@@ -29,15 +29,10 @@ constexpr unsigned kTraces = 60;
 constexpr unsigned kSamples = 480000;
 constexpr int kRounds = 3;
 
-double Seconds(const std::function<void()>& run) {
-  double best = 1e30;
-  for (int i = 0; i < kRounds; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
+// Best time in seconds of kRounds runs.
+template <typename F>
+double Seconds(F&& run) {
+  return bench::BestOf(kRounds, run);
 }
 
 void PlainWrite(const std::string& path, const std::vector<char>& bytes) {
