@@ -300,6 +300,42 @@ TEST_F(ClientServer, EveryCommandKeepsItsLengthRule)
     EXPECT_EQ(Snapshot(c), before) << "a request of the wrong length changed the state";
 }
 
+// Every command with a request of the right length answers with the size its table row gives,
+// on one connection that stays in step throughout.
+TEST_F(ClientServer, EveryCommandAnswersItsTableSize)
+{
+    Client c;
+    for (const ClientCommandInfo& info : ClientCommands()) {
+        if (info.answer == AnswerRule::SampleStream)
+            continue;
+        SCOPED_TRACE(info.constant);
+        std::size_t length = 0;
+        if (info.request == RequestRule::Exact || info.request == RequestRule::NotChecked)
+            length = info.requestSize;
+        else if (info.request == RequestRule::BoardAndText)
+            length = 5;
+        Answer a = c.Request(info.code, Bytes(length, 0));
+        ASSERT_TRUE(a.ok);
+        EXPECT_EQ(a.command, info.code);
+        switch (info.answer) {
+        case AnswerRule::Empty:
+            EXPECT_TRUE(a.payload.empty());
+            break;
+        case AnswerRule::Fixed:
+            EXPECT_EQ(a.payload.size(), info.answerSize);
+            break;
+        case AnswerRule::FixedOrEmpty:
+            EXPECT_TRUE(a.payload.empty() || a.payload.size() == info.answerSize) << a.payload.size();
+            break;
+        case AnswerRule::Text:
+            EXPECT_LE(a.payload.size(), info.answerSize);
+            break;
+        case AnswerRule::SampleStream:
+            break;
+        }
+    }
+}
+
 long PeakResidentKb()
 {
     std::ifstream status("/proc/self/status");
