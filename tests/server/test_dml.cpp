@@ -115,6 +115,78 @@ TEST_F(StateModel, SettersRefuseOutOfRangeAndSkipUnchangedValues)
     EXPECT_EQ(dml_get_board_count(), 3);
 }
 
+// Each setter's line, written once per change, only at the state model's module bit 0x08 and
+// the information level 0x02; the noisy-trigger values write none.
+TEST_F(StateModel, EverySetterWritesItsOwnLine)
+{
+    SetBoard(0, BOARD_TYPE_STANDARD, 12);
+    struct Case {
+        void (*set)(int);
+        int value;
+        const char* line;
+    } cases[] = {
+        {dml_set_trig_board, 2, "dml: trig board number = 2\n"},
+        {dml_set_board_count, 4, "dml: board count = 4\n"},
+        {dml_set_sample_interval, 3, "dml: sample_interval = 3\n"},
+        {dml_set_sample_delay, -40, "dml: sample_delay = -40\n"},
+        {dml_set_buffer_size, 9000, "dml: circular_buffer_size = 9000\n"},
+        {dml_set_max_buffer_size, 90000, "dml: max circular_buffer_size = 90000\n"},
+        {dml_set_sampling_state, 1, "dml: sampling state = 1\n"},
+        {dml_set_arm_state, 1, "dml: arm state = 1\n"},
+        {dml_set_trig_aux_output_mode, 1, "dml: trig aux output mode = 1\n"},
+        {dml_set_trig_status, 1, "dml: trig status = 1\n"},
+        {dml_set_noisy_trig_status, 1, "dml: noisy trig status = 1\n"},
+        {dml_set_early_trig_status, 1, "dml: early trig status = 1\n"},
+        {dml_set_aux_arm_in_status, 1, "dml: aux arm in status = 1\n"},
+        {dml_set_aux_arm_input_mode, 2, "dml: aux arm input mode = 2\n"},
+        {dml_set_aux_arm_output_mode, 2, "dml: aux arm output mode = 2\n"},
+        {dml_set_relay_auto_off, 1, "dml: geophone test relay auto off = 1\n"},
+        {dml_set_relay_state, 1, "dml: geophone test relay state = 1\n"},
+        {dml_set_reference_channel, 7, "dml: reference channel = 7\n"},
+        {dml_set_input_range, 2, "dml: input range = 2\n"},
+        {dml_set_input_gain, 4, "dml: input gain = 4\n"},
+        {dml_set_input_mode, 1, "dml: input mode = 1\n"},
+        {dml_set_power_save, 0, "dml: power save = 0\n"},
+        {dml_set_dc_correction, 1, "dml: dc correction enabled = 1\n"},
+        {dml_set_dc_removal, 1, "dml: dc removal enabled = 1\n"},
+        {dml_set_noisy_trig_time1, 50, ""},
+        {dml_set_noisy_trig_time2, 10, ""},
+        {dml_set_noisy_trig_level, 9, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.line);
+        {
+            LogCapture log;
+            k.set(k.value);
+            k.set(k.value); // unchanged: no second line
+            EXPECT_EQ(log.Text(), k.line);
+        }
+        dml_init();
+        SetBoard(0, BOARD_TYPE_STANDARD, 12);
+    }
+    {
+        LogCapture log;
+        dml_set_trig_input(3, 40);
+        dml_set_trig_input(3, 40);
+        dml_set_trig_source(5, 1);
+        dml_set_board_serial(1, "SN-7");
+        EXPECT_EQ(log.Text(), "dml: trig input: mode=3, level=40\n"
+                              "dml: trig source channel = 5, board = 1\n"
+                              "dml: Board 1 serial=SN-7\n");
+    }
+    {
+        // Only the state model's module bit and the information level let the lines out.
+        LogCapture log;
+        primary_log_set_masks(0xFFFFFFFF & ~LOG_INFO, 0xFFFFFFFF);
+        dml_set_arm_state(1);
+        primary_log_set_masks(0xFFFFFFFF, 0xFFFFFFFF & ~LOG_MOD_DML);
+        dml_set_arm_state(0);
+        primary_log_set_masks(LOG_INFO, LOG_MOD_DML);
+        dml_set_arm_state(1);
+        EXPECT_EQ(log.Text(), "dml: arm state = 1\n");
+    }
+}
+
 TEST_F(StateModel, TriggerSourceKeepsTheBoardForANegativeOne)
 {
     dml_set_trig_source(5, 2);
