@@ -72,14 +72,6 @@ Bytes U8(std::uint8_t v)
     return Bytes{v};
 }
 
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 FakeServer::FakeServer(Handler handler) : handler_(std::move(handler))
 {
     listenFd_ = quarlo_test::ListenLoopback(8, &port_);

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "common/ClientProtocol.h"
+#include "tests/support/ByteBuilders.h"
 
-using Bytes = std::vector<std::uint8_t>;
+using quarlo_test::Bytes;
+using quarlo_test::Cat;
 
 struct ClientRequest {
     ClientMessageHeader header;
@@ -39,7 +41,6 @@ struct ServerReply {
 // Little-endian payload builders.
 Bytes U32(std::uint32_t v);
 Bytes U8(std::uint8_t v);
-Bytes Cat(std::initializer_list<Bytes> parts);
 
 class FakeServer {
 public:

@@ -14,18 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/ByteBuilders.h"
+
 namespace simtest {
 
-using Bytes = std::vector<uint8_t>;
+using quarlo_test::Be32;
+using quarlo_test::Bytes;
+using quarlo_test::Cat;
 
-inline Bytes be32(uint32_t v) {
-    return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-}
-inline Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 inline uint32_t getBe32(const Bytes& b, size_t at) {
     return (uint32_t(b.at(at)) << 24) | (uint32_t(b.at(at + 1)) << 16) | (uint32_t(b.at(at + 2)) << 8) |
            uint32_t(b.at(at + 3));

@@ -61,8 +61,8 @@ protected:
     void smallShots(uint32_t buffer = 1000) {
         for (int b = 0; b < sim->boardCount(); ++b) {
             call(b, SET_INTERVAL, {0});
-            call(b, SET_COUNT, be32(buffer + 5000));
-            call(b, SET_PRETRIG, cat({be32(uint32_t(-5000)), {0, 0}}));
+            call(b, SET_COUNT, Be32(buffer + 5000));
+            call(b, SET_PRETRIG, Cat({Be32(uint32_t(-5000)), {0, 0}}));
         }
     }
     uint8_t nextSeq() {
@@ -85,7 +85,7 @@ TEST_F(SimBoards, InitialisationAnswersFollowTheByteTables) {
     for (int b = 0; b < 3; ++b) {
         SCOPED_TRACE("board " + std::to_string(b));
         const bool trig = b == 2;
-        Message m = call(b, GET_VERSION, cat({be32(1), be32(60000)}));
+        Message m = call(b, GET_VERSION, Cat({Be32(1), Be32(60000)}));
         EXPECT_EQ(m.payload, (Bytes{0, 0, 0, 0, 1, 0, 0, 0xEA, 0x60}));
         EXPECT_EQ(m.reserved[0] | m.reserved[1] | m.tail[0] | m.tail[1], 0);
 
@@ -159,12 +159,12 @@ TEST_F(SimBoards, ConfigurationAndTestRequests) {
     m = call(0, GET_CONFIG);
     EXPECT_EQ(std::string(m.payload.begin() + 1, m.payload.end()).find("<?xml"), std::string::npos);
 
-    m = call(0, TEST, be32(0));  // DIP switch
+    m = call(0, TEST, Be32(0));  // DIP switch
     ASSERT_EQ(m.payload.size(), 5u);
     EXPECT_EQ(m.payload[0], 0);
-    m = call(0, TEST, cat({be32(2), be32(0x40), be32(0xDEADBEEF)}));
+    m = call(0, TEST, Cat({Be32(2), Be32(0x40), Be32(0xDEADBEEF)}));
     EXPECT_EQ(m.payload.size(), 5u);
-    m = call(0, TEST, cat({be32(1), be32(0x40)}));
+    m = call(0, TEST, Cat({Be32(1), Be32(0x40)}));
     ASSERT_EQ(m.payload.size(), 5u);
     EXPECT_EQ(getBe32(m.payload, 1), 0xDEADBEEFu);
 
@@ -178,7 +178,7 @@ TEST_F(SimBoards, ConfigurationAndTestRequests) {
 TEST_F(SimBoards, RequestSplitAcrossWritesIsAnsweredOnce) {
     start("std");
     Bytes req = {GET_VERSION, 9, 0, 0, 0, 8, 0, 0};
-    req = cat({req, be32(1), be32(60000)});
+    req = Cat({req, Be32(1), Be32(60000)});
     ASSERT_TRUE(ctl[0].sendRaw(Bytes(req.begin(), req.begin() + 5)));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ASSERT_TRUE(ctl[0].sendRaw(Bytes(req.begin() + 5, req.end())));
@@ -193,19 +193,19 @@ TEST_F(SimBoards, RequestSplitAcrossWritesIsAnsweredOnce) {
 TEST_F(SimBoards, TriggerSendsEventAndIndicationBeforeItsAnswer) {
     start();
     smallShots();
-    EXPECT_EQ(call(2, ARM, cat({be32(0), be32(0), {1}})).payload, Bytes{0});
+    EXPECT_EQ(call(2, ARM, Cat({Be32(0), Be32(0), {1}})).payload, Bytes{0});
     EXPECT_EQ(status(2), 0x01u);
 
     std::vector<Message> before;
     uint8_t s = nextSeq();
-    ASSERT_TRUE(ctl[2].request(TRIG, s, cat({be32(0), be32(0)})));
+    ASSERT_TRUE(ctl[2].request(TRIG, s, Cat({Be32(0), Be32(0)})));
     Message answer;
     ASSERT_TRUE(ctl[2].answer(TRIG, s, answer, &before));
     EXPECT_EQ(answer.payload, Bytes{0});
     ASSERT_EQ(before.size(), 2u);
     EXPECT_EQ(before[0].proc, EVENT);
     EXPECT_EQ(before[0].seq, 0);
-    EXPECT_EQ(before[0].payload, be32(0x7));  // ARM | TRIG | SAMPLE, no status byte
+    EXPECT_EQ(before[0].payload, Be32(0x7));  // ARM | TRIG | SAMPLE, no status byte
     EXPECT_EQ(before[1].proc, TRIG);
     EXPECT_EQ(before[1].seq, 0);
     // ARM | TRIG | SAMPLING | LATCHED, and EARLY: the 5000-frame lead-in (0.1 s) was not yet in.
@@ -219,20 +219,20 @@ TEST_F(SimBoards, TriggerSendsEventAndIndicationBeforeItsAnswer) {
     Message end;
     ASSERT_TRUE(ctl[2].read(end, 2000));
     EXPECT_EQ(end.proc, EVENT);
-    EXPECT_EQ(end.payload, be32(0x1));
+    EXPECT_EQ(end.payload, Be32(0x1));
     EXPECT_EQ(status(2), 0x31u);
-    call(2, TRIG, cat({be32(0), be32(0)}));
+    call(2, TRIG, Cat({Be32(0), Be32(0)}));
     EXPECT_EQ(sim->shotNumber(), 1u) << "a latched board does not trigger again";
 
-    call(2, ARM, cat({be32(0), be32(0), {1}}));
+    call(2, ARM, Cat({Be32(0), Be32(0), {1}}));
     EXPECT_EQ(status(2), 0x01u) << "arming clears the last shot's bits";
-    call(2, ARM, cat({be32(0), be32(0), {0}}));
+    call(2, ARM, Cat({Be32(0), Be32(0), {0}}));
     EXPECT_EQ(status(2), 0x00u);
 }
 
 TEST_F(SimBoards, TriggerWhileDisarmedDoesNothing) {
     start("std,trig");
-    Message m = call(1, TRIG, cat({be32(0), be32(0)}));
+    Message m = call(1, TRIG, Cat({Be32(0), Be32(0)}));
     EXPECT_EQ(m.payload, Bytes{0});
     EXPECT_EQ(sim->shotNumber(), 0u);
     EXPECT_TRUE(ctl[1].quiet(50));
@@ -241,15 +241,15 @@ TEST_F(SimBoards, TriggerWhileDisarmedDoesNothing) {
 TEST_F(SimBoards, WithoutTriggerBoardEveryBoardSignals) {
     start("std,std");
     smallShots();
-    call(0, ARM, cat({be32(0), be32(0), {1}}));
-    call(1, ARM, cat({be32(0), be32(0), {1}}));
+    call(0, ARM, Cat({Be32(0), Be32(0), {1}}));
+    call(1, ARM, Cat({Be32(0), Be32(0), {1}}));
     std::vector<Message> before;
-    call(0, TRIG, cat({be32(0), be32(0)}), &before);
+    call(0, TRIG, Cat({Be32(0), Be32(0)}), &before);
     ASSERT_EQ(before.size(), 2u);
     EXPECT_EQ(before[0].proc, EVENT);
     EXPECT_EQ(before[1].proc, TRIG);
     before.clear();
-    call(1, TRIG, cat({be32(0), be32(0)}), &before);  // already triggered: its own answer only
+    call(1, TRIG, Cat({Be32(0), Be32(0)}), &before);  // already triggered: its own answer only
     ASSERT_EQ(before.size(), 2u) << "board 1 signalled the bus trigger before answering";
     EXPECT_EQ(before[0].proc, EVENT);
     EXPECT_EQ(sim->shotNumber(), 1u);
@@ -270,11 +270,11 @@ TEST_F(SimBoards, RelayAutoOffReleasesAtTriggerAndTheShotRings) {
     call(0, SET_RELAY, {1, 1}, &before);
     ASSERT_EQ(before.size(), 1u);
     EXPECT_EQ(before[0].proc, EVENT);
-    EXPECT_EQ(before[0].payload, be32(0x8));
+    EXPECT_EQ(before[0].payload, Be32(0x8));
     EXPECT_EQ(status(0), 0x08u);
 
-    call(1, ARM, cat({be32(0), be32(0), {1}}));
-    call(1, TRIG, cat({be32(0), be32(0)}));
+    call(1, ARM, Cat({Be32(0), Be32(0), {1}}));
+    call(1, TRIG, Cat({Be32(0), Be32(0)}));
     EXPECT_EQ(status(0) & 0x08u, 0u) << "auto-off releases the relay at the trigger";
 
     std::vector<boardsim::ChannelTruth> truth;
@@ -293,8 +293,8 @@ TEST_F(SimBoards, RelayAutoOffReleasesAtTriggerAndTheShotRings) {
 TEST_F(SimBoards, ExternalTriggerLineAndAuxArmInput) {
     start("std,trig");
     smallShots();
-    call(1, SET_TRIG_MODE, cat({{3}, be32(50)}));  // TTL rising
-    call(1, ARM, cat({be32(0), be32(0), {1}}));
+    call(1, SET_TRIG_MODE, Cat({{3}, Be32(50)}));  // TTL rising
+    call(1, ARM, Cat({Be32(0), Be32(0), {1}}));
     sim->setExternalTrigger(true);
     EXPECT_EQ(sim->shotNumber(), 1u);
     Message m;
@@ -317,8 +317,8 @@ TEST_F(SimBoards, ExternalTriggerLineAndAuxArmInput) {
 TEST_F(SimBoards, ChannelTriggerCrossesItsLevel) {
     start("std,trig");
     smallShots();
-    call(1, SET_TRIG_MODE, cat({{5}, be32(10)}));  // channel 0 beyond 10 % of full scale
-    call(1, ARM, cat({be32(0), be32(0), {1}}));
+    call(1, SET_TRIG_MODE, Cat({{5}, Be32(10)}));  // channel 0 beyond 10 % of full scale
+    call(1, ARM, Cat({Be32(0), Be32(0), {1}}));
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(sim->shotNumber(), 0u) << "quiet channel: no trigger";
     ASSERT_EQ(sim->command("noise 1 0 3000000"), "ok");
@@ -335,15 +335,15 @@ TEST_F(SimBoards, EarlyAndNoisyTriggers) {
     // 1 ms interval with the whole 5000-frame lead-in before the trigger: a trigger right after
     // arming is early.
     call(1, SET_INTERVAL, {5});
-    call(1, SET_PRETRIG, cat({be32(uint32_t(-5000)), {0, 0}}));
-    call(0, SET_NOISY, cat({be32(100), be32(20), be32(5)}));
+    call(1, SET_PRETRIG, Cat({Be32(uint32_t(-5000)), {0, 0}}));
+    call(0, SET_NOISY, Cat({Be32(100), Be32(20), Be32(5)}));
     sim->setNoiseLevel(0, 4, 400000);
-    call(1, ARM, cat({be32(0), be32(0), {1}}));
-    call(1, TRIG, cat({be32(0), be32(0)}));
+    call(1, ARM, Cat({Be32(0), Be32(0), {1}}));
+    call(1, TRIG, Cat({Be32(0), Be32(0)}));
     EXPECT_EQ(status(1) & 0x20u, 0x20u);
     EXPECT_EQ(status(0) & 0x40u, 0x40u);
     EXPECT_EQ(status(1) & 0x40u, 0u);
-    call(1, ARM, cat({be32(0), be32(0), {1}}));
+    call(1, ARM, Cat({Be32(0), Be32(0), {1}}));
     EXPECT_EQ(status(1) & 0x60u, 0u);
     EXPECT_EQ(status(0) & 0x60u, 0u);
 
@@ -394,9 +394,9 @@ TEST_F(SimBoards, ShotGoesOutOnTheDataConnection) {
     smallShots(1000);
     Connection data[2];
     for (int b = 0; b < 2; ++b) ASSERT_TRUE(data[b].connect(sim->boardAddress(b), kData));
-    call(1, ARM, cat({be32(0), be32(0), {1}}));
-    call(1, TRIG, cat({be32(0), be32(0)}));
-    call(1, ARM, cat({be32(0), be32(0), {0}}));
+    call(1, ARM, Cat({Be32(0), Be32(0), {1}}));
+    call(1, TRIG, Cat({Be32(0), Be32(0)}));
+    call(1, ARM, Cat({Be32(0), Be32(0), {0}}));
     EXPECT_EQ(status(1) & 0x31u, 0x30u) << "disarming keeps the latch and the early flag";
 
     for (int round = 0; round < 2; ++round) {  // the shot stays available
@@ -441,7 +441,7 @@ TEST_F(SimBoards, BadChannelFlagsAndGarbage) {
 
 TEST_F(SimBoards, TransferBeforeAnyShotSendsTheContinuousSignal) {
     start("std");
-    call(0, SET_COUNT, be32(5500));
+    call(0, SET_COUNT, Be32(5500));
     Connection data;
     ASSERT_TRUE(data.connect(sim->boardAddress(0), kData));
     Message m = call(0, START_TRANSFER);
@@ -455,7 +455,7 @@ TEST_F(SimBoards, TransferBeforeAnyShotSendsTheContinuousSignal) {
 
 TEST_F(SimBoards, NewestDataConnectionCarriesTheShot) {
     start("std");
-    call(0, SET_COUNT, be32(5100));
+    call(0, SET_COUNT, Be32(5100));
     Connection old, fresh;
     ASSERT_TRUE(old.connect(sim->boardAddress(0), kData));
     ASSERT_TRUE(fresh.connect(sim->boardAddress(0), kData));
@@ -482,7 +482,7 @@ TEST_F(SimBoards, DataConnectionFaults) {
         {"data 0 absurd", INT64_MIN, -int64_t(full), false},
     };
     start("std");
-    call(0, SET_COUNT, be32(frames));
+    call(0, SET_COUNT, Be32(frames));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         ASSERT_EQ(sim->command(c.command), "ok");
@@ -523,9 +523,9 @@ TEST_F(SimBoards, AnswerFaults) {
         {"fault 0 status 1 proc 25 times 1", GET_STATUS, {}, {1}},
         {"fault 0 status 5 proc 25 times 1", GET_STATUS, {}, {5}},
         {"fault 0 len 3 proc 25 times 1", GET_STATUS, {}, {0, 0, 0, 0}},
-        {"fault 0 len 9 proc 1 times 1", GET_VERSION, cat({be32(1), be32(60000)}),
+        {"fault 0 len 9 proc 1 times 1", GET_VERSION, Cat({Be32(1), Be32(60000)}),
          {0, 0, 0, 0, 1, 0, 0, 0xEA, 0x60, 0}},
-        {"fault 0 len 2 proc 42 times 1", TEST, be32(0), {0, 0, 0}},
+        {"fault 0 len 2 proc 42 times 1", TEST, Be32(0), {0, 0, 0}},
         {"fault 0 status 1 9 proc 12 times 1", START_TRANSFER, {}, {1, 9}},
     };
     start("std");
@@ -562,14 +562,14 @@ TEST_F(SimBoards, MisaddressedAndMissingAnswers) {
     call(0, GET_CONFIG);
 
     ASSERT_EQ(sim->command("fault 0 noarm"), "ok");
-    call(0, ARM, cat({be32(0), be32(0), {1}}));
+    call(0, ARM, Cat({Be32(0), Be32(0), {1}}));
     EXPECT_EQ(status(0) & 0x01u, 0u);
 }
 
 TEST_F(SimBoards, SplitHeaderStillCarriesTheWholeMessage) {
     start("std");
     ASSERT_EQ(sim->command("fault 0 split proc 1"), "ok");
-    Message m = call(0, GET_VERSION, cat({be32(1), be32(60000)}));
+    Message m = call(0, GET_VERSION, Cat({Be32(1), Be32(60000)}));
     EXPECT_EQ(m.payload.size(), 9u);
 }
 
@@ -598,7 +598,7 @@ TEST_F(SimBoards, ConnectionFaults) {
     EXPECT_TRUE(ctl[0].closedByPeer(1000));
     sim->clearFaults(0);
     ASSERT_TRUE(ctl[0].connect(sim->boardAddress(0), kCtl));
-    EXPECT_EQ(call(0, GET_VERSION, cat({be32(1), be32(60000)})).payload.size(), 9u);
+    EXPECT_EQ(call(0, GET_VERSION, Cat({Be32(1), Be32(60000)})).payload.size(), 9u);
 
     // A new control connection replaces the old one.
     Connection second;
@@ -642,7 +642,7 @@ TEST_F(SimBoards, UnsolicitedAndMalformedMessages) {
     EXPECT_EQ(m.payload, bytesOf("raw"));
     ASSERT_TRUE(ctl[0].read(m));
     EXPECT_EQ(m.proc, EVENT);
-    EXPECT_EQ(m.payload, be32(0x5));
+    EXPECT_EQ(m.payload, Be32(0x5));
     ASSERT_TRUE(ctl[0].read(m));
     EXPECT_EQ(m.payload.size(), 3u);
     ASSERT_TRUE(ctl[0].read(m));
@@ -699,7 +699,7 @@ TEST_F(SimBoards, SurvivesGarbageFromThePeer) {
     ctl[0].close();
     ASSERT_TRUE(ctl[0].connect(sim->boardAddress(0), kCtl));
     waitAccepted(0);
-    EXPECT_EQ(call(0, GET_VERSION, cat({be32(1), be32(60000)})).payload.size(), 9u);
+    EXPECT_EQ(call(0, GET_VERSION, Cat({Be32(1), Be32(60000)})).payload.size(), 9u);
     EXPECT_EQ(call(1, GET_STATUS).payload.size(), 1u + 4u + 48u);
 }
 

@@ -104,9 +104,9 @@ TEST(SimProgram, FiresAShotFromTheCommandChannelAndWritesItsTruth) {
     ASSERT_TRUE(std0.connect("127.0.0.2", 47110));
     ASSERT_TRUE(data.connect("127.0.0.2", 47210));
     Message m;
-    ASSERT_TRUE(std0.call(17, 1, be32(6000), m));
+    ASSERT_TRUE(std0.call(17, 1, Be32(6000), m));
     ASSERT_TRUE(std0.call(9, 2, {2}, m));
-    ASSERT_TRUE(trig.call(28, 3, cat({be32(0), be32(0), {1}}), m));
+    ASSERT_TRUE(trig.call(28, 3, Cat({Be32(0), Be32(0), {1}}), m));
 
     ASSERT_TRUE(p.say("fire"));
     ASSERT_TRUE(p.line(l));
