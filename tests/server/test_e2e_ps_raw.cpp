@@ -336,6 +336,61 @@ TEST_F(ClientServer, EveryCommandAnswersItsTableSize)
     }
 }
 
+// The log lines of the set commands: written only when the set is carried out, in their own
+// words. The log goes to a file that stays open, as client threads may still write to it.
+TEST_F(ClientServer, SetCommandsWriteTheirLinesOnlyWhenCarriedOut)
+{
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    primary_log_set_stream(file);
+    primary_log_set_masks(LOG_DEBUG, LOG_MOD_PS);
+    Client c;
+    c.Request(SET_SAMPLE_INTERVAL, U32s({250}));
+    c.Request(SET_SAMPLE_INTERVAL, Bytes{1, 0}); // wrong length: no line
+    c.Request(SET_SAMPLE_DELAY, U32s({static_cast<std::uint32_t>(-12)}));
+    c.Request(SET_CIRCULAR_BUFFER_SIZE, U32s({500000}));
+    c.Request(SET_SAMPLING_STATE, Bytes{7});
+    c.Request(SET_TRIG_INPUT_MODE, U32s({3, 60}));
+    c.Request(SET_TRIG_AUX_OUTPUT_MODE, Bytes{2});
+    c.Request(SET_ARM_AUX_INPUT_MODE, U32s({9}));
+    c.Request(SET_ARM_AUX_OUTPUT_MODE, U32s({1}));
+    c.Request(SET_INPUT_PROPERTIES, U32s({7, 2, 1}));
+    primary_settings().enable_locking = 1;
+    std::uint32_t id = c.Request(GET_NEW_LOCK_ID).U32();
+    c.Request(LOCK_DRIVER, U32s({1, id}));
+    c.Request(SET_SAMPLE_INTERVAL, U32s({1000})); // gated: no line
+    c.Request(LOCK_DRIVER, U32s({0, id}));
+    primary_log_set_masks(LOG_ERROR, 0xFFFFFFFF);
+    primary_log_set_stream(nullptr);
+
+    std::fflush(file);
+    std::string text;
+    char buf[4096];
+    off_t at = 0;
+    for (ssize_t n; (n = pread(fileno(file), buf, sizeof buf, at)) > 0; at += n)
+        text.append(buf, static_cast<std::size_t>(n));
+    std::string lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end - start);
+        if (line.rfind("SET_", 0) == 0 || line.rfind("Lock id", 0) == 0)
+            lines += line + "\n";
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    EXPECT_EQ(lines, "SET_SAMPLE_INTERVAL = 250us, actual = 400 us (ix=4)\n"
+                     "SET_SAMPLE_DELAY = -12\n"
+                     "SET_CIRCULAR_BUFFER_SIZE = 480000\n"
+                     "SET_SAMPLING_STATE = 1\n"
+                     "SET_TRIG_INPUT_MODE 3 level 60\n"
+                     "SET_TRIG_AUX_OUTPUT_MODE = 1\n"
+                     "SET_ARM_AUX_INPUT_MODE = 9\n"
+                     "SET_ARM_AUX_OUTPUT_MODE = 1\n"
+                     "SET_INPUT_PROPERTIES: range=2, gain=2, mode=1\n"
+                     "Lock id " + std::to_string(id) + " acquired\n"
+                     "Lock id " + std::to_string(id) + " released\n");
+}
+
 long PeakResidentKb()
 {
     std::ifstream status("/proc/self/status");
