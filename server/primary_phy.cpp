@@ -269,6 +269,18 @@ void control_thread(BoardControl* c)
     }
 }
 
+// The acquisition settings that the initialisation pushes, as the state model holds them.
+struct PushedSettings {
+    int interval, buffer, delay, lead_in, relay, auto_off, range, gain, mode;
+};
+
+PushedSettings pushed_settings()
+{
+    return {dml_get_sample_interval(), dml_get_buffer_size(), dml_get_sample_delay(), dml_get_lead_in(),
+            dml_get_relay_state(),     dml_get_relay_auto_off(), dml_get_input_range(), dml_get_input_gain(),
+            dml_get_input_mode()};
+}
+
 // The arm request to one board; true when it was answered.
 bool send_arm(int board, int state)
 {
@@ -435,24 +447,30 @@ int primary_phy_init_board(BoardControl* c)
         }
     }
 
-    const int interval = dml_get_sample_interval();
-    const int buffer = dml_get_buffer_size();
-    const int delay = dml_get_sample_delay();
-    const int lead_in = dml_get_lead_in();
-    const int relay = dml_get_relay_state();
-    const int auto_off = dml_get_relay_auto_off();
-    const int range = dml_get_input_range();
-    const int gain = dml_get_input_gain();
-    const int mode = dml_get_input_mode();
+    const PushedSettings pushed = pushed_settings();
     const int t1 = dml_get_noisy_trig_time1();
     const int t2 = dml_get_noisy_trig_time2();
     const int level = dml_get_noisy_trig_level();
 
-    required(primary_phy_set_sample_interval(b, interval) == 0);
-    required(primary_phy_set_sample_count(b, buffer, lead_in) == 0);
-    required(primary_phy_set_pre_trig(b, delay, lead_in) == 0);
-    required(primary_phy_set_relay(b, relay, auto_off) == 0);
-    required(primary_phy_set_input_properties(b, range, gain, mode) == 0);
+    required(primary_phy_set_sample_interval(b, pushed.interval) == 0);
+    required(primary_phy_set_sample_count(b, pushed.buffer, pushed.lead_in) == 0);
+    required(primary_phy_set_pre_trig(b, pushed.delay, pushed.lead_in) == 0);
+    required(primary_phy_set_relay(b, pushed.relay, pushed.auto_off) == 0);
+    required(primary_phy_set_input_properties(b, pushed.range, pushed.gain, pushed.mode) == 0);
+    // A client that changed a setting meanwhile pushed its new value to this board too, and
+    // that push may have crossed this one: the board then holds (or the cache records) the value
+    // read above instead of the new one. What changed is pushed again.
+    const PushedSettings now = pushed_settings();
+    if (now.interval != pushed.interval)
+        required(primary_phy_set_sample_interval(b, now.interval) == 0);
+    if (now.buffer != pushed.buffer || now.lead_in != pushed.lead_in)
+        required(primary_phy_set_sample_count(b, now.buffer, now.lead_in) == 0);
+    if (now.delay != pushed.delay || now.lead_in != pushed.lead_in)
+        required(primary_phy_set_pre_trig(b, now.delay, now.lead_in) == 0);
+    if (now.relay != pushed.relay || now.auto_off != pushed.auto_off)
+        required(primary_phy_set_relay(b, now.relay, now.auto_off) == 0);
+    if (now.range != pushed.range || now.gain != pushed.gain || now.mode != pushed.mode)
+        required(primary_phy_set_input_properties(b, now.range, now.gain, now.mode) == 0);
 
     primary_phy_set_noisy_trig(b, t1, t2, level);
 

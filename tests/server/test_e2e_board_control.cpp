@@ -305,6 +305,28 @@ TEST_F(BoardControl_, CachedSettingsAreSentOnceAndAgainAfterReconnect)
     dml_set_sample_interval(0);
 }
 
+// A client's setting that crosses the initialisation's own push of the same setting: the
+// initialisation pushes what the state model holds at its end, and the cache agrees with the
+// board, so that a later push of the earlier value is not skipped.
+TEST_F(BoardControl_, SettingChangedDuringInitialisationIsNotLost)
+{
+    LogCapture log;
+    const int before = dml_get_buffer_size();
+    const int lead_in = dml_get_lead_in();
+    // The board takes the initialisation's sample count at once but answers it late.
+    ASSERT_EQ(g_sim->command("fault 1 delay 800 proc 17 times 1"), "ok");
+    g_sim->dropControl(1);
+    ASSERT_TRUE(eventually([&] { return log.contains("-> 01: set sample count (0x11)"); }, 5000));
+    dml_set_buffer_size(2000);
+    EXPECT_EQ(primary_phy_set_sample_count(1, 2000, lead_in), 0);
+    ASSERT_TRUE(eventually(all_online, 10000));
+    EXPECT_EQ(g_sim->sampleFrames(1), uint32_t(2000 + lead_in));
+    // Back to the earlier value: sent, not skipped as already cached.
+    dml_set_buffer_size(before);
+    EXPECT_EQ(primary_phy_set_sample_count(1, before, lead_in), 0);
+    EXPECT_EQ(g_sim->sampleFrames(1), uint32_t(before + lead_in));
+}
+
 TEST_F(BoardControl_, ArmTriggerAndStatusBits)
 {
     LogCapture log;
