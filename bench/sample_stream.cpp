@@ -27,6 +27,7 @@
 #include "dsp/Biquad.h"
 #include "server/filter.h"
 #include "sim/BoardSimulator.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/SocketIo.h"
 
 #ifndef QUARLO_PRIMARY_BIN
@@ -53,17 +54,7 @@ std::atomic<int> g_data_connections{0};
 pid_t g_primary = -1;
 
 
-template <class Pred>
-bool Eventually(Pred pred, int ms)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return pred();
-}
+using quarlo_test::Eventually;
 
 // A connected loopback pair.
 bool LoopbackPair(int* sender, int* receiver)
@@ -220,19 +211,19 @@ int Run(const std::string& dir)
         std::fclose(f);
         return found;
     };
-    if (!Eventually(started, 10000) || !openDeviceDriver() ||
+    if (!Eventually(started, 10000, 20) || !openDeviceDriver() ||
         !Eventually([] { return getNumberOfChannels() == kChannels && g_data_connections.load() >= kBoards; },
-                    20000)) {
+                    20000, 20)) {
         std::fprintf(stderr, "bench: the instrument did not come up (see %s/primary.out)\n", dir.c_str());
         return 1;
     }
     int interval = 1000, count = kSamples, delay = 0;
     setupSampleAcquisition(&interval, &count, &delay);
     setArmState(true);
-    Eventually([] { return getArmState(); }, 3000);
+    Eventually([] { return getArmState(); }, 3000, 20);
     trig();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Eventually([] { return !getSamplingState(); }, 10000);
+    Eventually([] { return !getSamplingState(); }, 10000, 20);
     setArmState(false);
 
     std::vector<int32_t> buffer(kAnswerBytes / 4);

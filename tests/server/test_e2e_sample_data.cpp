@@ -12,6 +12,8 @@
 #include "sim/BoardSimulator.h"
 #include "support/TempHome.h"
 
+#include "support/Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -57,17 +59,7 @@ boardsim::BoardSimulator* g_sim = nullptr;
 // Data connections each board accepted, counted from the simulator's log.
 std::atomic<int> g_data_connections[kBoards];
 
-template <class Pred>
-bool eventually(Pred pred, int ms = 5000)
-{
-    auto end = Clock::now() + milliseconds(ms);
-    while (Clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(milliseconds(20));
-    }
-    return pred();
-}
+using quarlo_test::Eventually;
 
 class SimEnvironment : public ::testing::Environment {
 public:
@@ -137,9 +129,9 @@ public:
     // Started, the driver open, every board initialised and its data connection opened.
     bool ready()
     {
-        if (!eventually([&] { return has(": Started\n"); }, 10000) || !openDeviceDriver())
+        if (!Eventually([&] { return has(": Started\n"); }, 10000) || !openDeviceDriver())
             return false;
-        return eventually(
+        return Eventually(
             [this] {
                 int boards = 0;
                 for (int b = 0; b < kBoards; ++b)
@@ -175,10 +167,10 @@ void shoot()
 {
     const uint32_t before = g_sim->shotNumber();
     setArmState(true);
-    ASSERT_TRUE(eventually([] { return getArmState(); }, 3000));
+    ASSERT_TRUE(Eventually([] { return getArmState(); }, 3000));
     trig();
-    ASSERT_TRUE(eventually([&] { return g_sim->shotNumber() != before; }, 3000));
-    ASSERT_TRUE(eventually([] { return !getSamplingState(); }, 5000));
+    ASSERT_TRUE(Eventually([&] { return g_sim->shotNumber() != before; }, 3000));
+    ASSERT_TRUE(Eventually([] { return !getSamplingState(); }, 5000));
     setArmState(false);
 }
 
