@@ -3,6 +3,8 @@
 #include "server/dml.h"
 #include "server/primary_log.h"
 
+#include "PrimaryLogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,33 +15,7 @@
 
 namespace {
 
-// Captures the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        file_ = open_memstream(&data_, &size_);
-        primary_log_set_masks(0xFFFFFFFF, 0xFFFFFFFF);
-        primary_log_set_stream(file_);
-    }
-    ~LogCapture()
-    {
-        primary_log_set_stream(nullptr);
-        primary_log_set_masks(LOG_DEFAULT_LEVEL_MASK, LOG_DEFAULT_MODULE_MASK);
-        std::fclose(file_);
-        std::free(data_);
-    }
-    std::string Text()
-    {
-        std::fflush(file_);
-        return std::string(data_, size_);
-    }
-
-private:
-    char* data_ = nullptr;
-    size_t size_ = 0;
-    std::FILE* file_ = nullptr;
-};
+using LogCapture = quarlo_test::PrimaryLogCapture;
 
 // Makes a board known as the decoder would after its info and channel info answers.
 void SetBoard(int board, std::uint32_t type, std::uint32_t channels)
@@ -86,13 +62,13 @@ TEST_F(StateModel, SettersRefuseOutOfRangeAndSkipUnchangedValues)
 {
     LogCapture log;
     dml_set_sample_interval(0); // unchanged: no line
-    EXPECT_EQ(log.Text(), "");
+    EXPECT_EQ(log.text(), "");
     dml_set_sample_interval(9);
     dml_set_sample_interval(-1);
     EXPECT_EQ(dml_get_sample_interval(), 0);
     dml_set_sample_interval(8);
     EXPECT_EQ(dml_get_sample_interval(), 8);
-    EXPECT_EQ(log.Text(), "dml: sample_interval = 8\n");
+    EXPECT_EQ(log.text(), "dml: sample_interval = 8\n");
 
     dml_set_trig_input(3, 100);
     dml_set_trig_input(4, 101);
@@ -159,7 +135,7 @@ TEST_F(StateModel, EverySetterWritesItsOwnLine)
             LogCapture log;
             k.set(k.value);
             k.set(k.value); // unchanged: no second line
-            EXPECT_EQ(log.Text(), k.line);
+            EXPECT_EQ(log.text(), k.line);
         }
         dml_init();
         SetBoard(0, BOARD_TYPE_STANDARD, 12);
@@ -170,7 +146,7 @@ TEST_F(StateModel, EverySetterWritesItsOwnLine)
         dml_set_trig_input(3, 40);
         dml_set_trig_source(5, 1);
         dml_set_board_serial(1, "SN-7");
-        EXPECT_EQ(log.Text(), "dml: trig input: mode=3, level=40\n"
+        EXPECT_EQ(log.text(), "dml: trig input: mode=3, level=40\n"
                               "dml: trig source channel = 5, board = 1\n"
                               "dml: Board 1 serial=SN-7\n");
     }
@@ -183,7 +159,7 @@ TEST_F(StateModel, EverySetterWritesItsOwnLine)
         dml_set_arm_state(0);
         primary_log_set_masks(LOG_INFO, LOG_MOD_DML);
         dml_set_arm_state(1);
-        EXPECT_EQ(log.Text(), "dml: arm state = 1\n");
+        EXPECT_EQ(log.text(), "dml: arm state = 1\n");
     }
 }
 

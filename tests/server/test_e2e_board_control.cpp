@@ -10,6 +10,10 @@
 #include "server/primary_trx.h"
 #include "sim/BoardSimulator.h"
 
+#include "SimulatedBoards.h"
+
+#include "support/Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -31,105 +35,29 @@ constexpr bool kHaveXmlReader = false;
 #endif
 
 using std::chrono::milliseconds;
-constexpr int kBoards = 3;  // two standard boards, the trigger board last
+constexpr int kBoards = quarlo_test::kSimulatedBoards;
 constexpr int kTrigBoard = 2;
 
 boardsim::BoardSimulator* g_sim = nullptr;
 
-// Captures the server's log lines while it lives (every level and module).
-class LogCapture {
-public:
-    LogCapture()
-    {
-        file_ = std::tmpfile();
-        primary_log_set_masks(0xFFFFFFFF, 0xFFFFFFFF);
-        primary_log_set_stream(file_);
-    }
-    ~LogCapture()
-    {
-        primary_log_set_masks(LOG_ERROR | LOG_WARNING, 0xFFFFFFFF);
-        primary_log_set_stream(nullptr);
-        std::fclose(file_);
-    }
-    std::string text()
-    {
-        std::fflush(file_);
-        std::rewind(file_);
-        std::string out;
-        char buf[8192];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0)
-            out.append(buf, n);
-        return out;
-    }
-    bool contains(const std::string& s) { return text().find(s) != std::string::npos; }
-    size_t count(const std::string& s)
-    {
-        std::string t = text();
-        size_t n = 0;
-        for (size_t p = t.find(s); p != std::string::npos; p = t.find(s, p + 1))
-            ++n;
-        return n;
-    }
+using LogCapture = quarlo_test::QuietLogCapture;
 
-private:
-    std::FILE* file_;
-};
-
-// The server's threads run for the life of the process and are never joined: the test program
-// ends, after GoogleTest has reported, without running the destructors of what they still use.
-void end_without_destructors()
-{
-    std::fflush(nullptr);
-    std::_Exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
-}
-
-template <class Pred>
-bool eventually(Pred pred, int ms = 5000)
-{
-    auto end = std::chrono::steady_clock::now() + milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    return pred();
-}
+using quarlo_test::Eventually;
 
 int state_of(int board) { return primary_phy_control(board)->state.load(); }
 
-bool all_online()
-{
-    for (int b = 0; b < kBoards; ++b)
-        if (state_of(b) != PHY_RUNNING || !primary_link_is_up(b))
-            return false;
-    return true;
-}
+bool all_online() { return quarlo_test::AllBoardsOnline(); }
 
 class BoardControlEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        primary_log_set_masks(LOG_ERROR | LOG_WARNING, 0xFFFFFFFF);
-        std::atexit(end_without_destructors);
+        primary_log_set_masks(quarlo_test::kQuietLevelMask, 0xFFFFFFFF);
+        std::atexit(quarlo_test::EndWithoutDestructors);
         dml_init();
-        boardsim::SimOptions options;
-        std::string error;
-        ASSERT_TRUE(boardsim::parseBoardList("std,std,trig:4", options.boards, &error)) << error;
-        options.maxRecordSeconds = 0.2;
-        g_sim = new boardsim::BoardSimulator(options);
-        ASSERT_TRUE(g_sim->start(&error)) << error;
-        BoardAddress table[LINK_SLOTS] = {};
-        for (int b = 0; b < LINK_SLOTS; ++b) {
-            std::snprintf(table[b].address, sizeof table[b].address, "127.0.0.%d", b + 2);
-            table[b].control_port = BOARD_CONTROL_PORT;
-            table[b].data_port = BOARD_DATA_PORT;
-        }
-        dml_set_board_count(kBoards);
-        primary_link_init(table, kBoards);
-        primary_trx_init();
+        ASSERT_NO_FATAL_FAILURE(quarlo_test::StartSimulatorAndLink(&g_sim));
         ASSERT_EQ(primary_phy_init(), kBoards);
-        ASSERT_TRUE(eventually(all_online, 10000)) << "boards not online";
+        ASSERT_TRUE(Eventually(all_online, 10000)) << "boards not online";
     }
     // The control threads run for the life of the process, as in the server; the simulator
     // stays up with them.
@@ -146,14 +74,14 @@ protected:
         for (int b = 0; b < kBoards; ++b)
             g_sim->setConfigVariant(b, boardsim::XmlVariant::Normal);
         primary_link_set_stall_timeout(LINK_STALL_TIMEOUT_MS);
-        ASSERT_TRUE(eventually(all_online, 10000));
+        ASSERT_TRUE(Eventually(all_online, 10000));
     }
     // Drops a board's control connection and waits until it has been initialised again.
     void restart_board(int board)
     {
         g_sim->dropControl(board);
-        ASSERT_TRUE(eventually([&] { return state_of(board) != PHY_RUNNING; }, 2000));
-        ASSERT_TRUE(eventually(all_online, 10000));
+        ASSERT_TRUE(Eventually([&] { return state_of(board) != PHY_RUNNING; }, 2000));
+        ASSERT_TRUE(Eventually(all_online, 10000));
     }
 };
 
@@ -230,7 +158,7 @@ TEST_F(BoardControl_, ArmRequestLostDisarms)
     EXPECT_EQ(dml_get_arm_state(), 0);
     EXPECT_TRUE(log.contains("phy: couldn't set arm for all boards\n"));
     EXPECT_TRUE(log.contains("phy: Arm set to 0\n"));
-    EXPECT_TRUE(eventually(all_online, 10000));
+    EXPECT_TRUE(Eventually(all_online, 10000));
 }
 
 TEST_F(BoardControl_, SamplingPowerSaveAndRelay)
@@ -246,11 +174,11 @@ TEST_F(BoardControl_, SamplingPowerSaveAndRelay)
     EXPECT_EQ(primary_phy_set_power_save(1), kBoards);
 
     EXPECT_EQ(primary_phy_set_relay(0, 1, 0), 0);
-    EXPECT_TRUE(eventually([] { return (g_sim->statusWord(0) & SECONDARY_RELAY) != 0; }));
-    EXPECT_TRUE(eventually([] { return dml_get_relay_state() == 1; }));
+    EXPECT_TRUE(Eventually([] { return (g_sim->statusWord(0) & SECONDARY_RELAY) != 0; }));
+    EXPECT_TRUE(Eventually([] { return dml_get_relay_state() == 1; }));
     EXPECT_EQ(primary_phy_set_relay(0, 0, 0), 0);
     EXPECT_TRUE(log.contains("phy(0): Relays set ok\n"));
-    EXPECT_TRUE(eventually([] { return dml_get_relay_state() == 0; }));
+    EXPECT_TRUE(Eventually([] { return dml_get_relay_state() == 0; }));
 }
 
 TEST_F(BoardControl_, StateTableTimings)
@@ -287,11 +215,11 @@ TEST_F(BoardControl_, CachedSettingsAreSentOnceAndAgainAfterReconnect)
 
     // A setting changed while the board is away reaches it in its next initialisation.
     g_sim->setBoardUp(1, false);
-    ASSERT_TRUE(eventually([] { return state_of(1) == PHY_NOT_CONNECTED; }, 2000));
+    ASSERT_TRUE(Eventually([] { return state_of(1) == PHY_NOT_CONNECTED; }, 2000));
     dml_set_buffer_size(1000);
     EXPECT_EQ(primary_phy_set_sample_count(1, 1000, 5000), -7);
     g_sim->setBoardUp(1, true);
-    ASSERT_TRUE(eventually(all_online, 10000));
+    ASSERT_TRUE(Eventually(all_online, 10000));
     EXPECT_EQ(g_sim->sampleFrames(1), 6000u);
     // The cache was reset: the same interval is sent again after the reconnect.
     size_t before = log.count("-> 01: set sample interval (0x09)");
@@ -316,10 +244,10 @@ TEST_F(BoardControl_, SettingChangedDuringInitialisationIsNotLost)
     // The board takes the initialisation's sample count at once but answers it late.
     ASSERT_EQ(g_sim->command("fault 1 delay 800 proc 17 times 1"), "ok");
     g_sim->dropControl(1);
-    ASSERT_TRUE(eventually([&] { return log.contains("-> 01: set sample count (0x11)"); }, 5000));
+    ASSERT_TRUE(Eventually([&] { return log.contains("-> 01: set sample count (0x11)"); }, 5000));
     dml_set_buffer_size(2000);
     EXPECT_EQ(primary_phy_set_sample_count(1, 2000, lead_in), 0);
-    ASSERT_TRUE(eventually(all_online, 10000));
+    ASSERT_TRUE(Eventually(all_online, 10000));
     EXPECT_EQ(g_sim->sampleFrames(1), uint32_t(2000 + lead_in));
     // Back to the earlier value: sent, not skipped as already cached.
     dml_set_buffer_size(before);
@@ -333,10 +261,10 @@ TEST_F(BoardControl_, ArmTriggerAndStatusBits)
     // Status bits the boards report reach the state model through the polls.
     g_sim->forceStatusBits(0, SECONDARY_EARLY_TRIG, true);
     g_sim->forceStatusBits(1, SECONDARY_NOISY_TRIG, true);
-    EXPECT_TRUE(eventually([] { return dml_get_early_trig_status() == 1 && dml_get_noisy_trig_status() == 1; }));
+    EXPECT_TRUE(Eventually([] { return dml_get_early_trig_status() == 1 && dml_get_noisy_trig_status() == 1; }));
     g_sim->forceStatusBits(0, SECONDARY_EARLY_TRIG, false);
     g_sim->forceStatusBits(1, SECONDARY_NOISY_TRIG, false);
-    EXPECT_TRUE(eventually([] { return dml_get_early_trig_status() == 0 && dml_get_noisy_trig_status() == 0; }));
+    EXPECT_TRUE(Eventually([] { return dml_get_early_trig_status() == 0 && dml_get_noisy_trig_status() == 0; }));
 
 
     ASSERT_EQ(primary_phy_set_arm_state(1), 0);
@@ -349,7 +277,7 @@ TEST_F(BoardControl_, ArmTriggerAndStatusBits)
 
     EXPECT_EQ(primary_phy_trig(), 0);
     EXPECT_EQ(dml_get_trig_status(), 1);
-    EXPECT_TRUE(eventually([] { return g_sim->shotNumber() > 0; }));
+    EXPECT_TRUE(Eventually([] { return g_sim->shotNumber() > 0; }));
 
     ASSERT_EQ(primary_phy_set_arm_state(0), 0);
     EXPECT_EQ(dml_get_arm_state(), 0);
@@ -361,9 +289,9 @@ TEST_F(BoardControl_, ArmTriggerAndStatusBits)
     dml_set_aux_arm_input_mode(1);
     EXPECT_EQ(primary_phy_set_aux_arm_mode(dml_get_trig_board(), 1, 2), 0);
     g_sim->setAuxArmInput(true);
-    EXPECT_TRUE(eventually([] { return dml_get_aux_arm_in_status() == 1; }));
+    EXPECT_TRUE(Eventually([] { return dml_get_aux_arm_in_status() == 1; }));
     g_sim->setAuxArmInput(false);
-    EXPECT_TRUE(eventually([] { return dml_get_aux_arm_in_status() == 0; }));
+    EXPECT_TRUE(Eventually([] { return dml_get_aux_arm_in_status() == 0; }));
     EXPECT_EQ(primary_phy_set_aux_arm_mode(dml_get_trig_board(), 0, 2), 0);
     dml_set_aux_arm_input_mode(0);
 }
@@ -503,7 +431,7 @@ TEST_F(BoardControl_, LateAnswerTimesOutAndStillReachesTheRecord)
     primary_proto_build_get_noise_sample_period(&r->message);
     EXPECT_EQ(primary_trx(r, 150), -5);
     EXPECT_TRUE(log.contains("primary_trx: Time-out waiting for response from 1\n"));
-    EXPECT_TRUE(eventually([] {
+    EXPECT_TRUE(Eventually([] {
         BoardRecord* rec = dml_lock_board(1);
         uint32_t st = rec->noise_period_status;
         dml_unlock_board();
@@ -537,8 +465,8 @@ TEST_F(BoardControl_, GarbageOrStallOnOneBoardLeavesTheOthersWorking)
             EXPECT_EQ(primary_phy_test_get_dip_switch(0, &value), 0) << round;
             EXPECT_EQ(primary_phy_test_get_dip_switch(kTrigBoard, &value), 0) << round;
         }
-        EXPECT_TRUE(eventually([] { return state_of(1) != PHY_RUNNING; }, 3000)) << round;
-        EXPECT_TRUE(eventually(all_online, 10000)) << round;
+        EXPECT_TRUE(Eventually([] { return state_of(1) != PHY_RUNNING; }, 3000)) << round;
+        EXPECT_TRUE(Eventually(all_online, 10000)) << round;
     }
 }
 
@@ -546,9 +474,9 @@ TEST_F(BoardControl_, FailingStatusPollsRestartTheBoard)
 {
     LogCapture log;
     g_sim->command("fault 0 status 5 proc 25 times 3");
-    EXPECT_TRUE(eventually([&] { return log.contains("phy(0): status polls keep failing, reconnecting\n"); }));
-    EXPECT_TRUE(eventually([] { return state_of(0) != PHY_RUNNING; }, 2000));
-    EXPECT_TRUE(eventually(all_online, 10000));
+    EXPECT_TRUE(Eventually([&] { return log.contains("phy(0): status polls keep failing, reconnecting\n"); }));
+    EXPECT_TRUE(Eventually([] { return state_of(0) != PHY_RUNNING; }, 2000));
+    EXPECT_TRUE(Eventually(all_online, 10000));
     // The board is reconnected once: the connection just opened is not dropped again by the
     // loss that the reconnect itself reported.
     EXPECT_EQ(log.count("Connecting to secondary 0\n"), 1u);
@@ -559,11 +487,11 @@ TEST_F(BoardControl_, DroppedOrRestartedBoardComesBackOnline)
 {
     restart_board(0);
     g_sim->setBoardUp(kTrigBoard, false);
-    EXPECT_TRUE(eventually([] { return !primary_link_is_up(kTrigBoard); }, 3000));
+    EXPECT_TRUE(Eventually([] { return !primary_link_is_up(kTrigBoard); }, 3000));
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_EQ(state_of(kTrigBoard), PHY_NOT_CONNECTED);
     g_sim->setBoardUp(kTrigBoard, true);
-    EXPECT_TRUE(eventually(all_online, 10000));
+    EXPECT_TRUE(Eventually(all_online, 10000));
     EXPECT_EQ(dml_get_trig_board(), kTrigBoard);
 }
 

@@ -13,6 +13,9 @@
 #include "server/ps.h"
 #include "sim/BoardSimulator.h"
 
+#include "SimulatedBoards.h"
+#include "support/Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,30 +29,12 @@
 namespace {
 
 using std::chrono::milliseconds;
-constexpr int kBoards = 3;
+constexpr int kBoards = quarlo_test::kSimulatedBoards;
 constexpr int kTrigBoard = 2;
 
 boardsim::BoardSimulator* g_sim = nullptr;
 
-// The server's threads run for the life of the process and are never joined: the test program
-// ends, after GoogleTest has reported, without running the destructors of what they still use.
-void end_without_destructors()
-{
-    std::fflush(nullptr);
-    std::_Exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
-}
-
-template <class Pred>
-bool eventually(Pred pred, int ms = 5000)
-{
-    auto end = std::chrono::steady_clock::now() + milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    return pred();
-}
+using quarlo_test::Eventually;
 
 int driver_status()
 {
@@ -79,28 +64,14 @@ class ServerEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        primary_log_set_masks(LOG_ERROR | LOG_WARNING, 0xFFFFFFFF);
-        std::atexit(end_without_destructors);
+        primary_log_set_masks(quarlo_test::kQuietLevelMask, 0xFFFFFFFF);
+        std::atexit(quarlo_test::EndWithoutDestructors);
         dml_init();
-        boardsim::SimOptions options;
-        std::string error;
-        ASSERT_TRUE(boardsim::parseBoardList("std,std,trig:4", options.boards, &error)) << error;
-        options.maxRecordSeconds = 0.2;
-        g_sim = new boardsim::BoardSimulator(options);
-        ASSERT_TRUE(g_sim->start(&error)) << error;
-        BoardAddress table[LINK_SLOTS] = {};
-        for (int b = 0; b < LINK_SLOTS; ++b) {
-            std::snprintf(table[b].address, sizeof table[b].address, "127.0.0.%d", b + 2);
-            table[b].control_port = BOARD_CONTROL_PORT;
-            table[b].data_port = BOARD_DATA_PORT;
-        }
-        dml_set_board_count(kBoards);
-        primary_link_init(table, kBoards);
-        primary_trx_init();
+        ASSERT_NO_FATAL_FAILURE(quarlo_test::StartSimulatorAndLink(&g_sim));
         ASSERT_EQ(ps_start(), 0);
         ASSERT_EQ(primary_phy_init(), kBoards);
         ASSERT_TRUE(openDeviceDriver());
-        ASSERT_TRUE(eventually([] { return online() && all_running(); }, 10000)) << "boards not online";
+        ASSERT_TRUE(Eventually([] { return online() && all_running(); }, 10000)) << "boards not online";
     }
 };
 
@@ -112,7 +83,7 @@ protected:
     {
         ASSERT_NE(g_sim, nullptr);
         g_sim->command("clear all");
-        ASSERT_TRUE(eventually([] { return online() && all_running(); }, 10000));
+        ASSERT_TRUE(Eventually([] { return online() && all_running(); }, 10000));
     }
 };
 
@@ -136,30 +107,30 @@ TEST_F(BoardsThroughServer, ArmTriggerAndStatusBits)
 {
     g_sim->forceStatusBits(0, SECONDARY_EARLY_TRIG, true);
     g_sim->forceStatusBits(1, SECONDARY_NOISY_TRIG, true);
-    EXPECT_TRUE(eventually([] {
+    EXPECT_TRUE(Eventually([] {
         int s = driver_status();
         return (s & int(STATUS_EARLY_TRIG)) && (s & int(STATUS_NOISY_TRIG));
     }));
     g_sim->forceStatusBits(0, SECONDARY_EARLY_TRIG, false);
     g_sim->forceStatusBits(1, SECONDARY_NOISY_TRIG, false);
-    EXPECT_TRUE(eventually([] { return (driver_status() & int(STATUS_EARLY_TRIG | STATUS_NOISY_TRIG)) == 0; }));
+    EXPECT_TRUE(Eventually([] { return (driver_status() & int(STATUS_EARLY_TRIG | STATUS_NOISY_TRIG)) == 0; }));
 
     setArmState(true);
     EXPECT_TRUE(getArmState());
     EXPECT_FALSE(getTrigStatus());
     trig();
     EXPECT_TRUE(getTrigStatus());
-    EXPECT_TRUE(eventually([] { return g_sim->shotNumber() > 0; }));
+    EXPECT_TRUE(Eventually([] { return g_sim->shotNumber() > 0; }));
     setArmState(false);
     EXPECT_FALSE(getArmState());
 
     // The external arm input reaches the status word and the driver's arm-input callback.
     setArmAuxInputMode(ARM_INPUT_TTL_RISING, on_ext_arm);
     g_sim->setAuxArmInput(true);
-    EXPECT_TRUE(eventually([] { return (driver_status() & int(STATUS_AUX_ARM_IN)) != 0; }));
-    EXPECT_TRUE(eventually([] { return g_ext_arm_active.load() == 1; }));
+    EXPECT_TRUE(Eventually([] { return (driver_status() & int(STATUS_AUX_ARM_IN)) != 0; }));
+    EXPECT_TRUE(Eventually([] { return g_ext_arm_active.load() == 1; }));
     g_sim->setAuxArmInput(false);
-    EXPECT_TRUE(eventually([] { return (driver_status() & int(STATUS_AUX_ARM_IN)) == 0; }));
+    EXPECT_TRUE(Eventually([] { return (driver_status() & int(STATUS_AUX_ARM_IN)) == 0; }));
     setArmAuxInputMode(ARM_INPUT_OFF, nullptr);
 }
 
@@ -195,11 +166,11 @@ TEST_F(BoardsThroughServer, ConfigurationAndTestRegisters)
 TEST_F(BoardsThroughServer, RestartedBoardComesBackOnline)
 {
     g_sim->setBoardUp(1, false);
-    EXPECT_TRUE(eventually([] { return !online(); }, 3000));
+    EXPECT_TRUE(Eventually([] { return !online(); }, 3000));
     int ch = 0, err = 0, trig = 0;
     EXPECT_EQ(getBoardStatus(1, &ch, &err, &trig) & int(BOARD_LINK_UP), 0);
     g_sim->setBoardUp(1, true);
-    EXPECT_TRUE(eventually([] { return online() && all_running(); }, 10000));
+    EXPECT_TRUE(Eventually([] { return online() && all_running(); }, 10000));
     EXPECT_EQ(getBoardStatus(1, &ch, &err, &trig), int(BOARD_LINK_UP));
 }
 

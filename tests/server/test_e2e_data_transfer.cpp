@@ -15,6 +15,10 @@
 #include "server/ps.h"
 #include "sim/BoardSimulator.h"
 
+#include "SimulatedBoards.h"
+
+#include "support/Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -33,87 +37,27 @@
 namespace {
 
 using std::chrono::milliseconds;
-constexpr int kBoards = 3;  // two standard boards, the trigger board last
+constexpr int kBoards = quarlo_test::kSimulatedBoards;
 constexpr int kSamples = 1000;
 
 boardsim::BoardSimulator* g_sim = nullptr;
 
-// Captures the server's log lines while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        file_ = std::tmpfile();
-        primary_log_set_masks(0xFFFFFFFF, 0xFFFFFFFF);
-        primary_log_set_stream(file_);
-    }
-    ~LogCapture()
-    {
-        primary_log_set_masks(LOG_ERROR | LOG_WARNING, 0xFFFFFFFF);
-        primary_log_set_stream(nullptr);
-        std::fclose(file_);
-    }
-    std::string text()
-    {
-        std::fflush(file_);
-        std::rewind(file_);
-        std::string out;
-        char buf[8192];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0)
-            out.append(buf, n);
-        return out;
-    }
-    bool contains(const std::string& s) { return text().find(s) != std::string::npos; }
+using LogCapture = quarlo_test::QuietLogCapture;
 
-private:
-    std::FILE* file_;
-};
+using quarlo_test::Eventually;
 
-template <class Pred>
-bool eventually(Pred pred, int ms = 5000)
-{
-    auto end = std::chrono::steady_clock::now() + milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    return pred();
-}
-
-bool all_online()
-{
-    for (int b = 0; b < kBoards; ++b)
-        if (primary_phy_control(b)->state.load() != PHY_RUNNING || !primary_link_is_up(b))
-            return false;
-    return true;
-}
+bool all_online() { return quarlo_test::AllBoardsOnline(); }
 
 class TransferEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        primary_log_set_masks(LOG_ERROR | LOG_WARNING, 0xFFFFFFFF);
+        primary_log_set_masks(quarlo_test::kQuietLevelMask, 0xFFFFFFFF);
         dml_init();
         dml_set_buffer_size(kSamples);
-        boardsim::SimOptions options;
-        std::string error;
-        ASSERT_TRUE(boardsim::parseBoardList("std,std,trig:4", options.boards, &error)) << error;
-        options.maxRecordSeconds = 0.2;
-        g_sim = new boardsim::BoardSimulator(options);
-        ASSERT_TRUE(g_sim->start(&error)) << error;
-        BoardAddress table[LINK_SLOTS] = {};
-        for (int b = 0; b < LINK_SLOTS; ++b) {
-            std::snprintf(table[b].address, sizeof table[b].address, "127.0.0.%d", b + 2);
-            table[b].control_port = BOARD_CONTROL_PORT;
-            table[b].data_port = BOARD_DATA_PORT;
-        }
-        dml_set_board_count(kBoards);
-        primary_link_init(table, kBoards);
-        primary_trx_init();
+        ASSERT_NO_FATAL_FAILURE(quarlo_test::StartSimulatorAndLink(&g_sim));
         ASSERT_EQ(primary_phy_init(), kBoards);
-        ASSERT_TRUE(eventually(all_online, 10000)) << "boards not online";
+        ASSERT_TRUE(Eventually(all_online, 10000)) << "boards not online";
     }
 };
 
@@ -138,7 +82,7 @@ protected:
         ASSERT_NE(g_sim, nullptr);
         g_sim->command("clear all");
         primary_phy_transfer_set_timeout(0);
-        ASSERT_TRUE(eventually(all_online, 10000));
+        ASSERT_TRUE(Eventually(all_online, 10000));
         ASSERT_EQ(primary_phy_transfer_state(), TRANSFER_IDLE);
     }
     void TearDown() override
