@@ -4,6 +4,7 @@
 #include "driver/kestrane.h"
 #include "server/PrimaryChild.h"
 #include "support/ScopedTempDir.h"
+#include "support/WaitForDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +22,9 @@ namespace fs = std::filesystem;
 using quarlo_test::PrimaryChild;
 using quarlo_test::ReplaceFile;
 using quarlo_test::ScopedTempDir;
+using quarlo_test::WaitForDriver;
 
 namespace {
-
-bool WaitForDriver()
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (openDeviceDriver())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
 
 // What the driver reads when primary has no battery reading: 99.9 V for both batteries, on
 // external power, not charging.

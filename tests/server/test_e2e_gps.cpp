@@ -6,6 +6,10 @@
 #include "driver/kestrane.h"
 #include "server/PrimaryChild.h"
 
+#include "NmeaSentence.h"
+#include "support/ScopedTempDir.h"
+#include "support/WaitForDriver.h"
+
 #include <gtest/gtest.h>
 
 #include <pty.h>
@@ -26,18 +30,12 @@
 
 namespace fs = std::filesystem;
 using quarlo_test::PrimaryChild;
+using quarlo_test::ScopedTempDir;
+using quarlo_test::WaitForDriver;
 
 namespace {
 
-std::string Sentence(const std::string& body)
-{
-    unsigned sum = 0;
-    for (char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
+using quarlo_test::Sentence;
 
 // One second of a receiver with a 3D fix over Munich: GGA, GSA, GSV x 3, RMC, VTG.
 std::string Burst(int second)
@@ -53,16 +51,6 @@ std::string Burst(int second)
     burst += Sentence("GPVTG,084.4,T,087.5,M,000.4,N,000.7,K,A");
     return burst;
 }
-
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        char templ[] = "/tmp/quarlo-e2e-gps-XXXXXX";
-        path = mkdtemp(templ);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 // GET_GPS_DATA by hand through the library's TCP functions: the answer's payload bytes.
 std::vector<std::uint8_t> RawGpsAnswer()
@@ -92,22 +80,11 @@ std::vector<std::uint8_t> RawGpsAnswer()
     return payload;
 }
 
-bool WaitForDriver()
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (openDeviceDriver())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 } // namespace
 
 TEST(GpsEndToEnd, ReceiverOnCom5ServedThroughTheDriverLibrary)
 {
-    TempDir dir;
+    ScopedTempDir dir("quarlo-e2e-gps");
     int master = -1;
     int slave = -1;
     char slave_name[128] = {};
@@ -203,7 +180,7 @@ TEST(GpsEndToEnd, ReceiverOnCom5ServedThroughTheDriverLibrary)
 
 TEST(GpsEndToEnd, WithoutAReceiverTheAnswerIsEmpty)
 {
-    TempDir dir;
+    ScopedTempDir dir("quarlo-e2e-gps");
     PrimaryChild primary(QUARLO_PRIMARY_BIN, dir.path.string(), {{"PRIMARY_SERIAL_DIR", dir.path.string()}});
     ASSERT_TRUE(primary.WaitForLine("GPS: Can't connect to GPS device.")) << primary.Output();
     ASSERT_TRUE(WaitForDriver()) << primary.Output();

@@ -3,6 +3,8 @@
 #include "server/gps.h"
 #include "server/serial.h"
 
+#include "NmeaSentence.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -28,15 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Sentence(const std::string& body)
-{
-    unsigned sum = 0;
-    for (char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
+using quarlo_test::Sentence;
 
 // ---- scripted ports for the port search ----
 

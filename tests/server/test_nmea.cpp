@@ -2,6 +2,8 @@
 // broken and foreign sentences, the time field, coordinates and a replayed receiver log.
 #include "server/nmea.h"
 
+#include "NmeaSentence.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,16 +17,7 @@
 
 namespace {
 
-// "$<body>*hh\r\n" with the body's checksum.
-std::string Sentence(const std::string& body)
-{
-    unsigned sum = 0;
-    for (char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
+using quarlo_test::Sentence;
 
 struct Nmea {
     NmeaParser parser;
