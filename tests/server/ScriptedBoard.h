@@ -4,6 +4,9 @@
 // order, late, in pieces or with garbage.
 #pragma once
 
+#include "support/ByteBuilders.h"
+#include "support/SocketIo.h"
+
 #include <arpa/inet.h>
 #include <algorithm>
 #include <atomic>
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -22,7 +26,7 @@
 
 class ScriptedBoard {
 public:
-    using Bytes = std::vector<uint8_t>;
+    using Bytes = quarlo_test::Bytes;
     struct Request {
         uint8_t procedure;
         uint8_t sequence;
@@ -37,17 +41,9 @@ public:
 
     ScriptedBoard()
     {
-        listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int one = 1;
-        setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listen_fd_, 4);
-        socklen_t len = sizeof a;
-        getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listen_fd_ = quarlo_test::ListenLoopback(4, &port_);
+        if (listen_fd_ < 0)
+            throw std::runtime_error("scripted board: no listening socket");
         script_ = answer_ok;
         reader_ = std::thread([this] { run_reader(); });
         writer_ = std::thread([this] { run_writer(); });
@@ -116,7 +112,6 @@ public:
         std::copy(payload.begin(), payload.end(), b.begin() + 8);
         return b;
     }
-    static Bytes be32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
 
     // Default script: status 0 and the fields a well-behaved board gives.
     static std::vector<Write> answer_ok(const Request& r)
@@ -136,18 +131,6 @@ private:
         bool close_after;
     };
 
-    static bool read_full(int fd, uint8_t* p, size_t n)
-    {
-        while (n) {
-            ssize_t got = recv(fd, p, n, 0);
-            if (got <= 0)
-                return false;
-            p += got;
-            n -= size_t(got);
-        }
-        return true;
-    }
-
     void run_reader()
     {
         while (!stop_) {
@@ -166,10 +149,10 @@ private:
             ++accepted_;
             for (;;) {
                 uint8_t h[8];
-                if (!read_full(fd, h, 8))
+                if (!quarlo_test::ReceiveAll(fd, h, 8))
                     break;
                 Request r{h[0], h[1], Bytes(size_t((h[4] << 8) | h[5]))};
-                if (!r.payload.empty() && !read_full(fd, r.payload.data(), r.payload.size()))
+                if (!r.payload.empty() && !quarlo_test::ReceiveAll(fd, r.payload.data(), r.payload.size()))
                     break;
                 std::lock_guard<std::mutex> lock(mutex_);
                 seen_.push_back(r);

@@ -9,6 +9,8 @@
 #include "server/primary_log.h"
 #include "server/ps.h"
 
+#include "support/SocketIo.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -56,12 +58,8 @@ class Client {
 public:
     Client()
     {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(PS_PORT);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        fd_ = quarlo_test::ConnectLoopback(PS_PORT);
+        connected_ = fd_ >= 0;
         int on = 1;
         setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
@@ -77,15 +75,7 @@ public:
 
     bool SendRaw(const void* data, std::size_t n)
     {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        while (n > 0) {
-            ssize_t w = send(fd_, p, n, MSG_NOSIGNAL);
-            if (w <= 0)
-                return false;
-            p += w;
-            n -= static_cast<std::size_t>(w);
-        }
-        return true;
+        return quarlo_test::SendAll(fd_, static_cast<const std::uint8_t*>(data), n);
     }
 
     void SendHeader(std::uint16_t code, std::uint32_t length, std::uint16_t magic = HEADER_MAGIC)
@@ -114,12 +104,12 @@ public:
     {
         Answer a;
         std::uint8_t h[8];
-        if (!ReadFull(h, sizeof h, ms))
+        if (!quarlo_test::ReceiveAllWithin(fd_, h, sizeof h, ms))
             return a;
         a.command = le::GetU16(h);
         a.magic = le::GetU16(h + 2);
         a.payload.resize(le::GetU32(h + 4));
-        a.ok = ReadFull(a.payload.data(), a.payload.size(), ms);
+        a.ok = quarlo_test::ReceiveAllWithin(fd_, a.payload.data(), a.payload.size(), ms);
         return a;
     }
 
@@ -134,21 +124,6 @@ public:
     }
 
 private:
-    bool ReadFull(std::uint8_t* out, std::size_t n, int ms)
-    {
-        std::size_t got = 0;
-        while (got < n) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, ms) <= 0)
-                return false;
-            ssize_t r = recv(fd_, out + got, n - got, 0);
-            if (r <= 0)
-                return false;
-            got += static_cast<std::size_t>(r);
-        }
-        return true;
-    }
-
     int fd_ = -1;
     bool connected_ = false;
 };

@@ -8,6 +8,10 @@
 #include "server/primary_log.h"
 #include "server/primary_trx.h"
 
+#include "PrimaryLogCapture.h"
+
+#include "support/Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -66,49 +70,9 @@ public:
 
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new LinkEnvironment);
 
-// Captures the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        file_ = std::tmpfile();
-        primary_log_set_masks(0xFFFFFFFF, 0xFFFFFFFF);
-        primary_log_set_stream(file_);
-    }
-    ~LogCapture()
-    {
-        primary_log_set_stream(nullptr);
-        primary_log_set_masks(LOG_DEFAULT_LEVEL_MASK, LOG_DEFAULT_MODULE_MASK);
-        std::fclose(file_);
-    }
-    std::string text()
-    {
-        std::fflush(file_);
-        std::rewind(file_);
-        std::string out;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0)
-            out.append(buf, n);
-        return out;
-    }
-    bool contains(const std::string& s) { return text().find(s) != std::string::npos; }
+using LogCapture = quarlo_test::PrimaryLogCapture;
 
-private:
-    std::FILE* file_;
-};
-
-template <class Pred>
-bool eventually(Pred pred, int ms = 3000)
-{
-    auto end = std::chrono::steady_clock::now() + milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(milliseconds(5));
-    }
-    return pred();
-}
+using quarlo_test::Eventually;
 
 // Sends a get-status request and waits for its answer.
 int poll_status(int board, int timeout_ms = 1000)
@@ -129,7 +93,7 @@ uint32_t status_word(int board)
 Bytes status_answer(uint8_t seq, uint32_t word)
 {
     Bytes p{0};
-    Bytes w = ScriptedBoard::be32(word);
+    Bytes w = quarlo_test::Be32(word);
     p.insert(p.end(), w.begin(), w.end());
     return ScriptedBoard::message(25, seq, p);
 }
@@ -144,7 +108,7 @@ protected:
                 int before = g_boards[i]->connections();
                 ASSERT_EQ(primary_link_connect(i), 0) << "board " << i;
                 // The board has taken the connection before the test talks to it.
-                ASSERT_TRUE(eventually([&] { return g_boards[i]->connections() > before && g_boards[i]->connected(); }));
+                ASSERT_TRUE(Eventually([&] { return g_boards[i]->connections() > before && g_boards[i]->connected(); }));
             }
             g_boards[i]->clear_requests();
         }
@@ -183,7 +147,7 @@ TEST_F(BoardLink, SendLimits)
     ASSERT_TRUE(primary_proto_build_set_config(m.get(), text.data(), text.size() + 1));
     EXPECT_EQ(primary_link_send(0, m.get()), -2);
     EXPECT_EQ(primary_link_send(5, m.get()), -3);
-    ASSERT_TRUE(eventually([] { return !g_boards[0]->requests().empty(); }));
+    ASSERT_TRUE(Eventually([] { return !g_boards[0]->requests().empty(); }));
     EXPECT_EQ(g_boards[0]->requests()[0].payload.size(), text.size());
 }
 
@@ -198,7 +162,7 @@ TEST_F(BoardLink, AnswersMatchedWithSeveralOutstanding)
         int n = order++ % kWaiters;
         Bytes p{0};
         if (r.procedure == PROC_GET_NOISE_SAMPLE_PERIOD) {
-            Bytes v = ScriptedBoard::be32(1000 + r.sequence);
+            Bytes v = quarlo_test::Be32(1000 + r.sequence);
             p.insert(p.end(), v.begin(), v.end());
         }
         return {{(kWaiters - n) * 60, ScriptedBoard::message(r.procedure, r.sequence, p)}};
@@ -247,7 +211,7 @@ TEST_F(BoardLink, LateAnswerTimesOutAndStillUpdatesTheRecord)
     });
     EXPECT_EQ(poll_status(1, 100), -5);
     EXPECT_TRUE(log.contains("primary_trx: Time-out waiting for response from 1\n"));
-    EXPECT_TRUE(eventually([] { return status_word(1) == 0x49; }));
+    EXPECT_TRUE(Eventually([] { return status_word(1) == 0x49; }));
     // The board keeps working for the next request.
     g_boards[1]->set_script([](const Request& r) -> std::vector<Write> { return {{0, status_answer(r.sequence, 0x3)}}; });
     EXPECT_EQ(poll_status(1), 0);
@@ -320,7 +284,7 @@ TEST_F(BoardLink, ShortMessageBeforeCloseIsDroppedAndTheLossNoticed)
     primary_proto_build_get_config(&r->message);
     EXPECT_EQ(primary_trx(r, 3000), -7) << "a request to a board whose connection closed ends at once";
     EXPECT_TRUE(log.contains("Expected 108 octets, got 68, discarding.\n"));
-    EXPECT_TRUE(eventually([&] { return g_down_count[1].load() > downs; }));
+    EXPECT_TRUE(Eventually([&] { return g_down_count[1].load() > downs; }));
     EXPECT_FALSE(primary_link_is_up(1));
     // Reconnecting brings the board back.
     g_boards[1]->set_script(ScriptedBoard::answer_ok);
@@ -333,12 +297,12 @@ TEST_F(BoardLink, DroppedConnectionIsReportedAndReconnects)
     int downs = g_down_count[2].load();
     int connections = g_boards[2]->connections();
     g_boards[2]->drop_connection();
-    EXPECT_TRUE(eventually([&] { return g_down_count[2].load() == downs + 1; }));
+    EXPECT_TRUE(Eventually([&] { return g_down_count[2].load() == downs + 1; }));
     EXPECT_FALSE(primary_link_is_up(2));
     EXPECT_EQ(poll_status(2), -7);
     ASSERT_EQ(primary_link_connect(2), 0);
     EXPECT_EQ(poll_status(2), 0);
-    EXPECT_TRUE(eventually([&] { return g_boards[2]->connections() == connections + 1; }));
+    EXPECT_TRUE(Eventually([&] { return g_boards[2]->connections() == connections + 1; }));
 }
 
 // Garbage on one board: the others keep answering; the misframed board is closed so that it
@@ -354,7 +318,7 @@ TEST_F(BoardLink, GarbageOnOneBoardLeavesTheOthersWorking)
         EXPECT_EQ(poll_status(0), 0);
         EXPECT_EQ(poll_status(2), 0);
     }
-    EXPECT_TRUE(eventually([&] { return g_down_count[1].load() > downs; }));
+    EXPECT_TRUE(Eventually([&] { return g_down_count[1].load() > downs; }));
     EXPECT_FALSE(primary_link_is_up(1));
 }
 
@@ -375,7 +339,7 @@ TEST_F(BoardLink, StallOnOneBoardLeavesTheOthersWorking)
         EXPECT_EQ(poll_status(2), 0);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(350));
-    EXPECT_TRUE(eventually([&] { return g_down_count[1].load() > downs; }));
+    EXPECT_TRUE(Eventually([&] { return g_down_count[1].load() > downs; }));
     EXPECT_FALSE(primary_link_is_up(1));
     EXPECT_TRUE(log.contains("link: board 1 stalled in a message (18 of 60008 octets), closing the connection\n"));
 }
@@ -404,26 +368,26 @@ TEST_F(BoardLink, UnsolicitedTriggerEventsAndLogs)
     dml_set_trig_status(0);
     dml_set_trig_source(5, 0);
     g_boards[2]->push(ScriptedBoard::message(PROC_TRIG, 0, {}));
-    ASSERT_TRUE(eventually([] { return dml_get_trig_status() == 1; }));
+    ASSERT_TRUE(Eventually([] { return dml_get_trig_status() == 1; }));
     int board = -9;
     EXPECT_EQ(dml_get_trig_source(&board), -1);
     EXPECT_EQ(board, 2);
 
     dml_set_relay_state(1);
-    g_boards[0]->push(ScriptedBoard::message(PROC_EVENT, 0, ScriptedBoard::be32(0x5)));
-    ASSERT_TRUE(eventually([] { return dml_get_arm_state() == 1; }));
-    EXPECT_TRUE(eventually([] { return dml_get_sampling_state() == 1 && dml_get_relay_state() == 0; }));
+    g_boards[0]->push(ScriptedBoard::message(PROC_EVENT, 0, quarlo_test::Be32(0x5)));
+    ASSERT_TRUE(Eventually([] { return dml_get_arm_state() == 1; }));
+    EXPECT_TRUE(Eventually([] { return dml_get_sampling_state() == 1 && dml_get_relay_state() == 0; }));
     EXPECT_TRUE(log.contains("Event 00000005 => arm=1, trig=0, sample=1, relay=0\n"));
 
     // A malformed event changes nothing.
     g_boards[0]->push(ScriptedBoard::message(PROC_EVENT, 0, {0, 0, 0}));
-    ASSERT_TRUE(eventually([&] { return log.contains("malformed event indication with length 3\n"); }));
+    ASSERT_TRUE(Eventually([&] { return log.contains("malformed event indication with length 3\n"); }));
     EXPECT_EQ(dml_get_arm_state(), 1);
 
     // Log indications in both layouts, escaped.
     g_boards[1]->push(ScriptedBoard::message(PROC_LOG_INDICATION, 0, {'b', 'o', 'o', 't', 0x07, '\n'}));
     g_boards[1]->push(ScriptedBoard::message(PROC_LOG_INDICATION, 0, {0, 1, 2, 0, 9, 'a', 'd', 'c'}));
-    EXPECT_TRUE(eventually([&] { return log.contains("* DBG01:boot\\x07\n") && log.contains("* DBG01:adc\n"); }));
+    EXPECT_TRUE(Eventually([&] { return log.contains("* DBG01:boot\\x07\n") && log.contains("* DBG01:adc\n"); }));
     EXPECT_TRUE(primary_link_is_up(0));
     dml_set_arm_state(0);
     dml_set_sampling_state(0);

@@ -4,6 +4,9 @@
 #include "server/primary_log.h"
 #include "server/primary_proto.h"
 
+#include "PrimaryLogCapture.h"
+#include "support/ByteBuilders.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,17 +19,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes be32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
-
-Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using quarlo_test::Be32;
+using quarlo_test::Bytes;
+using quarlo_test::Cat;
 
 Bytes text(const std::string& s)
 {
@@ -47,36 +42,7 @@ std::unique_ptr<BoardMessage> message(uint8_t proc, const Bytes& payload)
 
 Bytes payload_of(const BoardMessage& m) { return Bytes(m.payload, m.payload + m.length); }
 
-// Captures the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        file_ = std::tmpfile();
-        primary_log_set_masks(0xFFFFFFFF, 0xFFFFFFFF);
-        primary_log_set_stream(file_);
-    }
-    ~LogCapture()
-    {
-        primary_log_set_stream(nullptr);
-        primary_log_set_masks(LOG_DEFAULT_LEVEL_MASK, LOG_DEFAULT_MODULE_MASK);
-        std::fclose(file_);
-    }
-    std::string text()
-    {
-        std::fflush(file_);
-        std::rewind(file_);
-        std::string out;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0)
-            out.append(buf, n);
-        return out;
-    }
-
-private:
-    std::FILE* file_;
-};
+using LogCapture = quarlo_test::PrimaryLogCapture;
 
 struct RecordFixture : ::testing::Test {
     std::unique_ptr<BoardRecord> record = std::make_unique<BoardRecord>();
@@ -98,7 +64,7 @@ TEST(BoardProtoBuild, EveryRequestMatchesTheByteTable)
     const uint32_t set_reg[] = {2, 0x10, 0xCAFEBABE};
     const std::vector<Case> cases = {
         {"protocol version", [](BoardMessage* m) { return primary_proto_build_get_protocol_version(m, 1, 60000); }, 1,
-         cat({be32(1), be32(60000)})},
+         Cat({Be32(1), Be32(60000)})},
         {"get info", primary_proto_build_get_info, 2, {}},
         {"reset", primary_proto_build_reset, 3, {}},
         {"download start", primary_proto_build_download_start, 4, {}},
@@ -112,12 +78,12 @@ TEST(BoardProtoBuild, EveryRequestMatchesTheByteTable)
         {"start transfer", primary_proto_build_start_transfer, 12, {}},
         {"stop transfer", primary_proto_build_stop_transfer, 13, {}},
         {"noise period", [](BoardMessage* m) { return primary_proto_build_set_noise_sample_period(m, 250); }, 14,
-         be32(250)},
+         Be32(250)},
         {"get noise period", primary_proto_build_get_noise_sample_period, 15, {}},
         {"relay", [](BoardMessage* m) { return primary_proto_build_set_geophone_test_relay(m, true, false); }, 16,
          {1, 0}},
         {"sample count", [](BoardMessage* m) { return primary_proto_build_set_sample_count(m, 485000); }, 17,
-         be32(485000)},
+         Be32(485000)},
         {"get sample count", primary_proto_build_get_sample_count, 18, {}},
         // delay 0 minus lead-in 5000, flag 1 sent inverted
         {"pre trig", [](BoardMessage* m) { return primary_proto_build_set_pre_trig(m, -5000, true); }, 19,
@@ -129,17 +95,17 @@ TEST(BoardProtoBuild, EveryRequestMatchesTheByteTable)
          {1, 2, 3, 4}},
         {"get trig source", primary_proto_build_get_trig_source, 22, {}},
         {"trig input", [](BoardMessage* m) { return primary_proto_build_set_trig_input_mode(m, 3, 55); }, 23,
-         cat({{3}, be32(55)})},
+         Cat({{3}, Be32(55)})},
         {"get trig input", primary_proto_build_get_trig_input_mode, 24, {}},
         {"get status", primary_proto_build_get_status, 25, {}},
         {"subscribe", [](BoardMessage* m) { return primary_proto_build_subscribe_events(m, true, false, 9); }, 26,
-         cat({{0, 1}, be32(9)})},
-        {"trig", primary_proto_build_trig, 27, cat({be32(0), be32(0)})},
-        {"arm", [](BoardMessage* m) { return primary_proto_build_arm(m, true); }, 28, cat({be32(0), be32(0), {1}})},
+         Cat({{0, 1}, Be32(9)})},
+        {"trig", primary_proto_build_trig, 27, Cat({Be32(0), Be32(0)})},
+        {"arm", [](BoardMessage* m) { return primary_proto_build_arm(m, true); }, 28, Cat({Be32(0), Be32(0), {1}})},
         {"disarm", [](BoardMessage* m) { return primary_proto_build_arm(m, false); }, 28,
-         cat({be32(0), be32(0), {0}})},
+         Cat({Be32(0), Be32(0), {0}})},
         {"arm words", [](BoardMessage* m) { return primary_proto_build_arm_words(m, 1, 2, 3, 4); }, 28,
-         cat({be32(1), be32(2), be32(3), be32(4)})},
+         Cat({Be32(1), Be32(2), Be32(3), Be32(4)})},
         {"trig output", [](BoardMessage* m) { return primary_proto_build_set_trig_output_mode(m, 2); }, 30, {2}},
         {"get trig output", primary_proto_build_get_trig_output_mode, 31, {}},
         {"aux arm", [](BoardMessage* m) { return primary_proto_build_set_aux_arm_mode(m, 1, 2); }, 32, {1, 2}},
@@ -148,15 +114,15 @@ TEST(BoardProtoBuild, EveryRequestMatchesTheByteTable)
          {2, 4, 1}},
         {"get input props", primary_proto_build_get_input_properties, 35, {}},
         {"noisy trig", [](BoardMessage* m) { return primary_proto_build_set_noisy_trig_level(m, 100, 20, 5); }, 37,
-         cat({be32(100), be32(20), be32(5)})},
+         Cat({Be32(100), Be32(20), Be32(5)})},
         {"get noisy trig", primary_proto_build_get_noisy_trig_level, 38, {}},
         {"set config", [](BoardMessage* m) { return primary_proto_build_set_config(m, "<a/>", 4); }, 39,
          {'<', 'a', '/', '>'}},
         {"get config", primary_proto_build_get_config, 40, {}},
         {"power save", [](BoardMessage* m) { return primary_proto_build_set_power_save(m, true); }, 41, {1}},
-        {"dip switch", [&](BoardMessage* m) { return primary_proto_build_test(m, dip, 1); }, 42, be32(0)},
+        {"dip switch", [&](BoardMessage* m) { return primary_proto_build_test(m, dip, 1); }, 42, Be32(0)},
         {"get register", [&](BoardMessage* m) { return primary_proto_build_test(m, get_reg, 2); }, 42,
-         cat({be32(1), be32(0x1234)})},
+         Cat({Be32(1), Be32(0x1234)})},
         {"set register", [&](BoardMessage* m) { return primary_proto_build_test(m, set_reg, 3); }, 42,
          {0, 0, 0, 2, 0, 0, 0, 0x10, 0xCA, 0xFE, 0xBA, 0xBE}},
     };
@@ -230,16 +196,16 @@ TEST(BoardProtoCheck, LengthOutsideBoundsIsLogged)
 
 TEST_F(RecordFixture, StatusWithTwelveNoiseValues)
 {
-    Bytes p = cat({{0}, be32(0x4A)});
+    Bytes p = Cat({{0}, Be32(0x4A)});
     for (int i = 0; i < 12; ++i)
-        p = cat({p, be32(uint32_t(-100 * i))});
+        p = Cat({p, Be32(uint32_t(-100 * i))});
     ASSERT_EQ(p.size(), 53u);
     EXPECT_EQ(decode(PROC_GET_STATUS, p), 1);
     EXPECT_EQ(record->status_word, 0x4Au);
     EXPECT_EQ(record->noise[11], -1100);
     EXPECT_EQ(record->status_status, 0u);
     // More values than channels: only 12 kept; a trailing partial value ignored.
-    p = cat({p, be32(5), {1, 2}});
+    p = Cat({p, Be32(5), {1, 2}});
     EXPECT_EQ(decode(PROC_GET_STATUS, p), 1);
     EXPECT_EQ(record->noise[11], -1100);
 }
@@ -247,26 +213,26 @@ TEST_F(RecordFixture, StatusWithTwelveNoiseValues)
 // A failed answer never leaves the previous answer's fields looking fresh.
 TEST_F(RecordFixture, FailedAnswerClearsItsFields)
 {
-    ASSERT_EQ(decode(PROC_GET_STATUS, cat({{0}, be32(0x01), be32(42)})), 1);
+    ASSERT_EQ(decode(PROC_GET_STATUS, Cat({{0}, Be32(0x01), Be32(42)})), 1);
     EXPECT_EQ(decode(PROC_GET_STATUS, {0, 1, 2, 3}), 0);
     EXPECT_EQ(record->status_word, 0u);
     EXPECT_EQ(record->noise[0], 0);
     EXPECT_NE(record->status_status, 0u);
 
-    ASSERT_EQ(decode(PROC_TEST, cat({{0}, be32(7)})), 1);
+    ASSERT_EQ(decode(PROC_TEST, Cat({{0}, Be32(7)})), 1);
     EXPECT_EQ(record->test_length, 4u);
     struct Case {
         Bytes payload;
         uint32_t status;
     } failures[] = {{{1, 9}, 9}, {{1}, 3}, {{4}, 3}};
     for (const Case& c : failures) {
-        ASSERT_EQ(decode(PROC_TEST, cat({{0}, be32(7)})), 1);
+        ASSERT_EQ(decode(PROC_TEST, Cat({{0}, Be32(7)})), 1);
         EXPECT_EQ(decode(PROC_TEST, c.payload), 0);
         EXPECT_EQ(record->test_length, 0u);
         EXPECT_EQ(record->test_status, c.status);
     }
 
-    ASSERT_EQ(decode(PROC_START_TRANSFER_MEASUREMENT_DATA, cat({{0}, be32(48 * 10000)})), 1);
+    ASSERT_EQ(decode(PROC_START_TRANSFER_MEASUREMENT_DATA, Cat({{0}, Be32(48 * 10000)})), 1);
     EXPECT_EQ(record->transfer_bytes, 480000u);
     EXPECT_EQ(decode(PROC_START_TRANSFER_MEASUREMENT_DATA, {1, 2}), 0);
     EXPECT_EQ(record->transfer_bytes, 0u);
@@ -281,14 +247,14 @@ TEST_F(RecordFixture, SingleValueAnswersExactLengths)
         std::function<std::vector<uint32_t>(const BoardRecord&)> fields;
         std::vector<uint32_t> expected;
     } cases[] = {
-        {PROC_GET_PROTOCOL_VERSION, cat({be32(1), be32(60000)}),
+        {PROC_GET_PROTOCOL_VERSION, Cat({Be32(1), Be32(60000)}),
          [](const BoardRecord& r) { return std::vector<uint32_t>{r.protocol_version, r.max_receive_length}; },
          {1, 60000}},
         {PROC_GET_SAMPLE_INTERVAL, {5}, [](const BoardRecord& r) { return std::vector<uint32_t>{r.sample_interval}; },
          {5}},
-        {PROC_GET_NOISE_SAMPLE_PERIOD, be32(250),
+        {PROC_GET_NOISE_SAMPLE_PERIOD, Be32(250),
          [](const BoardRecord& r) { return std::vector<uint32_t>{r.noise_period_ms}; }, {250}},
-        {PROC_GET_TRIG_INPUT_MODE, cat({{3}, be32(55)}),
+        {PROC_GET_TRIG_INPUT_MODE, Cat({{3}, Be32(55)}),
          [](const BoardRecord& r) { return std::vector<uint32_t>{r.trig_input_mode, r.trig_level}; }, {3, 55}},
         {PROC_GET_TRIG_OUTPUT_MODE, {2}, [](const BoardRecord& r) { return std::vector<uint32_t>{r.trig_output_mode}; },
          {2}},
@@ -298,7 +264,7 @@ TEST_F(RecordFixture, SingleValueAnswersExactLengths)
         {PROC_GET_INPUT_PROPERTIES, {2, 4, 1},
          [](const BoardRecord& r) { return std::vector<uint32_t>{r.input_range, r.input_gain, r.input_mode}; },
          {2, 4, 1}},
-        {PROC_GET_NOISY_TRIG_LEVEL, cat({be32(100), be32(20), be32(5)}),
+        {PROC_GET_NOISY_TRIG_LEVEL, Cat({Be32(100), Be32(20), Be32(5)}),
          [](const BoardRecord& r) { return std::vector<uint32_t>{r.noisy_time1, r.noisy_time2, r.noisy_threshold}; },
          {100, 20, 5}},
         {PROC_SET_CONFIG, {}, [](const BoardRecord& r) { return std::vector<uint32_t>{r.set_config_status}; }, {0}},
@@ -308,13 +274,13 @@ TEST_F(RecordFixture, SingleValueAnswersExactLengths)
     for (const Case& c : cases) {
         SCOPED_TRACE(primary_proto_name(c.proc));
         SetUp();
-        EXPECT_EQ(decode(c.proc, cat({{0}, c.answer})), 1);
+        EXPECT_EQ(decode(c.proc, Cat({{0}, c.answer})), 1);
         EXPECT_EQ(c.fields(*record), c.expected);
         // One byte short and one byte long are both malformed.
         if (!c.answer.empty()) {
-            EXPECT_EQ(decode(c.proc, cat({{0}, Bytes(c.answer.begin(), c.answer.end() - 1)})), 0);
+            EXPECT_EQ(decode(c.proc, Cat({{0}, Bytes(c.answer.begin(), c.answer.end() - 1)})), 0);
         }
-        EXPECT_EQ(decode(c.proc, cat({{0}, c.answer, {0}})), 0);
+        EXPECT_EQ(decode(c.proc, Cat({{0}, c.answer, {0}})), 0);
     }
 }
 
@@ -322,7 +288,7 @@ TEST_F(RecordFixture, InfoWithTexts)
 {
     LogCapture log;
     std::string long_text(80, 'S');
-    Bytes p = cat({{0}, be32(0x00000101), be32(0x10), be32(0x20), be32(0x30), text(long_text), text("HW\x01rev"),
+    Bytes p = Cat({{0}, Be32(0x00000101), Be32(0x10), Be32(0x20), Be32(0x30), text(long_text), text("HW\x01rev"),
                    text("FPGA 3")});
     EXPECT_EQ(decode(PROC_GET_INFO, p), 1);
     EXPECT_EQ(record->variant & 0xFF, BOARD_TYPE_TRIGGER);
@@ -334,15 +300,15 @@ TEST_F(RecordFixture, InfoWithTexts)
     EXPECT_NE(lines.find("HW info='HW\\x01rev'"), std::string::npos) << lines;
 
     // Texts absent altogether are empty and logged as N/A.
-    EXPECT_EQ(decode(PROC_GET_INFO, cat({{0}, be32(2), be32(1), be32(1), be32(1)})), 1);
+    EXPECT_EQ(decode(PROC_GET_INFO, Cat({{0}, Be32(2), Be32(1), Be32(1), Be32(1)})), 1);
     EXPECT_STREQ(record->sw_info, "");
     EXPECT_NE(log.text().find("SW info='N/A', HW info='N/A', FPGA info='N/A'"), std::string::npos);
 }
 
 TEST_F(RecordFixture, InfoWithTextBeyondPayloadIsMalformedAsAWhole)
 {
-    ASSERT_EQ(decode(PROC_GET_INFO, cat({{0}, be32(2), be32(1), be32(1), be32(1), text("a"), text("b"), text("c")})), 1);
-    Bytes p = cat({{0}, be32(1), be32(9), be32(9), be32(9), text("sw"), text("hw"), {10, 'x', 'y'}});
+    ASSERT_EQ(decode(PROC_GET_INFO, Cat({{0}, Be32(2), Be32(1), Be32(1), Be32(1), text("a"), text("b"), text("c")})), 1);
+    Bytes p = Cat({{0}, Be32(1), Be32(9), Be32(9), Be32(9), text("sw"), text("hw"), {10, 'x', 'y'}});
     EXPECT_EQ(decode(PROC_GET_INFO, p), 0);
     EXPECT_EQ(record->variant, 0u) << "the earlier board type must not survive";
     EXPECT_STREQ(record->sw_info, "");
@@ -351,16 +317,16 @@ TEST_F(RecordFixture, InfoWithTextBeyondPayloadIsMalformedAsAWhole)
 
 Bytes channel_info(uint32_t n_announced, uint32_t n_sent, uint32_t m_announced, uint32_t m_sent)
 {
-    Bytes p = cat({{0}, be32(524288), be32(6291456), be32(0xFF800000), be32(0x007FFFFF), be32(n_announced)});
+    Bytes p = Cat({{0}, Be32(524288), Be32(6291456), Be32(0xFF800000), Be32(0x007FFFFF), Be32(n_announced)});
     for (uint32_t i = 0; i < n_sent; ++i) {
         float gain = 1.5f + float(i);
         uint32_t bits;
         std::memcpy(&bits, &gain, 4);
-        p = cat({p, be32(20 * (i + 1)), be32(bits), be32(1000 + i), be32(24), be32(i)});
+        p = Cat({p, Be32(20 * (i + 1)), Be32(bits), Be32(1000 + i), Be32(24), Be32(i)});
     }
-    p = cat({p, be32(m_announced)});
+    p = Cat({p, Be32(m_announced)});
     for (uint32_t i = 0; i < m_sent; ++i)
-        p = cat({p, be32(i == 3 ? 1 : 0)});
+        p = Cat({p, Be32(i == 3 ? 1 : 0)});
     return p;
 }
 
@@ -389,7 +355,7 @@ TEST_F(RecordFixture, ChannelInfo)
     EXPECT_EQ(record->interval_count, 0u);
     EXPECT_EQ(decode(PROC_GET_CHANNEL_INFO, channel_info(2, 2, 1000000, 3)), 0);
     EXPECT_EQ(decode(PROC_GET_CHANNEL_INFO, Bytes(24, 0)), 0) << "23 bytes after the status byte";
-    EXPECT_EQ(decode(PROC_GET_CHANNEL_INFO, cat({{0}, Bytes(24, 0)})), 1) << "no intervals, no channels";
+    EXPECT_EQ(decode(PROC_GET_CHANNEL_INFO, Cat({{0}, Bytes(24, 0)})), 1) << "no intervals, no channels";
 }
 
 TEST_F(RecordFixture, ConfigTextIsBoundedAndLoggedEscaped)
@@ -397,21 +363,21 @@ TEST_F(RecordFixture, ConfigTextIsBoundedAndLoggedEscaped)
     LogCapture log;
     Bytes text(40000, 'c');
     text[0] = 0x1b;
-    EXPECT_EQ(decode(PROC_GET_CONFIG, cat({{0}, text})), 1);
+    EXPECT_EQ(decode(PROC_GET_CONFIG, Cat({{0}, text})), 1);
     EXPECT_EQ(record->config_length, 32768u);
     EXPECT_EQ(record->config[1], 'c');
     std::string lines = log.text();
     EXPECT_NE(lines.find("Get config: 40000 bytes in response\n"), std::string::npos);
     EXPECT_NE(lines.find("Config:\n\\x1bccc"), std::string::npos);
 
-    EXPECT_EQ(decode(PROC_TEST, cat({{0}, Bytes(2000, 1)})), 1);
+    EXPECT_EQ(decode(PROC_TEST, Cat({{0}, Bytes(2000, 1)})), 1);
     EXPECT_EQ(record->test_length, 1024u);
 }
 
 TEST_F(RecordFixture, EventsAndLogIndications)
 {
     LogCapture log;
-    EXPECT_EQ(decode(PROC_EVENT, be32(0x5)), 1);
+    EXPECT_EQ(decode(PROC_EVENT, Be32(0x5)), 1);
     EXPECT_EQ(record->event_bits, 0x5u);
     EXPECT_EQ(decode(PROC_EVENT, {0, 0, 1}), 0);
     EXPECT_NE(log.text().find("malformed event indication with length 3\n"), std::string::npos);

@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -62,6 +63,22 @@ inline bool SendAll(int fd, const std::uint8_t* p, std::size_t n) {
 
 inline bool ReceiveAll(int fd, std::uint8_t* p, std::size_t n) {
   while (n > 0) {
+    const ssize_t r = recv(fd, p, n, 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+// As ReceiveAll, but waits at most ms for each piece to arrive (false when one does not).
+inline bool ReceiveAllWithin(int fd, std::uint8_t* p, std::size_t n, int ms) {
+  while (n > 0) {
+    pollfd pfd{fd, POLLIN, 0};
+    const int ready = poll(&pfd, 1, ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
     const ssize_t r = recv(fd, p, n, 0);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return false;
