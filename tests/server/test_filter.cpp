@@ -3,6 +3,8 @@
 // selection and the block filtering with its switches and rounding.
 #include "server/filter.h"
 
+#include "support/OutputCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -346,9 +348,9 @@ TEST_F(FilterApply, SwitchesChooseThePasses)
     // A cut-off of 0 Hz: the warning, the high-pass leaves the block alone, the notch still runs.
     block = input;
     configure(1000, 1, 24, 0, 1, 60);
-    testing::internal::CaptureStdout();
+    quarlo_test::StdoutCapture out;
     filter_apply(block.data(), n);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "*** Warning: filter_iir: hp fs_ix=5, co_ix=-1\n");
+    EXPECT_EQ(out.Text(), "*** Warning: filter_iir: hp fs_ix=5, co_ix=-1\n");
     EXPECT_EQ(block, notch60);
 
     // A shorter block after a longer one reuses the work buffer.

@@ -5,6 +5,8 @@
 
 #include "NmeaSentence.h"
 
+#include "support/OutputCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -202,9 +204,9 @@ TEST_F(GpsProbe, SilentFailingAndForeignPortsAreGivenUp)
 TEST_F(GpsProbe, BytesArePrintedByLengthWithControlCharactersEscaped)
 {
     g_ports[4].chunks = {std::string("$GPGGA,1\r\n\x00\x1b[2J\xff", 16)};
-    testing::internal::CaptureStdout();
+    quarlo_test::StdoutCapture capture;
     EXPECT_EQ(gps_probe(FAKE_OPS), 4);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.Text();
     EXPECT_NE(out.find("read:<$GPGGA,1\\r\\n\\x00\\x1B[2J\\xFF>\n"), std::string::npos) << out;
     EXPECT_NE(out.find("GPS: Found device at location COM4\n"), std::string::npos) << out;
 }
@@ -269,7 +271,7 @@ TEST(SerialPort, ReadsFromAPseudoTerminal)
 TEST(SerialPort, RefusedPortsAndSlots)
 {
     SerialDir dir;
-    testing::internal::CaptureStdout();
+    quarlo_test::StdoutCapture capture;
     EXPECT_EQ(serial_open((dir.dir / "COM4").c_str(), 9600), -1); // does not exist
     const fs::path plain = dir.dir / "COM6";
     std::fclose(std::fopen(plain.c_str(), "w"));
@@ -277,7 +279,7 @@ TEST(SerialPort, RefusedPortsAndSlots)
     Pty pty;
     const std::string path = dir.Link(7, pty.slave_name);
     EXPECT_EQ(serial_open(path.c_str(), 12345), -1); // no such bit rate
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.Text();
     EXPECT_NE(out.find("Can't open serial port " + (dir.dir / "COM4").string() + ".\nLast error = '"),
               std::string::npos)
         << out;
@@ -295,9 +297,9 @@ TEST(SerialPort, RefusedPortsAndSlots)
     for (int i = 0; i < SERIAL_SLOTS + 1; ++i) {
         ptys.push_back(std::make_unique<Pty>());
         const std::string link = dir.Link(20 + i, ptys.back()->slave_name);
-        testing::internal::CaptureStdout();
+        quarlo_test::StdoutCapture capture_open;
         slots.push_back(serial_open(link.c_str(), 9600));
-        const std::string text = testing::internal::GetCapturedStdout();
+        const std::string text = capture_open.Text();
         if (i == SERIAL_SLOTS) {
             EXPECT_EQ(text, "No free serial handles available.\n");
         }

@@ -1,6 +1,8 @@
 // Start-up settings: primary.ini lines, the command-line overrides and the report lines.
 #include "server/primary.h"
 
+#include "support/OutputCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -179,9 +181,9 @@ TEST(PrimaryReport, SettingsLines)
 TEST(PrimaryReport, StepLine)
 {
     std::fflush(stdout);
-    testing::internal::CaptureStdout();
+    quarlo_test::StdoutCapture out;
     primary_step("Started");
-    std::string line = testing::internal::GetCapturedStdout();
+    std::string line = out.Text();
     EXPECT_TRUE(std::regex_match(line, std::regex("[1-9][0-9]*\\.(0|[1-9][0-9]{0,2}): Started\n"))) << line;
 }
 

@@ -6,6 +6,8 @@
 #include "sim/Wavefield.h"
 #include "tests/support/GermanLocale.h"
 
+#include "support/OutputCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,9 +28,9 @@ Parsed parse(const std::string& text)
     Parsed p;
     p.set = std::make_unique<CalibrationSet>();
     std::memset(p.set.get(), 0, sizeof(CalibrationSet));
-    testing::internal::CaptureStdout();
+    quarlo_test::StdoutCapture out;
     p.ok = primary_xml_parse(text.c_str(), p.set.get());
-    p.out = testing::internal::GetCapturedStdout();
+    p.out = out.Text();
     return p;
 }
 
@@ -270,21 +272,22 @@ TEST(PrimaryXml, TextsThatAreNotConfigurations)
         EXPECT_EQ(p.out, "xml: Can't parse xml tree\n");
     }
 
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(primary_xml_parse("<KestraneConfiguration/>", nullptr));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "xml: No storage buffer provided\n");
+    {
+        quarlo_test::StdoutCapture out;
+        EXPECT_FALSE(primary_xml_parse("<KestraneConfiguration/>", nullptr));
+        EXPECT_EQ(out.Text(), "xml: No storage buffer provided\n");
+    }
 
     // A text held by its length is copied and terminated; a zero byte inside is refused.
     const std::string good = section("<common><pref key=\"serial\" value=\"LEN\" type=\"s\"/></common>");
     std::string buffer = good + "trailing bytes that are not part of the text";
     auto set = std::make_unique<CalibrationSet>();
-    testing::internal::CaptureStdout();
+    quarlo_test::StdoutCapture quiet; // the refusals' messages are not looked at here
     EXPECT_TRUE(primary_xml_parse(buffer.data(), good.size(), set.get()));
     EXPECT_FALSE(primary_xml_parse(buffer.data(), good.size() - 3, set.get()));
     std::string with_zero = good;
     with_zero[10] = '\0';
     EXPECT_FALSE(primary_xml_parse(with_zero.data(), with_zero.size(), set.get()));
-    testing::internal::GetCapturedStdout();
 }
 
 } // namespace
