@@ -320,6 +320,17 @@ bool parse_vtg(const char* bytes, int length, NmeaVtg* s)
 
 // ---- merging ----
 
+namespace {
+
+// A sentence's unsigned coordinates with their hemisphere letters: south and west negative.
+void merge_position(double latitude, char ns, double longitude, char ew, GpsInfo* info)
+{
+    info->latitude = ns == 'N' ? latitude : -latitude;
+    info->longitude = ew == 'E' ? longitude : -longitude;
+}
+
+} // namespace
+
 void merge_gga(const NmeaGga& s, GpsInfo* info)
 {
     info->utc.hour = s.utc.hour;
@@ -328,8 +339,7 @@ void merge_gga(const NmeaGga& s, GpsInfo* info)
     info->utc.hundredths = s.utc.hundredths;
     info->signal_quality = s.quality;
     info->hdop = s.hdop;
-    info->latitude = s.ns == 'N' ? s.latitude : -s.latitude;
-    info->longitude = s.ew == 'E' ? s.longitude : -s.longitude;
+    merge_position(s.latitude, s.ns, s.longitude, s.ew, info);
     info->altitude = s.altitude;
     info->mask |= NMEA_GGA;
 }
@@ -386,8 +396,7 @@ void merge_rmc(const NmeaRmc& s, GpsInfo* info)
         info->fix = 1;
     }
     info->utc = s.utc;
-    info->latitude = s.ns == 'N' ? s.latitude : -s.latitude;
-    info->longitude = s.ew == 'E' ? s.longitude : -s.longitude;
+    merge_position(s.latitude, s.ns, s.longitude, s.ew, info);
     info->speed = s.speed_knots * 1.852;
     info->direction = s.direction;
     info->mask |= NMEA_RMC;
