@@ -13,6 +13,7 @@
 #include "support/TempHome.h"
 
 #include "support/Eventually.h"
+#include "support/SocketIo.h"
 
 #include <gtest/gtest.h>
 
@@ -338,16 +339,8 @@ TEST_F(SampleData, BrokenOrStalledBoardFailsTheFetchAndTheNextShotWorks)
 bool read_header(int sock, ClientMessageHeader* header, int ms)
 {
     uint8_t bytes[ClientMessageHeader::SIZE];
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        pollfd p{sock, POLLIN, 0};
-        if (poll(&p, 1, ms) <= 0)
-            return false;
-        ssize_t n = recv(sock, bytes + got, sizeof bytes - got, 0);
-        if (n <= 0)
-            return false;
-        got += size_t(n);
-    }
+    if (!quarlo_test::ReceiveAllWithin(sock, bytes, sizeof bytes, ms))
+        return false;
     *header = ClientMessageHeader::Decode(bytes);
     return true;
 }
@@ -365,12 +358,8 @@ TEST_F(SampleData, SecondRequestDuringAStreamIsAnsweredEmpty)
     auto first = std::async(std::launch::async, [&] { return fetch(got); });
     std::this_thread::sleep_for(milliseconds(500));
 
-    int sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(47100);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    int sock = quarlo_test::ConnectLoopback(47100);
+    ASSERT_GE(sock, 0);
     ClientMessageHeader request;
     request.command = GET_SAMPLE_DATA;
     uint8_t bytes[ClientMessageHeader::SIZE];
