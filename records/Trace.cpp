@@ -16,37 +16,7 @@ Trace::Trace(TraceArray* owner, int number, int sampleCount)
       MapItem(number, 1, true, true),
       Samples(sampleCount > 0 ? static_cast<size_t>(sampleCount) : 0, 0.0) {}
 
-Trace::Trace(const Trace& other) : Owner(nullptr), Number(0) { *this = other; }
-
 Trace::~Trace() = default;
-
-Trace& Trace::operator=(const Trace& other) {
-  if (this == &other) return *this;
-  Owner = other.Owner;
-  Number = other.Number;
-  MapItem = other.MapItem;
-  SampleInterval = other.SampleInterval;
-  StackCount = other.StackCount;
-  Delay = other.Delay;
-  DescalingFactor = other.DescalingFactor;
-  Filter = other.Filter;
-  ReceiverStationNumber = other.ReceiverStationNumber;
-  ReceiverLocation = other.ReceiverLocation;
-  ShotSequenceNumber = other.ShotSequenceNumber;
-  SourceStationNumber = other.SourceStationNumber;
-  SourceLocation = other.SourceLocation;
-  SourceText = other.SourceText;
-  Skew = other.Skew;
-  Pick = other.Pick;
-  TraceType = other.TraceType;
-  Note = other.Note;
-  NoteToWrite = other.NoteToWrite;
-  Samples = other.Samples;
-  FromFile = other.FromFile;
-  AcquisitionTime = other.AcquisitionTime;
-  OwnProject = other.OwnProject;
-  return *this;
-}
 
 void Trace::ClearData() {
   std::fill(Samples.begin(), Samples.end(), 0.0);

@@ -21,12 +21,11 @@ class Trace {
   // A trace numbered `number` of `sampleCount` zero samples (a negative count gives none).
   // Its map item has the trace number as channel.
   Trace(TraceArray* owner, int number, int sampleCount);
-  // The defaults (map item channel -1), then a deep copy of `other`.
-  Trace(const Trace& other);
+  // Deep copy of every field, owner and number included.
+  Trace(const Trace& other) = default;
   virtual ~Trace();
 
-  // Deep copy of every field, owner and number included.
-  Trace& operator=(const Trace& other);
+  Trace& operator=(const Trace& other) = default;
   void Assign(const Trace& other) { *this = other; }
 
   // Zeroes the samples (count kept), stack count 0, from-file false, own-project true.
