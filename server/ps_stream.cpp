@@ -3,6 +3,7 @@
 // and streamed without the lead-in in logical channel order (the trigger board last).
 #include "server/ps_stream.h"
 
+#include "common/ByteOrder.h"
 #include "common/ClientCommands.h"
 #include "common/ClientProtocol.h"
 #include "server/dml.h"
@@ -26,13 +27,6 @@ namespace {
 std::int32_t saturate(long long v)
 {
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<std::int32_t>(v);
-}
-
-std::int32_t load_le32(const std::uint8_t* p)
-{
-    std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                      std::uint32_t(p[3]) << 24;
-    return static_cast<std::int32_t>(v);
 }
 
 // Writes every byte, going on each time after the bytes already sent; a failed write and a write
@@ -143,18 +137,19 @@ bool ps_send_board_channels(int sock, int channels, int first_channel, const std
         return false;
     }
     const bool forward_bad = primary_settings().forward_bad_data != 0;
+    const bool correct = dml_get_dc_correction() != 0;
+    const bool remove_mean = dml_get_dc_removal() != 0;
+    const int range = dml_get_input_range();
+    const int gain = dml_get_input_gain();
     const std::size_t window_bytes = static_cast<std::size_t>(sample_count) * 4;
     for (int i = 0; i < channels; ++i) {
         std::int32_t* v = block.get();
         const std::uint8_t* slot = frames + 4 * i;
         for (std::size_t k = 0; k < n; ++k, slot += TRANSFER_FRAME_BYTES)
-            v[k] = load_le32(slot);
-        const bool correct = dml_get_dc_correction() != 0;
+            v[k] = le::GetI32(slot);
         const std::int32_t offset =
-            correct ? dml_get_calibration_offset(static_cast<unsigned>(first_channel + i), dml_get_input_range(),
-                                                 dml_get_input_gain())
-                    : 0;
-        ps_correct_block(v, n, correct, offset, dml_get_dc_removal() != 0);
+            correct ? dml_get_calibration_offset(static_cast<unsigned>(first_channel + i), range, gain) : 0;
+        ps_correct_block(v, n, correct, offset, remove_mean);
         filter_apply(v, static_cast<std::uint32_t>(n));
         if (!forward_bad && !(good_mask & (1u << i)))
             std::memset(v, 0, n * sizeof *v);
