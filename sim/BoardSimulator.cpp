@@ -152,6 +152,23 @@ struct Board {
     bool haveShot = false;
     ShotSpec shot;
 
+    // The recording the board makes with its present settings.
+    ShotSpec plan(uint32_t shotNumber, bool event, bool ringing) const {
+        ShotSpec p;
+        p.board = index;
+        p.shotNumber = shotNumber;
+        p.intervalIndex = intervalIndex;
+        p.pretrig = pretrig;
+        p.frames = frames;
+        p.range = range;
+        p.gain = gain;
+        p.event = event;
+        p.ringing = ringing;
+        return p;
+    }
+    // The recording the board's buffer holds: the last shot, or before one the continuous signal.
+    ShotSpec buffered() const { return haveShot ? shot : plan(0, false, false); }
+
     std::vector<FaultRule> faults;
     DataFault dataFault = DataFault::None;
     int dataFaultValue = 0;
@@ -334,16 +351,7 @@ struct BoardSimulator::Impl {
                 ringing = true;
             }
             b.haveShot = true;
-            b.shot = ShotSpec{};
-            b.shot.board = b.index;
-            b.shot.shotNumber = shots;
-            b.shot.intervalIndex = b.intervalIndex;
-            b.shot.pretrig = b.pretrig;
-            b.shot.frames = b.frames;
-            b.shot.range = b.range;
-            b.shot.gain = b.gain;
-            b.shot.event = !ringing;
-            b.shot.ringing = ringing;
+            b.shot = b.plan(shots, !ringing, ringing);
             longest = std::max(longest, (double(b.pretrig) + double(b.frames) - 1) * dt);
             if (ringing && !signals(b)) sendEventSnapshot(b);
         }
@@ -789,18 +797,7 @@ void BoardSimulator::Impl::handle(Board& b, const RequestAssembler::Message& m) 
 
 void BoardSimulator::Impl::startData(Board& b) {
     DataJob job;
-    job.plan = b.haveShot ? b.shot : ShotSpec{};
-    if (!b.haveShot) {
-        // No shot yet: the current buffer holds only the continuous signal.
-        job.plan.board = b.index;
-        job.plan.shotNumber = 0;
-        job.plan.intervalIndex = b.intervalIndex;
-        job.plan.pretrig = b.pretrig;
-        job.plan.frames = b.frames;
-        job.plan.range = b.range;
-        job.plan.gain = b.gain;
-        job.plan.event = false;
-    }
+    job.plan = b.buffered();
     job.announced = job.plan.frames * uint32_t(kFrameBytes);
     job.notBefore = recordingDone();
     job.fault = b.dataFault;
@@ -816,12 +813,7 @@ void BoardSimulator::Impl::startData(Board& b) {
 void BoardSimulator::Impl::generate(Board& b, const ShotSpec& plan) {
     {
         std::lock_guard<std::mutex> g(b.cacheMu);
-        if (b.cacheValid && b.cacheSpec.shotNumber == plan.shotNumber &&
-            b.cacheSpec.frames == plan.frames && b.cacheSpec.pretrig == plan.pretrig &&
-            b.cacheSpec.intervalIndex == plan.intervalIndex && b.cacheSpec.range == plan.range &&
-            b.cacheSpec.gain == plan.gain && b.cacheSpec.event == plan.event &&
-            b.cacheSpec.ringing == plan.ringing)
-            return;
+        if (b.cacheValid && b.cacheSpec == plan) return;
     }
     BoardModel model;
     {
@@ -1332,18 +1324,7 @@ std::vector<int32_t> BoardSimulator::shotFrames(int board, std::vector<ChannelTr
         const Board* b = impl_->board(board);
         if (!b) return {};
         model = b->model;
-        if (b->haveShot) {
-            plan = b->shot;
-        } else {
-            plan.board = b->index;
-            plan.shotNumber = 0;
-            plan.intervalIndex = b->intervalIndex;
-            plan.pretrig = b->pretrig;
-            plan.frames = b->frames;
-            plan.range = b->range;
-            plan.gain = b->gain;
-            plan.event = false;
-        }
+        plan = b->buffered();
     }
     std::vector<int32_t> frames;
     impl_->wave.record(model, plan, frames, truth);

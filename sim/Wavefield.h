@@ -81,6 +81,8 @@ struct ShotSpec {
     int range = 0, gain = 0;
     bool event = true;              // a shot took place (else only the continuous signal)
     bool ringing = false;           // the test relay released at the trigger
+
+    bool operator==(const ShotSpec&) const = default;
 };
 
 // The noise-free parts of one channel of a recording, for end-to-end checks.
