@@ -2,6 +2,8 @@
 // rotating phasors for the tones and a table of normal values for the noise.
 #include "sim/Wavefield.h"
 
+#include "sim/BoardProtocol.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -97,13 +99,11 @@ int32_t dcOffset(int board, int channel, int range, int gain) {
 }
 
 uint32_t cutoffHz(int intervalIndex) {
-    static const uint32_t kUs[9] = {20, 40, 100, 200, 400, 1000, 2000, 4000, 10000};
-    return uint32_t(0.4e6 / kUs[clampIndex(intervalIndex, 9)]);
+    return uint32_t(0.4e6 / kIntervalsUs[clampIndex(intervalIndex, kIntervalCount)]);
 }
 
 double intervalSeconds(int intervalIndex) {
-    static const uint32_t kUs[9] = {20, 40, 100, 200, 400, 1000, 2000, 4000, 10000};
-    return kUs[clampIndex(intervalIndex, 9)] * 1e-6;
+    return kIntervalsUs[clampIndex(intervalIndex, kIntervalCount)] * 1e-6;
 }
 
 Wavefield::Wavefield(const WavefieldSettings& s) : s_(s), gauss_(65536) {
