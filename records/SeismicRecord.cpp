@@ -65,7 +65,6 @@ wxString SeismicRecord::GetProjectName() const { return ProjectName; }
 SeismicRecord& SeismicRecord::operator=(const SeismicRecord& other) {
   if (this == &other) return *this;
   Traces->Clear();
-  RecordName.clear();
   RecordNumber = other.RecordNumber;
   Modified = other.Modified;
   RecordName = other.RecordName;
@@ -76,10 +75,7 @@ SeismicRecord& SeismicRecord::operator=(const SeismicRecord& other) {
   Project = other.Project;
   SelectedPosition = other.SelectedPosition;
   for (unsigned i = 0; i < other.Traces->GetCount(); ++i) {
-    // The deep copy replaces the samples at once; no trace is first made at full size.
-    auto trace = std::make_unique<Trace>(Traces.get(), 0, 0);
-    trace->Assign(*other.Traces->Item(i));
-    if (!Traces->Append(std::move(trace))) break;
+    if (!Traces->Append(std::make_unique<Trace>(*other.Traces->Item(i)))) break;
   }
   return *this;
 }
@@ -106,7 +102,6 @@ bool SeismicRecord::ClearActiveTraces() {
     const Trace* trace = Traces->Item(i);
     if (trace->FromFile || !trace->MapItem.on) continue;
     Traces->ClearTrace(i);
-    if (Traces->IsClear()) WarningFlags = 0;
   }
   const bool clear = Traces->IsClear();
   if (clear) WarningFlags = 0;
