@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/ByteOrder.h"
 #include "driver/kestrane.h"
 
 // Socket of the connection to the server; -1 while the driver is not open.
@@ -73,13 +74,7 @@ inline bool driverapi_exchange_unread(int sock, std::uint16_t command, const voi
 // The little-endian bytes of one u32 request word.
 struct WordRequest {
     std::uint8_t bytes[4];
-    explicit WordRequest(std::uint32_t v)
-    {
-        bytes[0] = static_cast<std::uint8_t>(v);
-        bytes[1] = static_cast<std::uint8_t>(v >> 8);
-        bytes[2] = static_cast<std::uint8_t>(v >> 16);
-        bytes[3] = static_cast<std::uint8_t>(v >> 24);
-    }
+    explicit WordRequest(std::uint32_t v) { le::PutU32(bytes, v); }
 };
 
 // Sends one byte 0 or 1 with the caller's check number; the result is the exchange's success.
