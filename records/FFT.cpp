@@ -13,25 +13,25 @@
 
 namespace {
 
+// "No window" is the rectangle, which leaves the samples as they are.
 struct WindowEntry {
   const char* label;
-  bool windowed;
   dsp::WindowKind kind;
 };
 
 constexpr WindowEntry kWindows[FFT::WindowTypeCount] = {
-    {"No window", false, dsp::WindowKind::Rectangle},
-    {"Hanning", true, dsp::WindowKind::Hanning},
-    {"Hamming", true, dsp::WindowKind::Hamming},
-    {"Blackman", true, dsp::WindowKind::Blackman},
-    {"Bartlett", true, dsp::WindowKind::Triangle},
-    {"Kaiser", true, dsp::WindowKind::Kaiser},
-    {"4th order Blackman-Harris", true, dsp::WindowKind::BlackmanHarris4},
-    {"Flat top", true, dsp::WindowKind::FlatTop},
+    {"No window", dsp::WindowKind::Rectangle},
+    {"Hanning", dsp::WindowKind::Hanning},
+    {"Hamming", dsp::WindowKind::Hamming},
+    {"Blackman", dsp::WindowKind::Blackman},
+    {"Bartlett", dsp::WindowKind::Triangle},
+    {"Kaiser", dsp::WindowKind::Kaiser},
+    {"4th order Blackman-Harris", dsp::WindowKind::BlackmanHarris4},
+    {"Flat top", dsp::WindowKind::FlatTop},
 };
 
 void WindowSamples(double* samples, std::size_t count, unsigned type) {
-  if (type >= FFT::WindowTypeCount || !kWindows[type].windowed) return;
+  if (type >= FFT::WindowTypeCount) return;
   dsp::ApplyWindow(kWindows[type].kind, samples, count, dsp::kKaiserBeta);
 }
 
