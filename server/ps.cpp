@@ -779,14 +779,8 @@ void SendAnswer(int sock, std::uint16_t code, const Answer& answer)
         ps_send_all(sock, message.data(), message.size(), "ps: Can't send small response.");
         return;
     }
-    std::uint8_t head[ClientMessageHeader::SIZE];
-    header.Encode(head);
-    std::size_t head_sent = 0;
-    if (!ps_send_all(sock, head, sizeof head, "ps: Write header", &head_sent)) {
-        primary_log(LOG_MOD_PS, LOG_DEBUG | LOG_ERROR, "ps: %d bytes written\n", static_cast<int>(head_sent));
-        return;
-    }
-    ps_send_all(sock, answer.bytes.data(), answer.bytes.size(), "ps: Write payload");
+    if (ps_send_header(sock, code, header.length))
+        ps_send_all(sock, answer.bytes.data(), answer.bytes.size(), "ps: Write payload");
 }
 
 // ---- connections ----
@@ -1005,6 +999,20 @@ bool ps_send_all(int sock, const void* data, std::size_t length, const char* wha
         sent += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool ps_send_header(int sock, std::uint16_t command, std::uint32_t length)
+{
+    ClientMessageHeader header;
+    header.command = command;
+    header.length = length;
+    std::uint8_t head[ClientMessageHeader::SIZE];
+    header.Encode(head);
+    std::size_t sent = 0;
+    if (ps_send_all(sock, head, sizeof head, "ps: Write header", &sent))
+        return true;
+    primary_log(LOG_MOD_PS, LOG_DEBUG | LOG_ERROR, "ps: %d bytes written\n", static_cast<int>(sent));
+    return false;
 }
 
 void ps_dispatch(int sock, std::uint16_t command, const std::uint8_t* payload, std::uint32_t length)

@@ -38,5 +38,9 @@ void ps_notify_trig(int board, int channel);
 bool ps_send_all(int sock, const void* data, std::size_t length, const char* what,
                  std::size_t* sent_out = nullptr);
 
+// Writes the header of an answer whose payload follows by itself; a failure is reported with
+// the bytes that went out.
+bool ps_send_header(int sock, std::uint16_t command, std::uint32_t length);
+
 // GET_SAMPLE_DATA: the sample stream of one shot, with its own answer.
 void ps_sample_stream(int sock);

@@ -14,7 +14,6 @@
 #include "server/ps.h"
 
 #include <bit>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -29,54 +28,11 @@ std::int32_t saturate(long long v)
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<std::int32_t>(v);
 }
 
-// Writes every byte, going on each time after the bytes already sent; a failed write and a write
-// that sends nothing are reported with `what`.
-bool send_all(int sock, const std::uint8_t* data, std::size_t length, const char* what, std::size_t* sent_out)
+bool send_header(int sock, std::uint32_t length)
 {
-    std::size_t sent = 0;
-    bool ok = true;
-    while (sent < length) {
-        ssize_t n = send(sock, data + sent, length - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            primary_syserr(what);
-            ok = false;
-            break;
-        }
-        if (n == 0) {
-            char text[128];
-            std::snprintf(text, sizeof text, "%s, lost connection?", what);
-            primary_syserr(text);
-            ok = false;
-            break;
-        }
-        sent += static_cast<std::size_t>(n);
-    }
-    if (sent_out)
-        *sent_out = sent;
-    return ok;
-}
-
-void send_header(int sock, std::uint32_t length, bool* ok)
-{
-    ClientMessageHeader header;
-    header.command = GET_SAMPLE_DATA;
-    header.length = length;
-    std::uint8_t head[ClientMessageHeader::SIZE];
-    header.Encode(head);
     primary_log(LOG_MOD_PS, LOG_TRACE, "FD%02d -> cmd 0x%04x (%s) - %u octets\n", sock, GET_SAMPLE_DATA,
                 ps_command_name(GET_SAMPLE_DATA), length);
-    std::size_t sent = 0;
-    *ok = send_all(sock, head, sizeof head, "ps: Write header", &sent);
-    if (!*ok)
-        primary_log(LOG_MOD_PS, LOG_DEBUG | LOG_ERROR, "ps: %d bytes written\n", int(sent));
-}
-
-void send_empty_answer(int sock)
-{
-    bool ok;
-    send_header(sock, 0, &ok);
+    return ps_send_header(sock, GET_SAMPLE_DATA, length);
 }
 
 // Bit i clear for each channel the board flagged bad.
@@ -158,7 +114,7 @@ bool ps_send_board_channels(int sock, int channels, int first_channel, const std
             for (int k = 0; k < sample_count; ++k)
                 window[k] = static_cast<std::int32_t>(__builtin_bswap32(static_cast<std::uint32_t>(window[k])));
         primary_log(LOG_MOD_PS, LOG_DEBUG, "ps: flushing %d bytes\n", static_cast<int>(window_bytes));
-        if (!send_all(sock, reinterpret_cast<const std::uint8_t*>(window), window_bytes, "ps: Write payload", nullptr))
+        if (!ps_send_all(sock, window, window_bytes, "ps: Write payload"))
             return false;
     }
     return true;
@@ -178,7 +134,7 @@ void ps_sample_stream(int sock)
         if (r != -3)  // another client's transfer is left to run
             primary_phy_transfer_stop();
         primary_log(LOG_MOD_PS, LOG_ERROR, "* DATA TRANSFER FAILED *\n");
-        send_empty_answer(sock);
+        send_header(sock, 0);
         return;
     }
     primary_phy_transfer_start();
@@ -202,12 +158,10 @@ void ps_sample_stream(int sock)
         primary_log(LOG_MOD_PS, LOG_ERROR, "ps: A shot of %llu bytes cannot be sent\n", total);
         primary_phy_transfer_stop();
         primary_log(LOG_MOD_PS, LOG_ERROR, "* DATA TRANSFER FAILED *\n");
-        send_empty_answer(sock);
+        send_header(sock, 0);
         return;
     }
-    bool header_ok;
-    send_header(sock, static_cast<std::uint32_t>(total), &header_ok);
-    if (!header_ok) {
+    if (!send_header(sock, static_cast<std::uint32_t>(total))) {
         primary_phy_transfer_stop();
         return;
     }
