@@ -22,25 +22,7 @@ HeaderInfo::HeaderInfo() {
   TraceSort = wxGetTranslation("AS_ACQUIRED");
 }
 
-HeaderInfo::HeaderInfo(const HeaderInfo& other) { *this = other; }
-
 HeaderInfo::~HeaderInfo() = default;
-
-HeaderInfo& HeaderInfo::operator=(const HeaderInfo& other) {
-  if (this == &other) return *this;
-  AcquisitionTime = other.AcquisitionTime;
-  ProcessingTime = other.ProcessingTime;
-  Client = other.Client;
-  Company = other.Company;
-  Instrument = other.Instrument;
-  JobID = other.JobID;
-  Observer = other.Observer;
-  TraceSort = other.TraceSort;
-  NoteLines = other.NoteLines;
-  Note = other.Note;
-  GpsText = other.GpsText;
-  return *this;
-}
 
 void HeaderInfo::AddNote(const wxString& line) {
   if (std::find(NoteLines.begin(), NoteLines.end(), line) != NoteLines.end()) return;

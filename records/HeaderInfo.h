@@ -14,9 +14,9 @@ class HeaderInfo {
   // Acquisition time now (whole seconds), instrument "IVAK <type> <serial>", trace sort
   // "AS_ACQUIRED"; everything else empty or unset.
   HeaderInfo();
-  HeaderInfo(const HeaderInfo& other);
+  HeaderInfo(const HeaderInfo& other) = default;
   virtual ~HeaderInfo();
-  virtual HeaderInfo& operator=(const HeaderInfo& other);
+  virtual HeaderInfo& operator=(const HeaderInfo& other) = default;
 
   void Assign(const HeaderInfo& other) { *this = other; }
 
