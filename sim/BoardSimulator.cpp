@@ -124,7 +124,6 @@ struct Board {
     uint64_t ctlGeneration = 0;  // counts control connections, so late answers find their own
     bool ctlStalled = false;  // a stalled message is in flight: the connection stays silent
     RequestAssembler rx;
-    uint32_t requests = 0;
 
     // Settings the server pushed.
     int intervalIndex = 5;
@@ -564,7 +563,6 @@ bool BoardSimulator::Impl::answer(Board& b, const RequestAssembler::Message& m,
 }
 
 void BoardSimulator::Impl::handle(Board& b, const RequestAssembler::Message& m) {
-    ++b.requests;
     const uint8_t proc = m.header.proc;
     PayloadReader in(m.payload.data(), m.payload.size());
     PayloadWriter out;
@@ -1304,9 +1302,6 @@ bool BoardSimulator::recording() const {
     std::lock_guard<std::mutex> g(impl_->mu);
     return impl_->recordingNow;
 }
-uint32_t BoardSimulator::requestsSeen(int board) const {
-    return impl_->readBoard(board, [](const Board& b) { return b.requests; });
-}
 uint32_t BoardSimulator::sampleFrames(int board) const {
     return impl_->readBoard(board, [](const Board& b) { return b.frames; });
 }
@@ -1331,8 +1326,5 @@ std::vector<int32_t> BoardSimulator::shotFrames(int board, std::vector<ChannelTr
     return frames;
 }
 const Wavefield& BoardSimulator::wavefield() const { return impl_->wave; }
-BoardModel BoardSimulator::boardModel(int board) const {
-    return impl_->readBoard(board, [](const Board& b) { return b.model; });
-}
 
 }  // namespace boardsim

@@ -110,7 +110,6 @@ public:
     uint32_t statusWord(int board) const;
     uint32_t shotNumber() const;
     bool recording() const;
-    uint32_t requestsSeen(int board) const;
     uint32_t sampleFrames(int board) const;  // what "set sample count" stored
     int32_t preTrigger(int board) const;
     bool controlConnected(int board) const;
@@ -118,7 +117,6 @@ public:
     // Frames of the board's current shot, as the data connection carries them.
     std::vector<int32_t> shotFrames(int board, std::vector<ChannelTruth>* truth = nullptr) const;
     const Wavefield& wavefield() const;
-    BoardModel boardModel(int board) const;
 
     struct Impl;
 
