@@ -19,9 +19,6 @@ void primary_log_set_masks(unsigned level_mask, unsigned module_mask)
     g_module_mask.store(module_mask);
 }
 
-unsigned primary_log_level_mask() { return g_level_mask.load(); }
-unsigned primary_log_module_mask() { return g_module_mask.load(); }
-
 void primary_log_set_stream(std::FILE* stream) { g_stream.store(stream); }
 
 std::FILE* primary_log_stream()

@@ -24,8 +24,6 @@ constexpr unsigned LOG_DEFAULT_LEVEL_MASK = 0xA02;
 constexpr unsigned LOG_DEFAULT_MODULE_MASK = 0xFFFFFFFF;
 
 void primary_log_set_masks(unsigned level_mask, unsigned module_mask);
-unsigned primary_log_level_mask();
-unsigned primary_log_module_mask();
 
 // The stream log lines go to; standard output until a log file is opened. Null means stdout.
 void primary_log_set_stream(std::FILE* stream);
