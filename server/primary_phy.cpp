@@ -9,22 +9,7 @@
 #include "server/primary_phy_transfer.h"
 #include "server/primary_proto.h"
 #include "server/primary_trx.h"
-#if __has_include("server/primary_xml.h")
 #include "server/primary_xml.h"
-#else
-// The configuration XML reader is not in the tree yet: every text counts as unreadable and the
-// boards get the default calibration.
-struct CalibrationSet {
-    char serial[64];
-    int physical_channels;
-    int logical_channels;
-    struct {
-        int32_t offset;
-        double scale;
-    } channel[12][3][5];
-};
-inline bool primary_xml_parse(const char*, CalibrationSet*) { return false; }
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -163,14 +148,13 @@ void load_calibration(int board)
     BoardCalibrationTables t = dml_lock_calibration(board);
     if (!t.offset)
         return;
-    for (int ch = 0; ch < DML_BOARD_CHANNELS; ++ch) {
+    // A parsed set fills the board's channels; without one every channel gets the default.
+    const int filled = parsed ? channels : DML_BOARD_CHANNELS;
+    for (int ch = 0; ch < filled; ++ch) {
         for (int rg = 0; rg < 3; ++rg) {
             for (int g = 0; g < DML_GAINS; ++g) {
-                bool use = parsed && ch < channels;
-                if (parsed && !use)
-                    continue;
-                t.offset[ch][rg][g] = use ? set->channel[ch][rg][g].offset : 0;
-                t.scale[ch][rg][g] = use ? set->channel[ch][rg][g].scale : 1.0;
+                t.offset[ch][rg][g] = parsed ? set->channel[ch][rg][g].offset : 0;
+                t.scale[ch][rg][g] = parsed ? set->channel[ch][rg][g].scale : 1.0;
             }
         }
     }
