@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "sim/BoardSimulator.h"
 
 namespace {
@@ -23,7 +24,8 @@ constexpr uint32_t kFrames = 480000 + 5000;
 constexpr size_t kBytes = size_t(kFrames) * 48;
 const char* kFirst = "127.0.9.2";  // away from a running instrument's 127.0.0.x boards
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Seconds;
 
 int connectTo(const std::string& addr, uint16_t port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -94,7 +96,7 @@ double reference(std::vector<std::vector<uint8_t>>& bufs) {
         });
     }
     bool ok = receiveAll(clients, kBytes, bufs);
-    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    double s = Seconds(Clock::now() - t0);
     for (auto& t : senders) t.join();
     for (int fd : clients) ::close(fd);
     ::close(ls);
@@ -107,13 +109,12 @@ void sendRequest(int fd, uint8_t proc, uint8_t seq, const std::vector<uint8_t>& 
     ::send(fd, m.data(), m.size(), MSG_NOSIGNAL);
 }
 
-double simulated(boardsim::BoardSimulator& sim, const std::vector<int>& ctl, const std::vector<int>& data,
+double simulated(const std::vector<int>& ctl, const std::vector<int>& data,
                  std::vector<std::vector<uint8_t>>& bufs) {
     auto t0 = Clock::now();
     for (size_t b = 0; b < ctl.size(); ++b) sendRequest(ctl[b], 12, 100, {});
     bool ok = receiveAll(data, kBytes, bufs);
-    (void)sim;
-    return ok ? std::chrono::duration<double>(Clock::now() - t0).count() : -1;
+    return ok ? Seconds(Clock::now() - t0) : -1;
 }
 
 }  // namespace
@@ -149,8 +150,8 @@ int main() {
 
     std::vector<std::vector<uint8_t>> bufs(kBoards, std::vector<uint8_t>(kBytes));
     const double ref = reference(bufs);
-    const double first = simulated(sim, ctl, data, bufs);   // frames generated on request
-    const double again = simulated(sim, ctl, data, bufs);   // the same shot once more
+    const double first = simulated(ctl, data, bufs);   // frames generated on request
+    const double again = simulated(ctl, data, bufs);   // the same shot once more
     const double ref2 = reference(bufs);
     const double best = std::min(ref, ref2);
     std::printf("5 boards x %zu bytes\n", kBytes);
