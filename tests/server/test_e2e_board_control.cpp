@@ -27,13 +27,6 @@
 
 namespace {
 
-// Whether the configuration XML reader is in the tree yet.
-#if __has_include("server/primary_xml.h")
-constexpr bool kHaveXmlReader = true;
-#else
-constexpr bool kHaveXmlReader = false;
-#endif
-
 using std::chrono::milliseconds;
 constexpr int kBoards = quarlo_test::kSimulatedBoards;
 constexpr int kTrigBoard = 2;
@@ -96,8 +89,6 @@ TEST_F(BoardControl_, BoardsInitialisedWithIdentityAndCalibration)
         EXPECT_EQ(g_sim->sampleFrames(b), uint32_t(dml_get_buffer_size() + dml_get_lead_in()));
         EXPECT_EQ(g_sim->preTrigger(b), dml_get_sample_delay() - dml_get_lead_in());
     }
-    if (!kHaveXmlReader)
-        GTEST_SKIP() << "no configuration XML reader yet";
     for (int b = 0; b < kBoards; ++b) {
         char serial[DML_SERIAL_TEXT];
         dml_copy_board_serial(b, serial, sizeof serial);
@@ -498,8 +489,6 @@ TEST_F(BoardControl_, DroppedOrRestartedBoardComesBackOnline)
 // Every damaged configuration text gives the default calibration and the line that says so.
 TEST_F(BoardControl_, DamagedCalibrationGivesDefaults)
 {
-    if (!kHaveXmlReader)
-        GTEST_SKIP() << "no configuration XML reader yet";
     using boardsim::XmlVariant;
     const XmlVariant variants[] = {XmlVariant::NoSection, XmlVariant::NotXml, XmlVariant::PhysicalChannels13,
                                    XmlVariant::TwoAttributePref, XmlVariant::ZeroScale, XmlVariant::Oversize,
