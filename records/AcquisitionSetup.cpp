@@ -88,51 +88,7 @@ AcquisitionSetup::AcquisitionSetup()
       ChannelCalibratedDCRemoval(false),
       ChannelCalibratedAmplitudeScaling(false) {}
 
-AcquisitionSetup::AcquisitionSetup(const AcquisitionSetup& other) = default;
-
 AcquisitionSetup::~AcquisitionSetup() = default;
-
-AcquisitionSetup& AcquisitionSetup::operator=(const AcquisitionSetup& other) {
-  if (this == &other) return *this;
-  SampleInterval = other.SampleInterval;
-  NoOfSamples = other.NoOfSamples;
-  OverSampling = other.OverSampling;
-  Delay = other.Delay;
-  NoOfStacks = other.NoOfStacks;
-  StackingMode = other.StackingMode;
-  RearmMode = other.RearmMode;
-  VoltageRange = other.VoltageRange;
-  InputGain = other.InputGain;
-  InputMode = other.InputMode;
-  TrigInputMode = other.TrigInputMode;
-  TrigInputLevel = other.TrigInputLevel;
-  ChannelTrigInputLevel = other.ChannelTrigInputLevel;
-  TrigOutputMode = other.TrigOutputMode;
-  ArmInputMode = other.ArmInputMode;
-  ArmOutputMode = other.ArmOutputMode;
-  ExternalArmVerify = other.ExternalArmVerify;
-  VerifyTimeout = other.VerifyTimeout;
-  NoisyTrigWarning = other.NoisyTrigWarning;
-  NoisyTrigWarningTime1 = other.NoisyTrigWarningTime1;
-  NoisyTrigWarningTime2 = other.NoisyTrigWarningTime2;
-  NoisyTrigWarningLevel = other.NoisyTrigWarningLevel;
-  EarlyTrigWarning = other.EarlyTrigWarning;
-  NoiseMonitorEnabled = other.NoiseMonitorEnabled;
-  NoiseMonitorGraphMin = other.NoiseMonitorGraphMin;
-  NoiseMonitorGraphMax = other.NoiseMonitorGraphMax;
-  NoiseMonitorPeakHoldTime = other.NoiseMonitorPeakHoldTime;
-  NoiseMonitorThreshold = other.NoiseMonitorThreshold;
-  NotchFilter = other.NotchFilter;
-  LowcutFilterEnabled = other.LowcutFilterEnabled;
-  LowcutFilterSlope = other.LowcutFilterSlope;
-  LowcutFilterFreq = other.LowcutFilterFreq;
-  AliasFrequency = other.AliasFrequency;
-  AliasSlope = other.AliasSlope;
-  MeasuredDCRemoval = other.MeasuredDCRemoval;
-  ChannelCalibratedDCRemoval = other.ChannelCalibratedDCRemoval;
-  ChannelCalibratedAmplitudeScaling = other.ChannelCalibratedAmplitudeScaling;
-  return *this;
-}
 
 int AcquisitionSetup::GetLowcutFrequency(int slope) const {
   if (slope < 0 || slope > 1 || LowcutFilterFreq < 0 || LowcutFilterFreq > 15) return 0;

@@ -26,9 +26,9 @@ enum { LOWCUT_12DB = 0, LOWCUT_24DB = 1 };
 class AcquisitionSetup {
  public:
   AcquisitionSetup();
-  AcquisitionSetup(const AcquisitionSetup& other);
+  AcquisitionSetup(const AcquisitionSetup& other) = default;
   virtual ~AcquisitionSetup();
-  virtual AcquisitionSetup& operator=(const AcquisitionSetup& other);
+  virtual AcquisitionSetup& operator=(const AcquisitionSetup& other) = default;
 
   // Copies every field of the other setup (the dialog's backup, Cancel and Default).
   void Assign(const AcquisitionSetup& other) { *this = other; }
