@@ -1,7 +1,6 @@
 // The simulator's line-based command channel: each line names one control action or fault.
 #include <cerrno>
 #include <cstdlib>
-#include <locale>
 #include <sstream>
 #include <vector>
 
@@ -34,12 +33,6 @@ const char* const kHelp =
     "  log B TEXT | lograw B TEXT | trigind B | event B BITS | event3 B\n"
     "  status                        every board's status word and the shot number\n";
 
-bool toDouble(const std::string& s, double& v) {
-    std::istringstream in(s);
-    in.imbue(std::locale::classic());
-    in >> v;
-    return !s.empty() && !in.fail() && in.eof();
-}
 bool toOnOff(const std::string& s, bool& v) {
     if (s == "on" || s == "1") v = true;
     else if (s == "off" || s == "0") v = false;
@@ -121,7 +114,7 @@ std::string BoardSimulator::command(const std::string& line) {
     if (cmd == "noise") {
         long long ch = -1;
         double sigma;
-        if (w.size() != 4 || (w[2] != "all" && !parseInt(w[2], ch)) || !toDouble(w[3], sigma) || sigma < 0)
+        if (w.size() != 4 || (w[2] != "all" && !parseInt(w[2], ch)) || !parseDouble(w[3], sigma) || sigma < 0)
             return err("noise B CH|all SIGMA");
         setNoiseLevel(board, int(ch), sigma);
         return "ok";

@@ -9,14 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <locale>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "sim/BoardSimulator.h"
+#include "sim/TextNumber.h"
 
 namespace {
 
@@ -40,13 +39,6 @@ void usage() {
         "Commands on standard input: type help.\n");
 }
 
-bool number(const char* s, double& v) {
-    std::istringstream in(s);
-    in.imbue(std::locale::classic());
-    in >> v;
-    return !in.fail() && in.eof();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +60,7 @@ int main(int argc, char** argv) {
         auto num = [&]() {
             const char* s = value();
             double v;
-            if (!number(s, v)) {
+            if (!boardsim::parseDouble(s, v)) {
                 std::fprintf(stderr, "boardsim: %s: '%s' is not a number\n", a.c_str(), s);
                 std::exit(2);
             }
