@@ -7,9 +7,9 @@ class AcquisitionFilter {
   AcquisitionFilter() = default;
   AcquisitionFilter(const AcquisitionFilter& other) = default;
   virtual ~AcquisitionFilter() = default;
-  AcquisitionFilter& operator=(const AcquisitionFilter& other);
+  AcquisitionFilter& operator=(const AcquisitionFilter& other) = default;
 
-  bool operator==(const AcquisitionFilter& other) const;
+  bool operator==(const AcquisitionFilter& other) const = default;
 
   int AliasFrequency = 0;    // Hz
   int AliasSlope = 0;        // dB per octave

@@ -9,7 +9,7 @@ class TraceMapItem {
       : channel(channel), polarity(polarity), stack(stack), on(on) {}
   TraceMapItem(const TraceMapItem& other) = default;
   virtual ~TraceMapItem() = default;
-  virtual TraceMapItem& operator=(const TraceMapItem& other);
+  virtual TraceMapItem& operator=(const TraceMapItem& other) = default;
 
   bool operator==(const TraceMapItem& other) const {
     return channel == other.channel && polarity == other.polarity && stack == other.stack &&
