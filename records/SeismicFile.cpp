@@ -16,11 +16,7 @@ SeismicFile::SeismicFile(wxOutputStream* out, SeismicFileMonitor* monitor_)
 SeismicFile::SeismicFile(const SeismicFile& other)
     : input(other.input), output(other.output), status(other.status), monitor(nullptr) {}
 
-SeismicFile::~SeismicFile() {
-  input = nullptr;
-  output = nullptr;
-  status = STATUS_OK;
-}
+SeismicFile::~SeismicFile() = default;
 
 SeismicFile& SeismicFile::operator=(const SeismicFile& other) {
   if (this != &other) {

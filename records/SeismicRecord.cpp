@@ -25,10 +25,7 @@ SeismicRecord::SeismicRecord(const SeismicRecord& other)
   *this = other;
 }
 
-SeismicRecord::~SeismicRecord() {
-  Traces->Clear();
-  RecordName.clear();
-}
+SeismicRecord::~SeismicRecord() { Traces->Clear(); }
 
 void SeismicRecord::Initialize(const wxString& name) {
   wxLogMessage("Initialize: %s", name);
