@@ -1,4 +1,5 @@
-# Imported targets for the Debian packages the project uses: wx::base, wx::gui, mxml, gtest.
+# Imported targets for the Debian packages the project uses: wx::base, wx::core, wx::gui, mxml,
+# gtest.
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
 find_package(PkgConfig REQUIRED)
@@ -27,6 +28,9 @@ function(quarlo_wx_target name components)
 endfunction()
 
 quarlo_wx_target(wx::base "base")
+# The acquisition engine uses wx core types (command and key events) without opening a window,
+# also in the sanitizer builds that leave the window program out.
+quarlo_wx_target(wx::core "core,base")
 if(QUARLO_BUILD_GUI)
   quarlo_wx_target(wx::gui "core,base,adv,html,aui")
 endif()

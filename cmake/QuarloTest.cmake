@@ -1,8 +1,11 @@
 # quarlo_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS unit|e2e|gui ...]
-#                 [NETNS] [WX] [TIMEOUT <s>] [ENV <VAR=value>...])
+#                 [NETNS] [WX] [GUI] [TIMEOUT <s>] [ENV <VAR=value>...])
 # One GoogleTest executable, run by CTest as one test.
 #   WX     links the wxBase test main (wx initialised, asserts fail the test, HOME and the
 #          registry files in a temporary folder); otherwise GoogleTest's own main.
+#   GUI    a window test: links the wxApp test main (tests/support/gui_test_main.cpp, with
+#          support/GuiTest.h) and the window libraries; label gui unless LABELS says otherwise.
+#          Runs on the display of xvfb-run (scripts/test runs ctest under it).
 #   NETNS  runs the test through tests/netns-run (own network namespace for the fixed ports)
 #          and takes the "fixed-ports" resource lock for machines where no namespace can be made.
 # Can this machine make a private network namespace? Without one, tests on the fixed ports
@@ -17,10 +20,15 @@ else()
 endif()
 
 function(quarlo_add_test)
-  cmake_parse_arguments(T "NETNS;WX;NOMAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "NETNS;WX;GUI;NOMAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest Threads::Threads)
-  if(T_WX)
+  if(T_GUI)
+    target_link_libraries(${T_NAME} PRIVATE quarlo_test_main_gui)
+    if(NOT T_LABELS)
+      set(T_LABELS gui)
+    endif()
+  elseif(T_WX)
     target_link_libraries(${T_NAME} PRIVATE quarlo_test_main_wx)
   elseif(NOT T_NOMAIN)
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
