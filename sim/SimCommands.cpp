@@ -138,7 +138,7 @@ std::string BoardSimulator::command(const std::string& line) {
             return err("geophone B CH|all HZ DAMPING [AMP] | geophone B CH|all dead");
         return setGeophone(board, int(ch), hz, damping, amp)
                    ? "ok"
-                   : err("geophone: HZ above 0, DAMPING 0 to below 1, AMP 0 or more, a geophone channel");
+                   : err("geophone: HZ above 0 up to 10000, DAMPING 0 to below 1, AMP 0 to 1e9, a geophone channel");
     }
     if (cmd == "bad") {
         long long ch;

@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
         for (int b = 0; b < sim.boardCount(); ++b) sim.setNoiseLevel(b, -1, noise);
     for (int b = 0; geophone && b < sim.boardCount(); ++b)
         if (!sim.setGeophone(b, -1, geoHz, geoDamping, geoAmplitude)) {
-            std::fprintf(stderr, "boardsim: --geophone: HZ above 0, DAMPING 0 to below 1\n");
+            std::fprintf(stderr, "boardsim: --geophone: HZ above 0 up to 10000, DAMPING 0 to below 1, AMP up to 1e9\n");
             return 2;
         }
     if (!sim.start(&error)) {
