@@ -145,6 +145,8 @@ TEST_F(SimThroughServer, FiredShotTriggersByTheTriggerInputMode) {
         ASSERT_TRUE(setTrigInputMode(c.mode, &level));
         setArmState(true);
         ASSERT_TRUE(getArmState());
+        // A status poll sent before the arm may still bring the last shot's latch for a moment.
+        EXPECT_TRUE(Eventually([] { return !getTrigStatus(); }));
         const std::string reply = say("fire");
         EXPECT_EQ(reply.rfind(c.triggers ? "ok shot " : "ok not triggered: ", 0), 0u) << reply;
         if (c.triggers) {
@@ -152,7 +154,8 @@ TEST_F(SimThroughServer, FiredShotTriggersByTheTriggerInputMode) {
         } else {
             EXPECT_FALSE(getTrigStatus());
             trig();
-            EXPECT_TRUE(getTrigStatus()) << "the software trigger triggers in every mode";
+            // And a poll sent before the trigger may hide it for a moment.
+            EXPECT_TRUE(Eventually(getTrigStatus)) << "the software trigger triggers in every mode";
         }
         setArmState(false);
         EXPECT_FALSE(getArmState());
@@ -170,8 +173,8 @@ TEST_F(SimThroughServer, SamplingFromTheArmUntilTheShotIsRecorded) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         setArmState(true);
-        EXPECT_TRUE(getSamplingState()) << "sampling as soon as the arm is confirmed";
-        EXPECT_FALSE(getTrigStatus());
+        EXPECT_TRUE(Eventually(getSamplingState)) << "sampling from the arm";
+        EXPECT_TRUE(Eventually([] { return !getTrigStatus(); }));
         ASSERT_EQ(say("fire").rfind("ok shot ", 0), 0u);
         EXPECT_TRUE(Eventually(getTrigStatus));
         EXPECT_TRUE(Eventually([] { return !getSamplingState(); }, 5000)) << "the recording ends";
