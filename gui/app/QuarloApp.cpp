@@ -98,11 +98,15 @@ bool QuarloApp::OnInit() {
   frame->Show(true);
   SetTopWindow(frame);
 
-  const int display = wxDisplay::GetFromWindow(frame);
-  const wxSize screen = wxDisplay(display == wxNOT_FOUND ? 0 : display).GetGeometry().GetSize();
-  const wxPoint pointer = StartupPointerPosition(frame->GetRect(), screen);
-  frame->WarpPointer(frame->ScreenToClient(pointer).x, frame->ScreenToClient(pointer).y);
+  PlacePointer(frame);
   return true;
+}
+
+void QuarloApp::PlacePointer(wxWindow* window) {
+  const int display = wxDisplay::GetFromWindow(window);
+  const wxSize screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetGeometry().GetSize();
+  const wxPoint target = window->ScreenToClient(StartupPointerPosition(window->GetRect(), screen));
+  window->WarpPointer(target.x, target.y);
 }
 
 int QuarloApp::OnExit() {

@@ -31,6 +31,8 @@ class QuarloApp : public wxApp {
   // Where start-up puts the mouse pointer: 10 pixels right of the window, at half its height,
   // kept on the screen.
   static wxPoint StartupPointerPosition(const wxRect& window, const wxSize& screen);
+  // Moves the pointer there for a window that is shown.
+  static void PlacePointer(wxWindow* window);
 
   // A translation set for a toolkit language code, catalogs beside the installation directory.
   bool InitLocale(int language);

@@ -15,7 +15,7 @@ constexpr int kStateField = 2;
 // GTK's default font overflows the 70 and 40 pixel fields; the fields use a smaller one.
 wxFont FieldFont(const wxFont& base) {
   wxFont font = base;
-  font.SetPointSize(8);
+  font.SetPointSize(7);
   return font;
 }
 
@@ -70,14 +70,19 @@ wxString QuarloStatusBar::GetFieldText(int field) const {
 
 void QuarloStatusBar::PlaceField(int field, bool hideWhenEmpty) {
   wxStaticText* control = fieldTexts[field];
+  // The bar shows again where the control stood.
+  RefreshRect(control->GetRect());
   if (hideWhenEmpty && field == kStateField && control->GetLabelText().empty()) {
+    // GTK keeps painting a control of no size; hidden, it is gone from the field too.
     control->SetSize(0, 0, 0, 0);
+    control->Hide();
     return;
   }
   wxRect rect;
   if (!GetFieldRect(field, rect)) return;
   rect.Deflate(2);
   control->SetSize(rect);
+  control->Show();
 }
 
 void QuarloStatusBar::OnSize(wxSizeEvent& event) {
