@@ -145,6 +145,8 @@ QuarloFrame::QuarloFrame(wxWindow* parent, wxWindowID id, const wxString& title,
 }
 
 QuarloFrame::~QuarloFrame() {
+  // The tabs go first, while the settings they point to (setup, layout) still exist.
+  DestroyChildren();
   lcdTimer.Stop();
   wxWindow::UnreserveControlId(lcdTimer.GetId());
   delete monitorTimer;  // when the frame was deleted without Destroy

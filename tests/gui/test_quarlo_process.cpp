@@ -82,6 +82,7 @@ TEST(QuarloProcess, OneInstancePerUserAndSettingsWrittenOnClose) {
     EXPECT_EQ(second->Wait(15000), 255);
   }
   EXPECT_TRUE(first->Running());
+  EXPECT_TRUE(fs::exists(lockFile)) << "the second start left the first one's instance name";
   EXPECT_EQ(ReadBytes(install.Log()), startupLog);
   EXPECT_EQ(fs::last_write_time(install.Log()), logTime);
   EXPECT_FALSE(fs::exists(install.Settings()));
