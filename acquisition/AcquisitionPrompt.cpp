@@ -1,0 +1,26 @@
+// The prompt in use and the default one, which only logs.
+#include "acquisition/AcquisitionPrompt.h"
+
+#include <wx/log.h>
+
+namespace {
+
+class LogPrompt : public AcquisitionPrompt {
+ public:
+  void ShowMessage(const wxString& text, const wxString& caption, PromptIcon) override {
+    wxLogMessage("%s: %s", caption, text);
+  }
+};
+
+LogPrompt gLogPrompt;
+AcquisitionPrompt* gPrompt = nullptr;
+
+}  // namespace
+
+AcquisitionPrompt& CurrentAcquisitionPrompt() { return gPrompt ? *gPrompt : gLogPrompt; }
+
+AcquisitionPrompt* SetAcquisitionPrompt(AcquisitionPrompt* prompt) {
+  AcquisitionPrompt* previous = gPrompt;
+  gPrompt = prompt;
+  return previous;
+}
