@@ -10,6 +10,10 @@ class LogPrompt : public AcquisitionPrompt {
   void ShowMessage(const wxString& text, const wxString& caption, PromptIcon) override {
     wxLogMessage("%s: %s", caption, text);
   }
+  bool AskYesNo(const wxString& text, const wxString& caption) override {
+    wxLogMessage("%s: %s (answered No)", caption, text);
+    return false;
+  }
 };
 
 LogPrompt gLogPrompt;

@@ -24,6 +24,11 @@ class RecordingPrompt : public AcquisitionPrompt {
     boxes.push_back((caption + "|" + text).utf8_string());
     icons.push_back(icon);
   }
+  bool AskYesNo(const wxString& text, const wxString& caption) override {
+    boxes.push_back((caption + "|" + text).utf8_string());
+    icons.push_back(PromptIcon::Question);
+    return false;
+  }
   std::vector<std::string> boxes;
   std::vector<PromptIcon> icons;
 };
