@@ -23,11 +23,6 @@ function(quarlo_wx_target name components)
     endif()
     if(f MATCHES "^-I(.*)")
       list(APPEND opts "SHELL:-isystem ${CMAKE_MATCH_1}")
-    elseif(f STREQUAL "-DwxUSE_GUI=0")
-      # wxBase's switch-off of wx's GUI headers, only for targets that link no wx GUI library:
-      # one that also links wx::core or wx::gui (directly or through a library) sees the GUI
-      # classes. A wxBase-only library such as records is the same either way.
-      list(APPEND opts "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:QUARLO_WX_GUI>>>:-DwxUSE_GUI=0>")
     else()
       list(APPEND opts "${f}")
     endif()
@@ -38,14 +33,11 @@ function(quarlo_wx_target name components)
 endfunction()
 
 quarlo_wx_target(wx::base "base")
-set_property(TARGET wx::base PROPERTY COMPATIBLE_INTERFACE_BOOL QUARLO_WX_GUI)
 # The acquisition engine uses wx core types (command and key events) without opening a window,
 # also in the sanitizer builds that leave the window program out.
 quarlo_wx_target(wx::core "core,base")
-set_target_properties(wx::core PROPERTIES INTERFACE_QUARLO_WX_GUI ON COMPATIBLE_INTERFACE_BOOL QUARLO_WX_GUI)
 if(QUARLO_BUILD_GUI)
   quarlo_wx_target(wx::gui "core,base,adv,html,aui")
-  set_target_properties(wx::gui PROPERTIES INTERFACE_QUARLO_WX_GUI ON COMPATIBLE_INTERFACE_BOOL QUARLO_WX_GUI)
 endif()
 
 pkg_check_modules(MXML IMPORTED_TARGET GLOBAL mxml)
