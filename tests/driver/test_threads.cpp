@@ -271,7 +271,7 @@ TEST_F(ExternalArmPolling, ExportedStateIsReadLiveFromAnotherThread)
 {
     std::atomic<bool> stop{false};
     std::atomic<int> handle{-2}, mode{-1}, started{-1};
-    std::thread reader([&] {
+    std::jthread reader([&] {
         while (!stop) {
             handle = __atomic_load_n(&gKestraneDeviceHandle, __ATOMIC_ACQUIRE);
             mode = __atomic_load_n(&gExtArmMode, __ATOMIC_ACQUIRE);
@@ -279,6 +279,10 @@ TEST_F(ExternalArmPolling, ExportedStateIsReadLiveFromAnotherThread)
             std::this_thread::sleep_for(1ms);
         }
     });
+    struct StopReader {
+        std::atomic<bool>& stop;
+        ~StopReader() { stop = true; }
+    } stopReader{stop};
     using quarlo_test::Eventually;
     const int first = __atomic_load_n(&gKestraneDeviceHandle, __ATOMIC_ACQUIRE);
     ASSERT_GE(first, 0);
@@ -287,6 +291,7 @@ TEST_F(ExternalArmPolling, ExportedStateIsReadLiveFromAnotherThread)
     flags = 0;
     setArmAuxInputMode(ARM_INPUT_TTL_FALLING, RememberCallbackThread);
     EXPECT_TRUE(Eventually([&] { return mode == ARM_INPUT_TTL_FALLING && started == 1; }));
+    WaitForPolls(2);
     flags = STATUS_AUX_ARM_IN; // a change of the input: the callback runs on the polling thread
     ASSERT_TRUE(Eventually([&] { return gCallbackThread.load() != pthread_t{}; }));
     EXPECT_TRUE(pthread_equal(gCallbackThread.load(), __atomic_load_n(&gTidExtArm, __ATOMIC_ACQUIRE)));
@@ -298,8 +303,6 @@ TEST_F(ExternalArmPolling, ExportedStateIsReadLiveFromAnotherThread)
     const int second = __atomic_load_n(&gKestraneDeviceHandle, __ATOMIC_ACQUIRE);
     ASSERT_GE(second, 0);
     EXPECT_TRUE(Eventually([&] { return handle == second; }));
-    stop = true;
-    reader.join();
 }
 
 } // namespace
