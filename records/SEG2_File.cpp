@@ -13,6 +13,9 @@
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -24,6 +27,23 @@ namespace {
 constexpr size_t kChunkSamples = 16384;
 
 int MaxSamplesPerTrace() { return SystemConfig::GetInstance()->MaxSamplesPerTrace; }
+
+// Maps the whole pages of freshly reserved storage with one system call where the kernel offers
+// it, instead of one page fault per page while the samples are copied in (a record of 230 MB has
+// some 56000 pages). New pages come zeroed from the kernel either way, pages already mapped stay
+// as they are: nothing is written here.
+void MapPagesAtOnce(const void* data, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t begin = (start + page - 1) & ~(page - 1);
+  const uintptr_t end = (start + bytes) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
 
 template <typename T>
 T LoadLittle(const unsigned char* p) {
@@ -138,11 +158,14 @@ StatusCode SEG2_File::ReadSamples(Trace& trace, uint8_t format, uint32_t count) 
   }
   SEG2Codec::BoundedInput* in = BoundedIn();
   // The samples go into the trace's own storage piece by piece: room for all of them is
-  // reserved (the count is checked against the file's size), and each piece is read into a
-  // small buffer and appended, so the trace is neither zero-filled first nor held twice.
+  // reserved (the count is checked against the file's size; new storage is mapped at once), and
+  // each piece is read into a small buffer and appended, so the trace is neither zero-filled
+  // first nor held twice.
   std::vector<double>& samples = trace.Samples;
   samples.clear();
+  const double* const previous = samples.data();
   samples.reserve(count);
+  if (samples.data() != previous) MapPagesAtOnce(samples.data(), samples.capacity() * sizeof(double));
   const size_t chunk = std::min<size_t>(count, kChunkSamples);
   std::vector<double> converted(chunk);
   std::vector<unsigned char> raw(format == 5 && std::endian::native == std::endian::little

@@ -292,6 +292,7 @@ TEST(Seg2File, EmptyRecordsAndSingleTraces) {
   out.CopyTo(one.data(), one.size());
   auto target = MakeRecord(4, 10);
   Trace single(target->Traces.get(), 9, 0);
+  single.Samples.assign(120, 7.0);  // storage used before, longer than the file's trace
   single.MapItem.on = false;
   wxMemoryInputStream in(one.data(), one.size());
   SEG2_File reader(&in, nullptr, false);
