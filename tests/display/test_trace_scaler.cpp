@@ -14,6 +14,7 @@
 #include "display/ViewContext.h"
 #include "display/ViewOptions.h"
 #include "records/TraceArray.h"
+#include "DisplayTestKit.h"
 
 namespace {
 
@@ -55,23 +56,12 @@ class Scaling : public testing::Test {
 
 std::unique_ptr<TraceArray> MakeArray(const std::vector<std::vector<double>>& traces,
                                       double interval = 0.001) {
-  auto array = std::make_unique<TraceArray>();
-  int number = 1;
-  for (const auto& samples : traces) {
-    auto trace = std::make_unique<Trace>(array.get(), number++, 0);
-    trace->Samples = samples;
-    trace->SampleInterval = interval;
-    trace->StackCount = 1;
-    array->Append(std::move(trace));
-  }
-  return array;
+  std::vector<display_test::TraceSpec> specs;
+  for (const auto& samples : traces) specs.push_back({samples, interval});
+  return display_test::MakeArray(specs);
 }
 
-std::vector<double> Ramp(int n) {
-  std::vector<double> v(n);
-  for (int i = 0; i < n; ++i) v[i] = i;
-  return v;
-}
+using display_test::Ramp;
 
 }  // namespace
 
