@@ -93,14 +93,14 @@ struct SampleStats {
   bool finite = true;  // no sample was NaN or infinite
 };
 
-SampleStats Statistics(const std::vector<double>& samples, bool wantMean, bool wantExtremes) {
+template <bool kExtremes>
+SampleStats StatisticsOf(const std::vector<double>& samples) {
   SampleStats stats;
   const std::size_t n = samples.size();
-  if (n == 0 || (!wantMean && !wantExtremes)) return stats;
   const double* x = samples.data();
   long double total = 0.0L;
   Double2 lo = Splat2(DBL_MAX), hi = Splat2(-DBL_MAX);
-  Mask2 finite = {-1, -1};
+  Mask2 finiteCount = {0, 0};  // minus the number of finite samples, per lane
   std::size_t k = 0;
   for (; k + 16 <= n; k += 16) {
     Double2 s0 = Splat2(0), s1 = s0, s2 = s0, s3 = s0;
@@ -108,7 +108,7 @@ SampleStats Statistics(const std::vector<double>& samples, bool wantMean, bool w
       Double2 v0 = Load2(x + j), v1 = Load2(x + j + 2), v2 = Load2(x + j + 4),
               v3 = Load2(x + j + 6);
       const Mask2 f0 = IsFinite2(v0), f1 = IsFinite2(v1), f2 = IsFinite2(v2), f3 = IsFinite2(v3);
-      finite &= (f0 & f1) & (f2 & f3);
+      finiteCount += (f0 + f1) + (f2 + f3);
       v0 = reinterpret_cast<Double2>(reinterpret_cast<Mask2>(v0) & f0);
       v1 = reinterpret_cast<Double2>(reinterpret_cast<Mask2>(v1) & f1);
       v2 = reinterpret_cast<Double2>(reinterpret_cast<Mask2>(v2) & f2);
@@ -117,7 +117,7 @@ SampleStats Statistics(const std::vector<double>& samples, bool wantMean, bool w
       s1 += v1;
       s2 += v2;
       s3 += v3;
-      if (wantExtremes) {
+      if constexpr (kExtremes) {
         const Double2 a = v0 < v1 ? v0 : v1, b = v2 < v3 ? v2 : v3, c = a < b ? a : b;
         lo = c < lo ? c : lo;
         const Double2 e = v0 > v1 ? v0 : v1, f = v2 > v3 ? v2 : v3, g = e > f ? e : f;
@@ -128,7 +128,7 @@ SampleStats Statistics(const std::vector<double>& samples, bool wantMean, bool w
     total += static_cast<long double>(s[0]) + s[1];
   }
   double low = lo[0] < lo[1] ? lo[0] : lo[1], high = hi[0] > hi[1] ? hi[0] : hi[1];
-  stats.finite = finite[0] != 0 && finite[1] != 0;
+  stats.finite = -(finiteCount[0] + finiteCount[1]) == static_cast<std::int64_t>(k);
   for (; k < n; ++k) {
     stats.finite = stats.finite && std::isfinite(x[k]);
     const double v = FiniteOrZero(x[k]);
@@ -136,11 +136,18 @@ SampleStats Statistics(const std::vector<double>& samples, bool wantMean, bool w
     low = v < low ? v : low;
     high = v > high ? v : high;
   }
-  if (wantMean) stats.mean = static_cast<double>(total / static_cast<long double>(n));
-  if (wantExtremes) {
+  stats.mean = static_cast<double>(total / static_cast<long double>(n));
+  if (kExtremes) {
     stats.min = low;
     stats.max = high;
   }
+  return stats;
+}
+
+SampleStats Statistics(const std::vector<double>& samples, bool wantMean, bool wantExtremes) {
+  if (samples.empty() || (!wantMean && !wantExtremes)) return SampleStats();
+  SampleStats stats = wantExtremes ? StatisticsOf<true>(samples) : StatisticsOf<false>(samples);
+  if (!wantMean) stats.mean = 0.0;
   return stats;
 }
 
@@ -214,81 +221,69 @@ void WriteLinear(const std::vector<double>& values, int d, const RowSpan& span, 
 // The AGC levels q(k) = (G / a(k)) y(k), a(k) the mean of |y| over the window of W = 2h + 1
 // values centred on k (the window stops moving h values before either end of the trace, so the
 // first and last h + 1 levels share one window). Computed as (G W / S(k)) y(k) with S(k) the
-// window sum; a silent window gives 0. y(k) = v[k] - mean: the decimated values (mean 0), or
-// the samples themselves at D = 1 when none is NaN or infinite. Writes the m levels into `q` and
-// returns the largest |q|.
+// window sum. y(k) = v[k] - mean: the decimated values (mean 0), or the samples themselves at
+// D = 1 when none is NaN or infinite. Writes the m levels into `levels` and returns the largest
+// |q|.
 //
-// The running sum is split into four chains, each started from its own window sum, so that the
-// additions do not wait on each other, and the four levels of a step are divided as two pairs.
+// The running sum S(k) = S(k-1) + |y(k+h)| - |y(k-h-1)| moves two values a step, and runs in
+// four chains over four stretches of the trace, each started from its own window sum, so that
+// the additions do not wait on each other.
 double AgcLevels(const double* v, double mean, std::int64_t m, std::int64_t h, double target,
                  std::vector<double>& levels) {
   levels.resize(static_cast<std::size_t>(m));
   double* q = levels.data();
   const double scale = target * static_cast<double>(2 * h + 1);
-  const Double2 zero2 = Splat2(0.0), scale2 = Splat2(scale), mean2 = Splat2(mean);
+  // A silent window (sum 0) holds only zeros, so its level is 0 whatever it is divided by; the
+  // sum is kept above the smallest divisor that leaves G W / S finite, so that no 0 x infinity
+  // is ever made.
+  const double smallest = std::max(scale / DBL_MAX * 4.0, DBL_MIN);
+  const Double2 scale2 = Splat2(scale), smallest2 = Splat2(smallest), mean2 = Splat2(mean);
+  const Double2 zero2 = Splat2(0.0);
   Double2 largest2 = zero2;
   auto windowSum = [&](std::int64_t centre) {
     double sum = 0.0;
     for (std::int64_t j = centre - h; j <= centre + h; ++j) sum += std::fabs(v[j] - mean);
     return sum;
   };
-  // Levels k0 .. k1-1 of one window sum.
-  auto constantLevels = [&](std::int64_t k0, std::int64_t k1, double sum) {
-    const double gain = sum > 0.0 ? scale / sum : 0.0;
-    const Double2 gain2 = Splat2(gain);
-    std::int64_t k = k0;
-    for (; k + 2 <= k1; k += 2) {
-      const Double2 level = gain2 * (Load2(v + k) - mean2);
-      std::memcpy(q + k, &level, sizeof level);
-      const Double2 a = Abs2(level);
-      largest2 = a > largest2 ? a : largest2;
-    }
-    for (; k < k1; ++k) {
-      q[k] = gain * (v[k] - mean);
-      largest2[0] = std::max(largest2[0], std::fabs(q[k]));
-    }
+  auto level = [&](std::int64_t k, double sum) {
+    q[k] = scale / std::max(sum, smallest) * (v[k] - mean);
+    largest2[0] = std::max(largest2[0], std::fabs(q[k]));
   };
-  // Two levels from two window sums; a silent window divides by 1 and is masked to 0.
-  auto pairLevels = [&](double s0, double s1, std::int64_t k0, std::int64_t k1) {
-    const Double2 sums = {s0, s1};
-    const Double2 values = {v[k0] - mean, v[k1] - mean};
-    const Mask2 loud = sums > zero2;
-    const Double2 level = reinterpret_cast<Double2>(
-        reinterpret_cast<Mask2>(scale2 / (loud ? sums : Splat2(1.0)) * values) & loud);
-    q[k0] = level[0];
-    q[k1] = level[1];
-    const Double2 a = Abs2(level);
+  // Two levels k, k+1 of one chain: the sums move two values on from `base` (held in both
+  // lanes), which becomes the second sum.
+  auto pairStep = [&](Double2& base, std::int64_t k) {
+    const Double2 step = Abs2(Load2(v + k + h) - mean2) - Abs2(Load2(v + k - h - 1) - mean2);
+    const Double2 sums = base + (step + __builtin_shuffle(zero2, step, Mask2{0, 2}));
+    base = __builtin_shuffle(sums, Mask2{1, 1});
+    const Double2 levels2 = scale2 / (sums > smallest2 ? sums : smallest2) * (Load2(v + k) - mean2);
+    std::memcpy(q + k, &levels2, sizeof levels2);
+    const Double2 a = Abs2(levels2);
     largest2 = a > largest2 ? a : largest2;
   };
 
   const double head = windowSum(h);
-  constantLevels(0, h + 1, head);
-  // k = h+1 .. m-h-1 by the running sum.
+  for (std::int64_t k = 0; k <= h; ++k) level(k, head);
   const std::int64_t first = h + 1, last = m - h - 1;
   double tail = head;
   if (first <= last) {
-    const std::int64_t quarter = (last - first + 1) / 4;
-    const std::int64_t b0 = first, b1 = b0 + quarter, b2 = b1 + quarter, b3 = b2 + quarter;
-    double s0 = windowSum(b0 - 1), s1 = windowSum(b1 - 1), s2 = windowSum(b2 - 1),
-           s3 = windowSum(b3 - 1);
-    auto step = [&](double& sum, std::int64_t k) {
+    const std::int64_t pairs = (last - first + 1) / 8;  // per chain
+    const std::int64_t b0 = first, b1 = b0 + 2 * pairs, b2 = b1 + 2 * pairs, b3 = b2 + 2 * pairs;
+    Double2 s0 = Splat2(windowSum(b0 - 1)), s1 = Splat2(windowSum(b1 - 1)),
+            s2 = Splat2(windowSum(b2 - 1)), s3 = Splat2(windowSum(b3 - 1));
+    for (std::int64_t i = 0; i < 2 * pairs; i += 2) {
+      pairStep(s0, b0 + i);
+      pairStep(s1, b1 + i);
+      pairStep(s2, b2 + i);
+      pairStep(s3, b3 + i);
+    }
+    double sum = s3[0];
+    for (std::int64_t k = b3 + 2 * pairs; k <= last; ++k) {
       sum = sum - std::fabs(v[k - h - 1] - mean) + std::fabs(v[k + h] - mean);
-    };
-    for (std::int64_t i = 0; i < quarter; ++i) {
-      step(s0, b0 + i);
-      step(s1, b1 + i);
-      step(s2, b2 + i);
-      step(s3, b3 + i);
-      pairLevels(s0, s1, b0 + i, b1 + i);
-      pairLevels(s2, s3, b2 + i, b3 + i);
+      level(k, sum);
     }
-    for (std::int64_t k = b3 + quarter; k <= last; ++k) {
-      step(s3, k);
-      pairLevels(s3, s3, k, k);
-    }
-    tail = s3;
+    tail = sum;
   }
-  constantLevels(std::max(m - h, first), m, tail);
+  for (std::int64_t k = std::max(m - h, first); k < m; ++k) level(k, tail);
   return std::max(largest2[0], largest2[1]);
 }
 
