@@ -135,8 +135,10 @@ int main() {
       const double ratio = Median(ratios);
       const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
       double goal = 0.0;
-      if (hyperbolic) goal = 1.5;
-      else if (d == 1) goal = 4.0;
+      if (hyperbolic)
+        goal = 1.5;
+      else if (d == 1)
+        goal = 4.0;
       char spread[40];
       std::snprintf(spread, sizeof spread, "%.2f .. %.2f", *lo, *hi);
       char goalText[40] = "";
@@ -145,9 +147,8 @@ int main() {
         allMet = allMet && met;
         std::snprintf(goalText, sizeof goalText, "<= %.1fx %s", goal, met ? "met" : "MISSED");
       }
-      std::printf("%-11s %2d %12.1f %12.1f %8.2fx %17s %s\n", m.name, d,
-                  Median(rescaleTimes) * 1e3, Median(referenceTimes) * 1e3, ratio, spread,
-                  goalText);
+      std::printf("%-11s %2d %12.1f %12.1f %8.2fx %17s %s\n", m.name, d, Median(rescaleTimes) * 1e3,
+                  Median(referenceTimes) * 1e3, ratio, spread, goalText);
       if (m.mode == 1 && d == 1) defaultViewMs = Median(rescaleTimes) * 1e3;
     }
   }

@@ -66,7 +66,8 @@ MenuModel ClearTracesMenu(int measureMode) {
   const bool commonOffset = measureMode == MEASURE_COMMON_OFFSET;
   MenuModel items;
   if (!commonOffset) {
-    items.push_back(MenuItem::Command(ID_CLEAR_ALL_TRACES, wxGetTranslation("(&1) Clear all traces")));
+    items.push_back(
+        MenuItem::Command(ID_CLEAR_ALL_TRACES, wxGetTranslation("(&1) Clear all traces")));
   }
   items.push_back(
       MenuItem::Command(ID_CLEAR_ACTIVE_TRACES, wxGetTranslation("(&2) Clear active traces")));

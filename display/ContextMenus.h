@@ -11,8 +11,8 @@ struct MenuItem {
   enum class Kind { Command, Submenu, Separator };
 
   Kind kind = Kind::Command;
-  int id = 0;                     // 0 for a separator
-  wxString label;                 // as shown, accelerator marks included
+  int id = 0;      // 0 for a separator
+  wxString label;  // as shown, accelerator marks included
   bool enabled = true;
   std::vector<MenuItem> children;  // a submenu's items
 

@@ -38,7 +38,8 @@ DrawList FrequencyViewGeometry::Axes(int traceNumber, int maxFreq, int dynamicRa
   const int left = Left(), width = plotWidth_, height = PlotHeight();
   const int cw = text.charWidth, ch = text.charHeight;
   axes.rects.push_back(Frame());
-  axes.Text(2, clientHeight_ - ch - 2, wxString::Format(wxGetTranslation("Trace #%d"), traceNumber));
+  axes.Text(2, clientHeight_ - ch - 2,
+            wxString::Format(wxGetTranslation("Trace #%d"), traceNumber));
   axes.Text(left + width / 2 - 2 * cw, clientHeight_ - ch - 2, wxGetTranslation("[Hz]"));
 
   if (maxFreq > 0 && width > 0) {

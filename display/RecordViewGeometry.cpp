@@ -70,7 +70,8 @@ RecordViewGeometry::HeaderBand RecordViewGeometry::Header(const TraceArray& trac
   }
   if (currentTrace < 0 || currentTrace >= count) return band;
   const int x = ZeroLineX(currentTrace);
-  for (int row = 1; row <= 6; ++row) band.marker.Line(x - 7 + row, top + row, x + 8 - row, top + row);
+  for (int row = 1; row <= 6; ++row)
+    band.marker.Line(x - 7 + row, top + row, x + 8 - row, top + row);
   band.marker.Point(x, top + 7);
   band.number = {x + 8, top,
                  TextCodec::CFormat("%d", static_cast<int>(traces.Item(currentTrace)->Number))};

@@ -25,7 +25,9 @@ class ScaledTraces {
   PixelVector& operator[](std::size_t i) { return vectors_[i]; }
   const PixelVector& operator[](std::size_t i) const { return vectors_[i]; }
   // The pixel vector of a trace index, or null past the end.
-  const PixelVector* Item(std::size_t i) const { return i < vectors_.size() ? &vectors_[i] : nullptr; }
+  const PixelVector* Item(std::size_t i) const {
+    return i < vectors_.size() ? &vectors_[i] : nullptr;
+  }
 
  private:
   std::vector<PixelVector> vectors_;

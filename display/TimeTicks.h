@@ -9,7 +9,7 @@
 struct TimeTick {
   enum Kind { Short = 4, Middle = 7, Long = 10 };  // the tick lengths in pixels
 
-  int index = 0;       // pixel-vector index
+  int index = 0;            // pixel-vector index
   std::int64_t sample = 0;  // decimated sample counted from time zero (index + firstSample)
   Kind kind = Short;
   bool operator==(const TimeTick&) const = default;

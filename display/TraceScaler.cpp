@@ -353,8 +353,8 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
   if (!PrepareRows(pixels, count, m, offset, &span)) return;
 
   const double amplitude = std::max(c.amplitude, 0);
-  const double limit = std::min(static_cast<double>(o.Clipping) * amplitude,
-                                static_cast<double>(INT32_MAX));
+  const double limit =
+      std::min(static_cast<double>(o.Clipping) * amplitude, static_cast<double>(INT32_MAX));
   std::int32_t* out = pixels.data() + span.offset;
   auto zeros = [&] { std::fill(out + span.kBegin, out + span.kEnd, 0); };
 
@@ -370,9 +370,8 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
     case kNormalize: {
       // The peak is the trace's own largest |sample| before DC removal, or the record's.
       const SampleStats stats = Statistics(x, o.RemoveDCOffset, !o.GlobalScaling);
-      const double peak = o.GlobalScaling
-                              ? std::fabs(FiniteOrZero(globalPeak))
-                              : std::max(std::fabs(stats.min), std::fabs(stats.max));
+      const double peak = o.GlobalScaling ? std::fabs(FiniteOrZero(globalPeak))
+                                          : std::max(std::fabs(stats.min), std::fabs(stats.max));
       if (!(peak > 0.0)) return zeros();
       const double f = FiniteGain(amplitude / peak * o.ScaleFactor);
       WriteLinear(x, d, span, stats.mean, f, limit, pixels);
@@ -392,7 +391,8 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
       const std::int64_t n = static_cast<std::int64_t>(x.size());
       std::int64_t window = display::ClipToInt(o.AGC_Window / (d * 1000.0 * trace.SampleInterval));
       if (window < 0) window = 0;
-      if (static_cast<std::int64_t>(d) * window > n / 2) window = n / (2 * static_cast<std::int64_t>(d));
+      if (static_cast<std::int64_t>(d) * window > n / 2)
+        window = n / (2 * static_cast<std::int64_t>(d));
       std::int64_t h = window / 2;
       const std::int64_t rows = static_cast<std::int64_t>(m);
       if (2 * h + 1 > rows) h = (rows - 1) / 2;

@@ -103,20 +103,21 @@ int TraceViewGeometry::PickAt(const Trace& trace, int cursorX, int scroll) const
   return context.SampleAtRow(trace, decimation_, CursorColumn(cursorX, scroll));
 }
 
-wxString TraceViewGeometry::Readout(int cursorX, int referenceX, int scroll,
-                                    const Trace* current, int unit) const {
+wxString TraceViewGeometry::Readout(int cursorX, int referenceX, int scroll, const Trace* current,
+                                    int unit) const {
   wxString time, difference, value;
   if (cursorX >= 0 && current != nullptr) {
     const int column = CursorColumn(cursorX, scroll);
     const std::int64_t reference = referenceX >= 0 ? CursorColumn(referenceX, scroll) : 0;
     const double perColumn = 1000.0 * current->SampleInterval * decimation_;
     time = TextCodec::CFormat(
-        "t=%.3f ms,", static_cast<double>(static_cast<std::int64_t>(column) + context.firstSample) *
-                          perColumn);
+        "t=%.3f ms,",
+        static_cast<double>(static_cast<std::int64_t>(column) + context.firstSample) * perColumn);
     if (referenceX >= 0) {
       const double dt = static_cast<double>(column - reference) * perColumn;
-      difference = dt != 0.0 ? TextCodec::CFormat("dT=%.3f ms (%.1f Hz),", dt, std::fabs(1000.0 / dt))
-                             : TextCodec::CFormat("dT=%.3f ms (n/a),", dt);
+      difference = dt != 0.0
+                       ? TextCodec::CFormat("dT=%.3f ms (%.1f Hz),", dt, std::fabs(1000.0 / dt))
+                       : TextCodec::CFormat("dT=%.3f ms (n/a),", dt);
     }
     const int sample = context.SampleAtRow(*current, decimation_, column);
     value = FormatSampleValue(sample >= 0 ? current->GetValue(sample, unit) : 0.0, unit);

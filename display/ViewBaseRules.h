@@ -35,7 +35,8 @@ struct ViewColours {
 // A view never colours itself: the view losing the focus gives the window that gets it the
 // active colours, the view getting it gives the window that lost it the inactive colours - but
 // only when that other window is a view. Nothing when no window is to be coloured.
-std::optional<ViewColours> FocusColours(int otherWindowId, bool otherGetsFocus, const SystemConfig& config);
+std::optional<ViewColours> FocusColours(int otherWindowId, bool otherGetsFocus,
+                                        const SystemConfig& config);
 
 // The colours of the view with the focus, and of the others.
 ViewColours ActiveViewColours(const SystemConfig& config);

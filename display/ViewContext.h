@@ -35,12 +35,12 @@ class ViewContext {
   double endTime = 0.0;    // s, latest end of any trace
   int firstSample = 0;     // decimated sample number of pixel-vector index 0
   int lastSample = 0;
-  int sampleOffset = 0;    // -firstSample
-  int axisMargin = -1;     // pixels across the time axis for labels
-  int timeMargin = -1;     // pixels along the time axis before index 0
-  int sampleCount = 1;     // length of every pixel vector
-  int traceSpacing = -1;   // pixels across the time axis per trace
-  int amplitude = -1;      // pixels of full-scale deflection
+  int sampleOffset = 0;   // -firstSample
+  int axisMargin = -1;    // pixels across the time axis for labels
+  int timeMargin = -1;    // pixels along the time axis before index 0
+  int sampleCount = 1;    // length of every pixel vector
+  int traceSpacing = -1;  // pixels across the time axis per trace
+  int amplitude = -1;     // pixels of full-scale deflection
 };
 
 // The delay of a trace in decimated samples: round(delay / interval), half away from zero,

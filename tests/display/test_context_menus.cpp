@@ -45,21 +45,11 @@ std::vector<bool> Actions(const MenuModel& menu) {
 
 TEST(ContextMenus, RecordWindowMenu) {
   EXPECT_EQ(Describe(RecordContextMenu()),
-            (std::vector<std::string>{"6145 &1 First breaks",
-                                      "  6146 &1 Auto pick",
-                                      "  6148 &2Load picks",
-                                      "  6149 &3 Save picks",
-                                      "  -",
-                                      "  6147 &4 Clear picks",
-                                      "6179 &2 Velocity Analyzer",
-                                      "-",
-                                      "6150 &3 FIR filter",
-                                      "6158 &4 Moving average filter",
-                                      "6159 &5 Unfilter data",
-                                      "-",
-                                      "6160 &6 Cross Correlate",
-                                      "-",
-                                      "6022 &9 View options"}));
+            (std::vector<std::string>{
+                "6145 &1 First breaks", "  6146 &1 Auto pick", "  6148 &2Load picks",
+                "  6149 &3 Save picks", "  -", "  6147 &4 Clear picks", "6179 &2 Velocity Analyzer",
+                "-", "6150 &3 FIR filter", "6158 &4 Moving average filter", "6159 &5 Unfilter data",
+                "-", "6160 &6 Cross Correlate", "-", "6022 &9 View options"}));
 }
 
 TEST(ContextMenus, AcquisitionWindowMenuInIdle) {
@@ -92,10 +82,10 @@ TEST(ContextMenus, ActionsAreEnabledByTheAcquisitionState) {
     std::vector<bool> enabled;  // Arm, Geophone test, Force trig, Disarm
   };
   const Case cases[] = {
-      {1, {true, true, false, false}},   // IDLE
-      {2, {true, false, false, false}},  // NOT_ARMED
-      {3, {false, false, false, true}},  // ARM_PENDING
-      {4, {false, false, true, false}},  // ARMED
+      {1, {true, true, false, false}},    // IDLE
+      {2, {true, false, false, false}},   // NOT_ARMED
+      {3, {false, false, false, true}},   // ARM_PENDING
+      {4, {false, false, true, false}},   // ARMED
       {5, {false, false, false, false}},  // TRIGGERED
       {9, {false, false, false, false}},  // TESTING
   };

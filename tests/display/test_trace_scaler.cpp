@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "DisplayTestKit.h"
 #include "display/ScaledTraces.h"
 #include "display/TraceScaler.h"
 #include "display/ViewContext.h"
 #include "display/ViewOptions.h"
 #include "records/TraceArray.h"
-#include "DisplayTestKit.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ TEST_F(Scaling, ATraceIsPlacedByItsRoundedDelay) {
       {0.0105, 2, 0, 5},    // 11 / 2
       {0.0105, 1, -11, 0},  // the record starts with this trace
       {0.0, 1, 3, 3},
-      {-0.005, 1, 0, -5},   // the first five samples fall before row 0 and are dropped
+      {-0.005, 1, 0, -5},  // the first five samples fall before row 0 and are dropped
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.delay << " D=" << c.decimation);
@@ -276,13 +276,13 @@ TEST_F(Scaling, SpectrumLevelsInDecibelsBelowThePeakOfTheLowerHalf) {
   EXPECT_EQ(pixels[4], 0);
   EXPECT_EQ(pixels[8], 16);  // |-20 x 100 / 120|
   EXPECT_EQ(pixels[60], 0);
-  EXPECT_EQ(pixels[20], 100);  // far below the range: the bottom row
+  EXPECT_EQ(pixels[20], 100);   // far below the range: the bottom row
   options.FFTDynamicRange = 0;  // taken as 6 dB
   scaler.ScaleSpectrum(&trace, spectrum, pixels);
   EXPECT_EQ(pixels[8], 100);
 
-  for (const std::vector<double>& silent : {std::vector<double>(16, 0.0), std::vector<double>{},
-                                            std::vector<double>(16, NAN)}) {
+  for (const std::vector<double>& silent :
+       {std::vector<double>(16, 0.0), std::vector<double>{}, std::vector<double>(16, NAN)}) {
     Trace quiet = MakeTrace(silent);
     EXPECT_EQ(scaler.ScaleSpectrum(&quiet, spectrum, pixels), 0u);
     EXPECT_EQ(pixels, Pixels(silent.size(), 100));
@@ -313,8 +313,8 @@ TEST(ViewContextTimeRange, FirstLastCountAndOffsetOfARecord) {
       {1000, 0.001, 0.0, 0, 0, 999, 1001},  // D 0 taken as 1
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.n << " " << c.interval << " " << c.delay << " D="
-                                    << c.decimation);
+    SCOPED_TRACE(testing::Message()
+                 << c.n << " " << c.interval << " " << c.delay << " D=" << c.decimation);
     const auto array = MakeArray({std::vector<double>(c.n, 1.0)}, c.interval);
     array->Item(0)->Delay = c.delay;
     ViewContext context;

@@ -1,14 +1,13 @@
 // ViewOptions: defaults, the "/RecordView" group read and written, copies, and the rule that the
 // instance destroyed last leaves its settings in the group.
 #include <gtest/gtest.h>
+#include <wx/config.h>
+#include <wx/fileconf.h>
 
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <wx/config.h>
-#include <wx/fileconf.h>
 
 #include "display/ViewOptions.h"
 #include "records/SettingsValues.h"
@@ -25,15 +24,15 @@ using quarlo_test::WriteBytes;
 // difference names the field.
 std::string Fields(const ViewOptions& o) {
   std::ostringstream s;
-  s << "Mode=" << o.Mode << " DecimationFactor=" << o.DecimationFactor
-    << " Clipping=" << o.Clipping << " TraceStyle=" << o.TraceStyle
-    << " RemoveDCOffset=" << o.RemoveDCOffset << " ShowTicLines=" << o.ShowTicLines
-    << " ScaleFactor=" << o.ScaleFactor << " GlobalScaling=" << o.GlobalScaling
-    << " AGC_Window=" << o.AGC_Window << " LevelAttenuation=" << o.LevelAttenuation
-    << " AverageMode=" << o.AverageMode << " LinearRangeMode=" << o.LinearRangeMode
-    << " LogarithmicMode=" << o.LogarithmicMode << " FFTWindowFunc=" << o.FFTWindowFunc
-    << " MaxFreq=" << o.MaxFreq << " FFTDynamicRange=" << o.FFTDynamicRange
-    << " ADCDisplayUnit=" << o.ADCDisplayUnit << " NrOfTracesToDisplay=" << o.NrOfTracesToDisplay
+  s << "Mode=" << o.Mode << " DecimationFactor=" << o.DecimationFactor << " Clipping=" << o.Clipping
+    << " TraceStyle=" << o.TraceStyle << " RemoveDCOffset=" << o.RemoveDCOffset
+    << " ShowTicLines=" << o.ShowTicLines << " ScaleFactor=" << o.ScaleFactor
+    << " GlobalScaling=" << o.GlobalScaling << " AGC_Window=" << o.AGC_Window
+    << " LevelAttenuation=" << o.LevelAttenuation << " AverageMode=" << o.AverageMode
+    << " LinearRangeMode=" << o.LinearRangeMode << " LogarithmicMode=" << o.LogarithmicMode
+    << " FFTWindowFunc=" << o.FFTWindowFunc << " MaxFreq=" << o.MaxFreq
+    << " FFTDynamicRange=" << o.FFTDynamicRange << " ADCDisplayUnit=" << o.ADCDisplayUnit
+    << " NrOfTracesToDisplay=" << o.NrOfTracesToDisplay
     << " ShowLayoutGeometry=" << o.ShowLayoutGeometry;
   return s.str();
 }
@@ -166,12 +165,15 @@ TEST(ViewOptions, SaveWritesTheNineteenKeysInLoadOrderAndLoadsThemBack) {
   }
   // Flushed by Save: the file is complete before the configuration goes away.
   const std::vector<std::string> expected = {
-      "[RecordView]",        "Mode=1",           "DecimationFactor=1",
-      "Clipping=2",          "TraceStyle=0",     "RemoveDCOffset=1",
-      "ShowTicLines=1",      "ScaleFactor=2",    "GlobalScaling=0",
-      "AGC_Window=20",       "LevelAttenuation=72", "AverageMode=1",
-      "LinearRangeMode=10",  "LogarithmicMode=1", "FFTWindowFunc=0",
-      "MaxFreq=1000",        "FFTDynamicRange=120", "ADCDisplayUnit=2",
+      "[RecordView]",           "Mode=1",
+      "DecimationFactor=1",     "Clipping=2",
+      "TraceStyle=0",           "RemoveDCOffset=1",
+      "ShowTicLines=1",         "ScaleFactor=2",
+      "GlobalScaling=0",        "AGC_Window=20",
+      "LevelAttenuation=72",    "AverageMode=1",
+      "LinearRangeMode=10",     "LogarithmicMode=1",
+      "FFTWindowFunc=0",        "MaxFreq=1000",
+      "FFTDynamicRange=120",    "ADCDisplayUnit=2",
       "NrOfTracesToDisplay=24", "ShowLayoutGeometry=1",
   };
   EXPECT_EQ(Lines(ReadBytes(path)), expected);

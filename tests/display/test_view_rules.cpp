@@ -2,7 +2,6 @@
 // keys with paging, cursor acceleration, drawing primitives, time and frequency ticks, picks,
 // readouts, and what the three views share (splitter keys, focus colours, trace info line).
 #include <gtest/gtest.h>
-
 #include <wx/defs.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "DisplayTestKit.h"
 #include "display/CursorAcceleration.h"
 #include "display/FrequencyViewGeometry.h"
 #include "display/MenuIds.h"
@@ -18,7 +18,6 @@
 #include "display/TraceViewGeometry.h"
 #include "display/ViewBaseRules.h"
 #include "records/SystemConfig.h"
-#include "DisplayTestKit.h"
 
 namespace {
 
@@ -54,7 +53,7 @@ TEST(RecordViewGeometry, HeaderClicksSelectATraceColumnOnly) {
                                            {176, 5, 0},
                                            {177, 5, 1},
                                            {408, 13, 2},
-                                           {409, 0, -1},  // the remainder of the division
+                                           {409, 0, -1},   // the remainder of the division
                                            {100, 14, -1},  // below the header band
                                            {100, -3, 0}}) {
     EXPECT_EQ(geometry.TraceAt(c.x, c.y), c.trace) << c.x << "," << c.y;
@@ -111,8 +110,8 @@ TEST(RecordViewKeys, HomeEndLeftRightAndPagingByStatus) {
       {'x', 3, true, STATUS_OK, false, 3, false, -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "key " << c.key << " at " << c.current << " status "
-                                    << std::hex << c.status);
+    SCOPED_TRACE(testing::Message()
+                 << "key " << c.key << " at " << c.current << " status " << std::hex << c.status);
     int paged = -1;
     const TraceKeyResult result =
         RecordViewTraceKey(c.key, c.current, 5, c.allowed, [&](int direction) {
@@ -172,10 +171,12 @@ TEST(CursorKeys, OnlyZeroInTheFrequencyViewKeepsTheAccelerationRunning) {
     bool frequencyView;
     CursorKeyEffect effect;
   };
-  for (const Case& c : {Case{'+', false, CursorKeyEffect::Move}, Case{'-', true, CursorKeyEffect::Move},
-                        Case{'0', true, CursorKeyEffect::Keep}, Case{'0', false, CursorKeyEffect::Reset},
-                        Case{'.', false, CursorKeyEffect::Reset}, Case{WXK_UP, true, CursorKeyEffect::Reset}}) {
-    EXPECT_EQ(CursorKeyEffectOf(c.key, c.frequencyView), c.effect) << c.key << " " << c.frequencyView;
+  for (const Case& c :
+       {Case{'+', false, CursorKeyEffect::Move}, Case{'-', true, CursorKeyEffect::Move},
+        Case{'0', true, CursorKeyEffect::Keep}, Case{'0', false, CursorKeyEffect::Reset},
+        Case{'.', false, CursorKeyEffect::Reset}, Case{WXK_UP, true, CursorKeyEffect::Reset}}) {
+    EXPECT_EQ(CursorKeyEffectOf(c.key, c.frequencyView), c.effect)
+        << c.key << " " << c.frequencyView;
   }
 }
 
@@ -204,7 +205,9 @@ TEST(RecordViewPrimitives, EachTraceStyleFromSixValues) {
     std::vector<DrawLine> lines;
   };
   const Case cases[] = {
-      {0, {{3, 0}}, {L{0, 0, 3, 0}, L{-1, 1, 5, 1}, L{5, 1, -2, 2}, L{-2, 2, -4, 3}, L{-4, 3, 0, 4}}},
+      {0,
+       {{3, 0}},
+       {L{0, 0, 3, 0}, L{-1, 1, 5, 1}, L{5, 1, -2, 2}, L{-2, 2, -4, 3}, L{-4, 3, 0, 4}}},
       {1, {{3, 0}}, {L{3, 0, 5, 1}, L{5, 1, -2, 2}, L{-4, 3, 1, 3}, L{-4, 3, 0, 4}}},
       {2, {{3, 0}}, {L{3, 0, 5, 1}, L{5, 1, -2, 2}, L{-2, 2, -4, 3}, L{-4, 3, 0, 4}}},
       {3, {{3, 0}, {5, 1}, {-2, 2}, {-4, 3}, {0, 4}}, {}},
@@ -234,8 +237,8 @@ TEST(TraceViewPrimitives, EachTraceStyleFromSixValues) {
             (std::vector<DrawLine>{L{1, -5, 1, 1}, L{2, 2, 1, -5}, L{3, 4, 2, 2}, L{4, 0, 3, 4},
                                    L{5, -6, 4, 0}}));
   EXPECT_EQ(TraceViewLines(p, 1, 6, 1).lines,
-            (std::vector<DrawLine>{L{1, -5, 1, -1}, L{1, -5, 2, 2}, L{3, 4, 3, -1},
-                                   L{3, 4, 4, 0}, L{4, 0, 5, -6}}));
+            (std::vector<DrawLine>{L{1, -5, 1, -1}, L{1, -5, 2, 2}, L{3, 4, 3, -1}, L{3, 4, 4, 0},
+                                   L{4, 0, 5, -6}}));
   EXPECT_EQ(TraceViewLines(p, 0, 99, 2).lines.size(), 4u);  // beyond the columns: last column
   EXPECT_EQ(TraceViewLines(p, -5, 6, 3).points,
             (std::vector<DrawPoint>{{0, -3}, {1, -5}, {2, 2}, {3, 4}, {4, 0}, {5, -6}}));
@@ -253,9 +256,10 @@ TEST(RecordViewPrimitives, HeaderBandMarksStackPolarityAndTheCurrentTrace) {
   geometry.Update(record.get(), 1, 410, 300, Font());
   const int x0 = geometry.ZeroLineX(0), x1 = geometry.ZeroLineX(1), x2 = geometry.ZeroLineX(2);
   const auto band = geometry.Header(*record, 1, 40, true);
-  EXPECT_EQ(band.spread.rects,
-            (std::vector<DrawRect>{{x0 - 3, 41, 7, 7, true}, {x1 - 3, 41, 7, 7, false},
-                                   {x1 - 3, 50, 7, 2, true}, {x2 - 3, 41, 7, 7, true}}));
+  EXPECT_EQ(band.spread.rects, (std::vector<DrawRect>{{x0 - 3, 41, 7, 7, true},
+                                                      {x1 - 3, 41, 7, 7, false},
+                                                      {x1 - 3, 50, 7, 2, true},
+                                                      {x2 - 3, 41, 7, 7, true}}));
   ASSERT_EQ(band.marker.lines.size(), 6u);
   EXPECT_EQ(band.marker.lines.front(), (DrawLine{x1 - 6, 41, x1 + 7, 41}));
   EXPECT_EQ(band.marker.lines.back(), (DrawLine{x1 - 1, 46, x1 + 2, 46}));
@@ -270,7 +274,7 @@ TEST(TimeAxes, TicksEveryTenFiftyAndHundredSamplesFromTimeZero) {
   std::vector<TimeTick> expected;
   for (int index = 0; index <= 120; index += 10) {
     const int sample = index - 10;
-    const auto kind = sample % 100 == 0   ? TimeTick::Long
+    const auto kind = sample % 100 == 0  ? TimeTick::Long
                       : sample % 50 == 0 ? TimeTick::Middle
                                          : TimeTick::Short;
     expected.push_back({index, sample, kind});
@@ -290,8 +294,9 @@ TEST(TimeAxes, TicksEveryTenFiftyAndHundredSamplesFromTimeZero) {
   EXPECT_EQ(Texts(axis), (std::vector<wxString>{"[ms]", "0.0", "200.0"}));
   const int y = 200 - trace.context.axisMargin, left = trace.context.timeMargin;
   EXPECT_EQ(axis.texts[1], (DrawText{left + 10 - 10, y + 11, "0.0", 0}));  // centred: 3 chars
-  EXPECT_NE(std::find(axis.lines.begin(), axis.lines.end(), DrawLine{left + 10, y + 10, left + 10, y}),
-            axis.lines.end());
+  EXPECT_NE(
+      std::find(axis.lines.begin(), axis.lines.end(), DrawLine{left + 10, y + 10, left + 10, y}),
+      axis.lines.end());
   EXPECT_NE(std::find(axis.lines.begin(), axis.lines.end(), DrawLine{left, y + 4, left, y}),
             axis.lines.end());
 
@@ -371,7 +376,8 @@ TEST(Readouts, RecordAndTraceViewCursorTexts) {
             "Trace view: t=10.000 ms, dT=-5.000 ms (200.0 Hz), A/D=10");
   EXPECT_EQ(trace.Readout(left + 15, left + 15, 0, record->Item(0), 0),
             "Trace view: t=15.000 ms, dT=0.000 ms (n/a), A/D=15");
-  EXPECT_EQ(trace.Readout(left + 15, -1, 0, record->Item(0), 0), "Trace view: t=15.000 ms,  A/D=15");
+  EXPECT_EQ(trace.Readout(left + 15, -1, 0, record->Item(0), 0),
+            "Trace view: t=15.000 ms,  A/D=15");
   EXPECT_EQ(trace.Readout(-1, left, 0, record->Item(0), 0), "Trace view:   ");
 }
 
@@ -380,9 +386,9 @@ TEST(Readouts, SampleValuesByDisplayUnitAndTheTraceInfoLine) {
     int unit;
     const char* text;
   };
-  for (const Case& c : {Case{0, "A/D=-1235"}, Case{1, "A/D=-1234.6 uV"}, Case{2, "A/D=-1234.568 mV"},
-                        Case{3, "A/D=-1234.568 mm/s"}, Case{4, "A/D=-1234.568 cm/s"},
-                        Case{9, "A/D=-1235"}}) {
+  for (const Case& c :
+       {Case{0, "A/D=-1235"}, Case{1, "A/D=-1234.6 uV"}, Case{2, "A/D=-1234.568 mV"},
+        Case{3, "A/D=-1234.568 mm/s"}, Case{4, "A/D=-1234.568 cm/s"}, Case{9, "A/D=-1235"}}) {
     EXPECT_EQ(FormatSampleValue(-1234.5678, c.unit), c.text) << c.unit;
   }
   const auto record = MakeArray({{std::vector<double>(4096), 0.00025, 0.0, 3}});
@@ -420,7 +426,7 @@ TEST(FrequencyView, FrequencyTicksLabelledWhileTheyStandApart) {
       if (t.y == bottom) labels.push_back(t.text);
     }
     // Ticks every 100 Hz, 50 pixels apart: all labelled while 6 characters take less.
-    const std::vector<wxString> all = {"0", "100", "200", "300", "400", "500",
+    const std::vector<wxString> all = {"0",   "100", "200", "300", "400", "500",
                                        "600", "700", "800", "900", "1000"};
     EXPECT_EQ(labels, (charWidth * 6 < 50 ? all : std::vector<wxString>{"0", "500", "1000"}));
     int ticks = 0;
@@ -501,8 +507,10 @@ TEST(FrequencyView, CursorReadoutAndResize) {
   view.Update(left + 4 + 1000, 300, Font());  // the readout's width: 1000 pixels
   std::vector<double> spectrum(100);
   for (int k = 0; k < 100; ++k) spectrum[k] = -0.5 * k;
-  EXPECT_EQ(view.Readout(left + 250, 1000, spectrum, 0.001), "Freq. view: f=250.0 Hz,  Level=-12.5 dB");
-  EXPECT_EQ(view.Readout(left + 1000, 1000, spectrum, 0.001), "Freq. view: f=1000.0 Hz,  Level=n/a");
+  EXPECT_EQ(view.Readout(left + 250, 1000, spectrum, 0.001),
+            "Freq. view: f=250.0 Hz,  Level=-12.5 dB");
+  EXPECT_EQ(view.Readout(left + 1000, 1000, spectrum, 0.001),
+            "Freq. view: f=1000.0 Hz,  Level=n/a");
   EXPECT_EQ(view.Readout(-1, 1000, spectrum, 0.001), "Freq. view:  ");
   EXPECT_EQ(view.CursorLow(), left);
   EXPECT_EQ(view.CursorHigh(), left + 4 + 1000 - 6);
@@ -548,6 +556,7 @@ TEST(ViewBase, OnlyTheOtherViewIsRecolouredWhenTheFocusMoves) {
   EXPECT_EQ(FocusColours(ID_RECORD_VIEW, false, config), InactiveViewColours(config));
   EXPECT_EQ(FocusColours(ID_FREQUENCY_VIEW, true, config)->background,
             config.ActivePlotBackgroundColour);
-  EXPECT_EQ(FocusColours(ID_FREQUENCY_VIEW, false, config)->background, config.PlotBackgroundColour);
+  EXPECT_EQ(FocusColours(ID_FREQUENCY_VIEW, false, config)->background,
+            config.PlotBackgroundColour);
   for (int other : {6001, 6007, 0, -1}) EXPECT_FALSE(FocusColours(other, true, config)) << other;
 }
