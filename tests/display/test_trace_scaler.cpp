@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
+#include <algorithm>
 #include <vector>
 
 #include "DisplayTestKit.h"
@@ -254,6 +256,93 @@ TEST_F(Scaling, BadInputGivesZerosOrClippedValuesNeverGarbage) {
   EXPECT_GT(tiny[0], 0);
   EXPECT_LT(tiny[1], 0);
   EXPECT_EQ(tiny[2], 0);
+}
+
+// The scaling of a trace written out plainly, one value at a time, as the modes define it.
+Pixels PlainScaling(const ViewOptions& o, const std::vector<double>& x, double amplitude,
+                    double interval) {
+  const int d = std::max(o.DecimationFactor, 1);
+  std::vector<double> finite(x.size());
+  long double sum = 0;
+  double peak = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    finite[i] = std::isfinite(x[i]) ? x[i] : 0.0;
+    sum += finite[i];
+    peak = std::max(peak, std::fabs(finite[i]));
+  }
+  const double mean = o.RemoveDCOffset ? static_cast<double>(sum / x.size()) : 0.0;
+  std::vector<double> y;
+  for (std::size_t k = 0; k < x.size() / d; ++k) y.push_back(finite[k * d] - mean);
+  const double limit = o.Clipping * amplitude;
+  auto clip = [&](double v) { return static_cast<std::int32_t>(std::clamp(v, -limit, limit)); };
+  Pixels p;
+  if (o.Mode == 0) {
+    const double gain = std::pow(10.0, -o.LevelAttenuation / 20.0);
+    for (double v : y) p.push_back(clip(v * gain));
+  } else if (o.Mode == 1) {
+    const double f = amplitude / peak * o.ScaleFactor;
+    for (double v : y) p.push_back(clip(f * v));
+  } else {
+    const long m = static_cast<long>(y.size()), n = static_cast<long>(x.size());
+    long window = static_cast<long>(o.AGC_Window / (d * 1000.0 * interval));
+    if (d * window > n / 2) window = n / (2 * d);
+    const long h = window / 2, w = 2 * h + 1;
+    std::vector<double> q(m);
+    double s = 0;
+    for (long k = 0; k < w; ++k) s += std::fabs(y[k]);
+    double a = s / w;
+    for (long k = 0; k <= h; ++k) q[k] = (1048576.0 / a) * y[k];
+    for (long k = h + 1; k <= m - h - 1; ++k) {
+      s = s - std::fabs(y[k - h - 1]) + std::fabs(y[k + h]);
+      a = s / w;
+      q[k] = (1048576.0 / a) * y[k];
+    }
+    for (long k = m - h; k < m; ++k) q[k] = (1048576.0 / a) * y[k];
+    double largest = 0;
+    for (double v : q) largest = std::max(largest, std::fabs(v));
+    const double f = o.ScaleFactor * amplitude / largest;
+    for (double v : q) p.push_back(clip(f * v));
+  }
+  return p;
+}
+
+TEST_F(Scaling, LongTracesScaleAsThePlainComputation) {
+  // A/D counts with a DC offset and a few NaN and infinite samples, over lengths that leave
+  // remainders to every two-at-a-time and sixteen-at-a-time loop.
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> counts(-30000, 30000);
+  context.amplitude = 1000;
+  options.RemoveDCOffset = true;
+  options.AGC_Window = 20;
+  for (int n : {37, 1000, 1001, 4099}) {
+    std::vector<double> x(n);
+    for (double& v : x) v = counts(random) + 1234.0;
+    x[3] = NAN;
+    x[n / 2] = INFINITY;
+    x[n - 2] = -INFINITY;
+    for (int mode : {0, 1, 2}) {
+      for (int d : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "n " << n << " mode " << mode << " D " << d);
+        options.Mode = mode;
+        options.DecimationFactor = d;
+        options.LevelAttenuation = 20;
+        const Pixels expected = PlainScaling(options, x, 1000, 0.001);
+        Trace trace = MakeTrace(x);
+        context.sampleCount = static_cast<int>(expected.size());
+        Pixels pixels;
+        scaler.ScaleTrace(&trace, pixels, 0.0);
+        ASSERT_EQ(pixels.size(), expected.size());
+        // AGC sums its windows in another order: a level may land one pixel apart.
+        const int tolerance = mode == 2 ? 1 : 0;
+        int differing = 0;
+        for (std::size_t k = 0; k < pixels.size(); ++k) {
+          ASSERT_LE(std::abs(pixels[k] - expected[k]), tolerance) << "row " << k;
+          differing += pixels[k] != expected[k];
+        }
+        EXPECT_LE(differing, static_cast<int>(pixels.size()) / 100);
+      }
+    }
+  }
 }
 
 TEST_F(Scaling, SpectrumLevelsInDecibelsBelowThePeakOfTheLowerHalf) {
