@@ -19,9 +19,7 @@ void RecordViewGeometry::Update(const TraceArray* traces, int decimation, int cl
                                 int clientHeight, const TextMetrics& text) {
   traceCount_ = traces ? static_cast<int>(traces->GetCount()) : 0;
   decimation_ = std::max(decimation, 1);
-  clientWidth_ = clientWidth;
   clientHeight_ = clientHeight;
-  charHeight_ = text.charHeight;
   context.timeMargin = text.charHeight + 1;
   context.axisMargin = 8 * text.charWidth + 5;
   context.traceSpacing =

@@ -99,9 +99,7 @@ class RecordViewGeometry {
  private:
   int traceCount_ = 0;
   int decimation_ = 1;
-  int clientWidth_ = 0;
   int clientHeight_ = 0;
-  int charHeight_ = 0;
 };
 
 // The lines and points of one trace in the record view, in trace-local coordinates (x = the
