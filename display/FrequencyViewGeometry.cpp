@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "display/DisplayMath.h"
+#include "display/ViewBaseRules.h"
 #include "records/TextCodec.h"
 
 using display::ClipToInt;
@@ -39,7 +40,7 @@ DrawList FrequencyViewGeometry::Axes(int traceNumber, int maxFreq, int dynamicRa
   const int cw = text.charWidth, ch = text.charHeight;
   axes.rects.push_back(Frame());
   axes.Text(2, clientHeight_ - ch - 2,
-            wxString::Format(wxGetTranslation("Trace #%d"), traceNumber));
+            FillTranslated("Trace #%d", {TextCodec::CFormat("%d", traceNumber)}));
   axes.Text(left + width / 2 - 2 * cw, clientHeight_ - ch - 2, wxGetTranslation("[Hz]"));
 
   if (maxFreq > 0 && width > 0) {
@@ -128,7 +129,7 @@ wxString FrequencyViewGeometry::Readout(int cursorX, int maxFreq,
       level = "Level=n/a";
     }
   }
-  return wxString::Format(wxGetTranslation("Freq. view: %s %s"), frequency, level);
+  return FillTranslated("Freq. view: %s %s", {frequency, level});
 }
 
 int FrequencyCursorAfterResize(int cursorX, int left, int width) {

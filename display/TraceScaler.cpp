@@ -198,7 +198,7 @@ bool PrepareRows(PixelVector& pixels, std::size_t count, std::size_t m, std::int
 }
 
 // p(k) = clip(gain x (v(kD) - mean)) for the rows of the span, v the values as the display
-// counts them (NaN and infinities as 0): the deflections of Enhanced, Normalize and AGC.
+// counts them (NaN and infinities as 0): the deflections of Enhanced and Normalize.
 void WriteLinear(const std::vector<double>& values, int d, const RowSpan& span, double mean,
                  double gain, double limit, PixelVector& pixels) {
   const double* v = values.data();
@@ -216,6 +216,18 @@ void WriteLinear(const std::vector<double>& values, int d, const RowSpan& span, 
     }
   }
   for (; k < span.kEnd; ++k) out[k] = Deflection(gain * (FiniteOrZero(v[k * d]) - mean), limit);
+}
+
+// p(k) = clip(gain x q(k)) for the rows of the span: the AGC deflections from their levels,
+// which are finite by construction.
+void WriteLevels(const std::vector<double>& levels, const RowSpan& span, double gain, double limit,
+                 PixelVector& pixels) {
+  const double* q = levels.data();
+  std::int32_t* out = pixels.data() + span.offset;
+  const Double2 gain2 = Splat2(gain), limit2 = Splat2(limit);
+  std::size_t k = span.kBegin;
+  for (; k + 2 <= span.kEnd; k += 2) StoreDeflections2(gain2 * Load2(q + k), limit2, out + k);
+  for (; k < span.kEnd; ++k) out[k] = Deflection(gain * q[k], limit);
 }
 
 // The AGC levels q(k) = (G / a(k)) y(k), a(k) the mean of |y| over the window of W = 2h + 1
@@ -399,7 +411,7 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
       const double largest = AgcLevels(values, mean, rows, h, kAgcTargetLevel, gains_);
       if (!(largest > 0.0)) return zeros();
       const double f = FiniteGain(o.ScaleFactor * amplitude / largest);
-      WriteLinear(gains_, 1, span, 0.0, f, limit, pixels);
+      WriteLevels(gains_, span, f, limit, pixels);
       return;
     }
     case kHyperbolic: {

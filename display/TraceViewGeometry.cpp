@@ -60,7 +60,7 @@ DrawList TraceViewGeometry::AmplitudeAxis(int traceNumber, int scroll,
   const int x = scroll + context.timeMargin - 1;
   axis.Line(x, 0, x, clientHeight_ - context.axisMargin);
   for (int y : {1, a + 1, 2 * a + 1}) axis.Line(x - 5, y, x, y);
-  const wxString label = wxString::Format(wxGetTranslation("Trace #%d"), traceNumber);
+  const wxString label = FillTranslated("Trace #%d", {TextCodec::CFormat("%d", traceNumber)});
   axis.Text(scroll, a + 1 + text.Width(label) / 2, label, 90);
   axis.Text(x - text.charWidth - 6, a + 1 - text.charHeight / 2, "0");
   return axis;

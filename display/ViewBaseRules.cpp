@@ -2,6 +2,7 @@
 #include "display/ViewBaseRules.h"
 
 #include <wx/defs.h>
+#include <wx/intl.h>
 
 #include "display/MenuIds.h"
 #include "records/SystemConfig.h"
@@ -83,4 +84,20 @@ int WrapTrace(int currentTrace, int count, bool up) {
   if (currentTrace < 0 || currentTrace >= count) return up ? 0 : count - 1;
   if (up) return currentTrace + 1 < count ? currentTrace + 1 : 0;
   return currentTrace > 0 ? currentTrace - 1 : count - 1;
+}
+
+wxString FillTranslated(const char* format, std::initializer_list<wxString> values) {
+  const wxString text = wxGetTranslation(format);
+  wxString out;
+  auto value = values.begin();
+  for (size_t i = 0; i < text.length(); ++i) {
+    if (text[i] == '%' && i + 1 < text.length() && (text[i + 1] == 's' || text[i + 1] == 'd') &&
+        value != values.end()) {
+      out += *value++;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }

@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+#include <initializer_list>
 #include <optional>
 
 #include "records/RgbColour.h"
@@ -53,3 +54,8 @@ wxString FormatSampleValue(double value, int unit);
 // Up and Down in the trace and frequency views: the next trace, wrapping to the first after the
 // last (up), or the previous, wrapping from the first to the last. 0 without traces.
 int WrapTrace(int currentTrace, int count, bool up);
+
+// A translated text with its "%s" and "%d" fields filled in order with the given texts, by plain
+// substitution: a translation catalog is a file, and no text from a file is ever used as a
+// format.
+wxString FillTranslated(const char* format, std::initializer_list<wxString> values);

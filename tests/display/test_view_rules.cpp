@@ -525,6 +525,15 @@ TEST(FrequencyView, CursorReadoutAndResize) {
   }
 }
 
+TEST(ViewBase, TranslatedTextsAreFilledInNotFormatted) {
+  EXPECT_EQ(FillTranslated("Trace #%d", {"12"}), "Trace #12");
+  EXPECT_EQ(FillTranslated("Freq. view: %s %s", {"f=1.0 Hz, ", "Level=n/a"}),
+            "Freq. view: f=1.0 Hz,  Level=n/a");
+  // A value is never read as a format, and fields without a value stay as they are.
+  EXPECT_EQ(FillTranslated("Freq. view: %s %s", {"%s%d%n"}), "Freq. view: %s%d%n %s");
+  EXPECT_EQ(FillTranslated("100% %x", {"a"}), "100% %x");
+}
+
 TEST(ViewBase, SplitterKeysNeedControlAndMoveTheirSash) {
   struct Case {
     int key;
