@@ -69,7 +69,9 @@ TraceInfoRow ReadTraceInfoRow(std::string_view line) {
   const size_t last = words.size() - 7;  // the channel's word
   long long channel = 0;
   double values[6];
-  if (!ReadWholeInt(words[last], &channel) || channel < INT32_MIN || channel > INT32_MAX) return row;
+  if (!ReadWholeInt(words[last], &channel) || channel < INT32_MIN || channel > INT32_MAX) {
+    return row;
+  }
   for (int k = 0; k < 6; ++k) {
     if (!ReadWholeDouble(words[last + 1 + k], &values[k])) return row;
   }

@@ -28,7 +28,8 @@ class TextGrid : public GridCells {
   void Lock(int row, int column) { readOnly_[Index(row, column)] = true; }
   std::string Column(int column) const {
     std::string out;
-    for (int r = 0; r < GetRowCount(); ++r) out += (r ? "|" : "") + GetText(r, column).ToStdString();
+    for (int r = 0; r < GetRowCount(); ++r)
+      out += (r ? "|" : "") + GetText(r, column).ToStdString();
     return out;
   }
 

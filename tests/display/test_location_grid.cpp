@@ -30,7 +30,8 @@ TEST(LocationGrid, ExtrapolationContinuesTheSeries) {
   const Case cases[] = {
       // Ctrl+Up from row 1 writes 2.50, then at row 0 writes 0.00 and stays.
       {5, {"", "", "5.00", "7.50", "10.00"},
-       {{true, 1, true, 0, "|2.50|5.00|7.50|10.00"}, {true, 0, true, 0, "0.00|2.50|5.00|7.50|10.00"}}},
+       {{true, 1, true, 0, "|2.50|5.00|7.50|10.00"},
+        {true, 0, true, 0, "0.00|2.50|5.00|7.50|10.00"}}},
       // Ctrl+Down: row 1 only moves on, row 2 writes 2 x row 1 - row 0, the last row stays.
       {5, {"1", "4", "x", "", "9"},
        {{false, 1, false, 2, "1|4|x||9"}, {false, 2, true, 3, "1|4|7.00||9"},
@@ -117,7 +118,7 @@ TEST(LayoutGeometryForm, UnchangedFieldsKeepEveryValue) {
   layout.SourceMoveup = Location(2, 0, 0);
   layout.ReceiverMoveup = Location(0.125, 0, 0);
   layout.RefMoveup = Location(0, 3.333, 0);
-  for (int i = 0; i < 24; ++i) layout.Receivers[static_cast<size_t>(i)] = Location(i * 1.111, 0.5, -1);
+  for (size_t i = 0; i < 24; ++i) layout.Receivers[i] = Location(i * 1.111, 0.5, -1);
   layout.TraceMap[3].channel = 17;
   layout.ReferenceChannel = REF_CHANNEL_B;
   layout.Unit.code = UNIT_FEET;

@@ -27,7 +27,8 @@ struct KeyCase {
 };
 
 std::vector<const char*> Numbers(int n) {
-  static const char* const kTexts[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
+  static const char* const kTexts[] = {"1", "2", "3", "4",  "5",  "6",
+                                      "7", "8", "9", "10", "11", "12"};
   return std::vector<const char*>(kTexts, kTexts + n);
 }
 
