@@ -53,6 +53,8 @@ RecordGeometryTable::RecordGeometryTable(SeismicRecord* record) : record_(record
   if (!record_) return;
   project_ = record_->Layout && record_->Layout->MeasureMode == MEASURE_COMMON_OFFSET;
   if (project_) {
+    // A record without a trace-files folder has no table (and never the root folder's).
+    if (record_->Traces->TraceFilesDirectory.empty()) return;
     infoPath_ = record_->Traces->TraceFilesDirectory + "/trace_info.txt";
     ReadProject();
   } else {

@@ -166,6 +166,11 @@ TEST(RecordGeometry, ProjectWithoutTable) {
   const RecordGeometryTable::SaveResult result = rows.Save();
   EXPECT_EQ(result.written + result.skipped + result.failed, 0);
 
+  project.record.Traces->TraceFilesDirectory.clear();
+  RecordGeometryTable noFolder(&project.record);
+  EXPECT_TRUE(noFolder.IsProjectMode());
+  EXPECT_EQ(noFolder.GetRowCount(), 0);
+
   RecordGeometryTable none(nullptr);
   EXPECT_EQ(none.GetRowCount(), 0);
   EXPECT_EQ(none.Save().written, 0);
