@@ -47,18 +47,5 @@ void QuarloFrame::OnMovingAverage(wxCommandEvent&) {}
 void QuarloFrame::OnUnfilter(wxCommandEvent&) {}
 void QuarloFrame::OnCrossCorrelate(wxCommandEvent&) {}
 
-// Help, system information and About.
-void QuarloFrame::OnHelp(wxCommandEvent&) {}
-void QuarloFrame::OnKeyboardHelp(wxCommandEvent&) {}
-void QuarloFrame::OnSystemInfo(wxCommandEvent&) {}
-void QuarloFrame::OnAbout(wxCommandEvent&) {}
-
-// System monitor and the exit commands.
-void QuarloFrame::OnSystemMonitorTimer(wxTimerEvent&) {}
-void QuarloFrame::OnExit(wxCommandEvent&) {}
-void QuarloFrame::OnReboot(wxCommandEvent&) {}
-void QuarloFrame::OnShutdown(wxCommandEvent&) {}
-void QuarloFrame::OnAutoShutdown(wxCommandEvent&) {}
-
 // Key filters: until the instrument's keys are handled, every key goes on to the focused window.
 void QuarloFrame::OnCharHook(wxKeyEvent& event) { event.Skip(); }

@@ -1,8 +1,13 @@
 // The record window in which the operator acquires. This is the minimal window the main window
 // needs until the acquisition window with its state machine is built: a record window named
-// "AcquisitionViewFrame" that holds an acquisition state identifier.
+// "AcquisitionViewFrame" that holds an acquisition state identifier, and a stand-in state
+// machine that queues what it is sent on the window, which records the codes that arrive.
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "acquisition/AcquisitionEventSink.h"
 #include "gui/record/RecordViewFrame.h"
 
 class AcquisitionSetup;
@@ -13,6 +18,7 @@ class AcquisitionViewFrame : public RecordViewFrame {
   // Takes ownership of `record` and `options`; `setup` and `layout` stay the main window's.
   AcquisitionViewFrame(wxMDIParentFrame* parent, const wxString& title, SeismicRecord* record,
                        ViewOptions* options, AcquisitionSetup* setup, CableLayout* layout);
+  ~AcquisitionViewFrame() override;
 
   bool ShowSpreadMarkers() override { return true; }
   bool IsAcquisitionFrame() override { return true; }
@@ -22,5 +28,14 @@ class AcquisitionViewFrame : public RecordViewFrame {
 
   AcquisitionSetup* setup;
   CableLayout* layout;
+  // Where the main window posts acquisition events (EVENT_STOP_AND_SAVE, ...); owned.
+  AcquisitionEventSink* stateMachine = nullptr;
   int stateId = 1;
+  // The codes of the acquisition events that reached the window, in order.
+  std::vector<int> receivedEvents;
+
+ private:
+  void OnAcqCommand(wxCommandEvent& event);
+
+  std::unique_ptr<AcquisitionEventSink> ownStateMachine_;
 };
