@@ -2,20 +2,51 @@
 // installation in a modal dialog), System info (the GPS receiver's report) and About (program,
 // instrument, versions, boards and position).
 #include <wx/filename.h>
+#include <wx/html/htmlfilt.h>
 #include <wx/html/htmlwin.h>
 #include <wx/msgdlg.h>
+#include <wx/stream.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <string>
 
 #include "acquisition/AcquisitionController.h"
 #include "display/StartupPaths.h"
 #include "display/SystemReports.h"
 #include "gui/app/QuarloFrame.h"
 #include "records/SystemConfig.h"
+#include "records/TextCodec.h"
 
 namespace {
+
+// The help pages are HTML whatever type the system's tables give ".htm": Debian's shared MIME
+// database also lists it as XHTML, and the toolkit then shows the page's source as plain text.
+class HelpPageFilter : public wxHtmlFilter {
+ public:
+  bool CanRead(const wxFSFile& file) const override {
+    const wxString mime = file.GetMimeType().Lower();
+    const wxString location = file.GetLocation().Lower();
+    return mime.StartsWith("application/xhtml+xml") || location.EndsWith(".htm") ||
+           location.EndsWith(".html");
+  }
+  wxString ReadFile(const wxFSFile& file) const override {
+    wxInputStream* in = file.GetStream();
+    if (!in) return wxString();
+    std::string bytes;
+    char buffer[4096];
+    while (in->Read(buffer, sizeof buffer).LastRead() > 0) bytes.append(buffer, in->LastRead());
+    return TextCodec::Decode(bytes);
+  }
+};
+
+void AddHelpPageFilter() {
+  static bool added = false;
+  if (added) return;
+  wxHtmlWindow::AddFilter(new HelpPageFilter);  // the toolkit's html module deletes it
+  added = true;
+}
 
 std::optional<GpsPosition> ReadPosition(AcquisitionController* controller) {
   GpsPosition position;
@@ -65,6 +96,7 @@ AboutReport ReadAbout(AcquisitionController* controller) {
 }  // namespace
 
 void QuarloFrame::ShowHtmlPage(const wxString& path, const wxString& title) {
+  AddHelpPageFilter();
   auto* dialog = new wxDialog(this, wxID_ANY, title, wxPoint(0, 0), wxSize(640, 480),
                               wxDEFAULT_DIALOG_STYLE | wxMAXIMIZE_BOX | wxRESIZE_BORDER, "dialog");
   {
