@@ -25,12 +25,6 @@ using quarlo_test::SaveScreenshot;
 using quarlo_test::ScopedEnv;
 using quarlo_test::ScriptedCloseFrame;
 
-wxApp* quarlo_test::MakeTestApp() { return new MonitorTestApp; }
-
-wxBEGIN_EVENT_TABLE(quarlo_test::ScriptedCloseFrame, QuarloFrame)
-  EVT_CLOSE(quarlo_test::ScriptedCloseFrame::OnRules)
-wxEND_EVENT_TABLE()
-
 namespace {
 
 const wxColour kRed(255, 0, 0);

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "QuarloInstallation.h"
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 #include "support/GuiTest.h"
@@ -21,36 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kTitle = "IVAK Quarlo Version 2.4.2.2611";
-
-struct Installation {
-  explicit Installation(const std::string& name) : root(quarlo_test::MakeTempDir(name)) {
-    fs::create_directories(root + "/inst/icons");
-    fs::create_directories(root + "/home");
-    fs::create_directories(root + "/work");
-    fs::copy_file(std::string(QUARLO_SOURCE_DIR) + "/icons/quarlo.ico",
-                  root + "/inst/icons/quarlo.ico");
-    env = {{"QUARLO_PATH", root + "/inst"},
-           {"HOME", root + "/home"},
-           {"XDG_CONFIG_HOME", root + "/home/.config"},
-           {"QUARLO_REGISTRY_USER", root + "/registry-user.ini"},
-           {"QUARLO_REGISTRY_MACHINE", root + "/registry-machine.ini"},
-           {"QUARLO_POWER_LOG", root + "/power.log"},
-           {"GDK_BACKEND", "x11"},
-           {"NO_AT_BRIDGE", "1"}};
-  }
-
-  std::unique_ptr<ChildProcess> Start(const std::string& output) const {
-    return std::make_unique<ChildProcess>(std::vector<std::string>{QUARLO_PROGRAM}, root + "/work",
-                                          env, root + "/" + output);
-  }
-
-  std::string Settings() const { return root + "/inst/Quarlo.txt"; }
-  std::string Log() const { return root + "/inst/Quarlo.log"; }
-
-  std::string root;
-  std::map<std::string, std::string> env;
-};
+const char* const kTitle = quarlo_test::kQuarloTitle;
+using quarlo_test::Installation;
 
 std::string Line(const std::string& text) { return "\n" + text + "\n"; }
 
