@@ -5,13 +5,12 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include <cmath>
-
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionEvents.h"
 #include "display/NamedColours.h"
 #include "display/SystemMonitor.h"
 #include "display/TranslatedFormat.h"
+#include "gui/app/ControllerReadings.h"
 #include "gui/app/QuarloApp.h"
 #include "gui/app/QuarloFrame.h"
 #include "gui/app/QuarloIds.h"
@@ -22,39 +21,6 @@
 #include "records/SystemConfig.h"
 
 namespace {
-
-// The instrument's readings through the driver facade. The library gives volts as float
-// (millivolts / 1000); they are taken back to the millivolt they came from, so that 9.7 V is
-// compared as 9.7 and not as the float just below it.
-class ControllerReadings : public MonitorReadings {
- public:
-  explicit ControllerReadings(AcquisitionController* controller) : controller_(controller) {}
-
-  bool IsGPSAvailable() override { return controller_->IsGPSAvailable(); }
-  bool GetGPSQuality(int* fix, int* inUse) override {
-    return controller_->GetGPSQuality(fix, inUse, nullptr);
-  }
-  bool GetGPSSNR(double* snr, int count) override {
-    return controller_->GetGPSSNR(snr, nullptr, count);
-  }
-  int GetBoardCount() override { return controller_->GetBoardCount(); }
-  int GetBoardStatus(int board, int* badChannels) override {
-    return controller_->GetBoardStatus(board, nullptr, badChannels, nullptr);
-  }
-  double GetAuxiliaryBatteryVoltage() override {
-    return Millivolts(controller_->GetAuxiliaryBatteryVoltage());
-  }
-  bool IsCharging() override { return controller_->IsCharging(); }
-  double GetBatteryVoltage() override { return Millivolts(controller_->GetBatteryVoltage()); }
-  bool IsAuxPower() override { return controller_->IsAuxPower(); }
-
- private:
-  static double Millivolts(float volts) {
-    return std::isfinite(volts) ? std::round(double(volts) * 1000.0) / 1000.0 : double(volts);
-  }
-
-  AcquisitionController* controller_;
-};
 
 AcquisitionViewFrame* FindAcquisitionWindow() {
   return dynamic_cast<AcquisitionViewFrame*>(wxWindow::FindWindowByName("AcquisitionViewFrame"));

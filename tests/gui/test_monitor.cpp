@@ -10,6 +10,7 @@
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionEvents.h"
 #include "display/ViewOptions.h"
+#include "gui/app/ControllerReadings.h"
 #include "gui/app/PowerControl.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
@@ -208,6 +209,30 @@ TEST_F(MonitorInWindow, CountdownStopsAndSavesThenPowersOff) {
   EXPECT_TRUE(Closed(window)) << "the shutdown command is queued and closes the window";
   EXPECT_TRUE(App().powerOffOnExit);
   EXPECT_FALSE(App().rebootOnExit);
+}
+
+TEST_F(MonitorInWindow, DriverVoltagesAreComparedAsTheirMillivolts) {
+  // The library gives float volts; 9.7 V read as the float just below it would start the count.
+  struct Case {
+    float reading;
+    bool counts;
+  };
+  for (const Case& c : {Case{9.7f, false}, Case{9.69f, true}, Case{9.701f, false}}) {
+    fake_kestrane::Configure([&](fake_kestrane::Script& s) {
+      s.batteryVoltage = c.reading;
+      s.auxPower = false;
+      s.charging = false;
+    });
+    MakeScriptedFrame();
+    QuarloFrame::Monitor() = SystemMonitor();
+    Tick();
+    EXPECT_EQ(frame->GetQuarloStatusBar()->GetFieldText(2).empty(), !c.counts) << c.reading;
+    DestroyFrame();
+  }
+  const std::pair<float, double> volts[] = {{9.7f, 9.7}, {10.2f, 10.2}, {99.9f, 99.9}, {1.5f, 1.5}};
+  for (const auto& [reading, value] : volts) {
+    EXPECT_EQ(ControllerReadings::Millivolts(reading), value) << reading;
+  }
 }
 
 TEST_F(MonitorInWindow, FieldsFromTheDriverAndTheActiveRecord) {
