@@ -48,8 +48,6 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
   // Asks the window to close (the close rules may refuse); true when it closed. One close at a
   // time: while a close is in progress (its questions open) another request is refused.
   bool RequestClose();
-  // True from an exit command's question until its close has ended.
-  bool IsClosing() const { return closeState_ != CloseState::None; }
   // Shows an HTML file of the installation in a maximised modal dialog.
   void ShowHtmlPage(const wxString& path, const wxString& title);
 

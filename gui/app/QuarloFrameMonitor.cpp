@@ -82,7 +82,7 @@ void QuarloFrame::OnSystemMonitorTimer(wxTimerEvent&) {
 }
 
 bool QuarloFrame::RequestClose() {
-  if (closeState_ != CloseState::None || IsBeingDeleted()) return false;
+  if (closeState_ != CloseState::None || destroying_ || IsBeingDeleted()) return false;
   closeState_ = CloseState::Requested;
   const bool closed = Close();
   closeState_ = CloseState::None;
@@ -119,7 +119,7 @@ void QuarloFrame::OnCloseGuard(wxCloseEvent& event) {
 bool QuarloFrame::ExitCommand(const char* logLine, const wxString& question,
                               const wxString& caption) {
   wxLogMessage("%s", logLine);
-  if (closeState_ != CloseState::None || IsBeingDeleted()) return false;
+  if (closeState_ != CloseState::None || destroying_ || IsBeingDeleted()) return false;
   if (!question.empty() && promptBeforeExit) {
     closeState_ = CloseState::Asking;
     wxMessageDialog box(nullptr, question, caption, wxYES_NO | wxICON_QUESTION);
