@@ -109,13 +109,16 @@ wxString TextOf(int id, int index) {
   return items[index];
 }
 
-std::span<const SpinRange> SpinRanges() { return kSpins; }
+const SpinRange* SpinRangeOf(int id) {
+  for (const SpinRange& spin : kSpins) {
+    if (spin.id == id) return &spin;
+  }
+  return nullptr;
+}
 
 int ClampToSpin(int id, int value) {
-  for (const SpinRange& spin : kSpins) {
-    if (spin.id == id) return std::clamp(value, spin.min, spin.max);
-  }
-  return value;
+  const SpinRange* spin = SpinRangeOf(id);
+  return spin ? std::clamp(value, spin->min, spin->max) : value;
 }
 
 int LowcutChoiceId(int slope) {

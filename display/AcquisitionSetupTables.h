@@ -42,7 +42,8 @@ struct SpinRange {
   int max;
   const char* initialText;
 };
-std::span<const SpinRange> SpinRanges();
+// The spin control `id`; null for an id that is not one.
+const SpinRange* SpinRangeOf(int id);
 // `value` brought into the range of spin control `id` (unchanged for an unknown id).
 int ClampToSpin(int id, int value);
 

@@ -7,7 +7,6 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
-#include <wx/gbsizer.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -24,7 +23,6 @@
 #include "gui/app/QuarloFrame.h"
 #include "gui/app/QuarloIds.h"
 #include "records/SystemConfig.h"
-#include "records/TraceArray.h"
 
 using namespace AcquisitionSetupTables;
 
@@ -191,8 +189,8 @@ void AcquisitionSetupDialog::SetupPageToWindow() {
   if (auto* delay = Find<wxSpinCtrl>(ID_ACQSETUP_DELAY)) {
     // Back to the control's whole range first: the range of the previous interval would clip a
     // loaded delay before the new range is known.
-    const SpinRange& full = SpinRanges()[0];
-    delay->SetRange(full.min, full.max);
+    const SpinRange* full = SpinRangeOf(ID_ACQSETUP_DELAY);
+    delay->SetRange(full->min, full->max);
     delay->SetValue(ClampToSpin(ID_ACQSETUP_DELAY, m_setup->Delay));
   }
   UpdateDelayRange();

@@ -51,15 +51,12 @@ wxChoice* Choice(wxWindow* page, int id, int width) {
 // buttons beside the entry and needs more than 80 pixels for them (a narrower control draws
 // nothing and is refused with a critical warning), so it is never narrower than its best size.
 wxSpinCtrl* Spin(wxWindow* page, int id, int width = -1) {
-  for (const SpinRange& range : SpinRanges()) {
-    if (range.id != id) continue;
-    auto* spin = new wxSpinCtrl(page, id, range.initialText, wxDefaultPosition, wxDefaultSize,
-                                wxSP_ARROW_KEYS, range.min, range.max,
-                                ReadLeadingInt(range.initialText), "wxSpinCtrl");
-    if (width > spin->GetBestSize().GetWidth()) spin->SetInitialSize(wxSize(width, -1));
-    return spin;
-  }
-  return nullptr;
+  const SpinRange* range = SpinRangeOf(id);
+  auto* spin = new wxSpinCtrl(page, id, range->initialText, wxDefaultPosition, wxDefaultSize,
+                              wxSP_ARROW_KEYS, range->min, range->max,
+                              ReadLeadingInt(range->initialText), "wxSpinCtrl");
+  if (width > spin->GetBestSize().GetWidth()) spin->SetInitialSize(wxSize(width, -1));
+  return spin;
 }
 
 wxCheckBox* Check(wxWindow* page, int id, const wxString& label = wxEmptyString) {

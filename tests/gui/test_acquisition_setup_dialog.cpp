@@ -596,14 +596,22 @@ TEST_F(AcquisitionSetupDialogTest, LoadAndDefaultShowTheListOfTheNewSlopeBeforeS
 
 TEST_F(AcquisitionSetupDialogTest, SaveWritesTheDialogsValuesAndCancelRestoresTheRecord) {
   const std::string file = dir + "/shared.acq";
-  quarlo_test::WriteBytes(file,
-                          "[Other]\nKey=kept\n[Acquisition]\nStackingMode=0\nExtraKey=5\n");
+  const std::string original = "[Other]\nKey=kept\n[Acquisition]\nStackingMode=0\nExtraKey=5\n";
+  quarlo_test::WriteBytes(file, original);
   setup = EveryFieldChanged();
   const AcquisitionSetup before = setup;
   Open();
   Show();
   SelectChoice(dialog, ID_ACQSETUP_STACK_MODE, STACK_SINGLE);
   SetSpin(dialog, ID_ACQSETUP_NO_OF_STACKS, 99);
+  // A cancelled file dialog reads nothing back and sends nothing.
+  fake_kestrane::ClearCalls();
+  wxTEST_DIALOG(ClickButton(dialog, ID_ACQSETUP_SAVE),
+                quarlo_test::ExpectFileDialog(file, wxID_CANCEL));
+  EXPECT_EQ(fake_kestrane::Calls(), Calls{});
+  EXPECT_EQ(quarlo_test::ReadBytes(file), original);
+  EXPECT_EQ(AcquisitionSetupFields(setup), AcquisitionSetupFields(before));
+
   ClickFileButton(ID_ACQSETUP_SAVE, file);
   EXPECT_TRUE(dialog->IsShown());
 
