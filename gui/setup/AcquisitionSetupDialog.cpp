@@ -19,7 +19,7 @@
 
 #include "acquisition/AcquisitionController.h"
 #include "display/AcquisitionSetupTables.h"
-#include "display/LeadingNumbers.h"
+#include "display/NumberText.h"
 #include "gui/app/QuarloFrame.h"
 #include "gui/app/QuarloIds.h"
 #include "records/SystemConfig.h"

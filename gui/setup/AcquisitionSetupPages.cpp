@@ -11,7 +11,7 @@
 #include <wx/stattext.h>
 
 #include "display/AcquisitionSetupTables.h"
-#include "display/LeadingNumbers.h"
+#include "display/NumberText.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/setup/AcquisitionSetupDialog.h"
 #include "records/SystemConfig.h"

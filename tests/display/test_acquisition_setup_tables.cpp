@@ -7,7 +7,7 @@
 #include <string>
 
 #include "display/AcquisitionSetupTables.h"
-#include "display/LeadingNumbers.h"
+#include "display/NumberText.h"
 #include "gui/app/QuarloIds.h"
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
