@@ -1,7 +1,13 @@
 // The harness of the acquisition cycle.
 #include "acquisition/support/CycleHarness.h"
 
+#include <wx/wfstream.h>
+
+#include <chrono>
+#include <thread>
+
 #include "acquisition/AcquisitionController.h"
+#include "records/SEG2_File.h"
 #include "records/SystemConfig.h"
 
 namespace acq_test {
@@ -43,6 +49,33 @@ void CycleHarness::CloseCycle() {
   if (machine) AcquisitionController::SetArmInputMode(SETUP_ARM_OFF, nullptr);
   DropMachine();
   rules.reset();
+}
+
+Acquisition_FSM* CycleHarness::OpenWindow() {
+  MakeCycle();
+  AcquisitionController* controller = AcquisitionController::GetInstance();
+  controller->SetPowerSave(false);
+  AcquisitionController::SetArmInputMode(setup.ArmInputMode, machine.get());
+  controller->SetArmOutputMode(setup);
+  controller->Setup(setup);
+  controller->Arm();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  controller->Disarm();
+  controller->SetPowerSave(true);
+  return machine.get();
+}
+
+bool CycleHarness::Until(int state, int timeoutMs) {
+  return RunUntil([&] { return machine && machine->GetStateId() == state; }, timeoutMs);
+}
+
+std::unique_ptr<SeismicRecord> CycleHarness::ReadBack(const std::string& path) {
+  wxFileInputStream in(wxString::FromUTF8(path));
+  if (!in.IsOk()) return nullptr;
+  auto read = std::make_unique<SeismicRecord>(nullptr, 0, false);
+  SEG2_File reader(&in, nullptr);
+  if (reader.Read(read.get()) != STATUS_OK) return nullptr;
+  return read;
 }
 
 }  // namespace acq_test

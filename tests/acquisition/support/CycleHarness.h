@@ -27,6 +27,14 @@ class CycleHarness : public AcqHarness {
                              AcquisitionRepaint* repaint = nullptr);
   // As the acquisition window closes: the arm input off with no receiver, the machine, the rules.
   void CloseCycle();
+  // The machine on the window, then the acquisition window's start-up calls: power save off, the
+  // arm input with the machine as receiver, the arm output, the whole set-up, an arm, 100 ms, a
+  // disarm, power save on.
+  Acquisition_FSM* OpenWindow();
+  // Runs the loop until the machine is in `state`.
+  bool Until(int state, int timeoutMs = 5000);
+  // A SEG-2 file read back (null when it cannot be read).
+  static std::unique_ptr<SeismicRecord> ReadBack(const std::string& path);
 
   CableLayout layout{kTraces};
   std::unique_ptr<AcquisitionRules> rules;
