@@ -348,7 +348,9 @@ class CycleTable : public CycleHarness {
       const Recorder::Item& got = recorder.items[i];
       EXPECT_EQ(got.kind, want.kind) << "queued " << i;
       EXPECT_EQ(got.id, want.id) << "queued " << i;
-      if (want.value != kAnyValue) EXPECT_EQ(got.value, want.value) << "queued " << i;
+      if (want.value != kAnyValue) {
+        EXPECT_EQ(got.value, want.value) << "queued " << i;
+      }
     }
     ASSERT_EQ(status.lines.size(), cell.status.size()) << "status lines";
     for (size_t i = 0; i < cell.status.size(); ++i) {
