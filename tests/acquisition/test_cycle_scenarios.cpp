@@ -525,3 +525,23 @@ TEST_F(CycleScenario, ASimulatedShotWithoutADriver) {
   Press(WXK_ESCAPE);
   EXPECT_EQ(machine->GetStateId(), NOT_ARMED);
 }
+
+TEST_F(CycleScenario, TheRulesAreChosenByTheLayoutsMeasureMode) {
+  // Only the standard survey has rules of its own so far; every other mode gets them too.
+  struct Case {
+    int mode;
+    const char* line;
+  };
+  const Case cases[] = {{MEASURE_STANDARD, "Creating StandardRules"},
+                        {MEASURE_ROLL_ALONG, "Creating StandardRules (default)"},
+                        {MEASURE_COMMON_OFFSET, "Creating StandardRules (default)"},
+                        {7, "Creating StandardRules (default)"}};
+  for (const Case& tc : cases) {
+    layout.MeasureMode = tc.mode;
+    log.Clear();
+    const auto made = CreateAcquisitionRules(&window, &setup, &layout, record.get());
+    EXPECT_EQ(made->MeasureMode(), MEASURE_STANDARD) << tc.mode;
+    EXPECT_EQ(made->Frame(), &window);
+    EXPECT_EQ(log.Lines(), Strings{tc.line}) << tc.mode;
+  }
+}

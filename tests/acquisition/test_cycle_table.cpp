@@ -16,6 +16,7 @@
 #include "acquisition/StandardRules.h"
 #include "acquisition/support/CycleHarness.h"
 #include "records/SystemConfig.h"
+#include "records/TextCodec.h"
 
 using namespace acq_test;
 using fake_kestrane::Configure;
@@ -151,6 +152,7 @@ class CycleTable : public CycleHarness {
     setup = AcquisitionSetup();
     setup.NoOfSamples = kSamples;
     setup.VerifyTimeout = 60000;
+    layout = CableLayout(kTraces);
     auto made = std::make_unique<TableRules>(&recorder, &setup, &layout, record.get(), &recorder);
     tableRules = made.get();
     MakeCycle(std::move(made), &recorder, &recorder);
@@ -754,13 +756,21 @@ TEST_F(CycleTable, EveryHandledCellOfTheEventByStateTable) {
       {.name = "DATA_PENDING ignores F3", .start = Start::Preview, .event = EVENT_SAVE, .next = DATA_PENDING},
 
       // SAVING
-      {.name = "SAVING: saved: a new record with the next number", .start = Start::Saving,
-       .tweak = [&] { recordNumber = SystemConfig::GetInstance()->RecordNumber; }, .event = EVENT_SAVED,
-       .next = IDLE, .queued = {kRefresh, kRefresh}, .status = {kNoData}, .hooks = {"Post_Save", "Pre_Init"},
+      {.name = "SAVING: saved: a new record with the next number on the moved-up spread", .start = Start::Saving,
+       .tweak = [&] {
+         recordNumber = SystemConfig::GetInstance()->RecordNumber;
+         layout.SourceMoveup = Location(2, 0, 0);
+         layout.ReceiverMoveup = Location(2, 0, 0);
+       },
+       .event = EVENT_SAVED, .next = IDLE, .queued = {kRefresh, kRefresh}, .status = {kNoData},
+       .hooks = {"Post_Save", "Pre_Init"},
        .check = [&] {
          EXPECT_EQ(record->RecordNumber, recordNumber + 1);
+         EXPECT_EQ(record->RecordName, TextCodec::CFormat("DAT_%04d", recordNumber + 1));
          EXPECT_FALSE(record->Modified);
          EXPECT_TRUE(record->Traces->IsClear());
+         EXPECT_EQ(trace0()->SourceLocation.x, 2.0);
+         EXPECT_EQ(trace0()->ReceiverLocation.x, 2.0);
        }},
       {.name = "SAVING: saved, re-arming automatically", .start = Start::Saving,
        .tweak = [&] { setup.RearmMode = REARM_AUTO; }, .event = EVENT_SAVED, .next = IDLE,
