@@ -11,10 +11,12 @@
 // The leading integer; values beyond the int range are clamped to it.
 int ReadLeadingInt(std::string_view text);
 int ReadLeadingInt(const wxString& text);
+inline int ReadLeadingInt(const char* text) { return ReadLeadingInt(std::string_view(text)); }
 
 // The leading real number; one beyond the double range reads 0, like "inf".
 double ReadLeadingDouble(std::string_view text);
 double ReadLeadingDouble(const wxString& text);
+inline double ReadLeadingDouble(const char* text) { return ReadLeadingDouble(std::string_view(text)); }
 
 // True when the whole text (blanks around it allowed) is one number by the rules above: an
 // integer within the long long range, or a finite real number. The value is written only then.

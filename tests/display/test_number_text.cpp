@@ -26,6 +26,8 @@ TEST(NumberText, LeadingRealNumber) {
       {"2,5", 2},      {"", 0},          {"abc", 0},      {"+3.25e2m", 325}, {"1e", 1},
       {"1e+", 1},      {"7.", 7},        {".", 0},        {"-", 0},         {"\t-4.5 6", -4.5},
       {"1e999", 0},    {"12.5.3", 12.5}, {"- 5", 0},      {"5e-2", 0.05},
+      {"-inf", 0},     {"1.5e3x", 1500}, {"1E-2", 0.01},  {"+.e5", 0},       {"1e-999", 0},
+      {"e5", 0},       {"  7.25 m", 7.25},
   };
   for (const RealCase& c : cases) {
     EXPECT_DOUBLE_EQ(ReadLeadingDouble(wxString(c.text)), c.value) << c.text;
@@ -41,7 +43,8 @@ TEST(NumberText, LeadingInteger) {
   const IntCase cases[] = {
       {" 12abc", 12}, {"-7", -7},  {"+48", 48}, {"0x10", 0},           {"12.9", 12},
       {"", 0},        {"abc", 0},  {"2,5", 2},  {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
-      {"65537", 65537},
+      {"65537", 65537}, {"\t-7x", -7}, {"- 5", 0}, {"1e3", 1},
+      {"2147483647", INT_MAX}, {"2147483648", INT_MAX}, {"-2147483648", INT_MIN},
   };
   for (const IntCase& c : cases) EXPECT_EQ(ReadLeadingInt(wxString(c.text)), c.value) << c.text;
   // A character outside ASCII ends the number.
