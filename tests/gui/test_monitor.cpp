@@ -106,6 +106,9 @@ TEST_F(ExitCommands, AskWhenPromptedAndCloseOnlyOnYes) {
       DestroyFrame();
     }
   }
+  // With both flags set the end of the program reboots.
+  App().rebootOnExit = App().powerOffOnExit = true;
+  EXPECT_EQ(PowerRequest(), "reboot\n");
 }
 
 TEST_F(ExitCommands, ARefusedCloseSetsNoFlag) {
