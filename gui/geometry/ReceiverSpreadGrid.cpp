@@ -88,7 +88,8 @@ void ReceiverSpreadCtrl::OnCellChange(wxGridEvent& event) {
     event.Skip();
     return;
   }
-  const std::optional<int> bad = ChannelOutOfRange(GetCellValue(row, 0), m_minChannel, m_maxChannel);
+  const std::optional<int> bad =
+      ChannelOutOfRange(GetCellValue(row, 0), m_minChannel, m_maxChannel);
   if (!bad) {
     event.Skip();
     return;

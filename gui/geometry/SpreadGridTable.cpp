@@ -56,7 +56,8 @@ wxString SpreadGridTable::GetColLabelValue(int col) {
 
 void SpreadGridTable::SetRowLabelValue(int row, const wxString& label) {
   if (row < 0) return;
-  if (rowLabels_.size() <= static_cast<size_t>(row)) rowLabels_.resize(static_cast<size_t>(row) + 1);
+  if (rowLabels_.size() <= static_cast<size_t>(row))
+    rowLabels_.resize(static_cast<size_t>(row) + 1);
   rowLabels_[static_cast<size_t>(row)] = label;
 }
 

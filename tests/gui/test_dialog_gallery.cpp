@@ -112,7 +112,8 @@ const GalleryEntry kGallery[] = {
     {"gallery_acquisition_setup_setup", [](GalleryData& d) { return AcquisitionSetupPage(d, 0); }},
     {"gallery_acquisition_setup_trig", [](GalleryData& d) { return AcquisitionSetupPage(d, 1); }},
     {"gallery_acquisition_setup_noise", [](GalleryData& d) { return AcquisitionSetupPage(d, 2); }},
-    {"gallery_acquisition_setup_filters", [](GalleryData& d) { return AcquisitionSetupPage(d, 3); }},
+    {"gallery_acquisition_setup_filters",
+     [](GalleryData& d) { return AcquisitionSetupPage(d, 3); }},
     {"gallery_receiver_spread_layout", [](GalleryData& d) -> wxDialog* {
        return new ReceiverSpreadDialog(&d.layout, nullptr, &d.layout.TraceMap, kChannels, 0, 15, 0);
      }},

@@ -235,8 +235,10 @@ TEST_F(ReceiverSpreadTest, ATypedChannelOutsideTheInstrumentIsRefusedWithTheRang
     int stored;             // item 4's channel after OK
   };
   const Case cases[] = {
-      {"99 over 7", kTyping, {'9', '9'}, "Error!\nChannel number 99 (trace 5) out of range.\nValid range [1,48]", "7", 7},
-      {"emptied", kEditorOpen, {WXK_BACK}, "Error!\nChannel number 0 (trace 5) out of range.\nValid range [1,48]", "7", 7},
+      {"99 over 7", kTyping, {'9', '9'},
+       "Error!\nChannel number 99 (trace 5) out of range.\nValid range [1,48]", "7", 7},
+      {"emptied", kEditorOpen, {WXK_BACK},
+       "Error!\nChannel number 0 (trace 5) out of range.\nValid range [1,48]", "7", 7},
       {"letters", kEditorOpen, {'x', '1'}, nullptr, "7", 7},
       {"a number and letters", kEditorOpen, {'1', '2', 'x'}, nullptr, "7", 7},
       {"48 over 7", kTyping, {'4', '8'}, nullptr, "48", 48},
