@@ -102,6 +102,9 @@ struct ShownError {
   wxString caption;
   bool operator==(const ShownError&) const = default;
 };
+inline void PrintTo(const ShownError& error, std::ostream* out) {
+  *out << "{\"" << error.text.utf8_str().data() << "\", \"" << error.caption.utf8_str().data() << "\"}";
+}
 
 class RecordWindowFixture : public ::testing::Test {
  protected:
