@@ -56,8 +56,10 @@ wxSpinCtrl* ViewOptionDialog::AddSpin(wxWindow* box, wxSizer* grid, int id, cons
                                       int min, int max, int initial) {
   grid->Add(new wxStaticText(box, wxID_ANY, wxGetTranslation(label)), 0,
             wxALL | wxALIGN_CENTER_VERTICAL, 1);
-  auto* spin = new wxSpinCtrl(box, id, wxEmptyString, wxDefaultPosition, wxSize(kSpinWidth, -1),
+  auto* spin = new wxSpinCtrl(box, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                               wxSP_ARROW_KEYS, min, max, initial);
+  // 80 pixels, or what the toolkit's spin control needs for its text and both buttons.
+  spin->SetMinSize(wxSize(std::max(kSpinWidth, spin->GetBestSize().x), -1));
   grid->Add(spin, 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 1);
   return spin;
 }
@@ -151,7 +153,12 @@ ViewOptionDialog::ViewOptionDialog(wxWindow* parent, ViewOptions* options, const
 
   wxWindow* focus = lastFocusId_ != wxID_NONE ? FindWindow(lastFocusId_) : nullptr;
   if (!focus) focus = mode_;
-  if (focus) focus->SetFocus();
+  focus->SetFocus();
+  // GTK drops a focus given before the window is on screen: give it again once it is.
+  Bind(wxEVT_SHOW, [this, focus](wxShowEvent& event) {
+    event.Skip();
+    if (event.IsShown()) CallAfter([focus] { focus->SetFocus(); });
+  });
 }
 
 ViewOptionDialog::~ViewOptionDialog() { delete layout; }

@@ -2,9 +2,7 @@
 # X server of its own (they type keys and click).
 if(TARGET quarlo_gui)
   foreach(topic record_frame record_view record_commands view_option_dialog)
-    if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/test_${topic}.cpp)
-      quarlo_add_test(NAME gui_${topic} SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_${topic}.cpp
-                      LIBS quarlo_gui quarlo_test_support OWN_DISPLAY)
-    endif()
+    quarlo_add_test(NAME gui_${topic} SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_${topic}.cpp
+                    LIBS quarlo_gui quarlo_test_support OWN_DISPLAY)
   endforeach()
 endif()
