@@ -209,6 +209,8 @@ void RecordView::OnPaint(wxPaintEvent&) {
   if (picture_.IsOk()) dc.DrawBitmap(picture_, 0, 0);
   PrepareViewDC(dc);
   DrawMarkers(dc, scroll);
+  // The cursor stays on its window row: after a scroll it reads another time.
+  UpdateStatus();
   ShowTraceInfo();
 }
 

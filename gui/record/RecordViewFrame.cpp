@@ -155,9 +155,14 @@ RecordViewFrame::RecordViewFrame(wxMDIParentFrame* parent, const wxString& title
   }
   ShowDetails(details);
 
-  traceView->SetFocus();
-  frequencyView->SetFocus();
-  recordView->SetFocus();
+  // The focus passes through the views so that the record view ends with it; the toolkit takes
+  // a focus only from a window on screen.
+  CallAfter([this] {
+    if (!recordView->IsShownOnScreen()) return;
+    traceView->SetFocus();
+    frequencyView->SetFocus();
+    recordView->SetFocus();
+  });
 }
 
 RecordViewFrame::~RecordViewFrame() {

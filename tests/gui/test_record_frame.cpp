@@ -144,6 +144,13 @@ TEST_F(RecordFrameTest, FocusColoursMoveBetweenViewsOnly) {
   const wxColour active = ToWx(system.ActivePlotBackgroundColour);
   const wxColour inactive = ToWx(system.PlotBackgroundColour);
 
+  // A new window: the focus went through the views and stays with the record view.
+  ASSERT_TRUE(RunUntil([window] { return wxWindow::FindFocus() == window->recordView; }));
+  PumpEvents(50);
+  EXPECT_EQ(Background(window->recordView), active);
+  EXPECT_EQ(Background(window->traceView), inactive);
+  EXPECT_EQ(Background(window->frequencyView), inactive);
+
   Focus(window->recordView);
   Focus(window->traceView);
   EXPECT_EQ(Background(window->traceView), active);
