@@ -5,9 +5,8 @@
 #          registry files in a temporary folder); otherwise GoogleTest's own main.
 #   GUI    a window test: links the wxApp test main (tests/support/gui_test_main.cpp, with
 #          support/GuiTest.h) and the window libraries; label gui unless LABELS says otherwise.
-#          Runs on the display of xvfb-run (scripts/test runs ctest under it).
-#   OWN_DISPLAY  a GUI test on an X server of its own (tests/own-display-run, 1024x768), for
-#          tests that type keys and click through XTEST and must not share the focus.
+#          Runs on an Xvfb display of its own (tests/display-run), so that captures never
+#          hold another test's windows.
 #   NETNS  runs the test through tests/netns-run (own network namespace for the fixed ports)
 #          and takes the "fixed-ports" resource lock for machines where no namespace can be made.
 # Can this machine make a private network namespace? Without one, tests on the fixed ports
@@ -22,12 +21,9 @@ else()
 endif()
 
 function(quarlo_add_test)
-  cmake_parse_arguments(T "NETNS;WX;GUI;NOMAIN;OWN_DISPLAY" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "NETNS;WX;GUI;NOMAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest Threads::Threads)
-  if(T_OWN_DISPLAY)
-    set(T_GUI ON)
-  endif()
   if(T_GUI)
     target_link_libraries(${T_NAME} PRIVATE quarlo_test_main_gui)
     if(NOT T_LABELS)
@@ -45,15 +41,19 @@ function(quarlo_add_test)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
+  # Window tests each get an X display of their own (tests/display-run), inside the network
+  # namespace when they have one.
+  set(command $<TARGET_FILE:${T_NAME}>)
+  if(T_GUI)
+    set(command ${CMAKE_SOURCE_DIR}/tests/display-run ${command})
+  endif()
   if(T_NETNS)
-    add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/netns-run $<TARGET_FILE:${T_NAME}>)
+    add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/netns-run ${command})
     if(NOT QUARLO_HAVE_NETNS)
       set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK fixed-ports)
     endif()
-  elseif(T_OWN_DISPLAY)
-    add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/own-display-run $<TARGET_FILE:${T_NAME}>)
   else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    add_test(NAME ${T_NAME} COMMAND ${command})
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

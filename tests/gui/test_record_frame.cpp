@@ -245,21 +245,21 @@ TEST_F(RecordFrameTest, ContextMenuOpensOnceInTheMiddleAndClosesWithEscape) {
     RecordViewFrame::popupShown = a.alreadyOpen;
     bool returned = false;
     bool shownWhileOpen = false;
-    // While the menu is open, its own loop runs this timer: picture, then Escape.
+    // While the menu is open its own loop runs this timer: a picture, then Escape (again until
+    // the menu has closed).
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
       if (returned) return;
+      if (!shownWhileOpen) SaveScreenshot(parent, "record_window_context_menu");
       shownWhileOpen = true;
-      SaveScreenshot(parent, "record_window_context_menu");
       wxUIActionSimulator().Char(WXK_ESCAPE);
     });
-    timer.StartOnce(700);
+    timer.Start(700);
     wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, 0);
     window->GetEventHandler()->ProcessEvent(menu);
     returned = true;
     EXPECT_EQ(shownWhileOpen, a.menuShown) << a.alreadyOpen;
     EXPECT_EQ(RecordViewFrame::popupShown, a.alreadyOpen);
-    RunUntil([&] { return !timer.IsRunning(); }, 2000);
     timer.Stop();
   }
   RecordViewFrame::popupShown = false;

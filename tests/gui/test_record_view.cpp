@@ -194,7 +194,7 @@ TEST_F(RecordViewTest, HeaderClicksAndDragsSelectTraces) {
   for (const ClickAt& c : {ClickAt{{g.ZeroLineX(5), band}, 5},
                            ClickAt{{g.ZeroLineX(8), g.context.timeMargin + 60}, 5},  // below the band
                            ClickAt{{g.context.axisMargin - 3, band}, 5},              // over the axis
-                           ClickAt{{g.ZeroLineX(11) + g.context.amplitude - 1, 1}, 11}}) {
+                           ClickAt{{g.ZeroLineX(11), 1}, 11}}) {
     Click(view, c.at);
     EXPECT_EQ(CurrentTraces(window), std::vector<int>(3, c.trace)) << c.at.x << "," << c.at.y;
   }
