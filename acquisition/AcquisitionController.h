@@ -104,7 +104,8 @@ class AcquisitionController {
   void SetArmOutputMode(const AcquisitionSetup& setup);
   void SetFilters(const AcquisitionSetup& setup);
   // Switches the external arm input (setup modes 1 falling, 2 rising edge; anything else off)
-  // unless the instrument is armed; its events go to `sink`.
+  // unless the instrument is armed; its events go to `sink`. Off with no sink (the receiver
+  // closes) clears the sink and stops the driver's polling also while armed.
   static void SetArmInputMode(int mode, AcquisitionEventSink* sink);
   // The driver library's external-arm callback (its polling thread): queues EVENT_EXTERNAL_ARM
   // (state 1) or EVENT_CANCEL on the stored sink.

@@ -149,7 +149,18 @@ void AcquisitionController::SetArmOutputMode(const AcquisitionSetup& setup) {
 void AcquisitionController::SetArmInputMode(int mode, AcquisitionEventSink* sink) {
   wxLogMessage("SetArmInputMode(%d);", mode);
   AcquisitionController* controller = GetInstance();
-  // The arm input is never changed while the instrument is armed.
+  const bool switchOn = mode == SETUP_ARM_TTL_FALLING || mode == SETUP_ARM_TTL_RISING;
+  if (!switchOn && !sink) {
+    // The receiver goes away (its window closes): the sink is cleared and the driver's polling
+    // thread stopped and joined even while the instrument is armed, so that no callback can
+    // reach the receiver afterwards.
+    armSink_.store(nullptr);
+    if (!controller->IsAvailable()) return;
+    wxLogMessage("External arm: OFF");
+    setArmAuxInputMode(ARM_INPUT_OFF, nullptr);
+    return;
+  }
+  // Otherwise the arm input is never changed while the instrument is armed.
   if (!controller->IsAvailable() || getArmState()) return;
   if (mode == SETUP_ARM_TTL_FALLING) {
     wxLogMessage("External arm: TTL Falling Edge");

@@ -7,7 +7,16 @@
 #include <string_view>
 
 #include "acquisition/AcquisitionEvents.h"
+#include "acquisition/ArmPending.h"
+#include "acquisition/Armed.h"
+#include "acquisition/DataPending.h"
+#include "acquisition/Idle.h"
+#include "acquisition/NotArmed.h"
+#include "acquisition/Saving.h"
 #include "acquisition/StatusMessage.h"
+#include "acquisition/Testing.h"
+#include "acquisition/Transferring.h"
+#include "acquisition/Triggered.h"
 
 namespace {
 
@@ -24,7 +33,26 @@ bool IsStateEvent(int code) {
          std::string_view(AcquisitionEventName(code)) != "EVENT_UNKNOWN";
 }
 
+// The nine states of the acquisition cycle, in identifier order.
+std::vector<std::unique_ptr<State>> CycleStates(Acquisition_FSM* machine) {
+  std::vector<std::unique_ptr<State>> states;
+  states.push_back(std::make_unique<Idle>(machine));
+  states.push_back(std::make_unique<NotArmed>(machine));
+  states.push_back(std::make_unique<ArmPending>(machine));
+  states.push_back(std::make_unique<Armed>(machine));
+  states.push_back(std::make_unique<Triggered>(machine));
+  states.push_back(std::make_unique<Transferring>(machine));
+  states.push_back(std::make_unique<DataPending>(machine));
+  states.push_back(std::make_unique<Saving>(machine));
+  states.push_back(std::make_unique<Testing>(machine));
+  return states;
+}
+
 }  // namespace
+
+Acquisition_FSM::Acquisition_FSM(wxEvtHandler* target, StatusMessage* status, AcquisitionSetup* setup,
+                                 SeismicRecord* record, AcquisitionRules* rules, AcquisitionRepaint* repaint)
+    : Acquisition_FSM(target, status, setup, record, rules, StateFactory(CycleStates), repaint) {}
 
 Acquisition_FSM::Acquisition_FSM(wxEvtHandler* target, StatusMessage* status, AcquisitionSetup* setup,
                                  SeismicRecord* record, AcquisitionRules* rules,
@@ -45,6 +73,7 @@ Acquisition_FSM::Acquisition_FSM(wxEvtHandler* target, StatusMessage* status, Ac
   std::lock_guard<std::recursive_mutex> lock(ActionLock());
   running_ = true;
   current_.load()->Enter();
+  ShowPendingLines();
   RunDeferred();
   running_ = false;
 }
@@ -95,19 +124,40 @@ void Acquisition_FSM::RunDeferred() {
 
 void Acquisition_FSM::Run(wxCommandEvent& event) {
   State* state = current_.load();
-  wxLogMessage("DoAction: %s:%04X", state->Name(), static_cast<unsigned>(event.GetId()));
-  if (!IsStateEvent(event.GetId())) return;
-  const int next = state->DoAction(event);
-  if (next <= 0) return;
-  if (next >= static_cast<int>(states_.size())) {
-    wxLogMessage("%s: no state %d to go to", state->Name(), next);
+  const int code = event.GetId();
+  wxLogMessage("DoAction: %s:%04X", state->Name(), static_cast<unsigned>(code));
+  if (!IsStateEvent(code)) return;
+  if (code == EVENT_STOP_AND_SAVE) {
+    autoArmStopped_ = true;
+  } else if (code == EVENT_USER_ARM) {
+    autoArmStopped_ = false;
+  } else if (code == EVENT_ARM && autoArmStopped_) {
+    wxLogMessage("Automatic arm dropped after stop and save");
     return;
   }
-  state->Exit();
-  State* entered = states_[static_cast<size_t>(next)].get();
-  current_.store(entered);
-  wxLogMessage("New state: %s", entered->Name());
-  entered->Enter();
+  const int next = state->DoAction(event);
+  if (next > 0 && next < static_cast<int>(states_.size())) {
+    state->Exit();
+    State* entered = states_[static_cast<size_t>(next)].get();
+    current_.store(entered);
+    wxLogMessage("New state: %s", entered->Name());
+    entered->Enter();
+  } else if (next > 0) {
+    wxLogMessage("%s: no state %d to go to", state->Name(), next);
+  }
+  ShowPendingLines();
+}
+
+void Acquisition_FSM::ShowAfterEntry(const wxString& text, const wxColour& background,
+                                     const wxColour& foreground) {
+  afterEntry_.push_back({text, background, foreground});
+}
+
+void Acquisition_FSM::ShowPendingLines() {
+  std::vector<PendingLine> lines;
+  lines.swap(afterEntry_);
+  if (!status_) return;
+  for (const PendingLine& line : lines) status_->Show(line.text, line.background, line.foreground);
 }
 
 int Acquisition_FSM::GetStateId() const { return current_.load()->Id(); }

@@ -3,7 +3,9 @@
 // window) through wx's pending-event queue; other threads only queue events to it.
 #pragma once
 
+#include <wx/colour.h>
 #include <wx/event.h>
+#include <wx/string.h>
 
 #include <atomic>
 #include <deque>
@@ -30,6 +32,9 @@ class Acquisition_FSM : public AcquisitionEventSink {
   Acquisition_FSM(wxEvtHandler* target, StatusMessage* status, AcquisitionSetup* setup,
                   SeismicRecord* record, AcquisitionRules* rules, const StateFactory& makeStates,
                   AcquisitionRepaint* repaint = nullptr);
+  // The acquisition cycle's nine states, IDLE to TESTING (the rules are needed by them).
+  Acquisition_FSM(wxEvtHandler* target, StatusMessage* status, AcquisitionSetup* setup,
+                  SeismicRecord* record, AcquisitionRules* rules, AcquisitionRepaint* repaint = nullptr);
   // Deletes the states, which stop and join their polls and timers; no exit action runs.
   ~Acquisition_FSM() override;
   Acquisition_FSM(const Acquisition_FSM&) = delete;
@@ -60,11 +65,20 @@ class Acquisition_FSM : public AcquisitionEventSink {
   // Repaints the target window, when it can be repainted.
   void Repaint();
 
+  // A status line shown again once the transition of the running action is over, after the
+  // entry of the state it leads to (which writes its own line first).
+  void ShowAfterEntry(const wxString& text, const wxColour& background, const wxColour& foreground);
+  // Set by EVENT_STOP_AND_SAVE, cleared when the operator arms (EVENT_USER_ARM): while set,
+  // every automatic EVENT_ARM is dropped, so that nothing arms again behind a stop and save.
+  bool AutoArmStopped() const { return autoArmStopped_; }
+
  private:
   // The state's action and the transition it asks for.
   void Run(wxCommandEvent& event);
   // The events that arrived during the actions, in their order.
   void RunDeferred();
+  // The lines left by ShowAfterEntry, shown now.
+  void ShowPendingLines();
 
   wxEvtHandler* target_;
   StatusMessage* status_;
@@ -75,5 +89,11 @@ class Acquisition_FSM : public AcquisitionEventSink {
   std::vector<std::unique_ptr<State>> states_;  // entry 0 empty, entry i has identifier i
   std::atomic<State*> current_{nullptr};
   bool running_ = false;  // an action runs (read and written under the action lock)
+  bool autoArmStopped_ = false;
+  struct PendingLine {
+    wxString text;
+    wxColour background, foreground;
+  };
+  std::vector<PendingLine> afterEntry_;
   std::deque<std::unique_ptr<wxCommandEvent>> deferred_;
 };

@@ -15,46 +15,19 @@
 #include "records/SeismicRecord.h"
 #include "support/Eventually.h"
 #include "acquisition/support/LogCapture.h"
+#include "acquisition/support/BoardTruth.h"
 #include "acquisition/support/InstrumentChain.h"
 #include "support/ScopedTempDir.h"
 
 namespace fs = std::filesystem;
+
+using acq_test::BoardTruth;
 
 namespace {
 
 constexpr int kChannels = 28;  // 12 + 12 + 4
 constexpr int kSamples = 1000;
 constexpr int kLeadIn = 5000;
-
-// The truth of one board's recording: the noise-free signal per frame and slot, and the DC
-// offset per channel.
-struct BoardTruth {
-  std::vector<float> signal;  // frames x 12
-  std::vector<int> offset;
-  bool ringing = false;
-};
-
-bool ReadTruth(const fs::path& dir, int shot, int board, BoardTruth* truth) {
-  char base[64];
-  std::snprintf(base, sizeof base, "shot%04d_board%d", shot, board);
-  std::ifstream sig(dir / (std::string(base) + ".f32"), std::ios::binary);
-  std::ifstream text(dir / (std::string(base) + ".txt"));
-  if (!sig || !text) return false;
-  truth->signal.assign(static_cast<size_t>(kLeadIn + kSamples) * 12, 0.0f);
-  sig.read(reinterpret_cast<char*>(truth->signal.data()),
-           static_cast<std::streamsize>(truth->signal.size() * sizeof(float)));
-  if (!sig) return false;
-  std::string line;
-  std::getline(text, line);
-  truth->ringing = line.find("ringing 1") != std::string::npos;
-  while (std::getline(text, line)) {
-    int channel = 0, offset = 0;
-    if (std::sscanf(line.c_str(), "channel %d offset %d", &channel, &offset) == 2) {
-      truth->offset.push_back(offset);
-    }
-  }
-  return true;
-}
 
 // Board and slot of logical channel c (from 1): the standard boards first, the trigger board last.
 int BoardOf(int c) { return c <= 24 ? (c - 1) / 12 : 2; }
@@ -79,7 +52,7 @@ void Compare(const TraceArray& traces, const BoardTruth truth[3], bool withOffse
     const double offset = withOffset ? t.offset.at(static_cast<size_t>(slot)) : 0.0;
     const Trace& trace = *traces.Item(static_cast<unsigned>(c - 1));
     for (int k = 0; k < kSamples; ++k) {
-      const double expected = t.signal[static_cast<size_t>(kLeadIn + k) * 12 + static_cast<size_t>(slot)];
+      const double expected = t.At(kLeadIn + k, slot);
       *worst = std::max(*worst, std::fabs(trace.Samples[static_cast<size_t>(k)] - offset - expected));
       *loudest = std::max(*loudest, std::fabs(expected));
     }
@@ -135,7 +108,7 @@ TEST(ControllerEndToEnd, AShotAndAGeophoneTestThroughTheWholeChain) {
   auto record = AllChannels();
   ASSERT_TRUE(c->StackData(*record->Traces));
   BoardTruth shot[3];
-  for (int b = 0; b < 3; ++b) ASSERT_TRUE(ReadTruth(truthDir, 1, b, &shot[b])) << b;
+  for (int b = 0; b < 3; ++b) ASSERT_TRUE(acq_test::ReadBoardTruth(truthDir, 1, b, &shot[b])) << b;
   double worst = 0, loudest = 0;
   Compare(*record->Traces, shot, false, &worst, &loudest);
   EXPECT_LE(worst, 1.0) << "each trace holds its channel's signal, the DC offset corrected";
@@ -145,7 +118,7 @@ TEST(ControllerEndToEnd, AShotAndAGeophoneTestThroughTheWholeChain) {
   auto test = AllChannels();
   ASSERT_TRUE(c->GeophoneTest(setup, kSamples, *test->Traces));
   BoardTruth ringing[3];
-  for (int b = 0; b < 3; ++b) ASSERT_TRUE(ReadTruth(truthDir, 2, b, &ringing[b])) << b;
+  for (int b = 0; b < 3; ++b) ASSERT_TRUE(acq_test::ReadBoardTruth(truthDir, 2, b, &ringing[b])) << b;
   EXPECT_TRUE(ringing[0].ringing);
   Compare(*test->Traces, ringing, true, &worst, &loudest);
   EXPECT_LE(worst, 1.0) << "each trace holds its channel's offset and geophone ringing";

@@ -200,29 +200,38 @@ TEST_F(ControllerTest, SetupModesMapOntoTheDriversNumbering) {
 
   struct ArmCase {
     int mode;
-    const char* sent;
-    const char* line;
+    bool armed;
+    Strings calls;
+    const char* line;  // after "SetArmInputMode(%d);", or null
   };
+  RecordingSink sink;
   const ArmCase arm[] = {
-      {SETUP_ARM_TTL_FALLING, "setArmAuxInputMode(2, callback)", "External arm: TTL Falling Edge"},
-      {SETUP_ARM_TTL_RISING, "setArmAuxInputMode(1, callback)", "External arm: TTL Rising Edge"},
-      {SETUP_ARM_OFF, "setArmAuxInputMode(0, null)", "External arm: OFF"},
-      {7, "setArmAuxInputMode(0, null)", "External arm: OFF"},
+      {SETUP_ARM_TTL_FALLING, false, {"getArmState()", "setArmAuxInputMode(2, callback)"},
+       "External arm: TTL Falling Edge"},
+      {SETUP_ARM_TTL_RISING, false, {"getArmState()", "setArmAuxInputMode(1, callback)"},
+       "External arm: TTL Rising Edge"},
+      // Off with no receiver: the arm state is not asked.
+      {SETUP_ARM_OFF, false, {"setArmAuxInputMode(0, null)"}, "External arm: OFF"},
+      {7, false, {"setArmAuxInputMode(0, null)"}, "External arm: OFF"},
+      // Armed: the arm input stays as it is, unless its receiver goes away.
+      {SETUP_ARM_TTL_FALLING, true, {"getArmState()"}, nullptr},
+      {SETUP_ARM_OFF, true, {"setArmAuxInputMode(0, null)"}, "External arm: OFF"},
   };
   for (const ArmCase& tc : arm) {
+    Configure([&](Script& s) { s.armed = tc.armed; });
     fake_kestrane::ClearCalls();
     log.Clear();
     AcquisitionController::SetArmInputMode(tc.mode, nullptr);
-    EXPECT_EQ(Calls(), (Strings{"getArmState()", tc.sent})) << tc.mode;
-    EXPECT_EQ(log.Lines(), (Strings{wxString::Format("SetArmInputMode(%d);", tc.mode).utf8_string(), tc.line}));
+    EXPECT_EQ(Calls(), tc.calls) << tc.mode << " armed " << tc.armed;
+    Strings lines{wxString::Format("SetArmInputMode(%d);", tc.mode).utf8_string()};
+    if (tc.line) lines.push_back(tc.line);
+    EXPECT_EQ(log.Lines(), lines) << tc.mode << " armed " << tc.armed;
   }
-  // Armed: the arm input stays as it is.
-  Configure([](Script& s) { s.armed = true; });
+  // Off with a receiver while armed changes nothing either.
   fake_kestrane::ClearCalls();
-  log.Clear();
-  AcquisitionController::SetArmInputMode(SETUP_ARM_TTL_FALLING, nullptr);
+  AcquisitionController::SetArmInputMode(SETUP_ARM_OFF, &sink);
   EXPECT_EQ(Calls(), Strings{"getArmState()"});
-  EXPECT_EQ(log.Lines(), Strings{"SetArmInputMode(1);"});
+  Configure([](Script& s) { s.armed = false; });
 
   struct FilterCase {
     int notch, lowcutEnabled;

@@ -1,6 +1,7 @@
 // The instrument behind the driver library for end-to-end runs and benchmarks: the boardsim
-// program with a chosen board set and the real primary configured for those boards, each a child
-// process in a folder of its own with its output in a file there. They use the fixed ports, so the
+// program with a chosen board set (its commands written to its standard input) and the real
+// primary configured for those boards, each a child process in a folder of its own with its
+// output in a file there. They use the fixed ports, so the
 // program runs in a network namespace of its own (tests/netns-run).
 #pragma once
 
@@ -28,6 +29,7 @@ class InstrumentChain {
   InstrumentChain(std::string dir, int boards, std::vector<std::string> boardsimArgs)
       : dir_(std::move(dir)), boards_(boards), boardsimArgs_(std::move(boardsimArgs)) {}
   ~InstrumentChain() {
+    if (toBoardsim_ >= 0) close(toBoardsim_);
     Stop(primary_);
     Stop(boardsim_);
   }
@@ -38,7 +40,16 @@ class InstrumentChain {
   // the reason in *error otherwise.
   bool Start(const std::string& boardsimBin, const std::string& primaryBin, std::string* error) {
     std::vector<std::string> args = boardsimArgs_;
-    boardsim_ = Spawn(boardsimBin, args, dir_ + "/boardsim.out");
+    int commands[2];
+    if (pipe(commands) != 0) {
+      *error = "no pipe for boardsim's commands";
+      return false;
+    }
+    boardsim_ = Spawn(boardsimBin, args, dir_ + "/boardsim.out", commands[0]);
+    close(commands[0]);
+    toBoardsim_ = commands[1];
+    fcntl(toBoardsim_, F_SETFD, FD_CLOEXEC);
+    signal(SIGPIPE, SIG_IGN);  // a command to a boardsim that died fails instead of killing the test
     if (!WaitFor([&] { return Output("boardsim.out").find("boardsim: ready") != std::string::npos; },
                  boardsim_)) {
       *error = "boardsim did not start:\n" + Output("boardsim.out");
@@ -75,6 +86,26 @@ class InstrumentChain {
     return done;
   }
 
+  // A command line to boardsim (see boardsim --help) and its one-line reply ("ok ...",
+  // "error: ..."), or a text in parentheses when none came.
+  std::string Say(const std::string& command, int ms = 5000) {
+    const std::string line = command + "\n";
+    if (toBoardsim_ < 0 || write(toBoardsim_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+      return "(not sent: " + command + ")";
+    }
+    std::string reply;
+    if (!WaitFor([&] { return NextReply(&reply); }, boardsim_, ms)) return "(no reply to " + command + ")";
+    return reply;
+  }
+
+  // How often `text` stands in a child's output so far.
+  size_t Count(const std::string& name, const std::string& text) const {
+    const std::string out = Output(name);
+    size_t n = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) ++n;
+    return n;
+  }
+
   // What a child wrote so far ("boardsim.out", "primary.out").
   std::string Output(const std::string& name) const {
     std::ifstream in(dir_ + "/" + name);
@@ -84,11 +115,27 @@ class InstrumentChain {
   }
 
  private:
-  pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& out) {
+  // The next reply line of boardsim after the last one taken.
+  bool NextReply(std::string* reply) {
+    const std::string out = Output("boardsim.out");
+    for (size_t at = replyFrom_, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = out.substr(at, end - at);
+      if (line.rfind("ok", 0) == 0 || line.rfind("error", 0) == 0) {
+        replyFrom_ = end + 1;
+        *reply = line;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The child's standard input is `input` (/dev/null when -1).
+  pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& out,
+              int input = -1) {
     const pid_t pid = fork();
     if (pid == 0) {
       const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int in = open("/dev/null", O_RDONLY);
+      const int in = input >= 0 ? input : open("/dev/null", O_RDONLY);
       if (fd < 0 || in < 0 || chdir(dir_.c_str()) != 0) _exit(126);
       dup2(in, 0);
       dup2(fd, 1);
@@ -133,6 +180,8 @@ class InstrumentChain {
   std::vector<std::string> boardsimArgs_;
   pid_t boardsim_ = -1;
   pid_t primary_ = -1;
+  int toBoardsim_ = -1;   // boardsim's standard input
+  size_t replyFrom_ = 0;  // where the next reply is looked for in boardsim.out
 };
 
 }  // namespace acq_test
