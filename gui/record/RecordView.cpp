@@ -14,6 +14,7 @@
 #include "display/TraceScaler.h"
 #include "display/ViewBaseRules.h"
 #include "display/ViewOptions.h"
+#include "gui/app/VelocityAnalyzerHandler.h"
 #include "gui/app/WindowColours.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "gui/record/RecordViewFrame.h"
@@ -36,6 +37,8 @@ wxBEGIN_EVENT_TABLE(RecordView, RecordViewBase)
   EVT_LEFT_DOWN(RecordView::OnLeftDown)
   EVT_MOTION(RecordView::OnMotion)
   EVT_TIMER(ID_KEY_TIMER, RecordView::OnTimer)
+  EVT_MENU(ID_VELOCITY_ANALYSIS, RecordView::OnVelocityAnalyzer)
+  EVT_COMMAND(ID_RECORD_VIEW, EVT_VELOCITY_ANALYZER, RecordView::OnVelocityAnalyzer)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -209,6 +212,10 @@ void RecordView::OnPaint(wxPaintEvent&) {
   if (picture_.IsOk()) dc.DrawBitmap(picture_, 0, 0);
   PrepareViewDC(dc);
   DrawMarkers(dc, scroll);
+  DrawVelocityLine(dc, scroll);
+  if (wxWindow* analyzer = wxWindow::FindWindowByName("VelocityAnalyzer")) {
+    wxQueueEvent(analyzer, new wxCommandEvent(EVT_VELOCITY_REDRAW, 0));
+  }
   // The cursor stays on its window row: after a scroll it reads another time.
   UpdateStatus();
   ShowTraceInfo();
