@@ -175,7 +175,10 @@ TEST_F(TraceViewsTest, TraceViewCursorKeysReferenceAndReadout) {
 TEST_F(TraceViewsTest, TimeTicksCountFromTimeZero) {
   RecordViewFrame* window = OpenSine();
   TraceView* view = window->traceView;
-  view->SetCurrentTrace(kSilentTrace);  // a flat trace, away from the time axis
+  // A flat trace, away from the time axis, in all three views.
+  window->recordView->SetCurrentTrace(kSilentTrace);
+  window->frequencyView->SetCurrentTrace(kSilentTrace);
+  view->SetCurrentTrace(kSilentTrace);
   ASSERT_EQ(view->geometry.context.firstSample, -10);
   const int tm = view->geometry.context.timeMargin;
   const int y = view->GetClientSize().y - view->geometry.context.axisMargin;
