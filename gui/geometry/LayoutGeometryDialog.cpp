@@ -20,9 +20,9 @@
 #include "gui/app/QuarloIds.h"
 #include "gui/app/WindowColours.h"
 #include "gui/geometry/GeometryDialogFocus.h"
-#include "gui/geometry/GridCellsTable.h"
 #include "gui/geometry/LayoutGridCellFloatEditor.h"
 #include "gui/geometry/LayoutGridCtrl.h"
+#include "gui/geometry/SpreadGridTable.h"
 #include "records/CableLayout.h"
 #include "records/SystemConfig.h"
 
@@ -81,7 +81,11 @@ LayoutGeometryDialog::LayoutGeometryDialog(CableLayout* layout, wxWindow* parent
   FocusWhenShown(this, s_rememberedFocus, ID_LAYOUT_SOURCE_X);
 }
 
-LayoutGeometryDialog::~LayoutGeometryDialog() = default;
+LayoutGeometryDialog::~LayoutGeometryDialog() {
+  // The grid's table reads the working copy this dialog owns: the grid goes first (a focus
+  // change while the window closes still asks the table for cells).
+  DestroyChildren();
+}
 
 int LayoutGeometryDialog::RememberedFocus() { return s_rememberedFocus; }
 
@@ -136,12 +140,11 @@ wxSizer* LayoutGeometryDialog::CreateReceiverGrid() {
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this, _(" Receiver locations "));
   auto* grid = new LayoutGridCtrl(this, ID_LAYOUT_GRID, wxDefaultPosition,
                                   ConvertDialogToPixels(wxSize(340, 160)), wxWANTS_CHARS, "panel");
-  std::vector<wxString> labels;
-  for (int column = 0; column < LayoutReceiverTable::COLUMN_COUNT; ++column)
-    labels.push_back(wxGetTranslation(LayoutReceiverTable::ColumnLabel(column)));
-  auto* table = new GridCellsTable(&m_form->Receivers(), labels);
-  for (int column = 0; column < LayoutReceiverTable::COLUMN_COUNT; ++column)
-    table->SetColumnAttr(column, ColumnAttr(column >= LayoutReceiverTable::COLUMN_X));
+  auto* table = new SpreadGridTable(&m_form->Receivers());
+  for (int column = 0; column < LayoutReceiverTable::COLUMN_COUNT; ++column) {
+    table->SetColumn(column, wxGetTranslation(LayoutReceiverTable::ColumnLabel(column)),
+                     ColumnAttr(column >= LayoutReceiverTable::COLUMN_X));
+  }
   grid->UseTable(table, LayoutReceiverTable::kFirstLocationColumn);
   grid->EnableGridLines(false);
   grid->SetSelectionBackground(ToWx(NamedColours::kBlue));
@@ -181,17 +184,24 @@ wxSizer* LayoutGeometryDialog::CreateTypeChoices() {
   types->Add(new wxChoice(this, ID_LAYOUT_UNITS, wxDefaultPosition, wxSize(kChoiceWidth, -1),
                           Translated(LayoutGeometryForm::kUnitNames)),
              0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+  // The type boxes are 150 pixels wide, or as wide as a GTK box with its button needs for the
+  // longest proposal.
+  const auto typeBox = [this](int id, const wxArrayString& proposals) {
+    auto* box = new wxComboBox(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                               proposals, wxCB_DROPDOWN);
+    int longest = 0;
+    for (const wxString& text : proposals) longest = std::max(longest, box->GetTextExtent(text).x);
+    box->SetInitialSize(
+        wxSize(std::max(kChoiceWidth, box->GetSizeFromTextSize(longest).x), -1));
+    return box;
+  };
   types->Add(new wxStaticText(this, wxID_STATIC, _("Source type (*):")), 0,
              wxALIGN_CENTER_VERTICAL | wxALL, 3);
-  types->Add(new wxComboBox(this, ID_LAYOUT_SOURCE_TYPE, wxEmptyString, wxDefaultPosition,
-                            wxSize(kChoiceWidth, -1), Translated(LayoutGeometryForm::kSourceTypes),
-                            wxCB_DROPDOWN),
-             0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+  types->Add(typeBox(ID_LAYOUT_SOURCE_TYPE, Translated(LayoutGeometryForm::kSourceTypes)), 0,
+             wxALIGN_CENTER_VERTICAL | wxALL, 3);
   types->Add(new wxStaticText(this, wxID_STATIC, _("Receiver type: (*)")), 0,
              wxALIGN_CENTER_VERTICAL | wxALL, 3);
-  types->Add(new wxComboBox(this, ID_LAYOUT_RECEIVER_TYPE, wxEmptyString, wxDefaultPosition,
-                            wxSize(kChoiceWidth, -1),
-                            Translated(LayoutGeometryForm::kReceiverTypes), wxCB_DROPDOWN),
+  types->Add(typeBox(ID_LAYOUT_RECEIVER_TYPE, Translated(LayoutGeometryForm::kReceiverTypes)),
              0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
   column->Add(types, 0, wxALL, 0);
   column->Add(new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize,

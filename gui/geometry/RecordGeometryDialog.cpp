@@ -7,16 +7,15 @@
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <vector>
 
 #include "display/NamedColours.h"
 #include "display/RecordGeometryTable.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/app/WindowColours.h"
 #include "gui/geometry/GeometryDialogFocus.h"
-#include "gui/geometry/GridCellsTable.h"
 #include "gui/geometry/LayoutGridCellFloatEditor.h"
 #include "gui/geometry/LayoutGridCtrl.h"
+#include "gui/geometry/SpreadGridTable.h"
 
 namespace {
 
@@ -36,7 +35,11 @@ RecordGeometryDialog::RecordGeometryDialog(wxWindow* parent, const wxString& tit
   FocusWhenShown(this, s_rememberedFocus, ID_LAYOUT_GRID);
 }
 
-RecordGeometryDialog::~RecordGeometryDialog() = default;
+RecordGeometryDialog::~RecordGeometryDialog() {
+  // The grid's table reads the working copy this dialog owns: the grid goes first (a focus
+  // change while the window closes still asks the table for cells).
+  DestroyChildren();
+}
 
 int RecordGeometryDialog::RememberedFocus() { return s_rememberedFocus; }
 
@@ -51,10 +54,7 @@ void RecordGeometryDialog::CreateControls() {
 
   auto* grid = new LayoutGridCtrl(this, ID_LAYOUT_GRID, wxDefaultPosition,
                                   ConvertDialogToPixels(wxSize(450, 160)), wxWANTS_CHARS, "panel");
-  std::vector<wxString> labels;
-  for (int column = 0; column < RecordGeometryTable::COLUMN_COUNT; ++column)
-    labels.push_back(wxGetTranslation(RecordGeometryTable::ColumnLabel(column)));
-  auto* table = new GridCellsTable(m_table.get(), labels);
+  auto* table = new SpreadGridTable(m_table.get());
   for (int column = 0; column < RecordGeometryTable::COLUMN_COUNT; ++column) {
     auto* attr = new wxGridCellAttr;
     attr->SetAlignment(wxALIGN_RIGHT, wxALIGN_CENTRE);
@@ -62,7 +62,7 @@ void RecordGeometryDialog::CreateControls() {
       attr->SetRenderer(new wxGridCellFloatRenderer(8, 2));
       attr->SetEditor(new LayoutGridCellFloatEditor(8, 2));
     }
-    table->SetColumnAttr(column, attr);
+    table->SetColumn(column, wxGetTranslation(RecordGeometryTable::ColumnLabel(column)), attr);
   }
   // Space fills one location: the receiver's X, Y and Z.
   grid->UseTable(table, RecordGeometryTable::kFirstLocationColumn);

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "gui/app/QuarloIds.h"
-#include "gui/geometry/GridCellsTable.h"
 #include "gui/geometry/LayoutGeometryHelper.h"
 #include "gui/geometry/LayoutGridCellFloatEditor.h"
 #include "gui/geometry/LayoutGridCtrl.h"
+#include "gui/geometry/SpreadGridTable.h"
 #include "records/SettingsValues.h"
 #include "tests/display/TextGrid.h"
 #include "tests/gui/GeometryDialogTest.h"
@@ -45,12 +45,15 @@ class GridHost {
     sizer->Add(new wxButton(dialog, kBefore, "before"), 0, wxALL, 2);
     grid = new LayoutGridCtrl(dialog, ID_LAYOUT_GRID, wxDefaultPosition, wxSize(400, 200),
                               wxWANTS_CHARS, "panel");
-    auto* table = new GridCellsTable(&cells, {"Trace", "Channel", "X", "Y", "Z"});
-    for (int c = 2; c < 5; ++c) {
+    auto* table = new SpreadGridTable(&cells);
+    const char* labels[5] = {"Trace", "Channel", "X", "Y", "Z"};
+    for (int c = 0; c < 5; ++c) {
       auto* attr = new wxGridCellAttr;
-      attr->SetRenderer(new wxGridCellFloatRenderer(8, 2));
-      attr->SetEditor(new LayoutGridCellFloatEditor(8, 2));
-      table->SetColumnAttr(c, attr);
+      if (c >= 2) {
+        attr->SetRenderer(new wxGridCellFloatRenderer(8, 2));
+        attr->SetEditor(new LayoutGridCellFloatEditor(8, 2));
+      }
+      table->SetColumn(c, labels[c], attr);
     }
     grid->UseTable(table, 2);
     sizer->Add(grid, 1, wxEXPAND | wxALL, 2);
