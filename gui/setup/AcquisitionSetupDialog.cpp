@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "acquisition/AcquisitionController.h"
+#include "acquisition/TrigTest.h"
 #include "display/AcquisitionSetupTables.h"
 #include "display/NumberText.h"
 #include "gui/app/QuarloFrame.h"
@@ -35,8 +36,6 @@ constexpr int kPageIds[] = {ID_SETUP_SAMPLING, ID_SETUP_TRIG, ID_SETUP_NOISE_MON
 constexpr unsigned kTrigPage = 1;
 constexpr int kTrigTestInterval = 200;  // milliseconds
 constexpr const char* kWildcard = "Acquisition settings files (*.acq)|*.acq";
-// Ticks without a trigger before the indicator stops showing the last one.
-constexpr std::int16_t kTriggedTicks = 5;
 // The level sent with a trigger mode that has none.
 constexpr int kLevelWithoutLevel = 100;
 
@@ -566,17 +565,16 @@ void AcquisitionSetupDialog::OnPageChanged(wxBookCtrlEvent& event) {
 }
 
 void AcquisitionSetupDialog::OnTrigTestTimer(wxTimerEvent&) {
-  if (!m_controller->IsAvailable()) return;
   auto* indicator = Find<wxStaticText>(ID_ACQSETUP_TRIG_INDICATOR);
-  if (m_controller->GetTrigStatus()) {
-    m_controller->Disarm();
-    if (indicator) indicator->SetLabel(_(" * * * TRIGGED * * * "));
-    s_trigTestCountdown = kTriggedTicks;
-  } else {
-    // Before the first trigger the countdown runs below 0 and the indicator keeps its text.
-    s_trigTestCountdown = static_cast<std::int16_t>(s_trigTestCountdown - 1);
-    if (s_trigTestCountdown == 0 && indicator) indicator->SetLabel(_("- - - - - - - - - - -"));
+  switch (TrigTestTick(*m_controller, s_trigTestCountdown)) {
+    case TrigTestShow::Triggered:
+      if (indicator) indicator->SetLabel(_(" * * * TRIGGED * * * "));
+      break;
+    case TrigTestShow::Quiet:
+      if (indicator) indicator->SetLabel(_("- - - - - - - - - - -"));
+      break;
+    case TrigTestShow::Unchanged:
+      // Before the first trigger the indicator keeps the page's text.
+      break;
   }
-  // Nothing happens when the instrument is armed already or its boards are not online.
-  m_controller->Arm();
 }

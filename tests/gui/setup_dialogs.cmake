@@ -9,3 +9,10 @@ if(TARGET quarlo_gui)
   quarlo_add_test(NAME gui_setup_dialogs SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_setup_dialogs.cpp
                   LIBS quarlo_gui quarlo_test_support GUI)
 endif()
+if(TARGET quarlo_gui AND TARGET kestrane AND TARGET primary AND TARGET boardsim)
+  quarlo_add_test(NAME gui_e2e_setup_live SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_e2e_setup_live.cpp
+                  LIBS quarlo_gui kestrane quarlo_test_support GUI NETNS LABELS gui e2e TIMEOUT 180)
+  target_compile_definitions(gui_e2e_setup_live PRIVATE
+    QUARLO_PRIMARY_BIN="$<TARGET_FILE:primary>" QUARLO_BOARDSIM_BIN="$<TARGET_FILE:boardsim>")
+  add_dependencies(gui_e2e_setup_live primary boardsim)
+endif()
