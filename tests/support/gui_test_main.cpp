@@ -13,15 +13,9 @@
 
 #include "support/GuiTest.h"
 #include "support/TempHome.h"
+#include "support/WxAssertFailure.h"
 
 namespace {
-
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg) {
-  ADD_FAILURE_AT(file.utf8_str().data(), line)
-      << "wx assert in " << func.utf8_str().data() << ": " << cond.utf8_str().data() << " "
-      << msg.utf8_str().data();
-}
 
 class GuiTestApp : public wxApp {
  public:
@@ -47,7 +41,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   wxTheApp->SetExitOnFrameDelete(false);
-  wxSetAssertHandler(FailOnAssert);
+  wxSetAssertHandler(quarlo_test::FailOnWxAssert);
   wxConfigBase::DontCreateOnDemand();
   wxLog::SetActiveTarget(new wxLogStderr);
   wxInitAllImageHandlers();
