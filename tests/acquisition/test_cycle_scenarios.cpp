@@ -247,9 +247,11 @@ TEST_F(CycleScenario, APendingArmTimesOutAfterAtLeastTheShortestTimeAndKeepsTheD
   setup.VerifyTimeout = 0;  // the shortest time-out, not none
   TriggerEveryArm(true);
   Open();
+  // Taken before the key: the time-out cannot start earlier, however late the test sees the
+  // pending state on a loaded machine.
+  const auto pending = Clock::now();
   Press(WXK_F2);
   ASSERT_TRUE(RunUntil([&] { return machine->GetStateId() == ARM_PENDING; }));
-  const auto pending = Clock::now();
   ASSERT_TRUE(RunUntil([&] { return !prompt.boxes.empty(); }));
   EXPECT_GE(Clock::now() - pending, std::chrono::milliseconds(80));
   EXPECT_EQ(Boxes(), Strings{"Error [80000300h]|Pending arm timed out!"});
