@@ -45,6 +45,9 @@ struct Script {
   float auxBatteryVoltage = 13.25f;  // getAuxiliaryBatteryVoltage
   bool auxPower = true;              // isAuxPower
   bool charging = true;              // isCharging
+  // The noise monitor: getChannelSample's reading of a channel (from 0); default 100 + channel.
+  std::function<int(int channel)> channelSample;
+  bool samplingOn = false;  // setSamplingState: getSamplingState answers true while it is on
 
   bool gpsAnswers = false;
   int gpsFix = 0, gpsInUse = 0, gpsInView = 0;

@@ -18,12 +18,17 @@
 #include "acquisition/AcquisitionController.h"
 #include "gui/geometry/LayoutGeometryDialog.h"
 #include "gui/geometry/LayoutGeometryHelper.h"
+#include "display/ViewOptions.h"
 #include "gui/geometry/ReceiverSpreadDialog.h"
 #include "gui/geometry/ReceiverSpreadHelper.h"
 #include "gui/geometry/RecordGeometryDialog.h"
 #include "gui/setup/AcquisitionSetupDialog.h"
+#include "gui/setup/FilterDialog.h"
+#include "gui/setup/HeaderInfoDialog.h"
+#include "gui/setup/NewAcquisitionDialog.h"
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
+#include "records/FirFilter.h"
 #include "records/SeismicRecord.h"
 #include "records/SystemConfig.h"
 #include "records/Trace.h"
@@ -70,6 +75,12 @@ class GalleryData {
 
     record = std::make_unique<SeismicRecord>(&layout, kChannels, false);
     for (unsigned i = 0; i < kChannels; ++i) record->Traces->Item(i)->MapItem = layout.TraceMap[i];
+    record->Header.Instrument = "IVAK Quarlo 1001";
+    record->Header.JobID = "Dam north";
+    record->Header.Client = "County roads";
+    record->Header.Company = "IVAK";
+    record->Header.Observer = "M. Keller";
+    record->Header.AddNote("Line 3, hammer 8 kg");
 
     projectLayout.MeasureMode = MEASURE_COMMON_OFFSET;
     projectLayout.NrOfActiveTraces = kChannels;
@@ -92,6 +103,8 @@ class GalleryData {
   AcquisitionSetup setup;
   std::unique_ptr<SeismicRecord> record;
   std::unique_ptr<SeismicRecord> project;
+  ViewOptions views{true};
+  FirFilter filter{FirFilter::BAND_PASS, 3, 100, 100, 10, 120, 51};
 
  private:
   int savedChannels_;
@@ -150,6 +163,11 @@ const GalleryEntry kGallery[] = {
     {"gallery_record_geometry", [](GalleryData& d) -> wxDialog* {
        return new RecordGeometryDialog(nullptr, "REC0001", d.record->Traces.get(), d.record.get());
      }},
+    {"gallery_new_acquisition",
+     [](GalleryData& d) -> wxDialog* { return new NewAcquisitionDialog(nullptr, &d.layout, &d.views); }},
+    {"gallery_header_info",
+     [](GalleryData& d) -> wxDialog* { return new HeaderInfoDialog(nullptr, &d.record->Header); }},
+    {"gallery_fir_filter", [](GalleryData& d) -> wxDialog* { return new FilterDialog(nullptr, &d.filter, 0); }},
 };
 
 // A grid's labels and cells, one line per row; a read-only cell in brackets.
