@@ -2,7 +2,6 @@
 #include "gui/record/RecordView.h"
 
 #include <wx/dcbuffer.h>
-#include <wx/dcmemory.h>
 #include <wx/image.h>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include "display/NamedColours.h"
 #include "display/PixelCanvas.h"
 #include "display/TraceScaler.h"
-#include "display/ViewBaseRules.h"
 #include "display/ViewOptions.h"
 #include "gui/app/VelocityAnalyzerHandler.h"
 #include "gui/app/WindowColours.h"

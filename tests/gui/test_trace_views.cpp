@@ -190,8 +190,12 @@ TEST_F(TraceViewsTest, TimeTicksCountFromTimeZero) {
   for (const Tick& t : {Tick{0, 4}, Tick{5, 0}, Tick{10, 10}, Tick{20, 4}, Tick{60, 7},
                         Tick{110, 10}, Tick{111, 0}}) {
     const int x = tm + t.column;
-    if (t.length > 0) EXPECT_EQ(PixelAt(image, x, y + t.length), Foreground()) << t.column;
-    if (t.length < 10) EXPECT_NE(PixelAt(image, x, y + t.length + 1), Foreground()) << t.column;
+    if (t.length > 0) {
+      EXPECT_EQ(PixelAt(image, x, y + t.length), Foreground()) << t.column;
+    }
+    if (t.length < 10) {
+      EXPECT_NE(PixelAt(image, x, y + t.length + 1), Foreground()) << t.column;
+    }
   }
   // Time zero (column 10) carries the label "0.0" below its tick (smoothed text: any pixel off
   // the background); column 60 has none.
@@ -406,7 +410,9 @@ TEST_F(TraceViewsTest, APaneTooSmallOrNoFrequencyRangePaintsAndReturns) {
     // Its frame stands; the left edge is drawn.
     const wxImage image = CaptureWindow(view);
     const int left = view->geometry.Left();
-    if (left < view->GetClientSize().x) EXPECT_EQ(PixelAt(image, left, 10), Foreground()) << c.name;
+    if (left < view->GetClientSize().x) {
+      EXPECT_EQ(PixelAt(image, left, 10), Foreground()) << c.name;
+    }
     Focus(view);
     TypeAndSettle(kKeypadPlus);
     EXPECT_TRUE(window->GetStatusText(1).StartsWith("Freq. view: ")) << c.name;
