@@ -18,10 +18,8 @@ void QuarloFrame::OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
 
 // Acquisition and setup commands.
 void QuarloFrame::OnRecordSaved(wxCommandEvent&) {}
-void QuarloFrame::OnFileManager(wxCommandEvent&) {}
 void QuarloFrame::OnEditHeaderInfo(wxCommandEvent&) {}
 void QuarloFrame::OnEditLocations(wxCommandEvent&) {}
-void QuarloFrame::OnPreferences(wxCommandEvent&) {}
 void QuarloFrame::OnSetup(wxCommandEvent&) {}
 void QuarloFrame::OnLanguage(wxCommandEvent&) {}
 void QuarloFrame::OnArm(wxCommandEvent&) {}

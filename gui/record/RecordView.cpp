@@ -18,6 +18,7 @@
 #include "gui/app/WindowColours.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "gui/record/RecordViewFrame.h"
+#include "gui/record/ViewPicture.h"
 #include "records/SeismicRecord.h"
 #include "records/SystemConfig.h"
 #include "records/TraceArray.h"
@@ -57,15 +58,6 @@ RecordView::~RecordView() { delete scaler; }
 int RecordView::ScrollOffset() const { return CalcUnscrolledPosition(wxPoint(0, 0)).y; }
 
 void RecordView::ScrollWindow(int, int, const wxRect*) { Refresh(false); }
-
-TextMetrics RecordView::MeasureText() {
-  wxClientDC dc(this);
-  TextMetrics metrics;
-  metrics.charWidth = dc.GetCharWidth();
-  metrics.charHeight = dc.GetCharHeight();
-  metrics.textWidth = [this](const wxString& text) { return GetTextExtent(text).x; };
-  return metrics;
-}
 
 void RecordView::UpdateScaling() {
   if (!initialised) return;
@@ -150,14 +142,8 @@ void RecordView::RenderPicture(const wxSize& client, int scroll) {
     canvas.Draw(axis, 0, -scroll, foreground);
     texts = axis.texts;
   }
-  picture_ = wxBitmap(image);
-  if (!texts.empty()) {
-    wxMemoryDC dc(picture_);
-    if (frame) dc.SetFont(frame->viewFont);
-    dc.SetTextForeground(ToWx(foreground));
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    for (const DrawText& text : texts) dc.DrawText(text.text, text.x, text.y - scroll);
-  }
+  picture_ = PictureWithTexts(image, texts, 0, -scroll, frame ? frame->viewFont : wxNullFont,
+                              foreground);
 }
 
 void RecordView::DrawMarkers(wxDC& dc, int scroll) {
@@ -166,7 +152,7 @@ void RecordView::DrawMarkers(wxDC& dc, int scroll) {
   if (count <= 0) return;
   const SystemConfig& config = *SystemConfig::GetInstance();
   const wxColour foreground = ToWx(config.PlotForegroundColour);
-  const wxColour marker = ToWx(MarkerColourOver(config.PlotMarkerColour, BackgroundRgb()));
+  const wxColour marker = ToWx(MarkerRgb());
 
   const RecordViewGeometry::HeaderBand band =
       geometry.Header(*traces, currentTrace, scroll, frame && frame->ShowSpreadMarkers());
@@ -260,9 +246,7 @@ void RecordView::OnChar(wxKeyEvent& event) {
       PickAtCursor();
       break;
     case WXK_TAB:
-      Navigate((event.ShiftDown() ? wxNavigationKeyEvent::IsBackward
-                                  : wxNavigationKeyEvent::IsForward) |
-               (event.ControlDown() ? wxNavigationKeyEvent::WinChange : 0));
+      NavigateByTab(event);
       break;
     case WXK_HOME:
     case WXK_END:

@@ -66,7 +66,6 @@ class RecordView : public RecordViewBase {
  private:
   // The geometry for the client size; with `rescale` the traces scaled anew.
   void Relayout(bool rescale);
-  TextMetrics MeasureText();
   // Whether the kept picture was drawn from the current state.
   bool PictureCurrent(const wxSize& client, int scroll) const;
   void RenderPicture(const wxSize& client, int scroll);
