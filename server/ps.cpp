@@ -812,7 +812,8 @@ long long Discard(int sock, std::uint64_t length)
     std::uint64_t done = 0;
     bool truncate = true; // let the kernel drop the bytes without copying them
     while (done < length) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, truncate ? (1u << 20) : sizeof sink));
+        // Never more than the buffer holds, whether or not the kernel copies.
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, sizeof sink));
         ssize_t n = recv(sock, sink, want, truncate ? MSG_TRUNC : 0);
         if (n < 0) {
             if (errno == EINTR)

@@ -412,6 +412,37 @@ TEST_F(ClientServer, OversizedPayloadIsThrownAwayAndTheConnectionStaysInStep)
     EXPECT_EQ(c.Request(GET_SAMPLE_DELAY).payload.size(), 4u);
 }
 
+// Over-long requests from several clients at once, each payload written in one piece so that
+// much of it waits in the socket when the server throws it away: every client gets its answer,
+// and nothing is received into memory beyond the server's discard buffer (the sanitizer builds
+// check the receive calls).
+TEST_F(ClientServer, OverlongRequestsFromSeveralClientsAtOnce)
+{
+    constexpr int kClients = 4;
+    const std::vector<std::uint8_t> payload(8u << 20, 0x55);
+    std::vector<std::thread> threads;
+    Answer answers[kClients];
+    for (int i = 0; i < kClients; ++i) {
+        threads.emplace_back([&, i] {
+            Client c;
+            std::vector<std::uint8_t> message(8 + payload.size());
+            le::PutU16(message.data(), SET_SAMPLE_DELAY);
+            le::PutU16(message.data() + 2, HEADER_MAGIC);
+            le::PutU32(message.data() + 4, static_cast<std::uint32_t>(payload.size()));
+            std::copy(payload.begin(), payload.end(), message.begin() + 8);
+            if (c.SendRaw(message.data(), message.size()))
+                answers[i] = c.Read(20000);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (const Answer& a : answers) {
+        ASSERT_TRUE(a.ok);
+        EXPECT_EQ(a.command, SET_SAMPLE_DELAY);
+        EXPECT_EQ(a.I32(), 0); // unchanged
+    }
+}
+
 TEST_F(ClientServer, ThirtyTwoClientsAreServedAndTheThirtyThirdIsRefused)
 {
     std::vector<std::unique_ptr<Client>> clients;
