@@ -182,7 +182,12 @@ void ps_sample_stream(int sock)
             failed = true;
             break;
         }
-        const std::size_t delivered = primary_phy_transfer_received(b) / TRANSFER_FRAME_BYTES;
+        // A board that sent more than it announced delivered nothing that can be trusted.
+        std::size_t delivered = primary_phy_transfer_received(b) / TRANSFER_FRAME_BYTES;
+        if (delivered > 0 && !primary_phy_transfer_board_whole(b)) {
+            primary_log(LOG_MOD_PS, LOG_ERROR, "ps: Board %d did not deliver its data whole\n", b);
+            delivered = 0;
+        }
         if (!ps_send_board_channels(sock, channels[b], first_channel, frames, delivered, lead_in, sample_count,
                                     good_channel_mask(b)))
             failed = true;
@@ -192,7 +197,10 @@ void ps_sample_stream(int sock)
     if (failed) {
         primary_log(LOG_MOD_PS, LOG_ERROR, "ps: Sample stream aborted\n");
         const std::uint8_t mark = DATA_ABORT_MARK;
-        if (send(sock, &mark, 1, MSG_OOB | MSG_NOSIGNAL) != 1)
+        if (send(sock, &mark, 1, MSG_OOB | MSG_NOSIGNAL | MSG_DONTWAIT) != 1) {
+            // A client that takes nothing cannot be given the mark: the connection ends instead.
             primary_syserr("ps: Write abort mark");
+            shutdown(sock, SHUT_RDWR);
+        }
     }
 }

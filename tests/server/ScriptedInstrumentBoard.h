@@ -1,0 +1,289 @@
+// A whole measurement board played by a script, for the server's fault tests: the control
+// connection (through ScriptedBoard) answers the initialisation as a well-behaved board of its
+// type, keeps the arm state and reports it in the status word, announces each transfer; the data
+// connection (a listener of its own) sends the transfer's frames. Switches make it misbehave: it
+// does not arm, shows ARM regardless, answers status polls with an error, sends more bytes than
+// it announced, or sends the last transfer again on a new data connection. Every sample tells
+// the board, the transfer, the slot and the frame apart.
+#pragma once
+
+#include "ScriptedBoard.h"
+
+#include "server/dml.h"
+#include "server/primary_link.h"
+#include "server/primary_phy_control.h"
+#include "server/primary_trx.h"
+#include "server/ps.h"
+
+#include "support/ByteBuilders.h"
+#include "support/Eventually.h"
+#include "support/SocketIo.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+class ScriptedInstrumentBoard {
+public:
+    using Bytes = ScriptedBoard::Bytes;
+    enum class StatusAnswer { Word, Error };
+
+    // tag: a number 0..9 that the board's samples carry.
+    ScriptedInstrumentBoard(int tag, bool trigger, int channels)
+        : tag_(tag), trigger_(trigger), channels_(channels)
+    {
+        data_listener_ = quarlo_test::ListenLoopback(4, &data_port_);
+        if (data_listener_ < 0 || pipe(wake_) != 0)
+            throw std::runtime_error("scripted instrument board: no data listener");
+        control_.set_script([this](const ScriptedBoard::Request& r) { return answer(r); });
+        acceptor_ = std::thread([this] { accept_data(); });
+        sender_ = std::thread([this] { send_data(); });
+    }
+    ~ScriptedInstrumentBoard()
+    {
+        control_.set_script(ScriptedBoard::answer_ok);  // the script uses what goes below
+        stop_ = true;
+        ssize_t n = write(wake_[1], "x", 1);
+        (void)n;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            cond_.notify_all();
+        }
+        acceptor_.join();
+        sender_.join();
+        close(data_listener_);
+        close(wake_[0]);
+        close(wake_[1]);
+        if (data_ >= 0)
+            close(data_);
+    }
+
+    int control_port() const { return control_.port(); }
+    int data_port() const { return data_port_; }
+    ScriptedBoard& control() { return control_; }
+
+    // Switches.
+    std::atomic<bool> arms{true};          // an arm request arms it
+    std::atomic<bool> shows_arm{false};    // its status word shows ARM whatever it was told
+    std::atomic<StatusAnswer> status_answer{StatusAnswer::Word};
+    std::atomic<int> extra_bytes{0};       // sent after the announced bytes of a transfer
+    std::atomic<bool> refuses_transfer{false};  // answers the transfer start with an error
+    std::atomic<bool> repeats_on_new_connection{false};  // once: the last transfer first
+    std::atomic<int> send_pieces{1};       // a transfer goes out in this many pieces...
+    std::atomic<int> piece_pause_ms{0};    // ...with this pause between them
+
+    // Transfers announced so far; the frames of transfer t carry t.
+    int transfers() const { return transfers_.load(); }
+    int data_connections() const { return data_connections_.load(); }
+
+    // The sample of slot `slot` in frame `frame` of transfer t.
+    int32_t sample(int transfer, int slot, int frame) const
+    {
+        return int32_t(transfer * 10000000 + tag_ * 1000000 + slot * 50000 + frame % 50000);
+    }
+
+private:
+    static Bytes with_status(const Bytes& body)
+    {
+        Bytes p{0};
+        p.insert(p.end(), body.begin(), body.end());
+        return p;
+    }
+
+    std::vector<ScriptedBoard::Write> answer(const ScriptedBoard::Request& r)
+    {
+        using quarlo_test::Be32;
+        using quarlo_test::Cat;
+        Bytes payload{0};
+        switch (r.procedure) {
+        case 1:  // protocol version
+            payload = with_status(Cat({Be32(1), Be32(60000)}));
+            break;
+        case 2:  // info: variant (board type), versions, three empty texts
+            payload = with_status(Cat({Be32(trigger_ ? 1 : 2), Be32(0x100), Be32(0x200), Be32(0x300), Bytes{0, 0, 0}}));
+            break;
+        case 8: {  // channel info: no interval table, the channels, none bad
+            Bytes body = Cat({Be32(524288), Be32(524288 * 12), Be32(0xFF800000u), Be32(0x007FFFFF), Be32(0),
+                              Be32(uint32_t(channels_))});
+            for (int c = 0; c < channels_; ++c)
+                body = Cat({body, Be32(0)});
+            payload = with_status(body);
+            break;
+        }
+        case 35:  // input properties
+            payload = with_status(Bytes{0, 0, 0});
+            break;
+        case 40:  // configuration text: none (default calibration)
+            payload = Bytes{1, 2};
+            break;
+        case 17:  // sample count
+            if (r.payload.size() >= 4)
+                frames_ = uint32_t(r.payload[0]) << 24 | uint32_t(r.payload[1]) << 16 | uint32_t(r.payload[2]) << 8 |
+                          uint32_t(r.payload[3]);
+            break;
+        case 28:  // arm
+            if (r.payload.size() >= 9)
+                armed_ = r.payload[8] != 0 && arms.load();
+            break;
+        case 25:  // status
+            if (status_answer.load() == StatusAnswer::Error)
+                payload = Bytes{1, 5};
+            else
+                payload = with_status(Be32(armed_.load() || shows_arm.load() ? 0x01u : 0u));
+            break;
+        case 12:  // transfer start
+            if (refuses_transfer.load()) {
+                payload = Bytes{1, 4};
+            } else {
+                const uint32_t bytes = 48u * frames_.load();
+                payload = with_status(Be32(bytes));
+                queue_transfer(++transfers_);
+            }
+            break;
+        default:
+            break;
+        }
+        return {{0, ScriptedBoard::message(r.procedure, r.sequence, payload)}};
+    }
+
+    Bytes frames_of(int transfer) const
+    {
+        const uint32_t frames = frames_.load();
+        Bytes out(size_t(frames) * 48);
+        for (uint32_t k = 0; k < frames; ++k)
+            for (int slot = 0; slot < 12; ++slot) {
+                const uint32_t v = uint32_t(sample(transfer, slot, int(k)));
+                uint8_t* p = out.data() + size_t(k) * 48 + size_t(slot) * 4;
+                p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16), p[3] = uint8_t(v >> 24);
+            }
+        return out;
+    }
+
+    void queue_transfer(int transfer)
+    {
+        auto bytes = std::make_shared<Bytes>(frames_of(transfer));
+        std::lock_guard<std::mutex> lock(mutex_);
+        last_ = bytes;
+        jobs_.push_back({bytes, size_t(std::max(0, extra_bytes.load()))});
+        cond_.notify_all();
+    }
+
+    void accept_data()
+    {
+        while (!stop_) {
+            pollfd fds[2] = {{data_listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) <= 0 || stop_)
+                continue;
+            int fd = accept4(data_listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            timeval tv{3, 0};  // a server that stops reading does not hold the sender for ever
+            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (data_ >= 0)
+                close(data_);  // a new data connection replaces the old one
+            data_ = fd;
+            ++data_connections_;
+            if (last_ && repeats_on_new_connection.exchange(false)) {
+                jobs_.push_front({last_, 0});
+                cond_.notify_all();
+            }
+        }
+    }
+
+    struct Job {
+        std::shared_ptr<const Bytes> bytes;
+        size_t extra;
+    };
+
+    void send_data()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stop_) {
+            if (jobs_.empty() || data_ < 0) {
+                cond_.wait_for(lock, std::chrono::milliseconds(20));
+                continue;
+            }
+            Job job = jobs_.front();
+            jobs_.pop_front();
+            int fd = dup(data_);
+            lock.unlock();
+            const Bytes& b = *job.bytes;
+            const int pieces = std::max(1, send_pieces.load());
+            const size_t piece = (b.size() + size_t(pieces) - 1) / size_t(pieces);
+            bool ok = true;
+            for (size_t at = 0; ok && at < b.size(); at += piece) {
+                ok = quarlo_test::SendAll(fd, b.data() + at, std::min(piece, b.size() - at));
+                if (ok && at + piece < b.size() && piece_pause_ms.load() > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(piece_pause_ms.load()));
+            }
+            if (ok && job.extra > 0) {
+                const Bytes extra(job.extra, 0x5A);
+                quarlo_test::SendAll(fd, extra.data(), extra.size());
+            }
+            close(fd);
+            lock.lock();
+        }
+    }
+
+    const int tag_;
+    const bool trigger_;
+    const int channels_;
+    ScriptedBoard control_;
+    int data_listener_ = -1;
+    int data_port_ = 0;
+    int wake_[2] = {-1, -1};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> armed_{false};
+    std::atomic<uint32_t> frames_{0};
+    std::atomic<int> transfers_{0};
+    std::atomic<int> data_connections_{0};
+    std::mutex mutex_;  // data_, jobs_, last_
+    std::condition_variable cond_;
+    int data_ = -1;
+    std::deque<Job> jobs_;
+    std::shared_ptr<const Bytes> last_;
+    std::thread acceptor_, sender_;
+};
+
+namespace quarlo_test {
+
+// The server's board side and client server for these boards, in board order (null: a board
+// whose address nobody answers), after dml_init; true when every reachable board runs.
+inline bool StartServerWithBoards(const std::vector<ScriptedInstrumentBoard*>& boards)
+{
+    BoardAddress table[LINK_SLOTS] = {};
+    const int count = int(boards.size());
+    int unused_port = 0;
+    const int unused = ListenLoopback(1, &unused_port);  // a port that refuses once closed
+    close(unused);
+    for (int b = 0; b < LINK_SLOTS; ++b) {
+        std::snprintf(table[b].address, sizeof table[b].address, "127.0.0.1");
+        const bool reachable = b < count && boards[size_t(b)];
+        table[b].control_port = reachable ? boards[size_t(b)]->control_port() : unused_port;
+        table[b].data_port = reachable ? boards[size_t(b)]->data_port() : unused_port;
+    }
+    dml_set_board_count(count);
+    primary_link_init(table, count);
+    primary_trx_init();
+    if (primary_phy_init() != count || ps_start() != 0)
+        return false;
+    return Eventually(
+        [&] {
+            for (int b = 0; b < count; ++b)
+                if (boards[size_t(b)] && primary_phy_control(b)->state.load() != PHY_RUNNING)
+                    return false;
+            return true;
+        },
+        10000);
+}
+
+}  // namespace quarlo_test
