@@ -584,11 +584,24 @@ bool primary_phy_transfer_still_clean()
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_state != TRANSFER_COMPLETED && g_state != TRANSFER_FAILED)
         return false;
-    bool clean = true;
-    for (int b = 0; b < g_count; ++b)
-        if (g_sinks[b].taking_part)
-            clean = still_clean(g_sinks[b]) && clean;
-    return clean;
+    // Bytes that follow a board's count closely (a board that sends an earlier transfer ahead of
+    // this one) are waited for until its connection has been quiet for a moment; a long shot
+    // has taken longer than that to stream already.
+    for (int b = 0; b < g_count; ++b) {
+        TransferSink& s = g_sinks[b];
+        if (!still_clean(s))
+            return false;
+        const auto quiet_until = s.last_byte + std::chrono::milliseconds(TRANSFER_QUIET_MS);
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(quiet_until - Clock::now()).count();
+        if (left > 0 && s.sock >= 0) {
+            pollfd p{s.sock, POLLIN, 0};
+            poll(&p, 1, int(left) + 1);
+            if (!still_clean(s))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool primary_phy_transfer_active() { return g_active.load(); }

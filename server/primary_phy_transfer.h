@@ -12,6 +12,9 @@ constexpr int TRANSFER_FRAME_SLOTS = 12;
 constexpr int TRANSFER_FRAME_BYTES = 4 * TRANSFER_FRAME_SLOTS;
 // A transfer in which a board sends no byte for this long ends as failed.
 constexpr int TRANSFER_INACTIVITY_TIMEOUT_MS = 10000;
+// How long a board's data connection must stay quiet after its last announced byte before its
+// data are taken as whole.
+constexpr int TRANSFER_QUIET_MS = 50;
 // The longest a set-up waits for a board whose initialisation is under way.
 constexpr int TRANSFER_INIT_WAIT_MS = 5000;
 
@@ -35,7 +38,8 @@ std::uint32_t primary_phy_transfer_received(int board);
 // none more so far).
 bool primary_phy_transfer_board_whole(int board);
 // After the end: false when a board has sent bytes beyond its count since (its data are then no
-// longer whole). The stream asks before its last bytes go out.
+// longer whole). It waits until every board's data connection has been quiet for
+// TRANSFER_QUIET_MS after its last byte. The stream asks before its last bytes go out.
 bool primary_phy_transfer_still_clean();
 
 // From a set-up to its stop.

@@ -76,7 +76,9 @@ public:
     std::atomic<StatusAnswer> status_answer{StatusAnswer::Word};
     std::atomic<int> extra_bytes{0};       // sent after the announced bytes of a transfer
     std::atomic<bool> refuses_transfer{false};  // answers the transfer start with an error
-    std::atomic<bool> repeats_on_new_connection{false};  // once: the last transfer first
+    // Once: a new data connection gets the last transfer's frames again, a moment after it
+    // was made and ahead of any new transfer.
+    std::atomic<bool> repeats_on_new_connection{false};
     std::atomic<int> send_pieces{1};       // a transfer goes out in this many pieces...
     std::atomic<int> piece_pause_ms{0};    // ...with this pause between them
 
@@ -172,7 +174,7 @@ private:
         auto bytes = std::make_shared<Bytes>(frames_of(transfer));
         std::lock_guard<std::mutex> lock(mutex_);
         last_ = bytes;
-        jobs_.push_back({bytes, size_t(std::max(0, extra_bytes.load()))});
+        jobs_.push_back({bytes, size_t(std::max(0, extra_bytes.load())), {}});
         cond_.notify_all();
     }
 
@@ -193,7 +195,7 @@ private:
             data_ = fd;
             ++data_connections_;
             if (last_ && repeats_on_new_connection.exchange(false)) {
-                jobs_.push_front({last_, 0});
+                jobs_.push_front({last_, 0, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)});
                 cond_.notify_all();
             }
         }
@@ -202,6 +204,7 @@ private:
     struct Job {
         std::shared_ptr<const Bytes> bytes;
         size_t extra;
+        std::chrono::steady_clock::time_point not_before;
     };
 
     void send_data()
@@ -210,6 +213,10 @@ private:
         while (!stop_) {
             if (jobs_.empty() || data_ < 0) {
                 cond_.wait_for(lock, std::chrono::milliseconds(20));
+                continue;
+            }
+            if (std::chrono::steady_clock::now() < jobs_.front().not_before) {
+                cond_.wait_until(lock, jobs_.front().not_before);
                 continue;
             }
             Job job = jobs_.front();
