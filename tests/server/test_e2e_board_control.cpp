@@ -461,11 +461,14 @@ TEST_F(BoardControl_, GarbageOrStallOnOneBoardLeavesTheOthersWorking)
     }
 }
 
-TEST_F(BoardControl_, FailingStatusPollsRestartTheBoard)
+// Three status polls in a row without an answer restart the board (an error answer shows it
+// alive and does not count).
+TEST_F(BoardControl_, UnansweredStatusPollsRestartTheBoard)
 {
     LogCapture log;
-    g_sim->command("fault 0 status 5 proc 25 times 3");
-    EXPECT_TRUE(Eventually([&] { return log.contains("phy(0): status polls keep failing, reconnecting\n"); }));
+    g_sim->command("fault 0 noanswer proc 25 times 3");
+    EXPECT_TRUE(Eventually([&] { return log.contains("phy(0): status polls keep failing, reconnecting\n"); },
+                           4 * BOARD_ANSWER_TIMEOUT_MS));
     EXPECT_TRUE(Eventually([] { return state_of(0) != PHY_RUNNING; }, 2000));
     EXPECT_TRUE(Eventually(all_online, 10000));
     // The board is reconnected once: the connection just opened is not dropped again by the
