@@ -460,6 +460,29 @@ TEST_F(ClientServer, ThirtyTwoClientsAreServedAndTheThirtyThirdIsRefused)
     EXPECT_NE(ServedClient(), nullptr);
 }
 
+// Clients that each send part of a header and then nothing hold every slot only until the
+// receive time-out: their connections are closed and a new client is served.
+TEST_F(ClientServer, PartialHeadersHoldTheSlotsOnlyUntilTheReceiveTimeout)
+{
+    constexpr int kTimeoutMs = 1000;
+    ps_set_receive_timeout(kTimeoutMs);
+    std::vector<std::unique_ptr<Client>> partial;
+    for (int i = 0; i < PS_MAX_CLIENTS; ++i) {
+        partial.push_back(ServedClient()); // served once, so that it holds a slot
+        ASSERT_NE(partial.back(), nullptr) << i;
+        const std::uint8_t head[3] = {0x01, 0x08, 0x00};
+        ASSERT_TRUE(partial.back()->SendRaw(head, sizeof head));
+    }
+    Client refused;
+    EXPECT_TRUE(refused.ClosedByServer(3000)) << "all slots are busy";
+    const auto start = std::chrono::steady_clock::now();
+    for (auto& c : partial)
+        EXPECT_TRUE(c->ClosedByServer(kTimeoutMs + 5000));
+    EXPECT_NE(ServedClient(), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kTimeoutMs + 5000));
+    ps_set_receive_timeout(0);
+}
+
 TEST_F(ClientServer, OutOfBandDataFromAClientEndsItsConnection)
 {
     Client c;
