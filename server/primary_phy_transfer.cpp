@@ -5,6 +5,7 @@
 
 #include "server/dml.h"
 #include "server/primary_link.h"
+#include "server/primary_buffer.h"
 #include "server/primary_log.h"
 #include "server/primary_phy_control.h"
 #include "server/primary_proto.h"
@@ -36,8 +37,7 @@ using Clock = std::chrono::steady_clock;
 // and touched when a shot is set up), so that no transfer waits for fresh memory.
 struct TransferSink {
     int board = 0;
-    std::unique_ptr<std::uint8_t[]> buffer;  // kept; grows, never shrinks
-    std::size_t capacity = 0;
+    KeptBuffer buffer;               // kept; grows, never shrinks
     bool taking_part = false;        // this transfer receives into the buffer
     std::size_t write = 0;           // write position in the buffer
     std::uint32_t total = 0;         // bytes the board announced
@@ -69,19 +69,7 @@ struct TransferSink {
         asked = false;
     }
     // A buffer of at least `bytes`, every page touched; false without memory.
-    bool reserve(std::size_t bytes)
-    {
-        if (capacity >= bytes && buffer)
-            return true;
-        buffer.reset();
-        capacity = 0;
-        buffer.reset(new (std::nothrow) std::uint8_t[bytes > 0 ? bytes : 1]);
-        if (!buffer)
-            return false;
-        std::memset(buffer.get(), 0, bytes);
-        capacity = bytes;
-        return true;
-    }
+    bool reserve(std::size_t bytes) { return buffer.reserve(bytes); }
 };
 
 // State, claim, abort flag, count and shape are guarded by the mutex. The sinks are written by
@@ -315,7 +303,7 @@ void receive_all(int count)
                 watched[b] = watch_for_extra(s);
                 continue;
             }
-            ssize_t got = recv(s.sock, s.buffer.get() + s.write, s.missing, MSG_DONTWAIT);
+            ssize_t got = recv(s.sock, s.buffer.data() + s.write, s.missing, MSG_DONTWAIT);
             if (got > 0) {
                 s.write += std::size_t(got);
                 s.missing -= std::uint32_t(got);
@@ -556,7 +544,7 @@ int primary_phy_transfer_result(int board, const std::uint8_t** buffer, std::uin
     }
     const TransferSink& s = g_sinks[board];
     if (buffer)
-        *buffer = s.taking_part ? s.buffer.get() : nullptr;
+        *buffer = s.taking_part ? s.buffer.data() : nullptr;
     if (bytes)
         *bytes = s.total;
     return 0;

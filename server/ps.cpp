@@ -14,7 +14,6 @@
 #include "server/primary_link.h"
 #include "server/primary_log.h"
 #include "server/primary_phy.h"
-#include "server/primary_phy_transfer.h"
 #include "server/ps_stream.h"
 
 #include <arpa/inet.h>
@@ -189,8 +188,7 @@ void SetCircularBufferSize(Request& rq)
         for (int b = 0; b < rq.board_count; ++b)
             primary_phy_set_sample_count(b, size, dml_get_lead_in());
         // The memory of this shot's fetch is had now, not while the client waits for its samples.
-        primary_phy_transfer_prepare(rq.board_count);
-        ps_stream_prepare(static_cast<std::size_t>(dml_get_lead_in()) + static_cast<std::size_t>(size));
+        ps_prepare_shot(rq.board_count, static_cast<std::size_t>(dml_get_lead_in()) + static_cast<std::size_t>(size));
     }
     rq.out.U32(static_cast<std::uint32_t>(dml_get_buffer_size()));
 }

@@ -9,6 +9,7 @@
 #include "server/dml.h"
 #include "server/filter.h"
 #include "server/primary.h"
+#include "server/primary_buffer.h"
 #include "server/primary_log.h"
 #include "server/primary_phy_transfer.h"
 #include "server/ps.h"
@@ -81,8 +82,15 @@ namespace {
 // thread sends the groups in stream order, each as soon as it is ready. The slots and the workers
 // are kept from one stream to the next.
 constexpr int kGroupChannels = 4;
-constexpr int kWorkers = 2;
-constexpr int kSlots = 3;
+constexpr int kMaxWorkers = 4;  // with one slot more than workers
+
+// Workers for the processors there are, leaving one for the sending thread and one for the
+// rest of the server.
+int worker_count()
+{
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores - 2, 1, kMaxWorkers);
+}
 
 // A group of channels of one board, or the place where the stream must fail (a board whose data
 // cannot be had).
@@ -100,20 +108,25 @@ struct StreamWork {
     std::mutex mutex;
     std::condition_variable cond;
     bool started = false;
-    // Slot memory: kSlots x kGroupChannels blocks of `capacity` values each, touched.
-    std::unique_ptr<std::int32_t[]> memory;
+    int slots = 0;  // workers + 1, once the workers run
+    // Slot memory: slots x kGroupChannels blocks of `capacity` values each, touched.
+    KeptBuffer memory;
     std::size_t capacity = 0;
     // The stream under way (guarded by mutex).
     const std::vector<Group>* groups = nullptr;
     std::size_t block = 0;       // lead-in plus sample count
     std::size_t next = 0;        // the next group a worker takes
     std::size_t released = 0;    // groups sent; their slots are free
-    long ready[kSlots] = {-1, -1, -1};  // the group each slot holds, ready to send
+    long ready[kMaxWorkers + 1] = {};  // the group each slot holds, ready to send (-1 none)
     int inside = 0;              // workers that took a group and have not finished with it
     bool active = false;
     bool abort = false;
 
-    std::int32_t* lane(int slot, int l) const { return memory.get() + (std::size_t(slot) * kGroupChannels + std::size_t(l)) * capacity; }
+    std::int32_t* lane(int slot, int l) const
+    {
+        return reinterpret_cast<std::int32_t*>(memory.data()) +
+               (std::size_t(slot) * kGroupChannels + std::size_t(l)) * capacity;
+    }
 };
 
 StreamWork& g_work = *new StreamWork;  // the workers wait on it for the life of the process
@@ -155,9 +168,9 @@ void worker()
         w.cond.wait(lock, [&w] { return w.active && !w.abort && w.next < w.groups->size(); });
         const std::size_t g = w.next++;
         ++w.inside;
-        w.cond.wait(lock, [&w, g] { return w.abort || g < w.released + kSlots; });
+        w.cond.wait(lock, [&w, g] { return w.abort || g < w.released + std::size_t(w.slots); });
         if (!w.abort) {
-            const int slot = int(g % kSlots);
+            const int slot = int(g % std::size_t(w.slots));
             const Group group = (*w.groups)[g];
             const std::size_t n = w.block;
             std::int32_t* blocks[kGroupChannels];
@@ -180,7 +193,12 @@ bool reserve_work(std::size_t n)
     StreamWork& w = g_work;
     if (!w.started) {
         try {
-            for (int i = 0; i < kWorkers; ++i)
+            const int workers = worker_count();
+            {
+                std::lock_guard<std::mutex> lock(w.mutex);
+                w.slots = workers + 1;
+            }
+            for (int i = 0; i < workers; ++i)
                 std::thread(worker).detach();
             w.started = true;
         } catch (const std::system_error&) {
@@ -188,18 +206,15 @@ bool reserve_work(std::size_t n)
             return false;
         }
     }
-    if (w.capacity >= n && w.memory)
+    if (w.capacity >= n && w.memory.data())
         return true;
-    const std::size_t values = std::size_t(kSlots) * kGroupChannels * std::max<std::size_t>(n, 1);
+    const std::size_t values = std::size_t(w.slots) * kGroupChannels * std::max<std::size_t>(n, 1);
     std::lock_guard<std::mutex> lock(w.mutex);
-    w.memory.reset();
     w.capacity = 0;
-    w.memory.reset(new (std::nothrow) std::int32_t[values]);
-    if (!w.memory) {
+    if (!w.memory.reserve(values * sizeof(std::int32_t))) {
         primary_log(LOG_MOD_PS, LOG_ERROR, "ps: No memory for channel blocks of %zu samples\n", n);
         return false;
     }
-    std::memset(w.memory.get(), 0, values * sizeof(std::int32_t));
     w.capacity = std::max<std::size_t>(n, 1);
     return true;
 }
@@ -228,7 +243,7 @@ bool send_groups(int sock, const std::vector<Group>& groups, int lead_in, int sa
     const std::size_t window_bytes = std::size_t(sample_count) * 4;
     bool ok = true;
     for (std::size_t g = 0; g < groups.size() && ok; ++g) {
-        const int slot = int(g % kSlots);
+        const int slot = int(g % std::size_t(w.slots));
         {
             std::unique_lock<std::mutex> lock(w.mutex);
             w.cond.wait(lock, [&w, slot, g] { return w.ready[slot] == long(g); });
@@ -301,9 +316,60 @@ bool board_groups(std::vector<Group>& groups, int channels, int first_channel, c
 
 void ps_stream_prepare(std::size_t block)
 {
-    std::unique_lock<std::mutex> run(g_work.run, std::try_to_lock);
-    if (run.owns_lock())  // else a stream runs: it sizes what it needs
-        reserve_work(block);
+    std::lock_guard<std::mutex> run(g_work.run);  // after a stream that runs
+    reserve_work(block);
+}
+
+namespace {
+
+// The preparation of a shot's memory runs on a thread of its own: the set-up is answered at
+// once, and a fetch that comes before the preparation has ended waits for it.
+struct ShotPreparation {
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool started = false;
+    bool pending = false;
+    int board_count = 0;
+    std::size_t block = 0;
+};
+
+ShotPreparation& g_preparation = *new ShotPreparation;  // its thread lives for the process
+
+void prepare_shots()
+{
+    ShotPreparation& p = g_preparation;
+    std::unique_lock<std::mutex> lock(p.mutex);
+    for (;;) {
+        p.cond.wait(lock, [&p] { return p.pending; });
+        p.pending = false;
+        const int count = p.board_count;
+        const std::size_t block = p.block;
+        lock.unlock();
+        primary_phy_transfer_prepare(count);
+        ps_stream_prepare(block);
+        lock.lock();
+    }
+}
+
+} // namespace
+
+void ps_prepare_shot(int board_count, std::size_t block)
+{
+    ShotPreparation& p = g_preparation;
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (!p.started) {
+        try {
+            std::thread(prepare_shots).detach();
+            p.started = true;
+        } catch (const std::system_error&) {
+            primary_log(LOG_MOD_PS, LOG_ERROR, "ps: can't start the preparation thread\n");
+            return;  // each fetch then sizes its own memory
+        }
+    }
+    p.pending = true;
+    p.board_count = board_count;
+    p.block = block;
+    p.cond.notify_all();
 }
 
 bool ps_send_board_channels(int sock, int channels, int first_channel, const std::uint8_t* frames,

@@ -20,5 +20,10 @@ void ps_correct_block(std::int32_t* block, std::size_t count, bool add_offset, s
 
 // Sizes and touches the stream's work space for channel blocks of `block` values (lead-in plus
 // sample count) and starts its worker threads, so that the stream of the shot that follows
-// finds them ready. Nothing happens while a stream runs.
+// finds them ready (after a stream that runs).
 void ps_stream_prepare(std::size_t block);
+
+// The memory of the next shot's fetch for boards 0..board_count-1 (the transfer's receive
+// buffers and the stream's work space), sized and touched on a thread of its own; returns at
+// once. A fetch that begins meanwhile waits for it.
+void ps_prepare_shot(int board_count, std::size_t block);
