@@ -113,14 +113,12 @@ inline __attribute__((always_inline)) void run_lanes(std::int32_t* const* blocks
     }
 }
 
-// The same, for the number of sections of each pass; compiled also for processors with wide
-// vectors, chosen when the process starts.
-__attribute__((target_clones("avx2", "default"))) void
-run_blocks(std::int32_t* const* blocks, int lanes, std::uint32_t count, int hp_sections,
-           const dsp::BiquadSection* hp, int notch_sections, const dsp::BiquadSection* notch)
+// The same, for the number of sections of each pass.
+inline __attribute__((always_inline)) void run_sections(std::int32_t* const* blocks, int lanes, std::uint32_t count,
+                                                        int hp_sections, const dsp::BiquadSection* hp,
+                                                        int notch_sections, const dsp::BiquadSection* notch)
 {
-    const int key = hp_sections * 10 + notch_sections;
-    switch (key) {
+    switch (hp_sections * 10 + notch_sections) {
     case 1: run_lanes<0, 1>(blocks, lanes, count, hp, notch); break;
     case 4: run_lanes<0, 4>(blocks, lanes, count, hp, notch); break;
     case 10: run_lanes<1, 0>(blocks, lanes, count, hp, notch); break;
@@ -131,6 +129,32 @@ run_blocks(std::int32_t* const* blocks, int lanes, std::uint32_t count, int hp_s
     case 24: run_lanes<2, 4>(blocks, lanes, count, hp, notch); break;
     default: break;
     }
+}
+
+// Compiled twice: for every x86-64 processor, and for those with 256-bit vector units (chosen
+// when the filter first runs; no loader-resolved function, which the sanitizer builds cannot
+// take).
+__attribute__((target("avx2"))) void run_blocks_wide(std::int32_t* const* blocks, int lanes, std::uint32_t count,
+                                                     int hp_sections, const dsp::BiquadSection* hp, int notch_sections,
+                                                     const dsp::BiquadSection* notch)
+{
+    run_sections(blocks, lanes, count, hp_sections, hp, notch_sections, notch);
+}
+
+void run_blocks_plain(std::int32_t* const* blocks, int lanes, std::uint32_t count, int hp_sections,
+                      const dsp::BiquadSection* hp, int notch_sections, const dsp::BiquadSection* notch)
+{
+    run_sections(blocks, lanes, count, hp_sections, hp, notch_sections, notch);
+}
+
+void run_blocks(std::int32_t* const* blocks, int lanes, std::uint32_t count, int hp_sections,
+                const dsp::BiquadSection* hp, int notch_sections, const dsp::BiquadSection* notch)
+{
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    (wide ? run_blocks_wide : run_blocks_plain)(blocks, lanes, count, hp_sections, hp, notch_sections, notch);
 }
 
 // One pass of a table entry's sections from in to out (out may be in).

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -842,7 +843,12 @@ long ReceiveFull(int sock, std::uint8_t* buffer, std::size_t length, Clock::time
 // thrown away, -1 on a receive error, or -2 when no byte came for the receive time-out.
 long long Discard(int sock, std::uint64_t length)
 {
-    static thread_local std::uint8_t sink[65536];
+    // Large pieces keep the number of receive calls small; the kernel copies nothing into
+    // them while it can drop the bytes itself.
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    const std::unique_ptr<std::uint8_t[]> sink(new (std::nothrow) std::uint8_t[kPiece]);
+    if (!sink)
+        return -1;
     std::uint64_t done = 0;
     bool truncate = true; // let the kernel drop the bytes without copying them
     while (done < length) {
@@ -851,8 +857,8 @@ long long Discard(int sock, std::uint64_t length)
             return -2;
         }
         // Never more than the buffer holds, whether or not the kernel copies.
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, sizeof sink));
-        ssize_t n = recv(sock, sink, want, truncate ? MSG_TRUNC : 0);
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kPiece));
+        ssize_t n = recv(sock, sink.get(), want, truncate ? MSG_TRUNC : 0);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -355,6 +355,8 @@ void prepare_shots()
 
 void ps_prepare_shot(int board_count, std::size_t block)
 {
+    if (board_count <= 0)
+        return;  // no board, no samples to fetch
     ShotPreparation& p = g_preparation;
     std::lock_guard<std::mutex> lock(p.mutex);
     if (!p.started) {
