@@ -569,26 +569,38 @@ bool primary_phy_transfer_board_whole(int board)
 
 bool primary_phy_transfer_still_clean()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_state != TRANSFER_COMPLETED && g_state != TRANSFER_FAILED)
-        return false;
     // Bytes that follow a board's count closely (a board that sends an earlier transfer ahead of
     // this one) are waited for until its connection has been quiet for a moment; a long shot
-    // has taken longer than that to stream already.
-    for (int b = 0; b < g_count; ++b) {
-        TransferSink& s = g_sinks[b];
-        if (!still_clean(s))
+    // has taken longer than that to stream already. The wait is made without the transfer's
+    // mutex: the sockets stay open until the stop, which only the requester (the caller) makes.
+    int count = 0;
+    int socks[DML_BOARD_SLOTS];
+    Clock::time_point quiet_until[DML_BOARD_SLOTS];
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_state != TRANSFER_COMPLETED && g_state != TRANSFER_FAILED)
             return false;
-        const auto quiet_until = s.last_byte + std::chrono::milliseconds(TRANSFER_QUIET_MS);
-        const long long left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(quiet_until - Clock::now()).count();
-        if (left > 0 && s.sock >= 0) {
-            pollfd p{s.sock, POLLIN, 0};
-            poll(&p, 1, int(left) + 1);
+        count = g_count;
+        for (int b = 0; b < count; ++b) {
+            TransferSink& s = g_sinks[b];
             if (!still_clean(s))
                 return false;
+            socks[b] = s.sock;
+            quiet_until[b] = s.last_byte + std::chrono::milliseconds(TRANSFER_QUIET_MS);
         }
     }
+    for (int b = 0; b < count; ++b) {
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(quiet_until[b] - Clock::now()).count();
+        if (left > 0 && socks[b] >= 0) {
+            pollfd p{socks[b], POLLIN, 0};
+            poll(&p, 1, int(left) + 1);
+        }
+    }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (int b = 0; b < count; ++b)
+        if (!still_clean(g_sinks[b]))
+            return false;
     return true;
 }
 

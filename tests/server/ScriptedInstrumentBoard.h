@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -43,6 +44,7 @@ public:
         data_listener_ = quarlo_test::ListenLoopback(4, &data_port_);
         if (data_listener_ < 0 || pipe(wake_) != 0)
             throw std::runtime_error("scripted instrument board: no data listener");
+        fcntl(data_listener_, F_SETFL, fcntl(data_listener_, F_GETFL, 0) | O_NONBLOCK);
         control_.set_script([this](const ScriptedBoard::Request& r) { return answer(r); });
         acceptor_ = std::thread([this] { accept_data(); });
         sender_ = std::thread([this] { send_data(); });
@@ -173,9 +175,33 @@ private:
     {
         auto bytes = std::make_shared<Bytes>(frames_of(transfer));
         std::lock_guard<std::mutex> lock(mutex_);
+        // A data connection the server made before it asked for the transfer is taken first:
+        // the frames go out on the newest one.
+        accept_pending();
         last_ = bytes;
         jobs_.push_back({bytes, size_t(std::max(0, extra_bytes.load())), {}});
         cond_.notify_all();
+    }
+
+    // Takes every connection waiting on the data listener; the newest replaces the one before.
+    // Caller holds mutex_.
+    void accept_pending()
+    {
+        for (;;) {
+            int fd = accept4(data_listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                return;
+            timeval tv{3, 0};  // a server that stops reading does not hold the sender for ever
+            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+            if (data_ >= 0)
+                close(data_);
+            data_ = fd;
+            ++data_connections_;
+            if (last_ && repeats_on_new_connection.exchange(false)) {
+                jobs_.push_front({last_, 0, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)});
+                cond_.notify_all();
+            }
+        }
     }
 
     void accept_data()
@@ -184,20 +210,8 @@ private:
             pollfd fds[2] = {{data_listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
             if (poll(fds, 2, -1) <= 0 || stop_)
                 continue;
-            int fd = accept4(data_listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                continue;
-            timeval tv{3, 0};  // a server that stops reading does not hold the sender for ever
-            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
             std::lock_guard<std::mutex> lock(mutex_);
-            if (data_ >= 0)
-                close(data_);  // a new data connection replaces the old one
-            data_ = fd;
-            ++data_connections_;
-            if (last_ && repeats_on_new_connection.exchange(false)) {
-                jobs_.push_front({last_, 0, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)});
-                cond_.notify_all();
-            }
+            accept_pending();
         }
     }
 
