@@ -130,30 +130,61 @@ long long drain(int sock)
 
 int duplicate(int sock) { return sock >= 0 ? fcntl(sock, F_DUPFD_CLOEXEC, 0) : -1; }
 
+// Waits up to ms for bytes on a data connection that nobody asked for; the bytes dropped, or -1
+// when the board closed the connection.
+long long stray_within(int sock, int ms)
+{
+    pollfd p{sock, POLLIN, 0};
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0)
+            return 0;
+        const int ready = poll(&p, 1, int(left));
+        if (ready > 0) {
+            const long long dropped = drain(sock);
+            if (dropped != 0)
+                return dropped;
+        } else if (ready < 0 && errno != EINTR) {
+            return 0;
+        }
+    }
+}
+
 // The board's data connection, reopened when it is closed, and free of bytes of an earlier
 // transfer: a connection with stray bytes (a board that sent more than it announced) or one the
-// board closed is opened afresh. A duplicate of its socket, or -1 when it cannot be had.
+// board closed is opened afresh. A connection opened here must stay quiet for a moment before
+// the transfer is asked for: a board that sends an earlier transfer again on a new connection
+// does so at once. A duplicate of its socket, or -1 when it cannot be had.
 int open_data_connection(int board)
 {
+    bool fresh = false;
     if (!primary_link_data_is_open(board, true)) {
         primary_log(LOG_MOD_CONTROL, LOG_DEBUG, "phy: Transfer setup, data re-connect required for board %d\n", board);
         primary_link_data_open(board);  // the board's control thread may be opening it too
+        fresh = true;
     }
     int sock = duplicate(primary_link_data_socket(board));
-    if (sock >= 0) {
+    for (int attempt = 0; sock >= 0 && attempt < 3; ++attempt) {
         long long stray = drain(sock);
-        if (stray != 0) {
-            if (stray > 0)
-                primary_log(LOG_MOD_CONTROL, LOG_WARNING,
-                            "phy: %lld stray bytes on the data connection of board %d dropped, re-connecting\n",
-                            stray, board);
-            else
-                primary_log(LOG_MOD_CONTROL, LOG_WARNING,
-                            "phy: data connection of board %d closed by the board, re-connecting\n", board);
-            close(sock);
-            primary_link_data_connect(board, true);
-            sock = duplicate(primary_link_data_socket(board));
-        }
+        if (stray == 0 && fresh)
+            stray = stray_within(sock, TRANSFER_QUIET_MS);
+        if (stray == 0)
+            break;
+        if (stray > 0)
+            primary_log(LOG_MOD_CONTROL, LOG_WARNING,
+                        "phy: %lld stray bytes on the data connection of board %d dropped, re-connecting\n", stray,
+                        board);
+        else
+            primary_log(LOG_MOD_CONTROL, LOG_WARNING,
+                        "phy: data connection of board %d closed by the board, re-connecting\n", board);
+        close(sock);
+        sock = -1;
+        if (attempt == 2)
+            break;  // a board that keeps sending what nobody asked for takes no part
+        primary_link_data_connect(board, true);
+        sock = duplicate(primary_link_data_socket(board));
+        fresh = true;
     }
     primary_log(LOG_MOD_CONTROL, LOG_DEBUG, "phy: Transfer setup, sink=%p, connected=%d for board %d\n",
                 static_cast<void*>(&g_sinks[board]), sock >= 0 ? 1 : 0, board);

@@ -19,9 +19,12 @@
 #include "support/Eventually.h"
 #include "support/SocketIo.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <memory>
@@ -158,28 +161,31 @@ private:
         return {{0, ScriptedBoard::message(r.procedure, r.sequence, payload)}};
     }
 
-    Bytes frames_of(int transfer) const
+    // The frames of a transfer as the board sends them: 12 little-endian i32 slots each.
+    Bytes frames_of(int transfer, uint32_t frames) const
     {
-        const uint32_t frames = frames_.load();
-        Bytes out(size_t(frames) * 48);
+        std::vector<uint32_t> values(size_t(frames) * 12);
         for (uint32_t k = 0; k < frames; ++k)
             for (int slot = 0; slot < 12; ++slot) {
-                const uint32_t v = uint32_t(sample(transfer, slot, int(k)));
-                uint8_t* p = out.data() + size_t(k) * 48 + size_t(slot) * 4;
-                p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16), p[3] = uint8_t(v >> 24);
+                uint32_t v = uint32_t(sample(transfer, slot, int(k)));
+                if constexpr (std::endian::native == std::endian::big)
+                    v = __builtin_bswap32(v);
+                values[size_t(k) * 12 + size_t(slot)] = v;
             }
+        Bytes out(values.size() * 4);
+        std::memcpy(out.data(), values.data(), out.size());
         return out;
     }
 
+    // The frames are made by the sender, after the answer has gone out.
     void queue_transfer(int transfer)
     {
-        auto bytes = std::make_shared<Bytes>(frames_of(transfer));
         std::lock_guard<std::mutex> lock(mutex_);
         // A data connection the server made before it asked for the transfer is taken first:
         // the frames go out on the newest one.
         accept_pending();
-        last_ = bytes;
-        jobs_.push_back({bytes, size_t(std::max(0, extra_bytes.load())), {}});
+        jobs_.push_back(
+            {nullptr, transfer, frames_.load(), size_t(std::max(0, extra_bytes.load())), {}, data_connections_.load()});
         cond_.notify_all();
     }
 
@@ -198,7 +204,8 @@ private:
             data_ = fd;
             ++data_connections_;
             if (last_ && repeats_on_new_connection.exchange(false)) {
-                jobs_.push_front({last_, 0, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)});
+                jobs_.push_front({last_, 0, 0, 0, std::chrono::steady_clock::now() + std::chrono::milliseconds(20),
+                                  data_connections_.load()});
                 cond_.notify_all();
             }
         }
@@ -216,9 +223,12 @@ private:
     }
 
     struct Job {
-        std::shared_ptr<const Bytes> bytes;
-        size_t extra;
+        std::shared_ptr<const Bytes> bytes;  // null: made from transfer and frames when it is sent
+        int transfer = 0;
+        uint32_t frames = 0;
+        size_t extra = 0;
         std::chrono::steady_clock::time_point not_before;
+        int connection = 0;  // the data connection it goes out on (by number); a later one never
     };
 
     void send_data()
@@ -229,12 +239,29 @@ private:
                 cond_.wait_for(lock, std::chrono::milliseconds(20));
                 continue;
             }
+            // The frames of every queued transfer are made first, so that queued jobs go out
+            // back to back.
+            auto unmade = std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return !j.bytes; });
+            if (unmade != jobs_.end()) {
+                const int transfer = unmade->transfer;
+                const uint32_t frames = unmade->frames;
+                lock.unlock();
+                auto bytes = std::make_shared<const Bytes>(frames_of(transfer, frames));
+                lock.lock();
+                for (Job& j : jobs_)
+                    if (!j.bytes && j.transfer == transfer)
+                        j.bytes = bytes;
+                last_ = bytes;
+                continue;
+            }
             if (std::chrono::steady_clock::now() < jobs_.front().not_before) {
                 cond_.wait_until(lock, jobs_.front().not_before);
                 continue;
             }
             Job job = jobs_.front();
             jobs_.pop_front();
+            if (job.connection != data_connections_.load())
+                continue;  // its connection is gone: the transfer it belonged to has ended
             int fd = dup(data_);
             lock.unlock();
             const Bytes& b = *job.bytes;
