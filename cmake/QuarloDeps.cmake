@@ -16,6 +16,11 @@ function(quarlo_wx_target name components)
   separate_arguments(libs UNIX_COMMAND "${libs}")
   set(opts "")
   foreach(f IN LISTS cxxflags)
+    # wxBase's -DwxUSE_GUI=0 would travel from the wxBase-only libraries (records, display) into
+    # every window target that links them; the base classes are the same either way.
+    if(f STREQUAL "-DwxUSE_GUI=0")
+      continue()
+    endif()
     if(f MATCHES "^-I(.*)")
       list(APPEND opts "SHELL:-isystem ${CMAKE_MATCH_1}")
     else()

@@ -131,8 +131,8 @@ struct Board {
     int32_t pretrig = -5000;
     bool relay = false, relayAutoOff = false;
     int range = 0, gain = 0, mode = 0;
-    int trigMode = 0;
-    uint32_t trigLevel = 0;
+    int trigMode = 1;          // analog, at the operator's default level
+    uint32_t trigLevel = 40;
     int trigOutput = 2;
     int auxInMode = 0, auxOutMode = 0;
     uint32_t noisyT1 = 100, noisyT2 = 20, noisyLevel = 5;
@@ -254,15 +254,19 @@ struct BoardSimulator::Impl {
     }
     uint32_t status(const Board& b) const {
         uint32_t w = 0;
-        if (armed) w |= STATUS_ARM;
-        if (recordingNow) w |= STATUS_TRIG | STATUS_SAMPLING;
+        const bool armedHere = armed && !hasFault(b, FaultKind::NoArm);
+        if (armedHere) w |= STATUS_ARM;
+        if (recordingNow) w |= STATUS_TRIG;
         if (latched) w |= STATUS_LATCHED_TRIG;
-        if (!armed && b.samplingOn) w |= STATUS_SAMPLING;
+        // An armed board samples from the arm until its shot's recording ends; a disarmed one
+        // while sampling is switched on (the noise monitor).
+        if (recordingNow || (armedHere && !latched) || (!armed && b.samplingOn))
+            w |= STATUS_SAMPLING;
         if (b.relay) w |= STATUS_RELAY;
         w |= b.flags;
-        if ((b.auxInMode == 1 && auxLine) || (b.auxInMode == 2 && !auxLine)) w |= STATUS_AUX_ARM_IN;
+        // The aux-arm input as read: the driver library inverts it for the falling-edge mode.
+        if (b.auxInMode != 0 && auxLine) w |= STATUS_AUX_ARM_IN;
         w |= b.forced;
-        if (hasFault(b, FaultKind::NoArm)) w &= ~uint32_t(STATUS_ARM);
         return w;
     }
     uint32_t eventBits(const Board& b) const {
@@ -385,17 +389,47 @@ struct BoardSimulator::Impl {
         // The earliest time the current recording can be complete (now when it is).
         return recordingNow ? std::max(Clock::now(), recordEnd) : Clock::now();
     }
+    // The channel that channel trigger mode watches: the trigger-source channel (0 unless "set
+    // trig source" chose another) of the trigger board, or of board 0.
+    static int triggerChannel(const Board& b) {
+        return b.trigSource < uint32_t(b.model.channels) ? int(b.trigSource) : 0;
+    }
     void checkChannelTrigger() {
-        // Channel trigger mode: the trigger board's trigger-source channel (0 unless "set trig
-        // source" chose another) crossing level % of full scale, offset aside.
+        // Channel trigger mode: the trigger channel's continuous signal crossing level % of full
+        // scale, offset aside.
         if (!armed || latched || boards.empty()) return;
         Board& b = trigSourceBoard();
         if (b.trigMode != 5) return;
-        const int ch = b.trigSource < uint32_t(b.model.channels) ? int(b.trigSource) : 0;
+        const int ch = triggerChannel(b);
         double t = std::chrono::duration<double>(Clock::now() - epoch).count();
         int32_t v = wave.liveValue(b.model, ch, t, b.range, b.gain, ++drawCounter) -
                     dcOffset(b.index, ch, b.range, b.gain);
         if (std::fabs(double(v)) > double(b.trigLevel) / 100.0 * kCountMax) trigger("channel level");
+    }
+    // A shot fired: its signal reaches the trigger input of the trigger board (or of board 0) as
+    // that input's mode sees it. Null when it triggered, else why it did not.
+    const char* fire() {
+        if (boards.empty()) return "no boards";
+        if (!armed) return "not armed";
+        if (recordingNow || latched) return "already triggered";
+        const Board& b = trigSourceBoard();
+        const double level = double(b.trigLevel) / 100.0 * kCountMax;
+        switch (b.trigMode) {
+            case 0:
+                return "manual trigger mode, only a trig request triggers";
+            case 1:  // the shot's trigger pulse on the analog trigger input
+                if (wave.settings().triggerPulseFraction * kCountMax <= level)
+                    return "the trigger pulse stays under the level";
+                break;
+            case 5:
+                if (wave.shotPeak(b.model, triggerChannel(b), b.plan(0, true, false)) <= level)
+                    return "the shot stays under the level on the trigger channel";
+                break;
+            default:  // TTL edges and the make/break contact
+                break;
+        }
+        trigger("fire command");
+        return nullptr;
     }
     void externalLine(bool level) {
         bool old = extTrigLine;
@@ -1128,10 +1162,12 @@ std::string BoardSimulator::boardAddress(int board) const {
     return b ? b->address : std::string();
 }
 
-void BoardSimulator::fireTrigger() {
+bool BoardSimulator::fireTrigger(std::string* why) {
     std::lock_guard<std::mutex> g(impl_->mu);
-    impl_->trigger("fire command");
+    const char* refused = impl_->fire();
     impl_->wake();
+    if (refused && why) *why = refused;
+    return !refused;
 }
 void BoardSimulator::setExternalTrigger(bool level) {
     std::lock_guard<std::mutex> g(impl_->mu);
@@ -1152,6 +1188,35 @@ void BoardSimulator::setNoiseLevel(int board, int channel, double sigma) {
     if (!b) return;
     for (int c = 0; c < b->model.channels; ++c)
         if (channel < 0 || c == channel) b->model.channel[c].noiseSigma = std::max(0.0, sigma);
+}
+bool BoardSimulator::setGeophone(int board, int channel, double hz, double damping,
+                                 double amplitude) {
+    if (!(hz > 0 && hz <= 10000 && damping >= 0 && damping < 1 && amplitude <= 1e9)) return false;
+    std::lock_guard<std::mutex> g(impl_->mu);
+    Board* b = impl_->board(board);
+    if (!b || channel >= b->model.channels ||
+        (channel >= 0 && !hasGeophone(b->model.channel[channel])))
+        return false;
+    for (int c = 0; c < b->model.channels; ++c) {
+        ChannelModel& m = b->model.channel[c];
+        if ((channel >= 0 && c != channel) || !hasGeophone(m)) continue;
+        m.geophoneHz = hz;
+        m.geophoneDamping = damping;
+        if (amplitude >= 0) m.geophoneAmplitude = amplitude;
+        m.geophoneDead = false;
+    }
+    return true;
+}
+bool BoardSimulator::setGeophoneDead(int board, int channel) {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    Board* b = impl_->board(board);
+    if (!b || channel >= b->model.channels ||
+        (channel >= 0 && !hasGeophone(b->model.channel[channel])))
+        return false;
+    for (int c = 0; c < b->model.channels; ++c)
+        if ((channel < 0 || c == channel) && hasGeophone(b->model.channel[c]))
+            b->model.channel[c].geophoneDead = true;
+    return true;
 }
 void BoardSimulator::setBoardUp(int board, bool up) {
     Impl& s = *impl_;

@@ -20,6 +20,9 @@ struct BoardSpec {
     std::vector<int> badChannels;
 };
 
+// The command channel's commands, one or two lines each (what "help" answers).
+const char* commandHelp();
+
 // "std,std,trig" (optionally "std:8", "trig:4"); false with a message on a bad list.
 bool parseBoardList(const std::string& text, std::vector<BoardSpec>& out, std::string* error);
 
@@ -82,11 +85,20 @@ public:
     std::string boardAddress(int board) const;
 
     // Instrument controls.
-    void fireTrigger();                      // a shot with its trigger signal
+    // A shot with its trigger signal. It triggers an armed, untriggered instrument unless the
+    // trigger input's mode is manual or the shot's signal stays under the level (analog: the
+    // trigger pulse; channel: the shot on the trigger channel). False, with why, when it did not.
+    bool fireTrigger(std::string* why = nullptr);
     void setExternalTrigger(bool level);     // the external trigger line
     void setAuxArmInput(bool level);         // the aux-arm TTL input
     void forceStatusBits(int board, uint32_t bits, bool on);  // EARLY, NOISY and the like
     void setNoiseLevel(int board, int channel, double sigma);  // channel < 0: every channel
+    // The geophone of a channel (channel < 0: every geophone of the board): natural frequency
+    // (Hz), damping (0 <= z < 1) and the amplitude of its swing after the test relay in counts at
+    // range 0 and gain 0 (below 0: kept). Brings a dead phone back. False for bad values.
+    bool setGeophone(int board, int channel, double hz, double damping, double amplitude = -1);
+    // A dead geophone (channel < 0: every one of the board): no swing after the test relay.
+    bool setGeophoneDead(int board, int channel);
     void setBoardUp(int board, bool up);
     void setBadChannel(int board, int channel, bool bad);  // reported at the next channel info
     void setConfigVariant(int board, XmlVariant v);

@@ -13,13 +13,19 @@ namespace boardsim {
 namespace {
 
 const char* const kHelp =
-    "commands:\n"
-    "  fire                          a shot with its trigger signal\n"
-    "  extrig 0|1                    external trigger line level\n"
-    "  auxin 0|1                     aux-arm input level\n"
+    "commands (B board, CH channel, from 0):\n"
+    "  fire                          a shot; it triggers an armed instrument unless the trigger\n"
+    "                                mode is manual or its signal stays under the trigger level\n"
+    "                                (analog: the trigger pulse, 80 % of full scale)\n"
+    "  extrig 0|1                    external trigger line level (TTL and make/break modes)\n"
+    "  auxin 0|1                     aux-arm input level (reported as read in aux-arm modes 1, 2)\n"
     "  early|noisy B on|off          force the EARLY or NOISY status bit of board B\n"
     "  flag B BITS on|off            force any status bits of board B\n"
     "  noise B CH|all SIGMA          noise level (counts) of a channel\n"
+    "  geophone B CH|all HZ DAMPING [AMP]\n"
+    "                                geophone of a channel: natural frequency, damping (0..1) and\n"
+    "                                swing after the test relay (counts at 500 mV, 0 dB)\n"
+    "  geophone B CH|all dead        a dead geophone: no swing after the test relay\n"
     "  down B | up B                 take a board off the network or back\n"
     "  bad B CH on|off               flag a channel bad (garbage; shown in the channel info)\n"
     "  xml B normal|nosection|notxml|phys13|pref2|oversize|logical|scale0\n"
@@ -41,6 +47,8 @@ bool toOnOff(const std::string& s, bool& v) {
 }
 
 }  // namespace
+
+const char* commandHelp() { return kHelp; }
 
 std::string BoardSimulator::command(const std::string& line) {
     std::istringstream in(line);
@@ -71,10 +79,9 @@ std::string BoardSimulator::command(const std::string& line) {
 
     if (cmd == "help") return std::string("ok\n") + kHelp;
     if (cmd == "fire") {
-        uint32_t before = shotNumber();
-        fireTrigger();
-        return shotNumber() != before ? "ok shot " + std::to_string(shotNumber())
-                                      : "ok not armed or already triggered";
+        std::string why;
+        return fireTrigger(&why) ? "ok shot " + std::to_string(shotNumber())
+                                 : "ok not triggered: " + why;
     }
     if (cmd == "extrig" || cmd == "auxin") {
         bool on;
@@ -118,6 +125,20 @@ std::string BoardSimulator::command(const std::string& line) {
             return err("noise B CH|all SIGMA");
         setNoiseLevel(board, int(ch), sigma);
         return "ok";
+    }
+    if (cmd == "geophone") {
+        long long ch = -1;
+        double hz, damping, amp = -1;
+        if (w.size() < 4 || (w[2] != "all" && (!parseInt(w[2], ch) || ch < 0)))
+            return err("geophone B CH|all HZ DAMPING [AMP] | geophone B CH|all dead");
+        if (w.size() == 4 && w[3] == "dead")
+            return setGeophoneDead(board, int(ch)) ? "ok" : err("no geophone on channel " + w[2]);
+        if ((w.size() != 5 && w.size() != 6) || !parseDouble(w[3], hz) ||
+            !parseDouble(w[4], damping) || (w.size() == 6 && (!parseDouble(w[5], amp) || amp < 0)))
+            return err("geophone B CH|all HZ DAMPING [AMP] | geophone B CH|all dead");
+        return setGeophone(board, int(ch), hz, damping, amp)
+                   ? "ok"
+                   : err("geophone: HZ above 0 up to 10000, DAMPING 0 to below 1, AMP 0 to 1e9, a geophone channel");
     }
     if (cmd == "bad") {
         long long ch;

@@ -150,8 +150,11 @@ void Wavefield::record(const BoardModel& board, const ShotSpec& plan, std::vecto
         std::fill(signal.begin(), signal.end(), 0.0);
         ChannelTruth tr;
         tr.waveletHz = bodyHz;
-        tr.geophoneHz = m.geophoneHz;
-        tr.geophoneDamping = m.geophoneDamping;
+        if (hasGeophone(m)) {
+            tr.geophoneHz = m.geophoneHz;
+            tr.geophoneDamping = m.geophoneDamping;
+            tr.geophoneAmplitude = m.geophoneDead ? 0 : m.geophoneAmplitude * scale;
+        }
         tr.offset = offset;
         tr.scale = scale;
         const bool pulse = m.role == ChannelRole::TriggerPulse;
@@ -175,46 +178,7 @@ void Wavefield::record(const BoardModel& board, const ShotSpec& plan, std::vecto
             addSine(tones.data(), n, tr.driftAmplitude, tr.driftHz, t0, dt, tr.driftPhase);
         }
 
-        if (plan.ringing && !pulse) {
-            // Free damped oscillation of the geophone released by the test relay at t = 0.
-            const double w0 = 2 * kPi * m.geophoneHz, z = m.geophoneDamping;
-            const double wd = w0 * std::sqrt(std::max(0.0, 1 - z * z));
-            for (size_t k = 0; k < n; ++k) {
-                double t = t0 + double(k) * dt;
-                if (t < 0) continue;
-                double env = std::exp(-z * w0 * t);
-                if (env < 1e-7) break;
-                signal[k] = s_.ringingAmplitude * env * std::sin(wd * t);
-            }
-            tr.firstArrival = 0;
-        } else if (plan.event) {
-            if (pulse) {
-                const double width = std::max(0.005, dt);
-                for (size_t k = 0; k < n; ++k) {
-                    double t = t0 + double(k) * dt;
-                    if (t >= 0 && t < width) signal[k] = s_.triggerPulseFraction * kFullScale;
-                }
-                tr.firstArrival = 0;
-            } else if (m.role == ChannelRole::Uphole) {
-                addRicker(signal.data(), n, 2 * s_.directAmplitude, bodyHz, s_.upholeTime, t0, dt);
-                tr.firstArrival = s_.upholeTime;
-            } else {
-                const double x = s_.x0 + m.position * s_.dx;
-                const double geo = 2.0 / x;
-                const double td = x / s_.v1;
-                addRicker(signal.data(), n, s_.directAmplitude * geo, bodyHz, td, t0, dt);
-                const double root = std::sqrt(s_.v2 * s_.v2 - s_.v1 * s_.v1);
-                if (x > 2 * s_.layerDepth * s_.v1 / root) {
-                    const double tr2 = x / s_.v2 + 2 * s_.layerDepth * root / (s_.v1 * s_.v2);
-                    addRicker(signal.data(), n, s_.headAmplitude * geo, bodyHz, tr2, t0, dt);
-                }
-                if (s_.groundRoll)
-                    addRicker(signal.data(), n, s_.groundRollAmplitude * geo,
-                              std::min(s_.groundRollHz, cutoff / 2.5), x / s_.groundRollVelocity,
-                              t0, dt);
-                tr.firstArrival = firstArrival(m.position);
-            }
-        }
+        addShotSignal(m, plan, t0, dt, signal, tr);
 
         const double sigScale = pulse ? 1.0 : scale;
         const float* g = gauss_.data();
@@ -230,6 +194,75 @@ void Wavefield::record(const BoardModel& board, const ShotSpec& plan, std::vecto
             (*truth)[size_t(c)] = std::move(tr);
         }
     }
+}
+
+void Wavefield::addShotSignal(const ChannelModel& m, const ShotSpec& plan, double t0, double dt,
+                              std::vector<double>& signal, ChannelTruth& tr) const {
+    const size_t n = signal.size();
+    const double cutoff = cutoffHz(plan.intervalIndex);
+    const double bodyHz = std::min(40.0, cutoff / 2.5);
+    if (plan.ringing) {
+        // Free damped oscillation of the geophone released by the test relay at t = 0; a phone
+        // ringing above the anti-alias cutoff leaves nothing.
+        if (!hasGeophone(m) || m.geophoneDead || m.geophoneHz >= cutoff) return;
+        const double w0 = 2 * kPi * m.geophoneHz, z = m.geophoneDamping;
+        const double wd = w0 * std::sqrt(std::max(0.0, 1 - z * z));
+        for (size_t k = 0; k < n; ++k) {
+            double t = t0 + double(k) * dt;
+            if (t < 0) continue;
+            double env = std::exp(-z * w0 * t);
+            if (env < 1e-7) break;
+            signal[k] += m.geophoneAmplitude * env * std::sin(wd * t);
+        }
+        tr.firstArrival = 0;
+        return;
+    }
+    if (!plan.event) return;
+    if (m.role == ChannelRole::TriggerPulse) {
+        const double width = std::max(0.005, dt);
+        for (size_t k = 0; k < n; ++k) {
+            double t = t0 + double(k) * dt;
+            if (t >= 0 && t < width) signal[k] += s_.triggerPulseFraction * kFullScale;
+        }
+        tr.firstArrival = 0;
+    } else if (m.role == ChannelRole::Uphole) {
+        addRicker(signal.data(), n, 2 * s_.directAmplitude, bodyHz, s_.upholeTime, t0, dt);
+        tr.firstArrival = s_.upholeTime;
+    } else {
+        const double x = s_.x0 + m.position * s_.dx;
+        const double geo = 2.0 / x;
+        const double td = x / s_.v1;
+        addRicker(signal.data(), n, s_.directAmplitude * geo, bodyHz, td, t0, dt);
+        const double root = std::sqrt(s_.v2 * s_.v2 - s_.v1 * s_.v1);
+        if (x > 2 * s_.layerDepth * s_.v1 / root) {
+            const double tr2 = x / s_.v2 + 2 * s_.layerDepth * root / (s_.v1 * s_.v2);
+            addRicker(signal.data(), n, s_.headAmplitude * geo, bodyHz, tr2, t0, dt);
+        }
+        if (s_.groundRoll)
+            addRicker(signal.data(), n, s_.groundRollAmplitude * geo,
+                      std::min(s_.groundRollHz, cutoff / 2.5), x / s_.groundRollVelocity, t0, dt);
+        tr.firstArrival = firstArrival(m.position);
+    }
+}
+
+double Wavefield::shotPeak(const BoardModel& board, int channel, const ShotSpec& plan) const {
+    if (channel < 0 || channel >= board.channels) return 0;
+    const ChannelModel& m = board.channel[channel];
+    if (m.bad) return kFullScale;  // garbage spans the whole range
+    ShotSpec shot = plan;
+    shot.event = true;
+    shot.ringing = false;
+    // Every arrival has passed half a second after the slowest wave reached the channel.
+    const double dt = std::min(1e-4, intervalSeconds(plan.intervalIndex));
+    const double x = s_.x0 + m.position * s_.dx;
+    const double slowest = std::min(s_.v1, s_.groundRoll ? s_.groundRollVelocity : s_.v1);
+    std::vector<double> signal(size_t((x / slowest + s_.upholeTime + 0.5) / dt), 0.0);
+    ChannelTruth unused;
+    addShotSignal(m, shot, 0, dt, signal, unused);
+    double peak = 0;
+    for (double v : signal) peak = std::max(peak, std::fabs(v));
+    if (m.role != ChannelRole::TriggerPulse) peak *= countScale(plan.range, plan.gain);
+    return std::min(peak, kFullScale);
 }
 
 int32_t Wavefield::liveValue(const BoardModel& board, int channel, double t, int range, int gain,
@@ -265,10 +298,12 @@ std::string truthText(const ShotSpec& plan, const std::vector<ChannelTruth>& tru
         std::snprintf(line, sizeof line,
                       "channel %zu offset %d scale %.9g hum_hz %.3f hum_amp %.3f hum_phase %.9f "
                       "hum3_amp %.3f drift_hz %.3f drift_amp %.3f drift_phase %.9f "
-                      "first_arrival %.9f wavelet_hz %.3f geophone_hz %.3f damping %.3f\n",
+                      "first_arrival %.9f wavelet_hz %.3f geophone_hz %.3f damping %.3f "
+                      "geophone_amp %.3f\n",
                       c, t.offset, t.scale, t.humHz, t.humAmplitude, t.humPhase,
                       t.humThirdAmplitude, t.driftHz, t.driftAmplitude, t.driftPhase,
-                      t.firstArrival, t.waveletHz, t.geophoneHz, t.geophoneDamping);
+                      t.firstArrival, t.waveletHz, t.geophoneHz, t.geophoneDamping,
+                      t.geophoneAmplitude);
         out += line;
     }
     return out;

@@ -44,8 +44,13 @@ struct ChannelModel {
     double noiseSigma = 150; // counts, as recorded
     bool bad = false;        // flagged bad: carries garbage
     double geophoneHz = 10;  // natural frequency of the geophone
-    double geophoneDamping = 0.6;
+    double geophoneDamping = 0.6;  // 0 <= z < 1
+    double geophoneAmplitude = 5.0e5;  // swing after the test relay, counts at range 0, gain 0
+    bool geophoneDead = false;  // a dead phone: no swing after the test relay
 };
+
+// Whether a channel carries a geophone (the spread's and the trigger board's uphole phone).
+inline bool hasGeophone(const ChannelModel& m) { return m.role != ChannelRole::TriggerPulse; }
 
 struct BoardModel {
     int index = 0;
@@ -66,7 +71,6 @@ struct WavefieldSettings {
     double humHz = 50;              // 0: no hum
     double humAmplitude = 8000, humThirdAmplitude = 800;
     double driftAmplitude = 10000;  // 1-3 Hz
-    double ringingAmplitude = 5.0e5;
     double triggerPulseFraction = 0.8; // of full scale, 5 ms from the trigger
     double upholeTime = 0.002;      // s
 };
@@ -92,7 +96,10 @@ struct ChannelTruth {
     double driftHz = 0, driftAmplitude = 0, driftPhase = 0;
     double firstArrival = -1;   // onset, s after the trigger (-1 for none); the wavelet peaks 1/fp later
     double waveletHz = 0;       // peak frequency of the body-wave wavelets
-    double geophoneHz = 0, geophoneDamping = 0;  // of the channel's geophone (ringing shots)
+    // The channel's geophone (0 for none): its swing after the test relay is
+    // geophoneAmplitude * exp(-z w0 t) * sin(w0 sqrt(1 - z^2) t), w0 = 2 pi geophoneHz, z the
+    // damping, in counts as recorded; amplitude 0 for a dead phone.
+    double geophoneHz = 0, geophoneDamping = 0, geophoneAmplitude = 0;
     double scale = 1;           // counts per reference count
     std::vector<float> signal;  // arrivals, pulse or ringing, per frame
 };
@@ -110,12 +117,23 @@ public:
     // First-arrival time (s after the trigger) at spread position p.
     double firstArrival(double position) const;
 
+    // The peak of a shot's signal on a channel (first arrivals, or the trigger pulse), in counts
+    // as recorded with the plan's interval, range and gain, clipped to full scale: what a trigger
+    // input watching that channel sees of a shot.
+    double shotPeak(const BoardModel& board, int channel, const ShotSpec& plan) const;
+
     // The continuous signal of a channel at time t (s) of the board's free-running clock,
     // in counts: offset, hum, drift and noise. What the get-status answer reports.
     int32_t liveValue(const BoardModel& board, int channel, double t, int range, int gain,
                       uint64_t draw) const;
 
 private:
+    // Adds the shot's noise-free signal on a channel for t = t0 + k dt (the arrivals, the
+    // trigger pulse, or the geophone's swing on a ringing shot): the pulse in counts as recorded,
+    // the rest in counts at range 0 and gain 0. Fills the arrival fields of the truth.
+    void addShotSignal(const ChannelModel& m, const ShotSpec& plan, double t0, double dt,
+                       std::vector<double>& signal, ChannelTruth& tr) const;
+
     WavefieldSettings s_;
     std::vector<float> gauss_;  // table of standard normal values
 };

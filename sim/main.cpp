@@ -25,10 +25,14 @@ void usage() {
         "  --boards LIST       board set, e.g. std,std,trig (std:N, trig:N for N channels)\n"
         "  --address A         address of board 0; the next boards follow (127.0.0.2)\n"
         "  --seed N            seed of the synthetic wavefield (1)\n"
-        "  --hum HZ            mains hum, 0, 50 or 60 (50)\n"
+        "  --hum HZ            mains hum in Hz, 50 or 60; 0 for none (50)\n"
         "  --hum-amp COUNTS    hum amplitude at gain 0 (8000)\n"
-        "  --noise SIGMA       noise of every channel, in counts\n"
+        "  --noise SIGMA       noise of every channel, in counts (100 to 300 by channel)\n"
         "  --drift COUNTS      low-frequency drift amplitude (10000)\n"
+        "  --geophone HZ:DAMPING[:AMP]\n"
+        "                      every geophone: natural frequency, damping (0..1) and swing after\n"
+        "                      the test relay in counts at 500 mV, 0 dB (10-10.75 Hz, 0.6-0.64,\n"
+        "                      500000)\n"
         "  --no-ground-roll    no ground roll behind the first arrivals\n"
         "  --bad B:CH          flag channel CH of board B bad (repeatable)\n"
         "  --latency MS        delay of every answer (0)\n"
@@ -36,7 +40,9 @@ void usage() {
         "  --dump-truth DIR    write the noise-free parts of every shot sent into DIR\n"
         "  --cmd LINE          run a command line at start (repeatable; e.g. \"fault 1 noanswer proc 40\")\n"
         "  --quiet             no event lines on standard error\n"
-        "Commands on standard input: type help.\n");
+        "Commands on standard input, one a line (also \"help\"):\n%s"
+        "  quit                          end boardsim\n",
+        boardsim::commandHelp());
 }
 
 }  // namespace
@@ -47,6 +53,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> startCommands;
     std::vector<std::pair<int, int>> bad;
     double noise = -1;
+    double geoHz = 0, geoDamping = 0, geoAmplitude = -1;
+    bool geophone = false;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -80,7 +88,30 @@ int main(int argc, char** argv) {
         }
         else if (a == "--hum") opt.wave.humHz = num();
         else if (a == "--hum-amp") opt.wave.humAmplitude = num();
-        else if (a == "--noise") noise = num();
+        else if (a == "--noise") {
+            noise = num();
+            if (noise < 0) {
+                std::fprintf(stderr, "boardsim: --noise: SIGMA is 0 or more\n");
+                return 2;
+            }
+        } else if (a == "--geophone") {
+            std::string v = value();
+            std::vector<std::string> parts;
+            for (size_t from = 0;;) {
+                size_t colon = v.find(':', from);
+                parts.push_back(v.substr(from, colon - from));
+                if (colon == std::string::npos) break;
+                from = colon + 1;
+            }
+            geophone = (parts.size() == 2 || parts.size() == 3) &&
+                       boardsim::parseDouble(parts[0], geoHz) &&
+                       boardsim::parseDouble(parts[1], geoDamping) &&
+                       (parts.size() == 2 || (boardsim::parseDouble(parts[2], geoAmplitude) && geoAmplitude >= 0));
+            if (!geophone) {
+                std::fprintf(stderr, "boardsim: --geophone HZ:DAMPING[:AMP], '%s'\n", v.c_str());
+                return 2;
+            }
+        }
         else if (a == "--drift") opt.wave.driftAmplitude = num();
         else if (a == "--latency") opt.answerDelayMs = int(num());
         else if (a == "--max-record") opt.maxRecordSeconds = num();
@@ -141,6 +172,11 @@ int main(int argc, char** argv) {
     boardsim::BoardSimulator sim(opt);
     if (noise >= 0)
         for (int b = 0; b < sim.boardCount(); ++b) sim.setNoiseLevel(b, -1, noise);
+    for (int b = 0; geophone && b < sim.boardCount(); ++b)
+        if (!sim.setGeophone(b, -1, geoHz, geoDamping, geoAmplitude)) {
+            std::fprintf(stderr, "boardsim: --geophone: HZ above 0 up to 10000, DAMPING 0 to below 1, AMP up to 1e9\n");
+            return 2;
+        }
     if (!sim.start(&error)) {
         std::fprintf(stderr, "boardsim: %s\n", error.c_str());
         return 1;

@@ -18,7 +18,7 @@ constexpr uint16_t kCtl = 47110, kData = 47210;
 constexpr uint8_t GET_VERSION = 1, GET_INFO = 2, LOG = 7, GET_CHANNEL_INFO = 8, SET_INTERVAL = 9,
                   SET_SAMPLING = 11, START_TRANSFER = 12, SET_RELAY = 16, SET_COUNT = 17,
                   SET_PRETRIG = 19, SET_TRIG_MODE = 23, GET_STATUS = 25, TRIG = 27, ARM = 28,
-                  EVENT = 29, SET_AUX = 32, GET_INPUT = 35, SET_NOISY = 37, SET_CONFIG = 39,
+                  EVENT = 29, SET_AUX = 32, SET_INPUT = 34, GET_INPUT = 35, SET_NOISY = 37, SET_CONFIG = 39,
                   GET_CONFIG = 40, POWER_SAVE = 41, TEST = 42;
 
 class SimBoards : public ::testing::Test {
@@ -194,7 +194,7 @@ TEST_F(SimBoards, TriggerSendsEventAndIndicationBeforeItsAnswer) {
     start();
     smallShots();
     EXPECT_EQ(call(2, ARM, Cat({Be32(0), Be32(0), {1}})).payload, Bytes{0});
-    EXPECT_EQ(status(2), 0x01u);
+    EXPECT_EQ(status(2), 0x05u) << "armed boards sample from the arm on";
 
     std::vector<Message> before;
     uint8_t s = nextSeq();
@@ -225,7 +225,7 @@ TEST_F(SimBoards, TriggerSendsEventAndIndicationBeforeItsAnswer) {
     EXPECT_EQ(sim->shotNumber(), 1u) << "a latched board does not trigger again";
 
     call(2, ARM, Cat({Be32(0), Be32(0), {1}}));
-    EXPECT_EQ(status(2), 0x01u) << "arming clears the last shot's bits";
+    EXPECT_EQ(status(2), 0x05u) << "arming clears the last shot's bits and samples again";
     call(2, ARM, Cat({Be32(0), Be32(0), {0}}));
     EXPECT_EQ(status(2), 0x00u);
 }
@@ -255,12 +255,28 @@ TEST_F(SimBoards, WithoutTriggerBoardEveryBoardSignals) {
     EXPECT_EQ(sim->shotNumber(), 1u);
 }
 
-TEST_F(SimBoards, SamplingStateShowsWhileDisarmed) {
+TEST_F(SimBoards, SamplingFromTheArmOrTheSamplingStateUntilTheRecordingEnds) {
     start("std");
+    smallShots();
     call(0, SET_SAMPLING, {1});
     EXPECT_EQ(status(0), 0x04u);
     call(0, SET_SAMPLING, {0});
     EXPECT_EQ(status(0), 0x00u);
+
+    // Switched on and armed: sampling while armed; after the recording the armed board stops,
+    // whatever the sampling state, so that the end of the shot shows; disarmed it samples again.
+    call(0, SET_SAMPLING, {1});
+    call(0, ARM, Cat({Be32(0), Be32(0), {1}}));
+    EXPECT_EQ(status(0), 0x05u);
+    call(0, TRIG, Cat({Be32(0), Be32(0)}));
+    EXPECT_EQ(status(0) & 0x17u, 0x17u);
+    for (int i = 0; i < 400 && sim->recording(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(status(0) & 0x17u, 0x11u) << "the recording ended: armed, not sampling";
+    call(0, ARM, Cat({Be32(0), Be32(0), {0}}));
+    EXPECT_EQ(status(0) & 0x17u, 0x14u);
+    call(0, SET_SAMPLING, {0});
+    EXPECT_EQ(status(0) & 0x17u, 0x10u);
 }
 
 TEST_F(SimBoards, RelayAutoOffReleasesAtTriggerAndTheShotRings) {
@@ -303,15 +319,74 @@ TEST_F(SimBoards, ExternalTriggerLineAndAuxArmInput) {
     ASSERT_TRUE(ctl[1].read(m));
     EXPECT_EQ(m.proc, TRIG);
 
-    call(1, SET_AUX, {1, 1});
-    sim->setAuxArmInput(true);
-    EXPECT_EQ(status(1) & 0x80u, 0x80u);
-    sim->setAuxArmInput(false);
-    EXPECT_EQ(status(1) & 0x80u, 0u);
-    call(1, SET_AUX, {2, 1});  // inverted
-    EXPECT_EQ(status(1) & 0x80u, 0x80u);
-    call(1, SET_AUX, {0, 1});
-    EXPECT_EQ(status(1) & 0x80u, 0u);
+    // The aux-arm input as read in modes 1 and 2 (the driver library inverts for mode 2),
+    // never in mode 0.
+    const struct {
+        uint8_t mode;
+        bool line;
+        uint32_t bit;
+    } aux[] = {{1, true, 0x80}, {1, false, 0}, {2, true, 0x80}, {2, false, 0},
+               {0, true, 0},    {0, false, 0}};
+    for (const auto& c : aux) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " line " + std::to_string(c.line));
+        call(1, SET_AUX, {c.mode, 1});
+        sim->setAuxArmInput(c.line);
+        EXPECT_EQ(status(1) & 0x80u, c.bit);
+    }
+}
+
+TEST_F(SimBoards, FireTriggersByTheTriggerInputMode) {
+    struct Case {
+        uint8_t mode;  // wire code
+        uint32_t level;
+        bool triggers;
+    } cases[] = {
+        {0, 0, false},                  // manual: only a trig request triggers
+        {1, 0, true},   {1, 40, true},  // analog: the 80 % trigger pulse crosses the level
+        {1, 79, true},  {1, 80, false}, {1, 100, false},
+        {2, 100, true}, {3, 100, true}, {4, 100, true},  // TTL edges, make/break: the level aside
+        {5, 79, true},  {5, 80, false},  // channel: the pulse on the trigger channel 0
+    };
+    start("std,trig");
+    smallShots();
+    EXPECT_EQ(sim->command("fire").rfind("ok not triggered: not armed", 0), 0u);
+    EXPECT_EQ(sim->shotNumber(), 0u);
+    uint32_t shots = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " level " + std::to_string(c.level));
+        EXPECT_EQ(call(1, SET_TRIG_MODE, Cat({{c.mode}, Be32(c.level)})).payload, Bytes{0});
+        call(1, ARM, Cat({Be32(0), Be32(0), {1}}));
+        const std::string reply = sim->command("fire");
+        if (c.triggers) ++shots;
+        EXPECT_EQ(reply.rfind(c.triggers ? "ok shot " : "ok not triggered: ", 0), 0u) << reply;
+        EXPECT_EQ(sim->shotNumber(), shots);
+        EXPECT_EQ(status(1) & 0x12u, c.triggers ? 0x12u : 0u);
+        if (!c.triggers) {
+            call(1, TRIG, Cat({Be32(0), Be32(0)}));
+            EXPECT_EQ(sim->shotNumber(), ++shots) << "the trig request triggers in every mode";
+        }
+        call(1, ARM, Cat({Be32(0), Be32(0), {0}}));
+    }
+
+    // Without a trigger board board 0's channel 0, a near geophone, watches the shot: its first
+    // arrival is about a quarter of full scale at 500 mV and 0 dB, and clips at 48 dB.
+    struct Channel {
+        uint8_t gain;
+        uint32_t level;
+        bool triggers;
+    } near[] = {{0, 10, true}, {0, 50, false}, {4, 99, true}};
+    sim->stop();
+    start("std");
+    smallShots();
+    shots = 0;
+    for (const auto& c : near) {
+        SCOPED_TRACE("gain " + std::to_string(c.gain) + " level " + std::to_string(c.level));
+        call(0, SET_TRIG_MODE, Cat({{5}, Be32(c.level)}));
+        call(0, SET_INPUT, {0, c.gain, 0});
+        call(0, ARM, Cat({Be32(0), Be32(0), {1}}));
+        EXPECT_EQ(sim->fireTrigger(), c.triggers);
+        call(0, ARM, Cat({Be32(0), Be32(0), {0}}));
+    }
 }
 
 TEST_F(SimBoards, ChannelTriggerCrossesItsLevel) {
@@ -563,7 +638,7 @@ TEST_F(SimBoards, MisaddressedAndMissingAnswers) {
 
     ASSERT_EQ(sim->command("fault 0 noarm"), "ok");
     call(0, ARM, Cat({Be32(0), Be32(0), {1}}));
-    EXPECT_EQ(status(0) & 0x01u, 0u);
+    EXPECT_EQ(status(0) & 0x05u, 0u) << "neither armed nor sampling";
 }
 
 TEST_F(SimBoards, SplitHeaderStillCarriesTheWholeMessage) {

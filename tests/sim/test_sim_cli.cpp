@@ -1,93 +1,28 @@
-// The boardsim program: start-up report, the command channel on standard input, a shot fired
-// from it and the noise-free truth it writes for end-to-end checks.
+// The boardsim program: its help, start-up report, the command channel on standard input, a
+// shot fired from it and the noise-free truth it writes for end-to-end checks, the geophones
+// set from the command line and the command channel.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "tests/sim/BoardClient.h"
+#include "tests/sim/ChildProgram.h"
 
 using namespace simtest;
 namespace fs = std::filesystem;
 
 namespace {
 
-class Program {
-public:
-    explicit Program(const std::vector<std::string>& args) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            ::close(in[1]);
-            ::close(out[0]);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(QUARLO_BOARDSIM_BIN));
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        toChild_ = in[1];
-        fromChild_ = out[0];
-    }
-    ~Program() {
-        if (toChild_ >= 0) ::close(toChild_);
-        if (fromChild_ >= 0) ::close(fromChild_);
-        if (pid_ > 0 && !reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool say(const std::string& line) {
-        std::string l = line + "\n";
-        return ::write(toChild_, l.data(), l.size()) == ssize_t(l.size());
-    }
-    // The next line of standard output, within the time.
-    bool line(std::string& out, int timeoutMs = 3000) {
-        for (;;) {
-            auto nl = buf_.find('\n');
-            if (nl != std::string::npos) {
-                out = buf_.substr(0, nl);
-                buf_.erase(0, nl + 1);
-                return true;
-            }
-            pollfd pf{fromChild_, POLLIN, 0};
-            if (::poll(&pf, 1, timeoutMs) <= 0) return false;
-            char b[4096];
-            ssize_t r = ::read(fromChild_, b, sizeof b);
-            if (r <= 0) return false;
-            buf_.append(b, size_t(r));
-        }
-    }
-    bool lineStartingWith(const std::string& prefix, std::string& out) {
-        while (line(out))
-            if (out.rfind(prefix, 0) == 0) return true;
-        return false;
-    }
-    int wait() {
-        int st = 0;
-        waitpid(pid_, &st, 0);
-        reaped_ = true;
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int toChild_ = -1, fromChild_ = -1;
-    bool reaped_ = false;
-    std::string buf_;
+// The boardsim program with these arguments.
+struct Program : ChildProgram {
+    explicit Program(const std::vector<std::string>& args) : ChildProgram(QUARLO_BOARDSIM_BIN, args) {}
 };
 
 TEST(SimProgram, FiresAShotFromTheCommandChannelAndWritesItsTruth) {
@@ -170,9 +105,118 @@ TEST(SimProgram, FiresAShotFromTheCommandChannelAndWritesItsTruth) {
     fs::remove_all(dir);
 }
 
-TEST(SimProgram, RefusesABadBoardList) {
-    Program p({"--boards", "std,frob"});
-    EXPECT_EQ(p.wait(), 2);
+TEST(SimProgram, RefusesBadSwitches) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--boards", "std,frob"}, {"--geophone", "10"},        {"--geophone", "10:1"},
+        {"--geophone", "0:0.5"},  {"--geophone", "10:0.5:-1"}, {"--geophone", "10:0.5:1:2"},
+        {"--noise", "-1"},        {"--cmd", "geophone 0 3 10 1.2"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        Program p(args);
+        EXPECT_EQ(p.wait(), 2);
+    }
+}
+
+TEST(SimProgram, HelpListsEverySwitchAndCommand) {
+    Program p({"--help"});
+    std::string text, l;
+    while (p.line(l)) text += l + "\n";
+    EXPECT_EQ(p.wait(), 0);
+    for (const char* item :
+         {"--boards", "--address", "--seed", "--hum HZ", "--hum-amp", "--noise SIGMA", "--drift",
+          "--geophone HZ:DAMPING[:AMP]", "--no-ground-roll", "--bad", "--latency", "--max-record",
+          "--dump-truth DIR", "--cmd", "--quiet", "\n  fire ", "\n  extrig 0|1", "\n  auxin 0|1",
+          "\n  early|noisy B", "\n  flag B", "\n  noise B CH|all SIGMA",
+          "\n  geophone B CH|all HZ DAMPING [AMP]", "\n  geophone B CH|all dead",
+          "\n  down B | up B", "\n  bad B CH", "\n  xml B", "\n  fault B KIND", "\n  data B",
+          "\n  acceptclose B", "\n  clear B|all", "\n  garbage B N", "\n  log B TEXT",
+          "\n  status", "\n  quit"})
+        EXPECT_NE(text.find(item), std::string::npos) << "help lacks " << item << "\n" << text;
+}
+
+// One channel's row of a truth text, split into its key and value pairs.
+std::map<std::string, std::string> truthRow(const fs::path& file, int channel) {
+    std::ifstream in(file);
+    const std::string start = "channel " + std::to_string(channel) + " ";
+    std::map<std::string, std::string> row;
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind(start, 0) == 0) {
+            std::istringstream words(l);
+            for (std::string key, value; words >> key >> value;) row[key] = value;
+        }
+    return row;
+}
+
+TEST(SimProgram, GeophonesFromTheSwitchAndTheCommandRingInTheShotAndItsTruth) {
+    const fs::path dir = fs::temp_directory_path() / ("boardsim_phones_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Program p({"--boards", "std", "--quiet", "--max-record", "0.1", "--hum", "0", "--drift", "0",
+               "--noise", "0", "--geophone", "12:0.3:1000000", "--dump-truth", dir.string(),
+               "--cmd", "geophone 0 2 20 0.5", "--cmd", "geophone 0 5 dead"});
+    std::string l;
+    ASSERT_TRUE(p.lineStartingWith("boardsim: ready", l));
+    EXPECT_EQ(p.ask("geophone 0 7 8 0.2 300000"), "ok");
+    EXPECT_EQ(p.ask("geophone 0 9 dead"), "ok");
+    EXPECT_EQ(p.ask("geophone 0 9 9 0.4"), "ok") << "a dead phone comes back with its swing";
+    for (const char* bad : {"geophone 0 3 10 1", "geophone 0 12 10 0.5", "geophone 0 3 0 0.5",
+                            "geophone 0 3 10 0.5 -5", "geophone 0 3 10", "geophone 0 3 dead 1"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(p.ask(bad).rfind("error:", 0), 0u);
+    }
+
+    Connection ctl, data;
+    ASSERT_TRUE(ctl.connect("127.0.0.2", 47110));
+    ASSERT_TRUE(data.connect("127.0.0.2", 47210));
+    Message m;
+    ASSERT_TRUE(ctl.call(17, 1, Be32(6000), m));  // 1000 frames after the lead-in
+    ASSERT_TRUE(ctl.call(9, 2, {2}, m));          // 100 us
+    ASSERT_TRUE(ctl.call(16, 3, {1, 1}, m));      // relay on, released at the trigger
+    ASSERT_TRUE(ctl.call(28, 4, Cat({Be32(0), Be32(0), {1}}), m));
+    EXPECT_EQ(p.ask("fire"), "ok shot 1");
+    ASSERT_TRUE(ctl.call(12, 5, {}, m));
+    ASSERT_EQ(m.payload.size(), 5u);
+    ASSERT_EQ(getBe32(m.payload, 1), 48u * 6000u);
+    Bytes frames(48u * 6000u);
+    ASSERT_TRUE(data.readExact(frames.data(), frames.size(), 5000));
+    const fs::path truth = dir / "shot0001_board0.txt";
+    ASSERT_TRUE(fs::exists(truth));
+
+    // With no hum, drift or noise each channel holds its offset and, from the trigger on, its
+    // phone's swing A e^(-z w0 t) sin(w0 sqrt(1 - z^2) t).
+    const struct {
+        int channel;
+        double hz, damping, amplitude;
+    } phones[] = {{0, 12, 0.3, 1e6}, {2, 20, 0.5, 1e6},   {5, 12, 0.3, 0},
+                  {7, 8, 0.2, 3e5},  {9, 9, 0.4, 1e6},    {11, 12, 0.3, 1e6}};
+    for (const auto& ph : phones) {
+        SCOPED_TRACE("channel " + std::to_string(ph.channel));
+        auto row = truthRow(truth, ph.channel);
+        ASSERT_FALSE(row.empty());
+        EXPECT_EQ(std::stod(row["geophone_hz"]), ph.hz);
+        EXPECT_EQ(std::stod(row["damping"]), ph.damping);
+        EXPECT_EQ(std::stod(row["geophone_amp"]), ph.amplitude) << "range 0, gain 0: scale 1";
+        const double offset = std::stod(row["offset"]), w0 = 2 * M_PI * ph.hz;
+        double worst = 0, peak = 0;
+        for (size_t k = 0; k < 6000; ++k) {
+            const uint8_t* b = &frames[k * 48 + size_t(ph.channel) * 4];
+            const double v = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                                     uint32_t(b[3]) << 24);
+            const double t = (double(k) - 5000) * 100e-6;
+            const double swing = t < 0 ? 0
+                : ph.amplitude * std::exp(-ph.damping * w0 * t) *
+                      std::sin(w0 * std::sqrt(1 - ph.damping * ph.damping) * t);
+            worst = std::max(worst, std::fabs(v - offset - swing));
+            peak = std::max(peak, std::fabs(v - offset));
+        }
+        EXPECT_LE(worst, 1.0);
+        if (ph.amplitude == 0) {
+            EXPECT_EQ(peak, 0.0) << "a dead phone does not ring";
+        }
+    }
+    p.say("quit");
+    EXPECT_EQ(p.wait(), 0);
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -306,24 +306,98 @@ TEST(SimWavefield, TriggerBoardAndBadChannels) {
     EXPECT_GT(hi, 4e6);
 }
 
+// A trigger board's four channels: the trigger pulse, the uphole phone and two spread phones.
+BoardModel triggerBoard() {
+    BoardModel board = standardBoard(2, 4);
+    board.trigger = true;
+    board.channel[0].role = ChannelRole::TriggerPulse;
+    board.channel[1].role = ChannelRole::Uphole;
+    return board;
+}
+
 TEST(SimWavefield, GeophoneRingingAfterTheRelay) {
+    struct Phone {
+        int channel;
+        double hz, damping, amplitude;
+        bool dead;
+    } phones[] = {
+        {1, 10, 0.6, 5.0e5, false},  // the uphole phone rings too
+        {2, 28, 0.7, 2.0e6, false},
+        {3, 14, 0.05, 1.0e5, true},
+    };
     Wavefield w(WavefieldSettings{});
-    BoardModel board = standardBoard(0);
-    board.channel[2].geophoneHz = 10;
-    board.channel[2].geophoneDamping = 0.6;
-    ShotSpec s = plan(4, 1, 5000);  // 400 us
+    BoardModel board = triggerBoard();
+    for (const auto& p : phones) {
+        ChannelModel& m = board.channel[p.channel];
+        m.geophoneHz = p.hz;
+        m.geophoneDamping = p.damping;
+        m.geophoneAmplitude = p.amplitude;
+        m.geophoneDead = p.dead;
+    }
+    ShotSpec s = plan(2, 1, 8192);  // 100 us
+    s.range = 2;
+    s.gain = 1;
     s.event = false;
     s.ringing = true;
     std::vector<int32_t> f;
     std::vector<ChannelTruth> truth;
     w.record(board, s, f, &truth);
-    const auto& sig = truth[2].signal;
-    // Zero crossings of the damped sine: half periods of 1 / (2 f0 sqrt(1 - z^2)).
-    const double half = 1.0 / (2 * 10 * std::sqrt(1 - 0.36));
-    size_t k = 5001;
-    while (k < sig.size() && sig[k] > 0) ++k;
-    EXPECT_NEAR((double(k) - 5000) * 400e-6, half, 1e-3);
-    EXPECT_EQ(sig[4999], 0.0f);
+    const double scale = countScale(2, 1);
+    for (const auto& p : phones) {
+        SCOPED_TRACE("channel " + std::to_string(p.channel));
+        const ChannelTruth& tr = truth[size_t(p.channel)];
+        EXPECT_EQ(tr.geophoneHz, p.hz);
+        EXPECT_EQ(tr.geophoneDamping, p.damping);
+        const double a = p.dead ? 0 : p.amplitude * scale;
+        EXPECT_NEAR(tr.geophoneAmplitude, a, 1e-6 * a);
+        // A e^(-z w0 t) sin(w0 sqrt(1 - z^2) t) from the trigger (frame 5000) on, nothing before.
+        const double w0 = 2 * M_PI * p.hz;
+        double worst = 0;
+        for (size_t k = 0; k < tr.signal.size(); ++k) {
+            const double t = (double(k) - 5000) * 100e-6;
+            const double want = t < 0 ? 0
+                : a * std::exp(-p.damping * w0 * t) * std::sin(w0 * std::sqrt(1 - p.damping * p.damping) * t);
+            worst = std::max(worst, std::fabs(tr.signal[k] - want));
+        }
+        EXPECT_LT(worst, 1.0 + 1e-6 * a);
+    }
+    EXPECT_EQ(truth[0].geophoneAmplitude, 0) << "the trigger pulse channel has no phone";
+    for (float v : truth[0].signal) ASSERT_EQ(v, 0.0f) << "and no pulse on a ringing shot";
+
+    // An ideal anti-alias filter leaves nothing of a phone ringing above the cutoff.
+    board.channel[2].geophoneHz = 60;
+    s = plan(8, 1, 500);  // 10 ms: cutoff 40 Hz
+    s.event = false;
+    s.ringing = true;
+    w.record(board, s, f, &truth);
+    for (float v : truth[2].signal) ASSERT_EQ(v, 0.0f);
+}
+
+TEST(SimWavefield, ShotPeakIsWhatTheRecordingHolds) {
+    // What a trigger input sees of a shot, against the peak of the recorded signal, at 500 mV
+    // and 0 dB and clipped at 48 dB; the pulse is the same at any gain, garbage spans the range.
+    Wavefield w(WavefieldSettings{});
+    BoardModel board = triggerBoard();
+    board.channel[2].position = 0;   // 2 m: the direct wave
+    board.channel[3].position = 30;  // 62 m: the head wave first
+    for (int gain : {0, 4}) {
+        ShotSpec s = plan(0, 1, 60000);  // 20 us, 1.2 s after the trigger
+        s.gain = gain;
+        std::vector<int32_t> f;
+        std::vector<ChannelTruth> truth;
+        w.record(board, s, f, &truth);
+        for (int c = 0; c < 4; ++c) {
+            SCOPED_TRACE("gain " + std::to_string(gain) + " channel " + std::to_string(c));
+            float peak = 0;
+            for (float v : truth[size_t(c)].signal) peak = std::max(peak, std::fabs(v));
+            EXPECT_NEAR(w.shotPeak(board, c, s), std::min<double>(peak, kCountMax), 1.0);
+        }
+        EXPECT_NEAR(w.shotPeak(board, 0, s), 0.8 * kCountMax, 1.0);
+    }
+    EXPECT_GT(w.shotPeak(board, 2, plan(0, 1)), 0.2 * kCountMax);
+    EXPECT_LT(w.shotPeak(board, 2, plan(0, 1)), 0.3 * kCountMax);
+    board.channel[3].bad = true;
+    EXPECT_EQ(w.shotPeak(board, 3, plan(0, 1)), kCountMax);
 }
 
 TEST(SimWavefield, TruthTextNamesEveryChannel) {
@@ -335,7 +409,8 @@ TEST(SimWavefield, TruthTextNamesEveryChannel) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
     EXPECT_NE(text.find("board 0 shot 3 interval_us 1000 pretrig -5000 frames 7000"), std::string::npos);
     EXPECT_NE(text.find("channel 11 offset"), std::string::npos);
-    EXPECT_NE(text.find("geophone_hz 10.000 damping 0.600"), std::string::npos);
+    EXPECT_NE(text.find("geophone_hz 10.000 damping 0.600 geophone_amp 500000.000\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 #include "support/GuiTest.h"
 
 #include <wx/app.h>
-#include <wx/dcscreen.h>
-#include <wx/dcmemory.h>
 #include <wx/evtloop.h>
 #include <wx/utils.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 namespace quarlo_test {
@@ -38,19 +42,61 @@ bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
-wxImage CaptureWindow(wxWindow* window, bool wholeWindow) {
-  window->Refresh();
-  window->Update();
-  PumpEvents(30);
+namespace {
+
+// What the X server shows in a window's rectangle, read with XGetImage from the root window: a
+// GTK screen device context left the following windows unpainted once its window was gone.
+wxImage GrabScreen(wxWindow* window, bool wholeWindow) {
   wxRect rect = wholeWindow ? window->GetScreenRect()
                             : wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
   if (rect.width <= 0 || rect.height <= 0) return wxImage();
-  wxScreenDC screen;
-  wxBitmap bitmap(rect.width, rect.height, 24);
-  wxMemoryDC memory(bitmap);
-  memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  memory.SelectObject(wxNullBitmap);
-  return bitmap.ConvertToImage();
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return wxImage();
+  const int screen = DefaultScreen(display);
+  rect.Intersect(wxRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)));
+  wxImage image;
+  if (rect.width > 0 && rect.height > 0) {
+    XImage* pixels = XGetImage(display, RootWindow(display, screen), rect.x, rect.y, rect.width,
+                               rect.height, AllPlanes, ZPixmap);
+    if (pixels) {
+      image.Create(rect.width, rect.height, false);
+      for (int y = 0; y < rect.height; ++y) {
+        for (int x = 0; x < rect.width; ++x) {
+          const unsigned long pixel = XGetPixel(pixels, x, y);
+          image.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+        }
+      }
+      XDestroyImage(pixels);
+    }
+  }
+  XCloseDisplay(display);
+  return image;
+}
+
+bool SameImage(const wxImage& a, const wxImage& b) {
+  if (!a.IsOk() || !b.IsOk()) return a.IsOk() == b.IsOk();
+  if (a.GetSize() != b.GetSize()) return false;
+  const size_t bytes = size_t(a.GetWidth()) * a.GetHeight() * 3;
+  return std::equal(a.GetData(), a.GetData() + bytes, b.GetData());
+}
+
+}  // namespace
+
+wxImage CaptureWindow(wxWindow* window, bool wholeWindow) {
+  window->Refresh();
+  window->Update();
+  // GTK lays out and paints changed controls over a few frames: wait until the screen holds
+  // still (two equal grabs in a row), at most about a second.
+  PumpEvents(30);
+  wxImage image = GrabScreen(window, wholeWindow);
+  for (int i = 0; i < 30; ++i) {
+    PumpEvents(30);
+    wxImage next = GrabScreen(window, wholeWindow);
+    const bool settled = SameImage(image, next);
+    image = next;
+    if (settled) break;
+  }
+  return image;
 }
 
 wxColour PixelAt(const wxImage& image, int x, int y) {
@@ -72,6 +118,65 @@ std::string SaveScreenshot(wxWindow* window, const std::string& name, bool whole
   wxImage image = CaptureWindow(window, wholeWindow);
   if (image.IsOk()) image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
   return path;
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    pclose(pipe);
+  }
+  return output;
+}
+
+std::vector<unsigned long> VisibleWindowsOf(int pid) {
+  std::vector<unsigned long> windows;
+  std::istringstream lines(
+      CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+  for (unsigned long window; lines >> window;) windows.push_back(window);
+  return windows;
+}
+
+std::string WindowTitle(unsigned long window) {
+  std::string title = CommandOutput("xdotool getwindowname " + std::to_string(window) + " 2>/dev/null");
+  while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
+  return title;
+}
+
+unsigned long WaitForWindow(int pid, const std::string& title, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    for (unsigned long window : VisibleWindowsOf(pid)) {
+      if (WindowTitle(window).find(title) != std::string::npos) return window;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < end);
+  return 0;
+}
+
+bool RequestClose(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return sent != 0;
+}
+
+bool PressKeys(unsigned long window, const std::string& keys) {
+  const std::string id = std::to_string(window);
+  return std::system(("xdotool windowfocus --sync " + id + " key --window " + id + " " + keys +
+                      " >/dev/null 2>&1")
+                         .c_str()) == 0;
 }
 
 }  // namespace quarlo_test

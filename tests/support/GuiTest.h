@@ -8,7 +8,15 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
+
+// Readable colours in test messages.
+inline void PrintTo(const wxColour& colour, std::ostream* out) {
+  *out << "rgb(" << int(colour.Red()) << "," << int(colour.Green()) << "," << int(colour.Blue())
+       << ")";
+}
 
 namespace quarlo_test {
 
@@ -30,5 +38,19 @@ std::string SaveScreenshot(wxWindow* window, const std::string& name, bool whole
 
 // The folder build/screens/ (made on first use).
 std::string ScreensDir();
+
+// Other programs' windows on this display, for process tests.
+// The visible windows of process `pid` (xdotool search --onlyvisible --pid).
+std::vector<unsigned long> VisibleWindowsOf(int pid);
+// A window's title.
+std::string WindowTitle(unsigned long window);
+// Waits until process `pid` shows a window whose title contains `title`; 0 after `timeoutMs`.
+unsigned long WaitForWindow(int pid, const std::string& title, int timeoutMs = 20000);
+// Asks a window to close, as a window manager's close button does (WM_DELETE_WINDOW).
+bool RequestClose(unsigned long window);
+// Gives a window the keyboard focus and presses keys in it (xdotool syntax: "Return").
+bool PressKeys(unsigned long window, const std::string& keys);
+// Runs a shell command and returns its standard output.
+std::string CommandOutput(const std::string& command);
 
 }  // namespace quarlo_test

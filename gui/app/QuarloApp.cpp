@@ -1,0 +1,144 @@
+// Start-up and end of the operator's program.
+#include "gui/app/QuarloApp.h"
+
+#include <wx/display.h>
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "display/StartupPaths.h"
+#include "gui/app/PowerControl.h"
+#include "gui/app/QuarloFrame.h"
+#include "gui/app/Translations.h"
+#include "records/ErrorMessage.h"
+#include "records/SettingsValues.h"
+#include "records/SystemConfig.h"
+
+namespace {
+
+constexpr const char* kVariable = "QUARLO_PATH";
+
+void ShowMessageDialog(const wxString& text, const wxString& caption, MessageIcon icon) {
+  wxMessageDialog box(nullptr, text, caption,
+                      wxOK | (icon == MessageIcon::Error ? wxICON_ERROR : wxICON_INFORMATION));
+  box.ShowModal();
+}
+
+}  // namespace
+
+QuarloApp::QuarloApp() = default;
+
+QuarloApp::~QuarloApp() {
+  wxLog* last = wxLog::SetActiveTarget(nullptr);
+  if (last != startupLog) delete last;
+  delete startupLog;
+  startupLog = nullptr;
+  if (logFile) std::fclose(logFile);
+  logFile = nullptr;
+  if (config) {
+    if (wxConfigBase::Get(false) == config) wxConfigBase::Set(nullptr);
+    config->Flush(true);
+    delete config;
+    config = nullptr;
+  }
+  delete locale;
+  locale = nullptr;
+  delete instanceChecker;
+  instanceChecker = nullptr;
+}
+
+wxString QuarloApp::ProgramPath() const { return argc > 0 ? wxString(argv[0]) : wxString(); }
+
+wxString QuarloApp::FindInstallDirectory(const wxString& argv0, const wxString& workingDirectory,
+                                         const wxString& variableName) {
+  return StartupPaths::FindInstallDirectory(argv0, workingDirectory, variableName);
+}
+
+wxPoint QuarloApp::StartupPointerPosition(const wxRect& window, const wxSize& screen) {
+  const int x = window.x + window.width + 10;
+  const int y = window.y + window.height / 2;
+  return wxPoint(std::clamp(x, 0, std::max(0, screen.x - 1)),
+                 std::clamp(y, 0, std::max(0, screen.y - 1)));
+}
+
+bool QuarloApp::OnInit() {
+  instanceChecker = new wxSingleInstanceChecker;
+  if (instanceChecker->Create("Quarlo-" + wxGetUserId(), wxGetHomeDir()) &&
+      instanceChecker->IsAnotherRunning()) {
+    wxLogError("%s", _("Another program instance is already running, aborting."));
+    return false;
+  }
+
+  const wxString installDirectory = FindInstallDirectory(ProgramPath(), wxEmptyString, kVariable);
+
+  // The settings file keeps its absolute name: the working directory changes with the settings.
+  config = OpenSettingsFile(StartupPaths::SettingsFile(installDirectory)).release();
+  config->SetAppName("Quarlo");
+  config->SetVendorName("IVAK Instrument AB");
+  wxConfigBase::Set(config);
+
+  logFile = std::fopen(StartupPaths::StartupLogFile(installDirectory).fn_str(), "w");
+  if (logFile) {
+    startupLog = new wxLogStderr(logFile);
+    wxLog::SetActiveTarget(startupLog);
+  }
+
+  InitLocale(wxLANGUAGE_DEFAULT);
+  wxFileSystem::AddHandler(new wxArchiveFSHandler);
+  SetErrorMessagePresenter(ShowMessageDialog);
+  SystemConfig::GetInstance();
+
+  title = wxString::Format("IVAK %s Version %s", "Quarlo",
+                           wxString::Format("%u.%u.%u.%u", 2u, 4u, 2u, 2611u));
+  auto* frame = new QuarloFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(800, 600),
+                                installDirectory);
+  frame->Show(true);
+  SetTopWindow(frame);
+
+  PlacePointer(frame);
+  return true;
+}
+
+void QuarloApp::PlacePointer(wxWindow* window) {
+  const int display = wxDisplay::GetFromWindow(window);
+  const wxSize screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetGeometry().GetSize();
+  const wxPoint target = window->ScreenToClient(StartupPointerPosition(window->GetRect(), screen));
+  window->WarpPointer(target.x, target.y);
+}
+
+int QuarloApp::OnExit() {
+  delete instanceChecker;
+  instanceChecker = nullptr;
+  // wx deletes the global configuration after OnExit; the settings file object is ours.
+  if (config) {
+    config->Flush();
+    if (wxConfigBase::Get(false) == config) wxConfigBase::Set(nullptr);
+  }
+  std::unique_ptr<PowerControl> power = PowerControl::Create();
+  PerformExitRequest(rebootOnExit, powerOffOnExit, *power);
+  return 0;
+}
+
+bool QuarloApp::InitLocale(int language) {
+  delete locale;
+  bool found = false;
+  locale = Translations::Create(
+      language,
+      StartupPaths::StartupCatalogDirectory(FindInstallDirectory(ProgramPath(), wxEmptyString, kVariable)),
+      &found);
+  return found;
+}
+
+bool QuarloApp::ChangeLanguage(const wxString& name, const wxString& shortName,
+                               const wxString& localeName, bool loadDefault, bool) {
+  delete locale;
+  bool found = false;
+  locale = Translations::Create(
+      name, shortName, localeName, loadDefault,
+      StartupPaths::LanguageCatalogDirectory(FindInstallDirectory(ProgramPath(), wxEmptyString, kVariable)),
+      &found);
+  return found;
+}

@@ -1,0 +1,130 @@
+// The operator's main window: a tabbed multiple-document frame whose tabs are the record and
+// acquisition windows, with the log pane at its left side, the toolbar, the eight-field status
+// bar and the seven menus. Every command of the program is bound in its one event table; it owns
+// the settings the acquisition works with (see MainWindowSettings).
+#pragma once
+
+#include <wx/wx.h>
+
+#include <wx/cmndata.h>
+#include <wx/laywin.h>
+#include <wx/mdi.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/toolbar.h>
+
+#include "display/CommandRules.h"
+#include "display/MainWindowSettings.h"
+
+class QuarloStatusBar;
+class SeismicRecord;
+class ViewOptions;
+
+class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
+ public:
+  // Builds the whole window: settings loaded, log pane, menus, toolbar, status bar, icon, the
+  // system monitor started. The window opens maximised (full screen when the instrument asks).
+  QuarloFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
+              const wxSize& size, const wxString& installDirectory);
+  ~QuarloFrame() override;
+
+  // Opens a record window, or the acquisition window when `acquisition` is set; the new window
+  // owns `record` and `options`.
+  void CreateViewFrame(const wxString& title, SeismicRecord* record, ViewOptions* options,
+                       bool acquisition);
+  // Builds the seven menus anew (labels translated again) and replaces the menu bar.
+  void CreateMenuBar();
+  // Adds the six tools and realises the toolbar.
+  void PopulateToolBar(wxToolBar* toolbar);
+  // The frame's end: key filters popped, monitor stopped, settings saved, log off the pane.
+  bool Destroy() override;
+  // Writes through the eight-field status bar.
+  void SetStatusText(const wxString& text, int number = 0) override;
+  QuarloStatusBar* GetQuarloStatusBar() const;
+
+  // What the command rules need to know about the active child window.
+  ActiveChild GetActiveChildState();
+  // The command rule for the active child window.
+  bool IsCommandEnabled(int id);
+
+  // Handlers of the window itself.
+  void OnViewToolbar(wxCommandEvent& event);
+  void OnViewLogging(wxCommandEvent& event);
+  void OnViewDetails(wxCommandEvent& event);
+  void OnSashDragged(wxSashEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnUpdateUI(wxUpdateUIEvent& event);
+  void OnLcdTimer(wxTimerEvent& event);
+
+  // Hooks of the command table that the file, setup, processing, view, print, help, monitor and
+  // key commands fill in: each is bound and does nothing yet. OnCharHook passes every key on,
+  // OnCloseWindow lets the toolkit close the window.
+  void OnNew(wxCommandEvent& event);
+  void OnOpen(wxCommandEvent& event);
+  void OnCloseRecord(wxCommandEvent& event);
+  void OnCloseAll(wxCommandEvent& event);
+  void OnSave(wxCommandEvent& event);
+  void OnRecordSaved(wxCommandEvent& event);
+  void OnSaveAs(wxCommandEvent& event);
+  void OnChangeWorkingDir(wxCommandEvent& event);
+  void OnFileManager(wxCommandEvent& event);
+  void OnPageSetup(wxCommandEvent& event);
+  void OnPrint(wxCommandEvent& event);
+  void OnExit(wxCommandEvent& event);
+  void OnReboot(wxCommandEvent& event);
+  void OnShutdown(wxCommandEvent& event);
+  void OnEditHeaderInfo(wxCommandEvent& event);
+  void OnEditLocations(wxCommandEvent& event);
+  void OnGotoTrace(wxCommandEvent& event);
+  void OnReplaceTrace(wxCommandEvent& event);
+  void OnPreferences(wxCommandEvent& event);
+  void OnRefresh(wxCommandEvent& event);
+  void OnVelocityAnalysis(wxCommandEvent& event);
+  void OnViewOptions(wxCommandEvent& event);
+  void OnSetup(wxCommandEvent& event);
+  void OnLanguage(wxCommandEvent& event);
+  void OnAutoPick(wxCommandEvent& event);
+  void OnClearPicks(wxCommandEvent& event);
+  void OnFirFilter(wxCommandEvent& event);
+  void OnMovingAverage(wxCommandEvent& event);
+  void OnUnfilter(wxCommandEvent& event);
+  void OnCrossCorrelate(wxCommandEvent& event);
+  void OnArm(wxCommandEvent& event);
+  void OnGeophoneTest(wxCommandEvent& event);
+  void OnForceTrig(wxCommandEvent& event);
+  void OnDisarm(wxCommandEvent& event);
+  void OnQuickBackup(wxCommandEvent& event);
+  void OnHelp(wxCommandEvent& event);
+  void OnKeyboardHelp(wxCommandEvent& event);
+  void OnSystemInfo(wxCommandEvent& event);
+  void OnAbout(wxCommandEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+  void OnSystemMonitorTimer(wxTimerEvent& event);
+  void OnCloseWindow(wxCloseEvent& event);
+  void OnDataStacked(wxCommandEvent& event);
+  void OnAutoShutdown(wxCommandEvent& event);
+  void OnAcqCommand(wxCommandEvent& event);
+
+  wxString installDirectory;
+  wxLayoutAlgorithm layoutAlgorithm;
+  wxSashLayoutWindow* logWindow = nullptr;
+  wxTextCtrl* logText = nullptr;
+  wxLogTextCtrl* logTarget = nullptr;
+  double auxBatteryVoltage = 0.0;
+  double batteryVoltage = 0.0;
+  wxTimer* monitorTimer = nullptr;
+  wxTimer lcdTimer;  // LCD time-out; restarted by the keys
+  wxPrintData printData;
+  wxPageSetupDialogData pageSetupData;
+  int setupPage = 0;
+
+ private:
+  void CreateToolbar();
+  void SetFrameIcon();
+  // Lays the log pane and the tabs out again.
+  void LayoutFrame();
+
+  bool destroying_ = false;
+
+  wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,17 @@
+# The application object, the main window and its status bar: the command id table (no window),
+# the windows under Xvfb, and the built Quarlo program started as a process.
+quarlo_add_test(NAME gui_command_ids SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_command_ids.cpp)
+if(TARGET quarlo_gui)
+  quarlo_add_test(NAME gui_main_window
+                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_main_window.cpp
+                          ${CMAKE_CURRENT_LIST_DIR}/test_status_bar.cpp
+                          ${CMAKE_CURRENT_LIST_DIR}/test_app_services.cpp
+                  LIBS quarlo_gui quarlo_test_support GUI)
+endif()
+if(TARGET Quarlo)
+  quarlo_add_test(NAME gui_quarlo_process
+                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_quarlo_process.cpp
+                  LIBS quarlo_test_support GUI)
+  add_dependencies(gui_quarlo_process Quarlo)
+  target_compile_definitions(gui_quarlo_process PRIVATE QUARLO_PROGRAM="$<TARGET_FILE:Quarlo>")
+endif()
