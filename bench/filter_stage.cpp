@@ -1,9 +1,9 @@
 // The acquisition server's filter stage (24 dB/octave 30 Hz high-pass and 50 Hz notch at
 // 1000 Hz, as the sample stream runs it over a board's channel blocks) against a plain
 // sample-by-sample biquad cascade written here, over the same sections and samples: one board of
-// 12 channels of 485000 samples (lead-in and the longest window). The two run in alternating
-// pairs; the median of the per-pair ratios is printed with its spread, and the outputs must agree
-// bit for bit.
+// 12 channels of 485000 samples (lead-in and the longest window). The two run interleaved (A B,
+// then B A, ...); the median of the per-round ratios is printed with its spread, and the outputs
+// must agree bit for bit.
 //   bench_filter_stage              the paired comparison
 //   bench_filter_stage --emit DIR   writes DIR/samples.i32 (channel after channel, int32) and
 //                                   DIR/sos.txt (one section a line: b0 b1 b2 1 a1 a2)
@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchPairs.h"
 #include "bench/BenchTiming.h"
 #include "server/filter.h"
 #include "server/primary_log.h"
@@ -25,7 +24,7 @@ namespace {
 
 constexpr int kChannels = 12;
 constexpr std::uint32_t kSamples = 485000;
-constexpr int kPairs = 9;
+constexpr int kRounds = 9;
 constexpr int kFsIx = 5;  // 1000 Hz
 constexpr int kCoIx = 1;  // 30 Hz in the 24 dB/octave table
 
@@ -186,14 +185,19 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < samples.size(); ++i)
         changed += work[i] != samples[i];
 
-    const bench::RatioStats s = bench::Paired(
-        kPairs, [&] { return ServerStage(samples, work); },
-        [&] { return PlainCascade(samples, reference, hp.data(), int(hp.size()), notch.data(), int(notch.size())); });
-    std::printf("filter stage: %d channels x %u samples, %zu + %zu sections at 1000 Hz\n", kChannels, kSamples,
-                hp.size(), notch.size());
+    const auto times = bench::Interleaved(kRounds, {
+        [&] { return ServerStage(samples, work); },
+        [&] { return PlainCascade(samples, reference, hp.data(), int(hp.size()), notch.data(), int(notch.size())); },
+    });
+    std::printf("filter stage: %d channels x %u samples, %zu + %zu sections at 1000 Hz, %d rounds\n", kChannels,
+                kSamples, hp.size(), notch.size(), kRounds);
     std::printf("outputs bit-identical: %s; samples the filter changed: %.1f%%\n", identical ? "yes" : "NO",
                 100.0 * double(changed) / double(samples.size()));
-    bench::PrintRatio("server filter stage / plain cascade loop", s);
-    std::printf("(goal: at most 1.20; bench/filter_vs_scipy.py compares it with scipy's sosfilt)\n");
+    std::printf("server filter stage %.1f ms, plain cascade loop %.1f ms\n", bench::MedianTime(times, 0) * 1e3,
+                bench::MedianTime(times, 1) * 1e3);
+    std::printf("time server filter stage / plain cascade loop %s   (goal at most 1.20; median (smallest-largest)"
+                " of the rounds)\n",
+                bench::Describe(bench::RatioOf(times, 0, 1)).c_str());
+    std::printf("(bench/filter_vs_scipy.py compares the stage with scipy's sosfilt)\n");
     return identical ? 0 : 1;
 }

@@ -7,8 +7,8 @@
 //   to a client.
 // - Steady state, filters on (24 dB/octave 30 Hz high-pass, 50 Hz notch) against filters off
 //   (goal: at most 2), checking that the filters changed the samples.
-// Each ratio is the median of per-pair ratios, the pairs run in alternating order, with its
-// spread. It binds the instrument's fixed ports: run it as
+// Each ratio is the median of the per-round ratios with its spread; the measurements of a round
+// run interleaved (A B, then B A, ...). It binds the instrument's fixed ports: run it as
 // `tests/netns-run build/bench/bench_sample_stream` when another primary runs.
 #include <fcntl.h>
 #include <poll.h>
@@ -21,13 +21,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bench/BenchPairs.h"
 #include "bench/BenchTiming.h"
 #include "driver/kestrane.h"
 #include "sim/BoardSimulator.h"
@@ -49,7 +49,7 @@ constexpr int kChannels = 60;
 constexpr int kSamples = 480000;
 constexpr int kLeadIn = 5000;
 constexpr int kStarts = 8;  // fresh primary processes for the first fetch, filters off and on in turn
-constexpr int kPairs = 7;
+constexpr int kRounds = 7;
 // Between the set-up and the fetch: arming, the trigger and the recording, which takes 9.6 s at
 // least for 480000 samples (at 20 us); the simulator records in 0.2 s, the benchmark waits 1 s.
 constexpr int kShotMs = 1000;
@@ -246,6 +246,15 @@ double Fetch(std::vector<int32_t>& buffer)
     return got == int(kAnswerBytes) ? seconds : -1;
 }
 
+// One line: the ratio of the first measurement's time to the second's over the rounds, the
+// median times and the goal.
+void Print(const char* what, const std::vector<std::vector<double>>& times, const char* goal)
+{
+    std::printf("%-50s %s  (%.3f s / %.3f s)%s%s\n", what, bench::Describe(bench::RatioOf(times, 0, 1)).c_str(),
+                bench::MedianTime(times, 0), bench::MedianTime(times, 1), goal ? "   goal at most " : "",
+                goal ? goal : "");
+}
+
 int Run(const std::string& dir)
 {
     boardsim::SimOptions options;
@@ -281,7 +290,7 @@ int Run(const std::string& dir)
     // The first fetch of a fresh primary against the fetches that follow it. As in the field,
     // the fetch follows the set-up of the acquisition by the time of a shot (kShotMs; the server
     // prepares the fetch's memory meanwhile).
-    std::vector<double> first[2], steady[2];
+    std::vector<std::vector<double>> starts[2];  // per start: {first fetch, steady fetch}
     for (int start = 0; start < kStarts; ++start) {
         const bool filters = start % 2 == 1;
         Primary primary(dir);
@@ -297,8 +306,7 @@ int Run(const std::string& dir)
             std::fprintf(stderr, "bench: a fetch failed (see %s/primary.out)\n", dir.c_str());
             return 1;
         }
-        first[filters].push_back(f);
-        steady[filters].push_back(std::min(s1, s2));
+        starts[filters].push_back({f, std::min(s1, s2)});
     }
 
     // The steady state of one primary.
@@ -311,20 +319,24 @@ int Run(const std::string& dir)
     std::vector<uint8_t> board_bytes(reinterpret_cast<const uint8_t*>(frames.data()),
                                      reinterpret_cast<const uint8_t*>(frames.data()) + frames.size() * 4);
     PlainLoopback loopback(board_bytes);
-    SetFilters(false);
-    Fetch(off);  // the steady state begins
-    const bench::RatioStats vs_loopback = bench::Paired(
-        kPairs, [&] { return Fetch(off); }, [&] { return loopback.Run(); });
-    const bench::RatioStats on_vs_off = bench::Paired(
-        kPairs,
-        [&] {
-            SetFilters(true);
-            return Fetch(on);
-        },
-        [&] {
-            SetFilters(false);
-            return Fetch(off);
-        });
+    bool failed = false;
+    // A fetch's seconds; a failed one is noted (and timed as it went).
+    auto fetch = [&](bool filters) {
+        SetFilters(filters);
+        const double seconds = Fetch(filters ? on : off);
+        failed = failed || seconds < 0;
+        return std::fabs(seconds);
+    };
+    fetch(false);  // the steady state begins
+    const auto vs_loopback =
+        bench::Interleaved(kRounds, {[&] { return fetch(false); }, [&] { return loopback.Run(); }});
+    const auto on_vs_off =
+        bench::Interleaved(kRounds, {[&] { return fetch(true); }, [&] { return fetch(false); }});
+    if (failed || loopback.Run() < 0) {
+        std::fprintf(stderr, "bench: a steady fetch or the loopback reference failed (see %s/primary.out)\n",
+                     dir.c_str());
+        return 1;
+    }
 
     // The samples: filters off exactly as board 0 sent channel 0's window, and the filters
     // changed them.
@@ -335,14 +347,14 @@ int Run(const std::string& dir)
     for (size_t i = 0; i < off.size(); ++i)
         changed += off[i] != on[i];
 
-    bench::PrintRatio("first fetch after start-up / steady, filters off",
-                      bench::Ratios(first[0], steady[0]));
-    bench::PrintRatio("first fetch after start-up / steady, filters on", bench::Ratios(first[1], steady[1]));
-    bench::PrintRatio("steady fetch, filters off / plain loopback", vs_loopback);
-    bench::PrintRatio("steady fetch, filters on / filters off", on_vs_off);
+    std::printf("ratios: median (smallest-largest) over %d starts (first fetch) or %d rounds (steady)\n", kStarts / 2,
+                kRounds);
+    Print("first fetch after start-up / steady, filters off", starts[0], "1.50");
+    Print("first fetch after start-up / steady, filters on", starts[1], "1.50");
+    Print("steady fetch, filters off / plain loopback", vs_loopback, nullptr);
+    Print("steady fetch, filters on / filters off", on_vs_off, "2.00");
     std::printf("filters off: samples as the board sent them: %s; the filters changed %.1f%% of the samples\n",
                 as_sent ? "yes" : "NO", 100.0 * double(changed) / double(off.size()));
-    std::printf("(goals: first fetch at most 1.5, filters on / off at most 2)\n");
     return as_sent && changed > off.size() / 2 ? 0 : 1;
 }
 
