@@ -51,8 +51,11 @@ constexpr int kLeadIn = 5000;
 constexpr int kStarts = 8;  // fresh primary processes for the first fetch, filters off and on in turn
 constexpr int kRounds = 7;
 // Between the set-up and the fetch: arming, the trigger and the recording, which takes 9.6 s at
-// least for 480000 samples (at 20 us); the simulator records in 0.2 s, the benchmark waits 1 s.
-constexpr int kShotMs = 1000;
+// least for 480000 samples (at the fastest interval, 20 us; the 1 ms of this benchmark take 480 s).
+// The simulator records in 0.2 s, so the benchmark waits the shortest recording time: the server
+// sizes and touches the fetch's memory meanwhile, which takes seconds where fresh memory is slow
+// to come by (a machine short of free memory).
+constexpr int kShotMs = 9600;
 constexpr size_t kBoardBytes = size_t(kSamples + kLeadIn) * 48;
 constexpr size_t kAnswerBytes = size_t(kChannels) * kSamples * 4;
 
