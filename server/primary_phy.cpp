@@ -252,9 +252,10 @@ void control_thread(BoardControl* c)
             next = ok ? PHY_INITIALISED : PHY_NOT_CONNECTED;
             break;
         case PHY_INITIALISED:
-            // A data connection that a transfer set-up already opened is kept: reopening it
-            // would end a transfer that runs on it.
-            ok = primary_link_data_open(board);
+            // The data connection is opened afresh (the one from before the board's restart may
+            // be dead), except while a transfer is set up or runs: a connection that its set-up
+            // opened is kept, as reopening it would end the transfer that runs on it.
+            ok = primary_phy_transfer_active() ? primary_link_data_open(board) : primary_link_data_connect(board, true);
             next = ok ? PHY_RUNNING : PHY_NOT_CONNECTED;
             break;
         default:

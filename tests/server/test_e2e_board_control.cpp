@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -477,6 +480,8 @@ TEST_F(BoardControl_, UnansweredStatusPollsRestartTheBoard)
     EXPECT_EQ(log.count("-> 00: get protocol version (0x01)"), 1u);
 }
 
+// A board back on the network is initialised again with a data connection of its own: the one
+// from before, which the board closed, is not kept.
 TEST_F(BoardControl_, DroppedOrRestartedBoardComesBackOnline)
 {
     restart_board(0);
@@ -487,6 +492,14 @@ TEST_F(BoardControl_, DroppedOrRestartedBoardComesBackOnline)
     g_sim->setBoardUp(kTrigBoard, true);
     EXPECT_TRUE(Eventually(all_online, 10000));
     EXPECT_EQ(dml_get_trig_board(), kTrigBoard);
+    for (int board : {0, kTrigBoard}) {
+        // A live connection has nothing to read; a closed one reads its end.
+        const int data = primary_link_data_socket(board);
+        ASSERT_GE(data, 0) << board;
+        char byte;
+        EXPECT_EQ(recv(data, &byte, 1, MSG_PEEK | MSG_DONTWAIT), -1) << board;
+        EXPECT_EQ(errno, EAGAIN) << board;
+    }
 }
 
 // Every damaged configuration text gives the default calibration and the line that says so.
