@@ -167,7 +167,8 @@ TEST_F(TransferFaults, ClientThatStopsReadingHoldsOthersOnlyUntilTheStallLimit)
     uint8_t bytes[ClientMessageHeader::SIZE];
     request.Encode(bytes);
     ASSERT_TRUE(quarlo_test::SendAll(silent, bytes, sizeof bytes));
-    ASSERT_TRUE(Eventually([] { return primary_phy_transfer_active(); }, 5000));
+    // The set-up may first wait for the shot's memory to be prepared: slow where fresh memory is.
+    ASSERT_TRUE(Eventually([] { return primary_phy_transfer_active(); }, 60000));
 
     // Without the limit the other client would wait as long as the silent one stays connected;
     // the bound leaves room for slow (sanitizer) builds.
