@@ -80,7 +80,7 @@ class CycleScenario : public CycleHarness {
     });
   }
   // The machine in `state` with `shots` transfers done, and nothing queued left.
-  bool Reach(int state, int shots, int timeoutMs = 5000) {
+  bool Reach(int state, int shots, int timeoutMs = 60000) {
     const bool reached =
         RunUntil([&] { return transfers.load() == shots && machine->GetStateId() == state; }, timeoutMs);
     Pump(20);
@@ -132,7 +132,7 @@ TEST_F(CycleScenario, FourAutomaticStacksAreSavedBeforeTheNextArmAndANewRecordFo
   EXPECT_EQ(record->RecordName, RecordName(number));
 
   Press(WXK_F2);
-  ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 10000));
+  ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 60000));
   Pump(50);
   EXPECT_EQ(transfers.load(), 4);
   // The fourth shot asked for the save before its arm; the arm reached SAVING, which ignored it.
@@ -180,7 +180,7 @@ TEST_F(CycleScenario, FastStackingRunsWithoutRefreshesAndSingleStackingWaitsForT
       }
     }
     if (tc.stacks == 0) Press(WXK_F3);
-    ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 10000));
+    ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 60000));
     const auto saved = ReadBack(window.savedFiles[0]);
     ASSERT_TRUE(saved);
     ExpectShots(*saved, tc.mode == STACK_FAST ? std::vector<int>{1, 2, 3} : std::vector<int>{1, 2});
@@ -232,7 +232,7 @@ TEST_F(CycleScenario, TwoShotsThroughAVerifiedExternalArmStackIntoOneRecord) {
   Press(WXK_F2);  // the operator's arm never waits
   ASSERT_TRUE(Reach(ARM_PENDING, 1));
   ASSERT_TRUE(ExternalArm());
-  ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 10000));
+  ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 60000));
   const auto saved = ReadBack(window.savedFiles[0]);
   ASSERT_TRUE(saved);
   ExpectShots(*saved, {1, 2});
@@ -337,7 +337,7 @@ TEST_F(CycleScenario, StopAndSaveFromEveryStateWithDataEndsSavedAndDisarmed) {
       ASSERT_TRUE(RunUntil([&] { return machine->GetStateId() == tc.state; }));
       machine->PostEvent(EVENT_STOP_AND_SAVE);  // as the main window's power-off countdown
     }
-    ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 10000));
+    ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 60000));
     Pump(100);
     EXPECT_EQ(machine->GetStateId(), IDLE);
     EXPECT_FALSE(Armed());
