@@ -1,21 +1,27 @@
 // A full shot through the instrument: five simulated boards (60 channels, 480000 samples plus
-// the lead-in), the real primary and getDataForAllChannels of libkestrane.so, with the server's
-// filters off and on, next to a plain loopback TCP transfer of the same bytes and a bare biquad
-// loop over the same samples, measured in the same run. It binds the instrument's fixed ports:
-// run it as `tests/netns-run build/bench/bench_sample_stream` when another primary runs.
+// the lead-in), the real primary and getDataForAllChannels of libkestrane.so.
+// - The first fetch after start-up against the steady state, in fresh primary processes, with the
+//   filters off and on (goal: at most 1.5).
+// - Steady state, filters off, against a plain loopback transfer of the same bytes with sockets
+//   and buffers kept from run to run: every board's frames into one buffer each, then the answer
+//   to a client.
+// - Steady state, filters on (24 dB/octave 30 Hz high-pass, 50 Hz notch) against filters off
+//   (goal: at most 2), checking that the filters changed the samples.
+// Each ratio is the median of the per-round ratios with its spread; the measurements of a round
+// run interleaved (A B, then B A, ...). It binds the instrument's fixed ports: run it as
+// `tests/netns-run build/bench/bench_sample_stream` when another primary runs.
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,8 +30,6 @@
 
 #include "bench/BenchTiming.h"
 #include "driver/kestrane.h"
-#include "dsp/Biquad.h"
-#include "server/filter.h"
 #include "sim/BoardSimulator.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/SocketIo.h"
@@ -36,149 +40,222 @@
 
 namespace {
 
-using quarlo_test::ReceiveAll;
-using quarlo_test::SendAll;
-
 using bench::Clock;
 using bench::Seconds;
+using quarlo_test::Eventually;
 
 constexpr int kBoards = 5;
 constexpr int kChannels = 60;
 constexpr int kSamples = 480000;
 constexpr int kLeadIn = 5000;
-constexpr int kRounds = 3;
+constexpr int kStarts = 8;  // fresh primary processes for the first fetch, filters off and on in turn
+constexpr int kRounds = 7;
+// Between the set-up and the fetch: arming, the trigger and the recording, which takes 9.6 s at
+// least for 480000 samples (at the fastest interval, 20 us; the 1 ms of this benchmark take 480 s).
+// The simulator records in 0.2 s, so the benchmark waits the shortest recording time: the server
+// sizes and touches the fetch's memory meanwhile, which takes seconds where fresh memory is slow
+// to come by (a machine short of free memory).
+constexpr int kShotMs = 9600;
 constexpr size_t kBoardBytes = size_t(kSamples + kLeadIn) * 48;
 constexpr size_t kAnswerBytes = size_t(kChannels) * kSamples * 4;
 
 std::atomic<int> g_data_connections{0};
-pid_t g_primary = -1;
 
-
-using quarlo_test::Eventually;
-
-// A connected loopback pair.
-bool LoopbackPair(int* sender, int* receiver)
-{
-    int port = 0;
-    const int listener = quarlo_test::ListenLoopback(1, &port);
-    if (listener < 0)
-        return false;
-    *sender = quarlo_test::ConnectLoopback(port);
-    const bool ok = *sender >= 0;
-    *receiver = ok ? accept(listener, nullptr, nullptr) : -1;
-    close(listener);
-    return ok && *receiver >= 0;
-}
-
-// The same bytes over plain loopback TCP: every board's frames at once into one buffer each
-// (one polling receiver, as the server's transfer thread), then the answer to one client.
-double PlainLoopback(const std::vector<uint8_t>& board, std::vector<uint8_t>& answer)
-{
-    std::vector<int> send_fds(kBoards), recv_fds(kBoards);
-    for (int b = 0; b < kBoards; ++b)
-        if (!LoopbackPair(&send_fds[b], &recv_fds[b]))
-            return -1;
-    std::vector<std::vector<uint8_t>> buffers(kBoards, std::vector<uint8_t>(kBoardBytes));
-    int answer_send, answer_recv;
-    if (!LoopbackPair(&answer_send, &answer_recv))
-        return -1;
-    const auto start = Clock::now();
-    std::vector<std::thread> senders;
-    for (int b = 0; b < kBoards; ++b)
-        senders.emplace_back([&, b] { SendAll(send_fds[b], board.data(), board.size()); });
-    std::vector<size_t> got(kBoards, 0);
-    for (int left = kBoards; left > 0;) {
-        std::vector<pollfd> fds;
-        std::vector<int> idx;
-        for (int b = 0; b < kBoards; ++b)
-            if (got[b] < kBoardBytes) {
-                fds.push_back({recv_fds[b], POLLIN, 0});
-                idx.push_back(b);
-            }
-        poll(fds.data(), fds.size(), 1000);
-        for (size_t k = 0; k < fds.size(); ++k) {
-            if (!(fds[k].revents & POLLIN))
-                continue;
-            const int b = idx[k];
-            ssize_t n = recv(recv_fds[b], buffers[b].data() + got[b], kBoardBytes - got[b], MSG_DONTWAIT);
-            if (n > 0 && (got[b] += size_t(n)) == kBoardBytes)
-                --left;
+// The same bytes over plain loopback TCP, with connections and buffers kept from run to run:
+// every board's frames at once into one buffer each (one polling receiver, as the server's
+// transfer thread), then the answer to one client.
+class PlainLoopback {
+public:
+    explicit PlainLoopback(const std::vector<uint8_t>& board) : board_(board)
+    {
+        for (int b = 0; b <= kBoards; ++b)
+            ok_ = ok_ && Pair(&send_[b], &recv_[b]);
+        buffers_.assign(kBoards, std::vector<uint8_t>(kBoardBytes, 1));
+        answer_.assign(kAnswerBytes, 1);
+        client_.assign(kAnswerBytes, 1);
+    }
+    ~PlainLoopback()
+    {
+        for (int b = 0; b <= kBoards; ++b) {
+            close(send_[b]);
+            close(recv_[b]);
         }
     }
-    for (std::thread& t : senders)
-        t.join();
-    std::thread client([&] { ReceiveAll(answer_recv, answer.data(), answer.size()); });
-    SendAll(answer_send, reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
-    client.join();
-    const double seconds = Seconds(Clock::now() - start);
-    for (int b = 0; b < kBoards; ++b) {
-        close(send_fds[b]);
-        close(recv_fds[b]);
+    double Run()
+    {
+        if (!ok_)
+            return -1;
+        const auto start = Clock::now();
+        std::vector<std::thread> senders;
+        for (int b = 0; b < kBoards; ++b)
+            senders.emplace_back([this, b] { quarlo_test::SendAll(send_[b], board_.data(), board_.size()); });
+        std::vector<size_t> got(kBoards, 0);
+        for (int left = kBoards; left > 0;) {
+            std::vector<pollfd> fds;
+            std::vector<int> idx;
+            for (int b = 0; b < kBoards; ++b)
+                if (got[b] < kBoardBytes) {
+                    fds.push_back({recv_[b], POLLIN, 0});
+                    idx.push_back(b);
+                }
+            poll(fds.data(), fds.size(), 1000);
+            for (size_t k = 0; k < fds.size(); ++k) {
+                if (!(fds[k].revents & POLLIN))
+                    continue;
+                const int b = idx[k];
+                ssize_t n = recv(recv_[b], buffers_[b].data() + got[b], kBoardBytes - got[b], MSG_DONTWAIT);
+                if (n > 0 && (got[b] += size_t(n)) == kBoardBytes)
+                    --left;
+            }
+        }
+        for (std::thread& t : senders)
+            t.join();
+        std::thread client([this] { quarlo_test::ReceiveAll(recv_[kBoards], client_.data(), client_.size()); });
+        quarlo_test::SendAll(send_[kBoards], answer_.data(), answer_.size());
+        client.join();
+        return Seconds(Clock::now() - start);
     }
-    close(answer_send);
-    close(answer_recv);
-    return seconds;
-}
 
-// The server's sections (24 dB/octave 30 Hz high-pass, 50 Hz notch, at 1000 Hz) run bare over
-// the same samples: every channel's lead-in and window.
-double BareBiquads(const std::vector<int32_t>& channel)
+private:
+    static bool Pair(int* sender, int* receiver)
+    {
+        int port = 0;
+        const int listener = quarlo_test::ListenLoopback(1, &port);
+        if (listener < 0)
+            return false;
+        *sender = quarlo_test::ConnectLoopback(port);
+        *receiver = *sender >= 0 ? accept(listener, nullptr, nullptr) : -1;
+        close(listener);
+        return *sender >= 0 && *receiver >= 0;
+    }
+
+    const std::vector<uint8_t>& board_;
+    bool ok_ = true;
+    int send_[kBoards + 1] = {}, recv_[kBoards + 1] = {};
+    std::vector<std::vector<uint8_t>> buffers_;
+    std::vector<uint8_t> answer_, client_;
+};
+
+// primary in a folder of its own, for the simulated boards; killed when the object goes.
+class Primary {
+public:
+    explicit Primary(const std::string& dir) : dir_(dir)
+    {
+        FILE* ini = std::fopen((dir + "/primary.ini").c_str(), "w");
+        if (!ini)
+            return;
+        std::fprintf(ini, "LogLevel = 0xA02\n");
+        for (int b = 0; b < kBoards; ++b)
+            std::fprintf(ini, "Board = 127.0.0.%d\n", b + 2);
+        std::fclose(ini);
+        connections_before_ = g_data_connections.load();
+        unlink((dir + "/primary.out").c_str());  // the last primary's "Started" must not be read
+        // Spawned, not forked: a fork would leave every page of this process (the client's
+        // buffers among them) to be copied or faulted in again at its next write, inside the
+        // fetches measured here.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, "primary.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::vector<std::string> env_text;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "PRIMARY_SERIAL_DIR=", 19) != 0)
+                env_text.emplace_back(*e);
+        env_text.push_back("PRIMARY_SERIAL_DIR=" + dir);
+        std::vector<char*> env;
+        for (std::string& e : env_text)
+            env.push_back(e.data());
+        env.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(QUARLO_PRIMARY_BIN), nullptr};
+        if (posix_spawn(&pid_, QUARLO_PRIMARY_BIN, &actions, nullptr, argv, env.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Primary()
+    {
+        closeDeviceDriver();
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Started, the driver open, every board initialised with its data connection.
+    bool Ready()
+    {
+        auto started = [this] {
+            FILE* f = std::fopen((dir_ + "/primary.out").c_str(), "r");
+            if (!f)
+                return false;
+            char line[256];
+            bool found = false;
+            while (!found && std::fgets(line, sizeof line, f))
+                found = std::strstr(line, ": Started") != nullptr;
+            std::fclose(f);
+            return found;
+        };
+        return pid_ > 0 && Eventually(started, 10000, 20) && openDeviceDriver() &&
+               Eventually(
+                   [this] {
+                       return getNumberOfChannels() == kChannels &&
+                              g_data_connections.load() >= connections_before_ + kBoards;
+                   },
+                   20000, 20);
+    }
+
+private:
+    std::string dir_;
+    pid_t pid_ = -1;
+    int connections_before_ = 0;
+};
+
+// The acquisition of the full shot.
+bool SetUp()
 {
-    int hp_count = 0, notch_count = 0;
-    const dsp::BiquadSection* hp = filter_hp24_coefficients(5, 1, &hp_count);
-    const dsp::BiquadSection* notch = filter_notch50_coefficients(5, &notch_count);
-    std::vector<double> x(channel.size()), y(channel.size());
-    double state[8];
-    volatile double sink = 0;
-    const auto start = Clock::now();
-    for (int c = 0; c < kChannels; ++c) {
-        for (size_t k = 0; k < channel.size(); ++k)
-            x[k] = channel[k];
-        dsp::ClearBiquadState(state, size_t(hp_count));
-        dsp::RunBiquadCascade(x.data(), y.data(), x.size(), hp, size_t(hp_count), state);
-        dsp::ClearBiquadState(state, size_t(notch_count));
-        dsp::RunBiquadCascade(y.data(), x.data(), x.size(), notch, size_t(notch_count), state);
-        sink = sink + x[x.size() / 2];
-    }
-    return Seconds(Clock::now() - start);
+    int interval = 1000, count = kSamples, delay = 0;
+    return setupSampleAcquisition(&interval, &count, &delay) && count == kSamples;
 }
 
-pid_t StartPrimary(const std::string& dir)
+// The acquisition, arming, the software trigger and the end of sampling.
+bool Shoot(boardsim::BoardSimulator& sim)
 {
-    FILE* ini = std::fopen((dir + "/primary.ini").c_str(), "w");
-    if (!ini)
-        return -1;
-    std::fprintf(ini, "LogLevel = 0xA02\n");
-    for (int b = 0; b < kBoards; ++b)
-        std::fprintf(ini, "Board = 127.0.0.%d\n", b + 2);
-    std::fclose(ini);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open((dir + "/primary.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || chdir(dir.c_str()) != 0)
-            _exit(126);
-        dup2(out, 1);
-        dup2(out, 2);
-        setenv("PRIMARY_SERIAL_DIR", dir.c_str(), 1);
-        execl(QUARLO_PRIMARY_BIN, QUARLO_PRIMARY_BIN, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
+    if (!SetUp())
+        return false;
+    const uint32_t before = sim.shotNumber();
+    setArmState(true);
+    if (!Eventually([] { return getArmState(); }, 3000, 10))
+        return false;
+    trig();
+    const bool shot = Eventually([&] { return sim.shotNumber() != before; }, 5000, 10) &&
+                      Eventually([] { return !getSamplingState(); }, 10000, 20);
+    setArmState(false);
+    return shot;
 }
 
-// The best of kRounds fetches of the shot; -1 when one fails.
+void SetFilters(bool on)
+{
+    int slope = 24, cutoff = 30;
+    setFilterLowCut(on, &slope, &cutoff);
+    setFilterNotchFrequency(50);
+    setFilterNotch(on);
+}
+
+// One fetch of the shot into the buffer; its seconds, or -1 when it failed.
 double Fetch(std::vector<int32_t>& buffer)
 {
-    double best = 1e9;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = Clock::now();
-        int got = getDataForAllChannels(buffer.data(), int(kAnswerBytes));
-        const double seconds = Seconds(Clock::now() - start);
-        if (got != int(kAnswerBytes))
-            return -1;
-        best = std::min(best, seconds);
-    }
-    return best;
+    const auto start = Clock::now();
+    const int got = getDataForAllChannels(buffer.data(), int(buffer.size() * 4));
+    const double seconds = Seconds(Clock::now() - start);
+    return got == int(kAnswerBytes) ? seconds : -1;
+}
+
+// One line: the ratio of the first measurement's time to the second's over the rounds, the
+// median times and the goal.
+void Print(const char* what, const std::vector<std::vector<double>>& times, const char* goal)
+{
+    std::printf("%-50s %s  (%.3f s / %.3f s)%s%s\n", what, bench::Describe(bench::RatioOf(times, 0, 1)).c_str(),
+                bench::MedianTime(times, 0), bench::MedianTime(times, 1), goal ? "   goal at most " : "",
+                goal ? goal : "");
 }
 
 int Run(const std::string& dir)
@@ -196,75 +273,92 @@ int Run(const std::string& dir)
         std::fprintf(stderr, "bench: simulator: %s\n", error.c_str());
         return 1;
     }
-    g_primary = StartPrimary(dir);
-    if (g_primary <= 0)
-        return 1;
     log_level_mask = 0;
-    auto started = [&dir] {
-        FILE* f = std::fopen((dir + "/primary.out").c_str(), "r");
-        if (!f)
-            return false;
-        char line[256];
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, f))
-            found = std::strstr(line, ": Started") != nullptr;
-        std::fclose(f);
-        return found;
-    };
-    if (!Eventually(started, 10000, 20) || !openDeviceDriver() ||
-        !Eventually([] { return getNumberOfChannels() == kChannels && g_data_connections.load() >= kBoards; },
-                    20000, 20)) {
-        std::fprintf(stderr, "bench: the instrument did not come up (see %s/primary.out)\n", dir.c_str());
-        return 1;
-    }
-    int interval = 1000, count = kSamples, delay = 0;
-    setupSampleAcquisition(&interval, &count, &delay);
-    setArmState(true);
-    Eventually([] { return getArmState(); }, 3000, 20);
-    trig();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Eventually([] { return !getSamplingState(); }, 10000, 20);
-    setArmState(false);
-
-    std::vector<int32_t> buffer(kAnswerBytes / 4);
-    int slope = 24, cutoff = 30;
-    setFilterLowCut(false, &slope, &cutoff);
-    setFilterNotch(false);
-    const double off = Fetch(buffer);  // the first round also lets the simulator compute the shot
-    setFilterLowCut(true, &slope, &cutoff);
-    setFilterNotchFrequency(50);
-    setFilterNotch(true);
-    const double on = Fetch(buffer);
-    if (off < 0 || on < 0) {
-        std::fprintf(stderr, "bench: a fetch failed (see %s/primary.out)\n", dir.c_str());
-        return 1;
-    }
-
-    std::vector<int32_t> frames = sim.shotFrames(0);
-    std::vector<uint8_t> board_bytes(reinterpret_cast<const uint8_t*>(frames.data()),
-                                     reinterpret_cast<const uint8_t*>(frames.data()) + frames.size() * 4);
-    std::vector<uint8_t> answer(kAnswerBytes);
-    double loopback = 1e9;
-    for (int round = 0; round < kRounds; ++round)
-        loopback = std::min(loopback, PlainLoopback(board_bytes, answer));
-    std::vector<int32_t> channel(size_t(kSamples + kLeadIn));
-    for (size_t k = 0; k < channel.size(); ++k)
-        channel[k] = frames[12 * k];
-    double biquads = 1e9;
-    for (int round = 0; round < kRounds; ++round)
-        biquads = std::min(biquads, BareBiquads(channel));
-
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::vector<int32_t> off(kAnswerBytes / 4, 1), on(kAnswerBytes / 4, 1);
     std::printf("full shot: %d boards, %d channels x %d samples (+%d lead-in); %.1f MB from the boards, "
                 "%.1f MB to the client\n",
                 kBoards, kChannels, kSamples, kLeadIn, kBoards * kBoardBytes / 1e6, kAnswerBytes / 1e6);
-    std::printf("getDataForAllChannels, filters off:  %7.3f s\n", off);
-    std::printf("getDataForAllChannels, filters on:   %7.3f s\n", on);
-    std::printf("plain loopback TCP, same bytes:      %7.3f s\n", loopback);
-    std::printf("bare biquad loop, same samples:      %7.3f s\n", biquads);
-    std::printf("ratio filters off / loopback:        %7.2f\n", off / loopback);
-    std::printf("ratio (on - off) / bare biquads:     %7.2f\n", (on - off) / biquads);
-    closeDeviceDriver();
-    return 0;
+
+    // The shot, once: the simulator computes its frames at the first fetch and keeps them for
+    // every later one, so that no fetch measured below waits for the simulator.
+    {
+        Primary primary(dir);
+        if (!primary.Ready() || !Shoot(sim) || Fetch(off) < 0) {
+            std::fprintf(stderr, "bench: the instrument did not come up or shoot (see %s/primary.out)\n", dir.c_str());
+            return 1;
+        }
+    }
+
+    // The first fetch of a fresh primary against the fetches that follow it. As in the field,
+    // the fetch follows the set-up of the acquisition by the time of a shot (kShotMs; the server
+    // prepares the fetch's memory meanwhile).
+    std::vector<std::vector<double>> starts[2];  // per start: {first fetch, steady fetch}
+    for (int start = 0; start < kStarts; ++start) {
+        const bool filters = start % 2 == 1;
+        Primary primary(dir);
+        if (!primary.Ready() || !SetUp()) {
+            std::fprintf(stderr, "bench: the instrument did not come up (see %s/primary.out)\n", dir.c_str());
+            return 1;
+        }
+        SetFilters(filters);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kShotMs));
+        const double f = Fetch(filters ? on : off);
+        const double s1 = Fetch(filters ? on : off), s2 = Fetch(filters ? on : off);
+        if (f < 0 || s1 < 0 || s2 < 0) {
+            std::fprintf(stderr, "bench: a fetch failed (see %s/primary.out)\n", dir.c_str());
+            return 1;
+        }
+        starts[filters].push_back({f, std::min(s1, s2)});
+    }
+
+    // The steady state of one primary.
+    Primary primary(dir);
+    if (!primary.Ready() || !SetUp()) {
+        std::fprintf(stderr, "bench: the instrument did not come up (see %s/primary.out)\n", dir.c_str());
+        return 1;
+    }
+    std::vector<int32_t> frames = sim.shotFrames(0);
+    std::vector<uint8_t> board_bytes(reinterpret_cast<const uint8_t*>(frames.data()),
+                                     reinterpret_cast<const uint8_t*>(frames.data()) + frames.size() * 4);
+    PlainLoopback loopback(board_bytes);
+    bool failed = false;
+    // A fetch's seconds; a failed one is noted (and timed as it went).
+    auto fetch = [&](bool filters) {
+        SetFilters(filters);
+        const double seconds = Fetch(filters ? on : off);
+        failed = failed || seconds < 0;
+        return std::fabs(seconds);
+    };
+    fetch(false);  // the steady state begins
+    const auto vs_loopback =
+        bench::Interleaved(kRounds, {[&] { return fetch(false); }, [&] { return loopback.Run(); }});
+    const auto on_vs_off =
+        bench::Interleaved(kRounds, {[&] { return fetch(true); }, [&] { return fetch(false); }});
+    if (failed || loopback.Run() < 0) {
+        std::fprintf(stderr, "bench: a steady fetch or the loopback reference failed (see %s/primary.out)\n",
+                     dir.c_str());
+        return 1;
+    }
+
+    // The samples: filters off exactly as board 0 sent channel 0's window, and the filters
+    // changed them.
+    bool as_sent = true;
+    for (int k = 0; k < kSamples && as_sent; ++k)
+        as_sent = off[size_t(k)] == frames[size_t(kLeadIn + k) * 12];
+    size_t changed = 0;
+    for (size_t i = 0; i < off.size(); ++i)
+        changed += off[i] != on[i];
+
+    std::printf("ratios: median (smallest-largest) over %d starts (first fetch) or %d rounds (steady)\n", kStarts / 2,
+                kRounds);
+    Print("first fetch after start-up / steady, filters off", starts[0], "1.50");
+    Print("first fetch after start-up / steady, filters on", starts[1], "1.50");
+    Print("steady fetch, filters off / plain loopback", vs_loopback, nullptr);
+    Print("steady fetch, filters on / filters off", on_vs_off, "2.00");
+    std::printf("filters off: samples as the board sent them: %s; the filters changed %.1f%% of the samples\n",
+                as_sent ? "yes" : "NO", 100.0 * double(changed) / double(off.size()));
+    return as_sent && changed > off.size() / 2 ? 0 : 1;
 }
 
 } // namespace
@@ -277,10 +371,5 @@ int main()
         return 1;
     }
     signal(SIGPIPE, SIG_IGN);
-    int rc = Run(dir);
-    if (g_primary > 0) {  // primary runs until it is killed
-        kill(g_primary, SIGKILL);
-        waitpid(g_primary, nullptr, 0);
-    }
-    return rc;
+    return Run(dir);
 }

@@ -36,6 +36,22 @@ int filter_co_index(int cutoff_hz, bool slope12);
 // Filters one channel block in place with the high-pass and notch that are switched on.
 void filter_apply(std::int32_t* samples, std::uint32_t count);
 
+// The passes filter_apply runs, read from the settings and the sample rate at one moment.
+struct FilterPlan {
+    bool hp = false;                   // the high-pass runs
+    bool hp_passes_unchanged = false;  // it is on with a cut-off below its table: a warning, no pass
+    bool notch = false;
+    int fs_ix = 0, co_ix = 0;
+    int hp_sections = 0, notch_sections = 0;
+    dsp::BiquadSection hp_coefficients[2] = {};
+    dsp::BiquadSection notch_coefficients[4] = {};
+};
+FilterPlan filter_plan();
+// Filters channel blocks of `count` samples each in place, every block as filter_apply would
+// with the plan's settings; blocks are run side by side.
+void filter_apply_blocks(const FilterPlan& plan, std::int32_t* const* blocks, int count_of_blocks,
+                         std::uint32_t count);
+
 // One high-pass pass from in to out (out may be in). slope12 selects the 12 dB table.
 void filter_hp(const std::int32_t* in, std::int32_t* out, std::uint32_t count, int rate_hz,
                int slope12, int cutoff_hz);
@@ -54,5 +70,5 @@ const dsp::BiquadSection* filter_notch60_coefficients(int fs_ix, int* sections =
 // (NaN gives 0).
 std::int32_t filter_round(double y);
 
-// Frees the work buffer.
+// Kept for the start-up and shut-down sequence; the filter holds no work space.
 void filter_cleanup();

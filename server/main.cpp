@@ -1,5 +1,5 @@
 // primary, the acquisition server: reads primary.ini and the command line, starts every part
-// of the server in a fixed order and then runs until it is killed.
+// of the server in a fixed order and then runs until SIGINT or SIGTERM ends it (or it is killed).
 #include "server/dml.h"
 #include "server/filter.h"
 #include "server/gps.h"
@@ -12,12 +12,25 @@
 #include "server/ps.h"
 
 #include <csignal>
+#include <pthread.h>
+#include <signal.h>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
+    // Ctrl+C and kill end the server, also when it was started with SIGINT ignored (as a
+    // non-interactive shell starts a background command): both are taken by the main thread
+    // alone, blocked in every other thread from here on.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
     // The start-up report must reach a pipe at once.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::signal(SIGPIPE, SIG_IGN);
@@ -59,6 +72,11 @@ int main(int argc, char** argv)
     primary_phy_init();
     primary_step("Started");
 
-    for (;;)
-        sleep(1);
+    int sig = 0;
+    while (sigwait(&stop, &sig) != 0) {
+    }
+    std::printf("primary: stopped by %s\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
+    // The threads are still at work: the process ends without running destructors under them.
+    std::fflush(nullptr);
+    std::_Exit(EXIT_SUCCESS);
 }

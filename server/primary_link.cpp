@@ -57,6 +57,11 @@ struct Slot {
     // Receiver-side state (under slot_mutex).
     Reassembly rx;
     BoardMessage message;
+    // Repeated failures are logged once, not at every attempt: a connect that fails like the
+    // one before it, and a connection the board closes again soon after it was made.
+    std::atomic<bool> connect_failing{false};
+    std::atomic<bool> closing_early{false};
+    std::atomic<long long> connected_at_ms{0};  // steady clock, of the current control connection
 };
 
 // Never released: the receiver thread runs until the process ends.
@@ -146,6 +151,14 @@ bool read_available(Slot& s, int fd)
         if (n <= 0) {
             if (rx.in_message())
                 finish_message(s);  // logs what was lost
+            const long long now_ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+            const bool early = now_ms - s.connected_at_ms.load() < 1000;
+            const bool repeated = early && s.closing_early.exchange(true);
+            if (!early)
+                s.closing_early.store(false);
+            if (repeated)
+                return false;
             if (n < 0)
                 primary_syserr("socket: read");
             else
@@ -288,6 +301,9 @@ bool connect_within(int fd, const sockaddr* addr, socklen_t len, int timeout_ms)
     return fcntl(fd, F_SETFL, flags) == 0;
 }
 
+int open_socket(const char* host, int port, bool tcp, bool log_failures);
+bool data_connect(int board, bool tcp, bool only_when_closed);
+
 } // namespace
 
 int primary_link_init(const BoardAddress* table, int count)
@@ -343,8 +359,15 @@ int primary_link_connect(int board)
     if (was_open)
         primary_trx_board_lost(board);
     primary_log(LOG_MOD_LINK, LOG_INFO, "Connecting to secondary %d\n", board);
-    int fd = primary_link_open_socket(s.address, s.control_port, true);
+    const bool failing = s.connect_failing.load();
+    int fd = open_socket(s.address, s.control_port, true, !failing);
+    s.connect_failing.store(fd < 0);
+    if (fd < 0 && !failing)
+        primary_log(LOG_MOD_LINK, LOG_INFO, "Secondary %d not reachable; retrying without further messages\n",
+                    board);
     if (fd >= 0) {
+        s.connected_at_ms.store(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
         // A board that stops reading cannot hold a sender for ever.
         timeval tv{LINK_CONNECT_TIMEOUT_MS / 1000, 0};
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
@@ -437,12 +460,19 @@ int primary_link_send(int board, const BoardMessage* m)
     return 0;
 }
 
-bool primary_link_data_connect(int board, bool tcp)
+bool primary_link_data_connect(int board, bool tcp) { return data_connect(board, tcp, false); }
+
+namespace {
+
+// (Re)opens a board's data connection; with only_when_closed an open one is left as it is.
+bool data_connect(int board, bool tcp, bool only_when_closed)
 {
     if (board < 0 || board >= LINK_SLOTS)
         return false;
     Slot& s = g_slots[board];
     std::lock_guard<std::mutex> lock(g_data_mutex);
+    if (only_when_closed && s.data >= 0)
+        return true;
     if (s.data >= 0) {
         shutdown(s.data, SHUT_RDWR);
         close(s.data);
@@ -455,6 +485,8 @@ bool primary_link_data_connect(int board, bool tcp)
                 s.data >= 0 ? "" : "not ", s.address);
     return s.data >= 0;
 }
+
+} // namespace
 
 bool primary_link_data_is_open(int board, bool tcp)
 {
@@ -488,7 +520,13 @@ void primary_link_data_close(int board)
     }
 }
 
-int primary_link_open_socket(const char* host, int port, bool tcp)
+int primary_link_open_socket(const char* host, int port, bool tcp) { return open_socket(host, port, tcp, true); }
+
+bool primary_link_data_open(int board) { return data_connect(board, true, true); }
+
+namespace {
+
+int open_socket(const char* host, int port, bool tcp, bool log_failures)
 {
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -499,24 +537,29 @@ int primary_link_open_socket(const char* host, int port, bool tcp)
     addrinfo* found = nullptr;
     int rc = getaddrinfo(host ? host : "", service, &hints, &found);
     if (rc != 0 || !found) {
-        primary_log(LOG_MOD_LINK, LOG_ERROR, "socket: getaddrinfo error: %s\n", gai_strerror(rc));
+        if (log_failures)
+            primary_log(LOG_MOD_LINK, LOG_ERROR, "socket: getaddrinfo error: %s\n", gai_strerror(rc));
         return -1;
     }
     int fd = socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
     if (fd < 0) {
-        primary_log(LOG_MOD_LINK, LOG_ERROR, "socket: failed to create socket: %d\n", errno);
+        if (log_failures)
+            primary_log(LOG_MOD_LINK, LOG_ERROR, "socket: failed to create socket: %d\n", errno);
         freeaddrinfo(found);
         return -1;
     }
     bool ok = connect_within(fd, found->ai_addr, found->ai_addrlen, LINK_CONNECT_TIMEOUT_MS);
     freeaddrinfo(found);
     if (!ok) {
-        primary_log(LOG_MOD_LINK, LOG_ERROR, "socket: failed to connect\n");
+        if (log_failures)
+            primary_log(LOG_MOD_LINK, LOG_ERROR, "socket: failed to connect\n");
         close(fd);
         return -1;
     }
     return fd;
 }
+
+} // namespace
 
 bool primary_link_check_message(int board, const BoardMessage* m, int received)
 {

@@ -38,6 +38,9 @@ int primary_link_send(int board, const BoardMessage* m);
 
 // Data connection (raw samples of a transfer).
 bool primary_link_data_connect(int board, bool tcp);
+// Opens the data connection when it is closed and leaves an open one alone (two threads that
+// both find it closed open it once); true when it is open.
+bool primary_link_data_open(int board);
 bool primary_link_data_is_open(int board, bool tcp);
 int primary_link_data_socket(int board);
 void primary_link_data_close(int board);

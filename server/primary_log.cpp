@@ -5,12 +5,16 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
 std::atomic<unsigned> g_level_mask{LOG_DEFAULT_LEVEL_MASK};
 std::atomic<unsigned> g_module_mask{LOG_DEFAULT_MODULE_MASK};
 std::atomic<std::FILE*> g_stream{nullptr};
+// Held while a line is written and while the stream is switched, so that a stream is never
+// closed (by whoever switched away from it) under a line being written to it.
+std::mutex g_write_mutex;
 } // namespace
 
 void primary_log_set_masks(unsigned level_mask, unsigned module_mask)
@@ -19,7 +23,11 @@ void primary_log_set_masks(unsigned level_mask, unsigned module_mask)
     g_module_mask.store(module_mask);
 }
 
-void primary_log_set_stream(std::FILE* stream) { g_stream.store(stream); }
+void primary_log_set_stream(std::FILE* stream)
+{
+    std::lock_guard<std::mutex> lock(g_write_mutex);
+    g_stream.store(stream);
+}
 
 std::FILE* primary_log_stream()
 {
@@ -36,13 +44,14 @@ void primary_log(unsigned module, unsigned levels, const char* format, ...)
 {
     if (!primary_log_enabled(module, levels))
         return;
-    std::FILE* out = primary_log_stream();
     va_list args;
     va_start(args, format);
-    flockfile(out);
-    std::vfprintf(out, format, args);
-    funlockfile(out);
-    std::fflush(out);
+    {
+        std::lock_guard<std::mutex> lock(g_write_mutex);
+        std::FILE* out = primary_log_stream();
+        std::vfprintf(out, format, args);
+        std::fflush(out);
+    }
     va_end(args);
 }
 

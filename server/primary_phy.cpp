@@ -165,25 +165,44 @@ void control_thread(BoardControl* c)
 {
     const int board = c->index;
     primary_log(LOG_MOD_CONTROL, LOG_DEBUG, "Starting secondary thread for board %d\n", board);
-    int wait_ms = primary_phy_first_wait_ms(board);
+    auto step_at = Clock::now() + std::chrono::milliseconds(primary_phy_first_wait_ms(board));
     {
         std::lock_guard<std::mutex> lock(c->mutex);
         reset_cache(*c);
         c->flags = 0;
         c->state.store(PHY_NOT_CONNECTED);
     }
+    // A board that drops its control connection soon after it was made is retried after a
+    // back-off that doubles up to PHY_MAX_BACKOFF_MS, instead of at once.
+    auto connected_at = Clock::now();
+    int backoff_ms = 0;
+    // After a loss: the time of the next connect, later and later while connections keep
+    // ending within PHY_SHORT_CONNECTION_MS. False when the connection had held.
+    auto back_off = [&](Clock::time_point now) {
+        const auto lived_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - connected_at).count();
+        if (lived_ms >= PHY_SHORT_CONNECTION_MS) {
+            if (backoff_ms != 0)
+                primary_log(LOG_MOD_CONTROL, LOG_INFO, "phy(%d): connection held, back-off ended\n", board);
+            backoff_ms = 0;
+            return false;
+        }
+        const bool first = backoff_ms == 0;
+        backoff_ms = first ? primary_phy_next_wait_ms(PHY_NOT_CONNECTED, board, false)
+                           : std::min(2 * backoff_ms, PHY_MAX_BACKOFF_MS);
+        if (first)
+            primary_log(LOG_MOD_CONTROL, LOG_WARNING,
+                        "phy(%d): connection lost %lld ms after it was made; retrying with a back-off of up to "
+                        "%d ms\n",
+                        board, static_cast<long long>(lived_ms), PHY_MAX_BACKOFF_MS);
+        step_at = now + std::chrono::milliseconds(backoff_ms);
+        return true;
+    };
     for (;;) {
         bool timed_out;
         bool up;
         {
             std::unique_lock<std::mutex> lock(c->mutex);
-            if (wait_ms == 0) {
-                primary_log(LOG_MOD_CONTROL, LOG_ERROR, "phy(%d) Invalid time-out!\n", board);
-                wait_ms = 1000;
-            }
-            const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
-            wait_ms = 0;
-            timed_out = !c->cond.wait_until(lock, deadline, [c] { return c->link_down.load(); });
+            timed_out = !c->cond.wait_until(lock, step_at, [c] { return c->link_down.load(); });
             up = primary_link_is_up(board);
             if (c->link_down.exchange(false))
                 up = false;
@@ -206,50 +225,58 @@ void control_thread(BoardControl* c)
                 std::lock_guard<std::mutex> lock(c->mutex);
                 c->state.store(PHY_NOT_CONNECTED);
                 c->flags &= ~PHY_FLAG_POLL_DUE;
-            }
-            primary_phy_combine_status(board, 0);
-        }
-        if (!up)
-            timed_out = true;  // a lost connection is taken up at once
-        if (timed_out) {
-            const int state = c->state.load();
-            bool ok = true;
-            int next = state;
-            switch (state) {
-            case PHY_NOT_CONNECTED:
-                ok = primary_link_connect(board) == 0;
-                next = ok ? PHY_CONNECTED : PHY_NOT_CONNECTED;
-                break;
-            case PHY_CONNECTED:
-                next = PHY_TO_INITIALISE;
-                break;
-            case PHY_TO_INITIALISE:
-                ok = primary_phy_init_board(c) == 1;
-                next = ok ? PHY_INITIALISED : PHY_NOT_CONNECTED;
-                break;
-            case PHY_INITIALISED:
-                ok = primary_link_data_connect(board, true);
-                next = ok ? PHY_RUNNING : PHY_NOT_CONNECTED;
-                break;
-            default:
-                break;
-            }
-            {
-                std::lock_guard<std::mutex> lock(c->mutex);
-                if (state == PHY_CONNECTED) {
-                    reset_cache(*c);
-                    c->failed_polls = 0;
-                }
-                if (state == PHY_RUNNING)
-                    c->flags |= PHY_FLAG_POLL_DUE;
-                c->state.store(next);
                 c->cond.notify_all();
             }
-            wait_ms = primary_phy_next_wait_ms(state, board, ok);
+            primary_phy_combine_status(board, 0);
+            if (back_off(Clock::now()))
+                continue;
+            timed_out = true;  // a lost connection is taken up at once
         }
-        std::lock_guard<std::mutex> lock(c->mutex);
-        if ((c->flags || c->link_down.load()) && wait_ms == 0)
-            wait_ms = 50;
+        if (!timed_out)
+            continue;  // woken early with nothing to do: the step stays due when it was
+        const int state = c->state.load();
+        bool ok = true;
+        int next = state;
+        switch (state) {
+        case PHY_NOT_CONNECTED:
+            ok = primary_link_connect(board) == 0;
+            next = ok ? PHY_CONNECTED : PHY_NOT_CONNECTED;
+            if (ok)
+                connected_at = Clock::now();
+            break;
+        case PHY_CONNECTED:
+            next = PHY_TO_INITIALISE;
+            break;
+        case PHY_TO_INITIALISE:
+            ok = primary_phy_init_board(c) == 1;
+            next = ok ? PHY_INITIALISED : PHY_NOT_CONNECTED;
+            break;
+        case PHY_INITIALISED:
+            // The data connection is opened afresh (the one from before the board's restart may
+            // be dead), except while a transfer is set up or runs: a connection that its set-up
+            // opened is kept, as reopening it would end the transfer that runs on it.
+            ok = primary_phy_transfer_active() ? primary_link_data_open(board) : primary_link_data_connect(board, true);
+            next = ok ? PHY_RUNNING : PHY_NOT_CONNECTED;
+            break;
+        default:
+            break;
+        }
+        {
+            std::lock_guard<std::mutex> lock(c->mutex);
+            if (state == PHY_CONNECTED) {
+                reset_cache(*c);
+                c->failed_polls = 0;
+            }
+            if (state == PHY_RUNNING)
+                c->flags |= PHY_FLAG_POLL_DUE;
+            c->state.store(next);
+            c->cond.notify_all();
+        }
+        step_at = Clock::now() + std::chrono::milliseconds(primary_phy_next_wait_ms(state, board, ok));
+        // An initialisation that failed because the board dropped the connection it had just
+        // accepted backs off as well.
+        if (!ok && state != PHY_NOT_CONNECTED && !primary_link_is_up(board))
+            back_off(Clock::now());
     }
 }
 
@@ -274,6 +301,22 @@ bool send_arm(int board, int state)
 } // namespace
 
 BoardControl* primary_phy_control(int board) { return valid_slot(board) ? &g_control[board] : nullptr; }
+
+bool primary_phy_wait_initialised(int board, int timeout_ms)
+{
+    if (!configured(board))
+        return false;
+    BoardControl& c = g_control[board];
+    auto settled = [&c] {
+        const int s = c.state.load();
+        return s == PHY_RUNNING || s == PHY_NOT_CONNECTED;
+    };
+    std::unique_lock<std::mutex> lock(c.mutex);
+    if (!settled())
+        primary_log(LOG_MOD_CONTROL, LOG_DEBUG, "phy(%d): waiting for the initialisation to finish\n", board);
+    c.cond.wait_for(lock, std::chrono::milliseconds(timeout_ms), settled);
+    return c.state.load() == PHY_RUNNING;
+}
 
 int primary_phy_first_wait_ms(int board) { return board * 200 + 500; }
 
@@ -336,10 +379,16 @@ bool primary_phy_poll_status(BoardControl* c)
         return false;
     const int board = c->index;
     std::unique_ptr<BoardRequest> answer;
-    bool answered = transact_answer(board, primary_proto_build_get_status, answer) == 0 &&
-                    answer_data(*answer, 4, -1) >= 4;
+    const int rc = transact_answer(board, primary_proto_build_get_status, answer);
+    bool answered = rc == 0 && answer_data(*answer, 4, -1) >= 4;
     uint32_t word = answered ? board_get_u32(answer->message.payload + 1) : 0;
-    c->failed_polls = answered ? 0 : c->failed_polls + 1;
+    // Only silence counts against a board: an error answer shows it alive, a poll that could
+    // not be sent says nothing new (its link is down), and a board busy sending a transfer may
+    // answer late.
+    if (rc == 0)
+        c->failed_polls = 0;
+    else if (rc == -5 && !primary_phy_transfer_active())
+        ++c->failed_polls;
     if (c->failed_polls >= PHY_MAX_FAILED_POLLS) {
         c->failed_polls = 0;
         c->reconnect.store(true);
@@ -640,33 +689,37 @@ int primary_phy_set_arm_state(int state)
 
     int result = state;
     if (all_answered && count > 0) {
+        // What the boards show: with a trigger board its own bits (as the status polls combine
+        // them), else the bits of every board that reported. A board whose link is down has
+        // nothing to say and is not polled.
         bool confirmed = false;
-        int reported_state = -1;  // what the last pass with a reporting board showed
+        int reported_state = -1;  // what the last pass with a report showed
         for (int pass = 0; pass < 32 && !confirmed; ++pass) {
             if (pass > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             uint32_t flags = 0;
-            int reporting = 0;
+            bool reported = false;
             for (int b = 0; b < count; ++b) {
+                if (!primary_link_is_up(b))
+                    continue;
                 BoardControl& c = g_control[b];
                 bool answered;
                 {
                     std::lock_guard<std::mutex> lock(c.mutex);
                     answered = primary_phy_poll_status(&c);
                 }
-                if (answered) {
-                    uint32_t word = primary_phy_status_word(b);
-                    flags |= word;
-                    primary_log(LOG_MOD_CONTROL, LOG_DEBUG, "phy: %d reported back %08x\n", b, word);
-                    ++reporting;
-                } else {
-                    flags = 0;
-                }
+                if (!answered)
+                    continue;
+                const uint32_t word = primary_phy_status_word(b);
+                primary_log(LOG_MOD_CONTROL, LOG_DEBUG, "phy: %d reported back %08x\n", b, word);
+                if (one && b != trig)
+                    continue;
+                flags |= word;
+                reported = true;
             }
-            int armed = (flags & SECONDARY_ARM) ? 1 : 0;
-            if (reporting > 0) {
-                reported_state = armed;
-                confirmed = armed == state;
+            if (reported) {
+                reported_state = (flags & SECONDARY_ARM) ? 1 : 0;
+                confirmed = reported_state == state;
             }
         }
         if (!confirmed) {

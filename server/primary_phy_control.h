@@ -19,8 +19,14 @@ constexpr int PHY_TO_INITIALISE = 2;
 constexpr int PHY_INITIALISED = 3;
 constexpr int PHY_RUNNING = 4;
 
-// A board whose status polls fail this many times in a row is reconnected and initialised again.
+// A board whose status polls time out this many times in a row (outside a data transfer) is
+// reconnected and initialised again.
 constexpr int PHY_MAX_FAILED_POLLS = 3;
+// A control connection lost within this time of being made starts a back-off: the next connect
+// waits the state table's retry time, doubled after every further short connection up to the
+// maximum.
+constexpr int PHY_SHORT_CONNECTION_MS = 1000;
+constexpr int PHY_MAX_BACKOFF_MS = 4000;
 
 struct BoardControl {
     bool started = false;  // its control thread runs (for the life of the process)
@@ -38,12 +44,16 @@ struct BoardControl {
     int input_range = -1;
     int input_gain = -1;
     int input_mode = -1;
-    int failed_polls = 0;             // under mutex
+    int failed_polls = 0;             // status polls timed out in a row; under mutex
     std::atomic<bool> reconnect{false};  // too many failed polls: start the board afresh
 };
 
 // The control record of a board slot, null outside 0..4.
 BoardControl* primary_phy_control(int board);
+
+// Waits while the board is being connected and initialised (at most timeout_ms); true when it
+// then runs, false when it is not connected (or still not ready).
+bool primary_phy_wait_initialised(int board, int timeout_ms);
 
 // One status poll; the caller holds the board mutex. True when the board answered with a
 // status word (which is then combined), false when the word is taken as 0.

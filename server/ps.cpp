@@ -14,6 +14,7 @@
 #include "server/primary_link.h"
 #include "server/primary_log.h"
 #include "server/primary_phy.h"
+#include "server/ps_stream.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,8 +26,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -185,6 +188,8 @@ void SetCircularBufferSize(Request& rq)
         dml_set_buffer_size(size);
         for (int b = 0; b < rq.board_count; ++b)
             primary_phy_set_sample_count(b, size, dml_get_lead_in());
+        // The memory of this shot's fetch is had now, not while the client waits for its samples.
+        ps_prepare_shot(rq.board_count, static_cast<std::size_t>(dml_get_lead_in()) + static_cast<std::size_t>(size));
     }
     rq.out.U32(static_cast<std::uint32_t>(dml_get_buffer_size()));
 }
@@ -776,21 +781,51 @@ void SendAnswer(int sock, std::uint16_t code, const Answer& answer)
         std::vector<std::uint8_t> message(ClientMessageHeader::SIZE + answer.bytes.size());
         header.Encode(message.data());
         std::copy(answer.bytes.begin(), answer.bytes.end(), message.begin() + ClientMessageHeader::SIZE);
-        ps_send_all(sock, message.data(), message.size(), "ps: Can't send small response.");
+        if (!ps_send_all(sock, message.data(), message.size(), "ps: Can't send small response.") &&
+            errno == ETIMEDOUT)
+            shutdown(sock, SHUT_RDWR); // a client that reads nothing more is out of step for good
         return;
     }
-    if (ps_send_header(sock, code, header.length))
-        ps_send_all(sock, answer.bytes.data(), answer.bytes.size(), "ps: Write payload");
+    if ((!ps_send_header(sock, code, header.length) ||
+         !ps_send_all(sock, answer.bytes.data(), answer.bytes.size(), "ps: Write payload")) &&
+        errno == ETIMEDOUT)
+        shutdown(sock, SHUT_RDWR);
 }
 
 // ---- connections ----
 
+using Clock = std::chrono::steady_clock;
+
+std::atomic<int> g_receive_timeout_ms{PS_RECEIVE_TIMEOUT_MS};
+std::atomic<int> g_send_stall_ms{PS_SEND_STALL_MS};
+
+// Waits until the socket is readable or the deadline has passed; false at the deadline.
+bool ReadableBy(int sock, Clock::time_point deadline)
+{
+    for (;;) {
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        struct pollfd pfd = {sock, POLLIN, 0};
+        int pr = poll(&pfd, 1, static_cast<int>(std::min<long long>(left + 1, 60000)));
+        if (pr > 0)
+            return true;
+        if (pr < 0 && errno != EINTR)
+            return true; // the receive that follows reports the failure
+    }
+}
+
 // Receives exactly `length` bytes unless the peer closes or fails; returns the bytes received,
-// or -1 on a receive error.
-long ReceiveFull(int sock, std::uint8_t* buffer, std::size_t length)
+// -1 on a receive error, or -2 when the deadline passed first (errno ETIMEDOUT).
+long ReceiveFull(int sock, std::uint8_t* buffer, std::size_t length, Clock::time_point deadline)
 {
     std::size_t got = 0;
     while (got < length) {
+        if (!ReadableBy(sock, deadline)) {
+            errno = ETIMEDOUT;
+            return -2;
+        }
         ssize_t n = recv(sock, buffer + got, length - got, 0);
         if (n < 0) {
             if (errno == EINTR)
@@ -805,15 +840,25 @@ long ReceiveFull(int sock, std::uint8_t* buffer, std::size_t length)
 }
 
 // Reads and throws away `length` bytes in pieces, without holding them; returns the bytes
-// thrown away, or -1 on a receive error.
+// thrown away, -1 on a receive error, or -2 when no byte came for the receive time-out.
 long long Discard(int sock, std::uint64_t length)
 {
-    static thread_local std::uint8_t sink[65536];
+    // Large pieces keep the number of receive calls small; the kernel copies nothing into
+    // them while it can drop the bytes itself.
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    const std::unique_ptr<std::uint8_t[]> sink(new (std::nothrow) std::uint8_t[kPiece]);
+    if (!sink)
+        return -1;
     std::uint64_t done = 0;
     bool truncate = true; // let the kernel drop the bytes without copying them
     while (done < length) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, truncate ? (1u << 20) : sizeof sink));
-        ssize_t n = recv(sock, sink, want, truncate ? MSG_TRUNC : 0);
+        if (!ReadableBy(sock, Clock::now() + std::chrono::milliseconds(g_receive_timeout_ms.load()))) {
+            errno = ETIMEDOUT;
+            return -2;
+        }
+        // Never more than the buffer holds, whether or not the kernel copies.
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kPiece));
+        ssize_t n = recv(sock, sink.get(), want, truncate ? MSG_TRUNC : 0);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -863,9 +908,17 @@ void ClientThread(int slot)
             primary_log(LOG_MOD_PS, LOG_ERROR, "Exception!\n");
             countdown = 0;
         } else if (pfd.revents & (POLLIN | POLLHUP | POLLERR)) {
+            // A message that has begun to arrive must be whole within the receive time-out (a
+            // payload being thrown away: while its bytes keep coming), else the connection ends,
+            // so that clients that send part of a message cannot hold the slots.
+            const auto deadline = Clock::now() + std::chrono::milliseconds(g_receive_timeout_ms.load());
             std::uint8_t head[ClientMessageHeader::SIZE];
-            long got = ReceiveFull(sock, head, sizeof head);
-            if (got < 0) {
+            long got = ReceiveFull(sock, head, sizeof head, deadline);
+            if (got == -2) {
+                primary_log(LOG_MOD_PS, LOG_ERROR, "ps%d: Message not complete within %d ms, closing the connection\n",
+                            sock, g_receive_timeout_ms.load());
+                countdown = 0;
+            } else if (got < 0) {
                 primary_syserr("ps: header recv()");
                 countdown = 0;
             } else if (got == 0) {
@@ -883,25 +936,33 @@ void ClientThread(int slot)
                 std::uint64_t received = 0;
                 std::vector<std::uint8_t> payload;
                 bool receive_failed = false;
+                bool timed_out = false;
                 if (header.length > PS_MAX_REQUEST) {
                     long long n = Discard(sock, header.length);
-                    if (n < 0) {
+                    timed_out = n == -2;
+                    if (n == -1) {
                         primary_syserr("ps: payload recv()");
                         receive_failed = true;
-                    } else {
+                    } else if (n >= 0) {
                         received = static_cast<std::uint64_t>(n);
                     }
                 } else if (header.length > 0) {
                     payload.resize(header.length);
-                    long n = ReceiveFull(sock, payload.data(), payload.size());
-                    if (n < 0) {
+                    long n = ReceiveFull(sock, payload.data(), payload.size(), deadline);
+                    timed_out = n == -2;
+                    if (n == -1) {
                         primary_syserr("ps: payload recv()");
                         receive_failed = true;
-                    } else {
+                    } else if (n >= 0) {
                         received = static_cast<std::uint64_t>(n);
                     }
                 }
-                if (!receive_failed && received == header.length) {
+                if (timed_out) {
+                    primary_log(LOG_MOD_PS, LOG_ERROR,
+                                "ps%d: Message not complete within %d ms, closing the connection\n", sock,
+                                g_receive_timeout_ms.load());
+                    countdown = 0;
+                } else if (!receive_failed && received == header.length) {
                     ps_dispatch(sock, header.command, payload.empty() ? nullptr : payload.data(), header.length);
                 } else {
                     primary_log(LOG_MOD_PS, LOG_ERROR, "Read length (%llu) doesn't match expected (%u)\n",
@@ -978,14 +1039,33 @@ void ps_set_gps_available(bool available) { g_gps_available.store(available); }
 void ps_stop() {}
 void ps_notify_trig(int, int) {}
 
+void ps_set_receive_timeout(int ms) { g_receive_timeout_ms.store(ms > 0 ? ms : PS_RECEIVE_TIMEOUT_MS); }
+void ps_set_send_stall_timeout(int ms) { g_send_stall_ms.store(ms > 0 ? ms : PS_SEND_STALL_MS); }
+
 bool ps_send_all(int sock, const void* data, std::size_t length, const char* what, std::size_t* sent_out)
 {
     std::size_t sent_here = 0;
     std::size_t& sent = sent_out ? *sent_out : sent_here;
     sent = 0;
     const auto* p = static_cast<const std::uint8_t*>(data);
+    const int stall_ms = g_send_stall_ms.load();
+    auto last_progress = Clock::now();
     while (sent < length) {
-        ssize_t n = send(sock, p + sent, length - sent, MSG_NOSIGNAL);
+        ssize_t n = send(sock, p + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The client does not take the bytes: wait, but not for ever.
+            const long long left =
+                stall_ms - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress).count();
+            if (left <= 0) {
+                primary_log(LOG_MOD_PS, LOG_ERROR, "%s: the client took nothing for %d ms, giving up\n", what,
+                            stall_ms);
+                errno = ETIMEDOUT;
+                return false;
+            }
+            struct pollfd pfd = {sock, POLLOUT, 0};
+            poll(&pfd, 1, static_cast<int>(left));
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -997,6 +1077,7 @@ bool ps_send_all(int sock, const void* data, std::size_t length, const char* wha
             return false;
         }
         sent += static_cast<std::size_t>(n);
+        last_progress = Clock::now();
     }
     return true;
 }
@@ -1011,7 +1092,9 @@ bool ps_send_header(int sock, std::uint16_t command, std::uint32_t length)
     std::size_t sent = 0;
     if (ps_send_all(sock, head, sizeof head, "ps: Write header", &sent))
         return true;
+    const int error = errno;
     primary_log(LOG_MOD_PS, LOG_DEBUG | LOG_ERROR, "ps: %d bytes written\n", static_cast<int>(sent));
+    errno = error;
     return false;
 }
 

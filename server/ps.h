@@ -11,6 +11,11 @@ constexpr int PS_MAX_CLIENTS = 32;
 // read and thrown away and the request is answered as a wrong length.
 constexpr std::uint32_t PS_MAX_REQUEST = 4 + 60000;
 constexpr int PS_NOISE_CHANNELS = 384;
+// A request that has begun to arrive must be whole within this time, else the connection ends.
+constexpr int PS_RECEIVE_TIMEOUT_MS = 5000;
+// An answer the client takes no byte of for this long is given up (a sample stream ends with
+// the abort mark).
+constexpr int PS_SEND_STALL_MS = 10000;
 
 // Opens the listening socket and starts the accept thread. 0, or -1 when the port cannot be
 // bound (the error is printed).
@@ -33,8 +38,13 @@ void ps_set_gps_available(bool available);
 void ps_stop();
 void ps_notify_trig(int board, int channel);
 
+// Test hooks: the receive time-out and the send-stall limit in ms (0 or less: the default).
+void ps_set_receive_timeout(int ms);
+void ps_set_send_stall_timeout(int ms);
+
 // Writes every byte or fails: true when all went out. Reports failures with `what`; the bytes
-// that went out are stored in `sent_out` when it is given.
+// that went out are stored in `sent_out` when it is given. A client that takes no byte for the
+// send-stall limit fails it with errno ETIMEDOUT.
 bool ps_send_all(int sock, const void* data, std::size_t length, const char* what,
                  std::size_t* sent_out = nullptr);
 

@@ -17,3 +17,13 @@ bool ps_send_board_channels(int sock, int channels, int first_channel, const std
 // truncated toward zero) removed when asked, both in 64 bits and saturated to int32.
 void ps_correct_block(std::int32_t* block, std::size_t count, bool add_offset, std::int32_t offset,
                       bool remove_mean);
+
+// Sizes and touches the stream's work space for channel blocks of `block` values (lead-in plus
+// sample count) and starts its worker threads, so that the stream of the shot that follows
+// finds them ready (after a stream that runs).
+void ps_stream_prepare(std::size_t block);
+
+// The memory of the next shot's fetch for boards 0..board_count-1 (the transfer's receive
+// buffers and the stream's work space), sized and touched on a thread of its own; returns at
+// once. A fetch that begins meanwhile waits for it.
+void ps_prepare_shot(int board_count, std::size_t block);

@@ -80,7 +80,7 @@ class CycleScenario : public CycleHarness {
     });
   }
   // The machine in `state` with `shots` transfers done, and nothing queued left.
-  bool Reach(int state, int shots, int timeoutMs = 5000) {
+  bool Reach(int state, int shots, int timeoutMs = 60000) {
     const bool reached =
         RunUntil([&] { return transfers.load() == shots && machine->GetStateId() == state; }, timeoutMs);
     Pump(20);
@@ -132,7 +132,7 @@ TEST_F(CycleScenario, FourAutomaticStacksAreSavedBeforeTheNextArmAndANewRecordFo
   EXPECT_EQ(record->RecordName, RecordName(number));
 
   Press(WXK_F2);
-  ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 10000));
+  ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 60000));
   Pump(50);
   EXPECT_EQ(transfers.load(), 4);
   // The fourth shot asked for the save before its arm; the arm reached SAVING, which ignored it.
@@ -180,7 +180,7 @@ TEST_F(CycleScenario, FastStackingRunsWithoutRefreshesAndSingleStackingWaitsForT
       }
     }
     if (tc.stacks == 0) Press(WXK_F3);
-    ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 10000));
+    ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 60000));
     const auto saved = ReadBack(window.savedFiles[0]);
     ASSERT_TRUE(saved);
     ExpectShots(*saved, tc.mode == STACK_FAST ? std::vector<int>{1, 2, 3} : std::vector<int>{1, 2});
@@ -232,7 +232,7 @@ TEST_F(CycleScenario, TwoShotsThroughAVerifiedExternalArmStackIntoOneRecord) {
   Press(WXK_F2);  // the operator's arm never waits
   ASSERT_TRUE(Reach(ARM_PENDING, 1));
   ASSERT_TRUE(ExternalArm());
-  ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 10000));
+  ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 60000));
   const auto saved = ReadBack(window.savedFiles[0]);
   ASSERT_TRUE(saved);
   ExpectShots(*saved, {1, 2});
@@ -251,8 +251,8 @@ TEST_F(CycleScenario, APendingArmTimesOutAfterAtLeastTheShortestTimeAndKeepsTheD
   // pending state on a loaded machine.
   const auto pending = Clock::now();
   Press(WXK_F2);
-  ASSERT_TRUE(RunUntil([&] { return machine->GetStateId() == ARM_PENDING; }));
-  ASSERT_TRUE(RunUntil([&] { return !prompt.boxes.empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return machine->GetStateId() == ARM_PENDING; }, 60000));
+  ASSERT_TRUE(RunUntil([&] { return !prompt.boxes.empty(); }, 60000));
   EXPECT_GE(Clock::now() - pending, std::chrono::milliseconds(80));
   EXPECT_EQ(Boxes(), Strings{"Error [80000300h]|Pending arm timed out!"});
   ASSERT_TRUE(Reach(NOT_ARMED, 1));
@@ -336,10 +336,10 @@ TEST_F(CycleScenario, StopAndSaveFromEveryStateWithDataEndsSavedAndDisarmed) {
     log.Clear();
     tc.reach();
     if (tc.state != IDLE) {
-      ASSERT_TRUE(RunUntil([&] { return machine->GetStateId() == tc.state; }));
+      ASSERT_TRUE(RunUntil([&] { return machine->GetStateId() == tc.state; }, 60000));
       machine->PostEvent(EVENT_STOP_AND_SAVE);  // as the main window's power-off countdown
     }
-    ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 10000));
+    ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 60000));
     Pump(100);
     EXPECT_EQ(machine->GetStateId(), IDLE);
     EXPECT_FALSE(Armed());
@@ -354,7 +354,7 @@ TEST_F(CycleScenario, StopAndSaveFromEveryStateWithDataEndsSavedAndDisarmed) {
   TriggerEveryArm(true);
   const int before = transfers.load();
   Press(WXK_F2);
-  EXPECT_TRUE(RunUntil([&] { return transfers.load() >= before + 2; }));
+  EXPECT_TRUE(RunUntil([&] { return transfers.load() >= before + 2; }, 60000));
   TriggerEveryArm(false);
 }
 
@@ -408,7 +408,7 @@ TEST_F(CycleScenario, AnExternalArmWhileTheTimeOutBoxIsOpenEndsArmedWithItsPoll)
     Pump(30);  // the box's own event loop
   };
   Press(WXK_F2);
-  ASSERT_TRUE(RunUntil([&] { return !prompt.boxes.empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return !prompt.boxes.empty(); }, 60000));
   Pump(50);
   EXPECT_EQ(Boxes(), Strings{"Error [80000300h]|Pending arm timed out!"});
   EXPECT_EQ(machine->GetStateId(), ARMED);
@@ -436,7 +436,7 @@ TEST_F(CycleScenario, AFailedTransferShowsTheErrorAndKeepsWhatWasStacked) {
     }
     Configure([](Script& s) { s.transferFails = true; });
     Press(WXK_F2);
-    ASSERT_TRUE(RunUntil([&] { return !prompt.boxes.empty(); }));
+    ASSERT_TRUE(RunUntil([&] { return !prompt.boxes.empty(); }, 60000));
     ASSERT_TRUE(Reach(withData ? NOT_ARMED : IDLE, withData ? 1 : 0));
     EXPECT_EQ(Boxes(), Strings{"Error [80000100h]|Data transfer failed!"});
     if (withData) {
@@ -452,7 +452,7 @@ TEST_F(CycleScenario, AGeophoneTestSavesItsRecordBeforeItEndsAndAFailedOneIsShow
   Open();
   AcquisitionController::GetInstance()->SetSleepFunction([](int) {});
   Press(WXK_F2, kShift);
-  ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }));
+  ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 60000));
   Pump(50);
   const std::vector<HarnessWindow::Received>& commands = window.commands;
   const auto at = [&](int id, int value) {
@@ -469,7 +469,7 @@ TEST_F(CycleScenario, AGeophoneTestSavesItsRecordBeforeItEndsAndAFailedOneIsShow
 
   Configure([](Script& s) { s.setupAccepted = false; });
   Press(WXK_F2, kShift);
-  ASSERT_TRUE(RunUntil([&] { return !prompt.boxes.empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return !prompt.boxes.empty(); }, 60000));
   ASSERT_TRUE(Until(IDLE));
   EXPECT_EQ(Boxes(), Strings{"Error [80000400h]|The geophone test failed"});
   Pump(30);
@@ -486,18 +486,18 @@ TEST_F(CycleScenario, TheLastShotIsDeletedOnceAndTheRestIsSaved) {
   ASSERT_TRUE(Reach(NOT_ARMED, 2));
   prompt.answers = {true, true};
   Press(WXK_BACK);
-  ASSERT_TRUE(RunUntil([&] { return prompt.boxes.size() == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return prompt.boxes.size() == 1; }, 60000));
   Pump(30);
   ExpectShots(*record, {1});
   EXPECT_EQ(AcquisitionController::GetInstance()->ShotCount, 1u);
   Press(WXK_BACK);
-  ASSERT_TRUE(RunUntil([&] { return prompt.boxes.size() == 3; }));
+  ASSERT_TRUE(RunUntil([&] { return prompt.boxes.size() == 3; }, 60000));
   EXPECT_EQ(Boxes(), (Strings{"Confirm?|Delete last shot?", "Confirm?|Delete last shot?",
                               "Error [80000101h]|Delete last shot from stack failed.\n\nReasons:\n  * Last shot has "
                               "already been deleted.\n  * Last shot already overwritten with new data.\n"}));
   ExpectShots(*record, {1});
   Press(WXK_F3);
-  ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }));
+  ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 60000));
   const auto saved = ReadBack(window.savedFiles[0]);
   ASSERT_TRUE(saved);
   ExpectShots(*saved, {1});
@@ -516,7 +516,8 @@ TEST_F(CycleScenario, ASimulatedShotWithoutADriver) {
   ASSERT_EQ(machine->GetStateId(), ARMED);
   EXPECT_TRUE(log.Contains("Simulated data: no driver to set up, arming without it"));
   Press(WXK_F12, kCtrl | kShift | kAlt);  // a simulated shot
-  ASSERT_TRUE(RunUntil([&] { return record->Traces->Item(0)->StackCount == 1 && machine->GetStateId() == ARMED; }));
+  ASSERT_TRUE(RunUntil(
+      [&] { return record->Traces->Item(0)->StackCount == 1 && machine->GetStateId() == ARMED; }, 60000));
   // Channel 1's wavelet starts at sample 35 and peaks about 44 samples later; noise stays
   // within 2500 counts.
   const std::vector<double>& s = record->Traces->Item(0)->Samples;

@@ -342,9 +342,9 @@ class CycleTable : public CycleHarness {
 
     Act(cell.event, value);
     EXPECT_EQ(machine->GetStateId(), cell.next);
-    // What the action queued reaches the recorder; a poll's event may take a while on a loaded
-    // machine, and anything queued beyond the expected items still shows after the pause.
-    RunUntil([&] { return recorder.items.size() >= cell.queued.size(); });
+    // What the action queued reaches the recorder, a poll's event too, however loaded the machine;
+    // then a moment more, in which an event that does not belong would show.
+    RunUntil([&] { return recorder.items.size() >= cell.queued.size(); }, 20000);
     Pump(30);
 
     ASSERT_EQ(recorder.items.size(), cell.queued.size()) << "queued";

@@ -144,8 +144,11 @@ inline StatusCode WriteRecord(SeismicRecord& record, bool doubles, std::string* 
 }
 
 // A record of `traces` traces of `samples` samples each (no layout).
+// (Made without traces first: traces of the instrument's full length would be filled only to be
+// cut back, megabytes for every record a test makes.)
 inline std::unique_ptr<SeismicRecord> MakeRecord(unsigned traces, unsigned samples) {
-  auto record = std::make_unique<SeismicRecord>(nullptr, static_cast<int>(traces), false);
+  auto record = std::make_unique<SeismicRecord>(nullptr, 0, false);
+  record->Traces->Resize(traces, 0);
   for (unsigned i = 0; i < record->Traces->GetCount(); ++i) {
     record->Traces->Item(i)->Samples.assign(samples, 0.0);
   }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace quarlo_test {
 
@@ -34,17 +35,16 @@ public:
     PrimaryLogCapture(const PrimaryLogCapture&) = delete;
     PrimaryLogCapture& operator=(const PrimaryLogCapture&) = delete;
 
-    // Everything logged so far.
+    // Everything logged so far. Read from the file without moving the stream's position: the
+    // server's threads may be writing to it meanwhile.
     std::string text()
     {
         std::fflush(file_);
-        std::rewind(file_);
         std::string out;
         char buf[8192];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0)
-            out.append(buf, n);
-        std::fseek(file_, 0, SEEK_END);
+        off_t at = 0;
+        for (ssize_t n; (n = pread(fileno(file_), buf, sizeof buf, at)) > 0; at += n)
+            out.append(buf, static_cast<std::size_t>(n));
         return out;
     }
     bool contains(const std::string& s) { return text().find(s) != std::string::npos; }

@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -461,11 +464,14 @@ TEST_F(BoardControl_, GarbageOrStallOnOneBoardLeavesTheOthersWorking)
     }
 }
 
-TEST_F(BoardControl_, FailingStatusPollsRestartTheBoard)
+// Three status polls in a row without an answer restart the board (an error answer shows it
+// alive and does not count).
+TEST_F(BoardControl_, UnansweredStatusPollsRestartTheBoard)
 {
     LogCapture log;
-    g_sim->command("fault 0 status 5 proc 25 times 3");
-    EXPECT_TRUE(Eventually([&] { return log.contains("phy(0): status polls keep failing, reconnecting\n"); }));
+    g_sim->command("fault 0 noanswer proc 25 times 3");
+    EXPECT_TRUE(Eventually([&] { return log.contains("phy(0): status polls keep failing, reconnecting\n"); },
+                           4 * BOARD_ANSWER_TIMEOUT_MS));
     EXPECT_TRUE(Eventually([] { return state_of(0) != PHY_RUNNING; }, 2000));
     EXPECT_TRUE(Eventually(all_online, 10000));
     // The board is reconnected once: the connection just opened is not dropped again by the
@@ -474,6 +480,8 @@ TEST_F(BoardControl_, FailingStatusPollsRestartTheBoard)
     EXPECT_EQ(log.count("-> 00: get protocol version (0x01)"), 1u);
 }
 
+// A board back on the network is initialised again with a data connection of its own: the one
+// from before, which the board closed, is not kept.
 TEST_F(BoardControl_, DroppedOrRestartedBoardComesBackOnline)
 {
     restart_board(0);
@@ -484,6 +492,14 @@ TEST_F(BoardControl_, DroppedOrRestartedBoardComesBackOnline)
     g_sim->setBoardUp(kTrigBoard, true);
     EXPECT_TRUE(Eventually(all_online, 10000));
     EXPECT_EQ(dml_get_trig_board(), kTrigBoard);
+    for (int board : {0, kTrigBoard}) {
+        // A live connection has nothing to read; a closed one reads its end.
+        const int data = primary_link_data_socket(board);
+        ASSERT_GE(data, 0) << board;
+        char byte;
+        EXPECT_EQ(recv(data, &byte, 1, MSG_PEEK | MSG_DONTWAIT), -1) << board;
+        EXPECT_EQ(errno, EAGAIN) << board;
+    }
 }
 
 // Every damaged configuration text gives the default calibration and the line that says so.

@@ -293,12 +293,17 @@ TEST_F(Transfer, LateStartAnswerKeepsItsBytesAway)
     expect_exact_transfer();
 }
 
-// A board that sends more than it announced: its extra bytes never become the first frames of
-// the next transfer.
-TEST_F(Transfer, ExtraBytesNeverReachTheNextTransfer)
+// A board that sends more than it announced: its data are not taken as whole (the bytes beyond
+// its count are seen within the quiet time after its last one), and its extra bytes never
+// become the first frames of the next transfer.
+TEST_F(Transfer, ExtraBytesFailTheBoardAndNeverReachTheNextTransfer)
 {
     g_sim->setDataFault(2, boardsim::DataFault::Long);
-    expect_exact_transfer();
+    run();
+    EXPECT_FALSE(primary_phy_transfer_still_clean());
+    EXPECT_FALSE(primary_phy_transfer_board_whole(2));
+    EXPECT_TRUE(primary_phy_transfer_board_whole(0));
+    primary_phy_transfer_stop();
     g_sim->setDataFault(2, boardsim::DataFault::None);
     expect_exact_transfer();
 }

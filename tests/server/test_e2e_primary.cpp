@@ -37,7 +37,9 @@ using Clock = std::chrono::steady_clock;
 // primary as a child process in a folder of its own, its standard output and error on one pipe.
 class Primary {
 public:
-    Primary(const std::string& dir, const std::string& ini, std::vector<std::string> args = {})
+    // interrupt_ignored: started as a non-interactive shell starts a command in the background.
+    Primary(const std::string& dir, const std::string& ini, std::vector<std::string> args = {},
+            bool interrupt_ignored = false)
     {
         if (!ini.empty())
             std::ofstream(dir + "/primary.ini") << ini;
@@ -53,6 +55,7 @@ public:
             if (chdir(dir.c_str()) != 0)
                 _exit(126);
             setenv("PRIMARY_SERIAL_DIR", dir.c_str(), 1); // no serial ports: no GPS receiver
+            signal(SIGINT, interrupt_ignored ? SIG_IGN : SIG_DFL);
             std::vector<char*> argv;
             std::string prog = QUARLO_PRIMARY_BIN;
             argv.push_back(prog.data());
@@ -88,6 +91,8 @@ public:
                 return false;
         }
     }
+
+    void Signal(int sig) { kill(pid_, sig); }
 
     // Waits for the process to end; its exit status, or -1 when it still runs.
     int ExitStatus(int ms)
@@ -238,6 +243,25 @@ TEST(PrimaryStartup, ExitsWhenItsPortIsTaken)
     EXPECT_NE(out.find("Server init"), std::string::npos) << out;
     EXPECT_EQ(out.find("PHY init"), std::string::npos) << out;
     EXPECT_NE(out.find("47100"), std::string::npos) << out;
+}
+
+// Ctrl+C and kill end primary with a line and status 0, also when it was started with SIGINT
+// ignored (as a non-interactive shell starts a background command).
+TEST(PrimaryStartup, EndsOnInterruptAndTerminateAlsoWithInterruptIgnored)
+{
+    const struct {
+        int sig;
+        const char* line;
+    } cases[] = {{SIGINT, "primary: stopped by SIGINT"}, {SIGTERM, "primary: stopped by SIGTERM"}};
+    for (const auto& c : cases) {
+        std::string dir = quarlo_test::MakeTempDir("signal");
+        Primary primary(dir, "# no boards\n", {}, true);
+        ASSERT_TRUE(primary.WaitFor(kStarted)) << primary.Output();
+        primary.Signal(c.sig);
+        EXPECT_EQ(primary.ExitStatus(5000), 0) << c.line;
+        const std::vector<std::string>& lines = primary.lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << primary.Output();
+    }
 }
 
 // Every exported function once, against a primary without boards, battery library or GPS.

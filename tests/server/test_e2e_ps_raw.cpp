@@ -412,6 +412,37 @@ TEST_F(ClientServer, OversizedPayloadIsThrownAwayAndTheConnectionStaysInStep)
     EXPECT_EQ(c.Request(GET_SAMPLE_DELAY).payload.size(), 4u);
 }
 
+// Over-long requests from several clients at once, each payload written in one piece so that
+// much of it waits in the socket when the server throws it away: every client gets its answer,
+// and nothing is received into memory beyond the server's discard buffer (the sanitizer builds
+// check the receive calls).
+TEST_F(ClientServer, OverlongRequestsFromSeveralClientsAtOnce)
+{
+    constexpr int kClients = 4;
+    const std::vector<std::uint8_t> payload(8u << 20, 0x55);
+    std::vector<std::thread> threads;
+    Answer answers[kClients];
+    for (int i = 0; i < kClients; ++i) {
+        threads.emplace_back([&, i] {
+            Client c;
+            std::vector<std::uint8_t> message(8 + payload.size());
+            le::PutU16(message.data(), SET_SAMPLE_DELAY);
+            le::PutU16(message.data() + 2, HEADER_MAGIC);
+            le::PutU32(message.data() + 4, static_cast<std::uint32_t>(payload.size()));
+            std::copy(payload.begin(), payload.end(), message.begin() + 8);
+            if (c.SendRaw(message.data(), message.size()))
+                answers[i] = c.Read(20000);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (const Answer& a : answers) {
+        ASSERT_TRUE(a.ok);
+        EXPECT_EQ(a.command, SET_SAMPLE_DELAY);
+        EXPECT_EQ(a.I32(), 0); // unchanged
+    }
+}
+
 TEST_F(ClientServer, ThirtyTwoClientsAreServedAndTheThirtyThirdIsRefused)
 {
     std::vector<std::unique_ptr<Client>> clients;
@@ -427,6 +458,29 @@ TEST_F(ClientServer, ThirtyTwoClientsAreServedAndTheThirtyThirdIsRefused)
 
     clients.front()->Close(); // its slot is freed once its thread has seen the close
     EXPECT_NE(ServedClient(), nullptr);
+}
+
+// Clients that each send part of a header and then nothing hold every slot only until the
+// receive time-out: their connections are closed and a new client is served.
+TEST_F(ClientServer, PartialHeadersHoldTheSlotsOnlyUntilTheReceiveTimeout)
+{
+    constexpr int kTimeoutMs = 1000;
+    ps_set_receive_timeout(kTimeoutMs);
+    std::vector<std::unique_ptr<Client>> partial;
+    for (int i = 0; i < PS_MAX_CLIENTS; ++i) {
+        partial.push_back(ServedClient()); // served once, so that it holds a slot
+        ASSERT_NE(partial.back(), nullptr) << i;
+        const std::uint8_t head[3] = {0x01, 0x08, 0x00};
+        ASSERT_TRUE(partial.back()->SendRaw(head, sizeof head));
+    }
+    Client refused;
+    EXPECT_TRUE(refused.ClosedByServer(3000)) << "all slots are busy";
+    const auto start = std::chrono::steady_clock::now();
+    for (auto& c : partial)
+        EXPECT_TRUE(c->ClosedByServer(kTimeoutMs + 5000));
+    EXPECT_NE(ServedClient(), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kTimeoutMs + 5000));
+    ps_set_receive_timeout(0);
 }
 
 TEST_F(ClientServer, OutOfBandDataFromAClientEndsItsConnection)

@@ -335,6 +335,27 @@ TEST_F(SampleData, BrokenOrStalledBoardFailsTheFetchAndTheNextShotWorks)
     expect_shot(got, false, false);
 }
 
+// The first fetch after start-up, made as soon as every board's channels are known, while the
+// boards may still be initialising and opening their data connections (and the boards take
+// their time to send): whole, in every start.
+TEST_F(SampleData, FetchAtOnceAfterStartUpIsWhole)
+{
+    for (int b = 0; b < kBoards; ++b)
+        g_sim->setDataFault(b, boardsim::DataFault::Late, 400);
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        Primary primary(false);
+        ASSERT_TRUE(Eventually([&] { return primary.has(": Started\n"); }, 10000)) << primary.output();
+        ASSERT_TRUE(openDeviceDriver());
+        ASSERT_TRUE(Eventually([] { return getNumberOfChannels() == kTotalChannels; }, 15000, 2));
+        set_up_acquisition(false);
+        std::vector<int32_t> got;
+        EXPECT_EQ(fetch(got), kTotalChannels * kSamples * 4) << primary.output();
+    }
+    for (int b = 0; b < kBoards; ++b)
+        g_sim->setDataFault(b, boardsim::DataFault::None);
+}
+
 // Reads one answer header from a raw client connection.
 bool read_header(int sock, ClientMessageHeader* header, int ms)
 {

@@ -397,4 +397,76 @@ TEST_F(FilterApply, EdgeBlocks)
     EXPECT_LT(block[1001], 0);
 }
 
+// One pass as the biquad cascade of dsp/ runs it over a whole block, section after section,
+// rounded as the pass ends: the computation the filter has always made.
+std::vector<std::int32_t> kit_pass(const std::vector<std::int32_t>& in, const dsp::BiquadSection* s, int n)
+{
+    std::vector<double> x(in.begin(), in.end()), y(in.size());
+    double state[8];
+    dsp::ClearBiquadState(state, static_cast<std::size_t>(n));
+    dsp::RunBiquadCascade(x.data(), y.data(), x.size(), s, static_cast<std::size_t>(n), state);
+    std::vector<std::int32_t> out(in.size());
+    for (std::size_t i = 0; i < y.size(); ++i)
+        out[i] = filter_round(y[i]);
+    return out;
+}
+
+// Channel blocks filtered side by side, any number of them, give exactly what each block gives
+// through the cascade alone, for every kind of pass (full-scale steps included, where the output
+// is clamped).
+TEST_F(FilterApply, BlocksSideBySideGiveEachBlocksOwnResult)
+{
+    const struct Settings {
+        int rate, hp, slope, cutoff, notch, mains;
+    } settings[] = {
+        {1000, 1, 24, 30, 1, 50}, {1000, 1, 12, 60, 0, 60}, {250, 0, 12, 0, 1, 50},
+        {100, 1, 24, 15, 1, 50},  {1000, 1, 24, 0, 1, 60},  {50000, 1, 24, 240, 1, 60},
+    };
+    constexpr std::uint32_t kCount = 2500;
+    std::uint64_t lcg = 12345;
+    auto next = [&lcg] {
+        lcg = lcg * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::int32_t>(lcg >> 33) - (1 << 30);
+    };
+    for (const Settings& c : settings) {
+        configure(c.rate, c.hp, c.slope, c.cutoff, c.notch, c.mains);
+        const FilterPlan plan = filter_plan();
+        for (int lanes = 1; lanes <= 7; ++lanes) {
+            SCOPED_TRACE(std::to_string(c.rate) + " Hz, hp " + std::to_string(c.hp) + "/" + std::to_string(c.cutoff) +
+                         ", notch " + std::to_string(c.notch) + ", " + std::to_string(lanes) + " blocks");
+            std::vector<std::vector<std::int32_t>> blocks(static_cast<std::size_t>(lanes));
+            for (auto& b : blocks) {
+                b.resize(kCount);
+                for (std::int32_t& v : b)
+                    v = next() / (1 + (next() & 0xFFFF));
+                std::fill(b.begin() + 1000, b.begin() + 1100, INT32_MAX);
+                std::fill(b.begin() + 1100, b.begin() + 1200, INT32_MIN);
+            }
+            std::vector<std::vector<std::int32_t>> expected = blocks;
+            const int fs_ix = filter_fs_index(c.rate);
+            const int co_ix = filter_co_index(c.cutoff, c.slope == 12);
+            int n_hp = 0, n_notch = 0;
+            const dsp::BiquadSection* hp = c.slope == 12 ? filter_hp12_coefficients(fs_ix, co_ix, &n_hp)
+                                                         : filter_hp24_coefficients(fs_ix, co_ix, &n_hp);
+            const dsp::BiquadSection* notch = c.mains == 50 ? filter_notch50_coefficients(fs_ix, &n_notch)
+                                                            : filter_notch60_coefficients(fs_ix, &n_notch);
+            for (auto& e : expected) {
+                if (c.hp && co_ix >= 0)
+                    e = kit_pass(e, hp, n_hp);
+                if (c.notch)
+                    e = kit_pass(e, notch, n_notch);
+            }
+            std::vector<std::int32_t*> pointers;
+            for (auto& b : blocks)
+                pointers.push_back(b.data());
+            {
+                quarlo_test::StdoutCapture out;  // the warning of the 0 Hz cut-off
+                filter_apply_blocks(plan, pointers.data(), lanes, kCount);
+            }
+            for (int l = 0; l < lanes; ++l)
+                EXPECT_EQ(blocks[static_cast<std::size_t>(l)], expected[static_cast<std::size_t>(l)]) << "block " << l;
+        }
+    }
+}
+
 } // namespace

@@ -361,8 +361,12 @@ TEST(GpsReceiver, FoundOnCom5AndReadAtTheReceiversPace)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    // One more burst, so that GSA has seen the satellite list.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    // Until GSA has seen the satellite list (a burst or two more; longer on a loaded machine).
+    for (int used = 0; used != 8 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(15);) {
+        gps_get_quality(&fix, &used, &in_view);
+        if (used != 8)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     stop.store(true);
     receiver.join();
 

@@ -322,23 +322,28 @@ TEST_F(BoardLink, GarbageOnOneBoardLeavesTheOthersWorking)
     EXPECT_FALSE(primary_link_is_up(1));
 }
 
-// A board that sends a header and stalls holds back nobody; after the stall limit its
-// connection is closed.
+// A board that sends a header and stalls holds back nobody: the other boards are answered while
+// it is still inside its message; once the stall limit has passed, its connection is closed.
 TEST_F(BoardLink, StallOnOneBoardLeavesTheOthersWorking)
 {
-    primary_link_set_stall_timeout(400);
+    // A limit no loaded machine reaches during the polls: a receiver held by the stalled board
+    // would let them time out.
+    primary_link_set_stall_timeout(60000);
     LogCapture log;
     int downs = g_down_count[1].load();
     Bytes header = ScriptedBoard::message(25, 0, Bytes(60000, 0));
     header.resize(8 + 10);
     g_boards[1]->push(header);
-    std::this_thread::sleep_for(milliseconds(50));
-    auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(milliseconds(50));  // the partial message reaches the receiver
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(poll_status(0), 0);
         EXPECT_EQ(poll_status(2), 0);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(350));
+    EXPECT_EQ(g_down_count[1].load(), downs) << "the stalled board is still inside its message";
+    EXPECT_TRUE(primary_link_is_up(1));
+    // A short limit, taken up when the receiver next wakes (an answer of board 0 wakes it).
+    primary_link_set_stall_timeout(200);
+    EXPECT_EQ(poll_status(0), 0);
     EXPECT_TRUE(Eventually([&] { return g_down_count[1].load() > downs; }));
     EXPECT_FALSE(primary_link_is_up(1));
     EXPECT_TRUE(log.contains("link: board 1 stalled in a message (18 of 60008 octets), closing the connection\n"));

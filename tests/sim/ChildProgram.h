@@ -74,8 +74,9 @@ public:
         std::string l = line + "\n";
         return ::write(toChild_, l.data(), l.size()) == ssize_t(l.size());
     }
-    // The next line of standard output, within the time.
-    bool line(std::string& out, int timeoutMs = 3000) {
+    // The next line of standard output, within the time (which leaves room for a sanitizer build
+    // on a loaded machine: it only bounds a program that has stopped talking).
+    bool line(std::string& out, int timeoutMs = 30000) {
         for (;;) {
             auto nl = buf_.find('\n');
             if (nl != std::string::npos) {
