@@ -7,6 +7,7 @@
 
 #include <wx/mdi.h>
 #include <wx/panel.h>
+#include <wx/statusbr.h>
 
 class SeismicRecord;
 class TraceArray;
@@ -24,6 +25,17 @@ class RecordViewFrame : public wxMDIChildFrame {
   // Pushes the key filters onto the views (none in this window yet).
   virtual void PushEventHandlers() {}
   virtual void PopEventHandlers() {}
+  // The window's context menu (none in this window yet).
+  virtual void OnContextMenu(wxContextMenuEvent& event) { event.Skip(); }
+
+  // Into the window's own status bar (field 0 or 1); a field is written only when it changes.
+  void SetStatusText(const wxString& text, int number = 0) override;
+  wxString GetStatusText(int number) const;
+
+  // Rescales the views from the record (no views in this window yet), then repaints at once.
+  void UpdateViews() {}
+  void RefreshViews();
+  void RepaintViews();
 
   // Shows or hides the lower pane.
   void ShowDetails(bool show);
@@ -34,4 +46,8 @@ class RecordViewFrame : public wxMDIChildFrame {
   ViewOptions* viewOptions;
   wxPanel* upperPane = nullptr;
   wxPanel* lowerPane = nullptr;
+  wxStatusBar* statusBar = nullptr;
+
+ private:
+  wxDECLARE_EVENT_TABLE();
 };
