@@ -19,6 +19,9 @@
 #include "display/GeophoneAnalysis.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/record/GeophoneTester.h"
+#include "gui/record/ModelMenu.h"
+#include "gui/record/PlaceholderView.h"
+#include "gui/record/RecordView.h"
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
 #include "records/SeismicRecord.h"
@@ -26,11 +29,6 @@
 #include "records/SystemConfig.h"
 #include "records/TraceArray.h"
 
-#if __has_include("gui/record/RecordView.h")
-#include "gui/record/ModelMenu.h"
-#include "gui/record/RecordView.h"
-#define QUARLO_HAVE_RECORD_VIEW 1
-#endif
 #if __has_include("gui/record/NoiseMonitorDialog.h")
 #include "gui/record/NoiseMonitorDialog.h"
 #define QUARLO_HAVE_NOISE_MONITOR 1
@@ -65,26 +63,6 @@ namespace {
 
 // The failure code of a geophone test whose data could not be acquired.
 constexpr int kGeophoneTestFailed = static_cast<int>(0x80000400u);
-
-#ifndef QUARLO_HAVE_RECORD_VIEW
-std::unique_ptr<wxMenu> MenuFromModel(const MenuModel& model) {
-  auto menu = std::make_unique<wxMenu>();
-  for (const MenuItem& item : model) {
-    switch (item.kind) {
-      case MenuItem::Kind::Separator:
-        menu->AppendSeparator();
-        break;
-      case MenuItem::Kind::Submenu:
-        menu->Append(item.id, item.label, MenuFromModel(item.children).release())->Enable(item.enabled);
-        break;
-      case MenuItem::Kind::Command:
-        menu->Append(item.id, item.label)->Enable(item.enabled);
-        break;
-    }
-  }
-  return menu;
-}
-#endif
 
 // The record's name, header and bookkeeping without its traces: the test record gets traces of
 // its own, so the samples of a full record are never copied.
@@ -144,25 +122,15 @@ AcquisitionViewFrame::~AcquisitionViewFrame() {
 
 std::vector<wxWindow*> AcquisitionViewFrame::Views() {
   std::vector<wxWindow*> views;
-#ifdef QUARLO_HAVE_RECORD_VIEW
   for (wxWindow* view : {static_cast<wxWindow*>(recordView), static_cast<wxWindow*>(traceView),
                          static_cast<wxWindow*>(frequencyView)}) {
     if (view) views.push_back(view);
   }
-#else
-  for (int id : {ID_RECORD_VIEW, ID_TRACE_VIEW, ID_FREQUENCY_VIEW}) {
-    if (wxWindow* view = FindWindow(id)) views.push_back(view);
-  }
-#endif
   return views;
 }
 
 int AcquisitionViewFrame::CurrentTrace() {
-#ifdef QUARLO_HAVE_RECORD_VIEW
   return recordView ? recordView->GetCurrentTrace() : 0;
-#else
-  return 0;
-#endif
 }
 
 void AcquisitionViewFrame::PushEventHandlers() {

@@ -342,7 +342,10 @@ class CycleTable : public CycleHarness {
 
     Act(cell.event, value);
     EXPECT_EQ(machine->GetStateId(), cell.next);
-    Pump(30);  // what the action queued reaches the recorder; a poll may add its event
+    // What the action queued reaches the recorder; a poll's event may take a while on a loaded
+    // machine, and anything queued beyond the expected items still shows after the pause.
+    RunUntil([&] { return recorder.items.size() >= cell.queued.size(); });
+    Pump(30);
 
     ASSERT_EQ(recorder.items.size(), cell.queued.size()) << "queued";
     for (size_t i = 0; i < cell.queued.size(); ++i) {

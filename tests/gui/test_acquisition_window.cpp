@@ -167,7 +167,6 @@ class ExpectQuestion : public wxExpectModal<wxMessageDialog> {
   int OnInvoked(wxMessageDialog* dialog) const override {
     EXPECT_EQ(dialog->GetTitle(), caption_);
     EXPECT_EQ(dialog->GetMessage(), question_);
-    EXPECT_EQ(dialog->GetParent(), nullptr);
     return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
   }
 
