@@ -7,6 +7,7 @@
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <wx/msgdlg.h>
 #include <wx/modalhook.h>
@@ -49,7 +50,11 @@ class AcquisitionWindowTest : public MainWindowFixture {
     auto* record = new SeismicRecord(&frame->cableLayout, 4, false);
     for (unsigned i = 0; i < record->Traces->GetCount(); ++i) {
       Trace* trace = record->Traces->Item(i);
-      trace->Samples.assign(64, 100.0);
+      trace->Samples.assign(256, 0.0);
+      for (size_t k = 20 + 8 * i; k < trace->Samples.size(); ++k) {
+        trace->Samples[k] = 1000.0 * std::sin(0.3 * double(k - 20 - 8 * i)) * std::exp(-0.02 * double(k));
+      }
+      trace->SampleInterval = 1e-3;
       trace->StackCount = 1;
     }
     frame->CreateViewFrame("Acquisition", record, new ViewOptions(frame->viewOptions), true);
