@@ -15,14 +15,20 @@ class PixelCanvas {
   int Width() const { return width_; }
   int Height() const { return height_; }
 
+  // Limits every drawing call (fills, pixels, lines) to a rectangle of the canvas, as a device
+  // context's clipping region does; ResetClip draws on the whole canvas again.
+  void SetClip(int x, int y, int width, int height);
+  void ResetClip();
+
   void Fill(const RgbColour& colour);
   // The rectangle's pixels that lie on the canvas.
   void FillRect(int x, int y, int width, int height, const RgbColour& colour);
   void SetPixel(int x, int y, const RgbColour& colour);
-  // (0,0,0) outside the canvas.
+  // (0,0,0) outside the canvas; the clip plays no part.
   RgbColour PixelAt(int x, int y) const;
 
-  // The points and lines of `list` moved by (dx, dy), in one colour, clipped to the canvas.
+  // The points and lines of `list` moved by (dx, dy), in one colour, clipped to the canvas (and
+  // the clip rectangle).
   // A line leaves out its end point, as the toolkit draws lines; a dotted line sets every other
   // pixel from its start. Rectangles, circles and texts are left to the caller.
   void Draw(const DrawList& list, int dx, int dy, const RgbColour& colour);
@@ -35,4 +41,9 @@ class PixelCanvas {
   unsigned char* rgb_;
   int width_;
   int height_;
+  // The drawable rectangle: columns clipLeft_ .. clipRight_ - 1, rows clipTop_ .. clipBottom_ - 1.
+  int clipLeft_ = 0;
+  int clipTop_ = 0;
+  int clipRight_;
+  int clipBottom_;
 };

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "display/StartupPaths.h"
+#include "display/SystemReports.h"
 #include "gui/app/PowerControl.h"
 #include "gui/app/QuarloFrame.h"
 #include "gui/app/Translations.h"
@@ -91,8 +92,7 @@ bool QuarloApp::OnInit() {
   SetErrorMessagePresenter(ShowMessageDialog);
   SystemConfig::GetInstance();
 
-  title = wxString::Format("IVAK %s Version %s", "Quarlo",
-                           wxString::Format("%u.%u.%u.%u", 2u, 4u, 2u, 2611u));
+  title = wxString::Format("IVAK %s Version %s", "Quarlo", ProgramVersionText());
   auto* frame = new QuarloFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(800, 600),
                                 installDirectory);
   frame->Show(true);

@@ -18,6 +18,7 @@
 
 class QuarloStatusBar;
 class SeismicRecord;
+class SystemMonitor;
 class ViewOptions;
 
 class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
@@ -41,6 +42,14 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
   // Writes through the eight-field status bar.
   void SetStatusText(const wxString& text, int number = 0) override;
   QuarloStatusBar* GetQuarloStatusBar() const;
+
+  // The system monitor's state, one for the whole program.
+  static SystemMonitor& Monitor();
+  // Asks the window to close (the close rules may refuse); true when it closed. One close at a
+  // time: while a close is in progress (its questions open) another request is refused.
+  bool RequestClose();
+  // Shows an HTML file of the installation in a maximised modal dialog.
+  void ShowHtmlPage(const wxString& path, const wxString& title);
 
   // What the command rules need to know about the active child window.
   ActiveChild GetActiveChildState();
@@ -124,7 +133,15 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
   // Lays the log pane and the tabs out again.
   void LayoutFrame();
 
+  // Every close of the window passes here first: a close from outside the exit commands (the
+  // window manager) takes the same one-at-a-time path.
+  void OnCloseGuard(wxCloseEvent& event);
+  // The exit commands' common path: log, question, close; true when the window closed.
+  bool ExitCommand(const char* logLine, const wxString& question, const wxString& caption);
+
   bool destroying_ = false;
+  enum class CloseState { None, Asking, Requested, Running };
+  CloseState closeState_ = CloseState::None;
 
   wxDECLARE_EVENT_TABLE();
 };

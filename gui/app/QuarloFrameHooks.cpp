@@ -18,10 +18,8 @@ void QuarloFrame::OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
 
 // Acquisition and setup commands.
 void QuarloFrame::OnRecordSaved(wxCommandEvent&) {}
-void QuarloFrame::OnFileManager(wxCommandEvent&) {}
 void QuarloFrame::OnEditHeaderInfo(wxCommandEvent&) {}
 void QuarloFrame::OnEditLocations(wxCommandEvent&) {}
-void QuarloFrame::OnPreferences(wxCommandEvent&) {}
 void QuarloFrame::OnSetup(wxCommandEvent&) {}
 void QuarloFrame::OnLanguage(wxCommandEvent&) {}
 void QuarloFrame::OnArm(wxCommandEvent&) {}
@@ -46,19 +44,6 @@ void QuarloFrame::OnFirFilter(wxCommandEvent&) {}
 void QuarloFrame::OnMovingAverage(wxCommandEvent&) {}
 void QuarloFrame::OnUnfilter(wxCommandEvent&) {}
 void QuarloFrame::OnCrossCorrelate(wxCommandEvent&) {}
-
-// Help, system information and About.
-void QuarloFrame::OnHelp(wxCommandEvent&) {}
-void QuarloFrame::OnKeyboardHelp(wxCommandEvent&) {}
-void QuarloFrame::OnSystemInfo(wxCommandEvent&) {}
-void QuarloFrame::OnAbout(wxCommandEvent&) {}
-
-// System monitor and the exit commands.
-void QuarloFrame::OnSystemMonitorTimer(wxTimerEvent&) {}
-void QuarloFrame::OnExit(wxCommandEvent&) {}
-void QuarloFrame::OnReboot(wxCommandEvent&) {}
-void QuarloFrame::OnShutdown(wxCommandEvent&) {}
-void QuarloFrame::OnAutoShutdown(wxCommandEvent&) {}
 
 // Key filters: until the instrument's keys are handled, every key goes on to the focused window.
 void QuarloFrame::OnCharHook(wxKeyEvent& event) { event.Skip(); }

@@ -20,8 +20,9 @@
 #include "gui/app/QuarloIds.h"
 #include "gui/record/GeophoneTester.h"
 #include "gui/record/ModelMenu.h"
-#include "gui/record/PlaceholderView.h"
+#include "gui/record/FrequencyView.h"
 #include "gui/record/RecordView.h"
+#include "gui/record/TraceView.h"
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
 #include "records/SeismicRecord.h"
@@ -145,7 +146,9 @@ void AcquisitionViewFrame::PopEventHandlers() {
   RecordViewFrame::PopEventHandlers();
 }
 
-void AcquisitionViewFrame::Repaint() { RepaintViews(); }
+// The views keep their pictures until the data are scaled again, so a repaint for changed data
+// rescales first.
+void AcquisitionViewFrame::Repaint() { RefreshViews(); }
 
 void AcquisitionViewFrame::RefreshSetup() {
   wxLogMessage("%s", _("AcquisitionViewFrame::RefreshSetup()"));

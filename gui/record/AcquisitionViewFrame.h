@@ -32,7 +32,8 @@ class AcquisitionViewFrame : public RecordViewFrame, public AcquisitionRepaint {
   void PopEventHandlers() override;
   // The acquisition menu, its Actions enabled by the state.
   void OnContextMenu(wxContextMenuEvent& event) override;
-  // The whole window repainted at once (the states' repaint).
+  // The views rescaled from the record and the whole window repainted at once (the states'
+  // repaint after a change of the record).
   void Repaint() override;
 
   // Tells the state machine that the main window's setup changed.

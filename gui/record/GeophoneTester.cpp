@@ -6,27 +6,19 @@
 
 #include "acquisition/AcquisitionController.h"
 #include "gui/record/AcquisitionViewFrame.h"
+#include "gui/record/TextfileViewer.h"
 #include "records/AcquisitionSetup.h"
 #include "records/SeismicRecord.h"
 #include "records/SystemConfig.h"
 #include "records/TraceArray.h"
 
-// The text viewer comes with the record window's dialogs.
-#if __has_include("gui/record/TextfileViewer.h")
-#include "gui/record/TextfileViewer.h"
-#define QUARLO_HAVE_TEXTFILE_VIEWER 1
-#endif
 
 namespace {
 
 // The report in the text viewer, modal, without a parent.
 void ShowReport(const wxString& fileName) {
-#ifdef QUARLO_HAVE_TEXTFILE_VIEWER
   TextfileViewer viewer(nullptr, fileName);
   viewer.ShowModal();
-#else
-  wxLogMessage("Geophone test report: %s", fileName);
-#endif
 }
 
 }  // namespace

@@ -14,9 +14,11 @@
 #include "display/TraceScaler.h"
 #include "display/ViewBaseRules.h"
 #include "display/ViewOptions.h"
+#include "gui/app/VelocityAnalyzerHandler.h"
 #include "gui/app/WindowColours.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "gui/record/RecordViewFrame.h"
+#include "gui/record/ViewPicture.h"
 #include "records/SeismicRecord.h"
 #include "records/SystemConfig.h"
 #include "records/TraceArray.h"
@@ -36,6 +38,8 @@ wxBEGIN_EVENT_TABLE(RecordView, RecordViewBase)
   EVT_LEFT_DOWN(RecordView::OnLeftDown)
   EVT_MOTION(RecordView::OnMotion)
   EVT_TIMER(ID_KEY_TIMER, RecordView::OnTimer)
+  EVT_MENU(ID_VELOCITY_ANALYSIS, RecordView::OnVelocityAnalyzer)
+  EVT_COMMAND(ID_RECORD_VIEW, EVT_VELOCITY_ANALYZER, RecordView::OnVelocityAnalyzer)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -54,15 +58,6 @@ RecordView::~RecordView() { delete scaler; }
 int RecordView::ScrollOffset() const { return CalcUnscrolledPosition(wxPoint(0, 0)).y; }
 
 void RecordView::ScrollWindow(int, int, const wxRect*) { Refresh(false); }
-
-TextMetrics RecordView::MeasureText() {
-  wxClientDC dc(this);
-  TextMetrics metrics;
-  metrics.charWidth = dc.GetCharWidth();
-  metrics.charHeight = dc.GetCharHeight();
-  metrics.textWidth = [this](const wxString& text) { return GetTextExtent(text).x; };
-  return metrics;
-}
 
 void RecordView::UpdateScaling() {
   if (!initialised) return;
@@ -147,14 +142,8 @@ void RecordView::RenderPicture(const wxSize& client, int scroll) {
     canvas.Draw(axis, 0, -scroll, foreground);
     texts = axis.texts;
   }
-  picture_ = wxBitmap(image);
-  if (!texts.empty()) {
-    wxMemoryDC dc(picture_);
-    if (frame) dc.SetFont(frame->viewFont);
-    dc.SetTextForeground(ToWx(foreground));
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    for (const DrawText& text : texts) dc.DrawText(text.text, text.x, text.y - scroll);
-  }
+  picture_ = PictureWithTexts(image, texts, 0, -scroll, frame ? frame->viewFont : wxNullFont,
+                              foreground);
 }
 
 void RecordView::DrawMarkers(wxDC& dc, int scroll) {
@@ -163,7 +152,7 @@ void RecordView::DrawMarkers(wxDC& dc, int scroll) {
   if (count <= 0) return;
   const SystemConfig& config = *SystemConfig::GetInstance();
   const wxColour foreground = ToWx(config.PlotForegroundColour);
-  const wxColour marker = ToWx(MarkerColourOver(config.PlotMarkerColour, BackgroundRgb()));
+  const wxColour marker = ToWx(MarkerRgb());
 
   const RecordViewGeometry::HeaderBand band =
       geometry.Header(*traces, currentTrace, scroll, frame && frame->ShowSpreadMarkers());
@@ -209,6 +198,10 @@ void RecordView::OnPaint(wxPaintEvent&) {
   if (picture_.IsOk()) dc.DrawBitmap(picture_, 0, 0);
   PrepareViewDC(dc);
   DrawMarkers(dc, scroll);
+  DrawVelocityLine(dc, scroll);
+  if (wxWindow* analyzer = wxWindow::FindWindowByName("VelocityAnalyzer")) {
+    wxQueueEvent(analyzer, new wxCommandEvent(EVT_VELOCITY_REDRAW, 0));
+  }
   // The cursor stays on its window row: after a scroll it reads another time.
   UpdateStatus();
   ShowTraceInfo();
@@ -253,9 +246,7 @@ void RecordView::OnChar(wxKeyEvent& event) {
       PickAtCursor();
       break;
     case WXK_TAB:
-      Navigate((event.ShiftDown() ? wxNavigationKeyEvent::IsBackward
-                                  : wxNavigationKeyEvent::IsForward) |
-               (event.ControlDown() ? wxNavigationKeyEvent::WinChange : 0));
+      NavigateByTab(event);
       break;
     case WXK_HOME:
     case WXK_END:

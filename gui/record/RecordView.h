@@ -18,6 +18,7 @@
 #include "gui/record/RecordViewBase.h"
 
 class TraceScaler;
+class VelocityLine;
 
 class RecordView : public RecordViewBase {
  public:
@@ -48,22 +49,29 @@ class RecordView : public RecordViewBase {
   void OnLeftDown(wxMouseEvent& event);
   void OnMotion(wxMouseEvent& event);
   void OnTimer(wxTimerEvent& event);
+  // The velocity analysis from the current trace and the time cursor, until its dialog closes.
+  void OnVelocityAnalyzer(wxCommandEvent& event);
+
+  // The window rectangle the velocity line covers (empty without a line).
+  wxRect VelocityLineRect() const;
 
   RecordViewGeometry geometry;  // holds the scaler's ViewContext
   ScaledTraces scaledTraces;
   TraceScaler* scaler;
   int cursorRow = -1;
   CursorAcceleration acceleration;
+  // The line of an open velocity analysis, painted over the picture; not owned.
+  VelocityLine* velocityLine = nullptr;
 
  private:
   // The geometry for the client size; with `rescale` the traces scaled anew.
   void Relayout(bool rescale);
-  TextMetrics MeasureText();
   // Whether the kept picture was drawn from the current state.
   bool PictureCurrent(const wxSize& client, int scroll) const;
   void RenderPicture(const wxSize& client, int scroll);
   // The header marks, the cursor and the picks, in scrolled coordinates.
   void DrawMarkers(wxDC& dc, int scroll);
+  void DrawVelocityLine(wxDC& dc, int scroll);
   // Repaints, at once, the window rows of a cursor before and after a move.
   void RefreshCursorRows(int before, int after);
   void RefreshHeader();

@@ -129,3 +129,22 @@ void RecordViewBase::SendWindowItem() {
   event.SetEventObject(this);
   GetEventHandler()->ProcessEvent(event);
 }
+
+TextMetrics RecordViewBase::MeasureText() {
+  wxClientDC dc(this);
+  TextMetrics metrics;
+  metrics.charWidth = dc.GetCharWidth();
+  metrics.charHeight = dc.GetCharHeight();
+  metrics.textWidth = [this](const wxString& text) { return GetTextExtent(text).x; };
+  return metrics;
+}
+
+RgbColour RecordViewBase::MarkerRgb() const {
+  return MarkerColourOver(SystemConfig::GetInstance()->PlotMarkerColour, BackgroundRgb());
+}
+
+void RecordViewBase::NavigateByTab(const wxKeyEvent& event) {
+  Navigate((event.ShiftDown() ? wxNavigationKeyEvent::IsBackward
+                              : wxNavigationKeyEvent::IsForward) |
+           (event.ControlDown() ? wxNavigationKeyEvent::WinChange : 0));
+}

@@ -9,6 +9,7 @@
 #include <wx/scrolwin.h>
 #include <wx/timer.h>
 
+#include "display/TextMetrics.h"
 #include "records/RgbColour.h"
 
 class RecordViewFrame;
@@ -72,6 +73,15 @@ class RecordViewBase : public wxScrolledWindow {
  protected:
   // EVT_WINDOW_ITEM through the view's own handler stack, processed before this returns.
   void SendWindowItem();
+  // The character metrics of a plain client device context of the view (no font selected into
+  // it), from which the views take their margins.
+  TextMetrics MeasureText();
+  // The colour in which the view's markers (cursors, picks, the current-trace triangle) show
+  // over its background.
+  RgbColour MarkerRgb() const;
+  // Tab in a view: the toolkit's focus navigation from it, backward with Shift, to another
+  // window with Ctrl.
+  void NavigateByTab(const wxKeyEvent& event);
 
  private:
   TraceEvtHandler* traceHandler_;

@@ -24,9 +24,10 @@
 #include "gui/app/EvtHandler.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/record/ModelMenu.h"
-#include "gui/record/PickFileChoice.h"
-#include "gui/record/PlaceholderView.h"
+#include "gui/record/FrequencyView.h"
+#include "gui/record/PickfileDialog.h"
 #include "gui/record/RecordView.h"
+#include "gui/record/TraceView.h"
 #include "records/CombFilter.h"
 #include "records/CrossCorrelator.h"
 #include "records/ErrorMessage.h"
@@ -120,11 +121,10 @@ RecordViewFrame::RecordViewFrame(wxMDIParentFrame* parent, const wxString& title
 
   recordView = new RecordView(this, horizontalSplitter, wxDefaultPosition, wxSize(300, -1), options);
   recordView->SetScrollbars(20, 20, -1, 65536, 0, 0);
-  traceView = new PlaceholderView(this, verticalSplitter, ID_TRACE_VIEW, wxSize(-1, 150), options,
-                                  _("Trace view"));
+  traceView = new TraceView(this, verticalSplitter, wxDefaultPosition, wxSize(-1, 150), options);
   traceView->SetScrollbars(20, 20, 50, 50, 0, 0);
-  frequencyView = new PlaceholderView(this, verticalSplitter, ID_FREQUENCY_VIEW, wxSize(-1, 150),
-                                      options, _("Frequency view"));
+  frequencyView =
+      new FrequencyView(this, verticalSplitter, wxDefaultPosition, wxSize(-1, 150), options);
   frequencyView->SetScrollbars(20, 20, 50, 50, 0, 0);
   upperPane = recordView;
   lowerPane = verticalSplitter;
@@ -425,13 +425,13 @@ void RecordViewFrame::OnLoadPicks(wxCommandEvent&) {
 
 void RecordViewFrame::OnSavePicks(wxCommandEvent&) {
   const wxFileName file(record ? record->GetFileName() : wxString());
-  PickFileChoice choice;
-  choice.directory = file.GetPath();
-  choice.name = file.GetName();
-  choice.extension = file.GetExt();
-  choice.format = 1;
-  if (!ChoosePickFile(this, &choice)) return;
-  const wxString path = PickFilePath(choice.directory, choice.name, choice.extension);
+  const wxString directory = file.GetPath();
+  wxString name = file.GetName();
+  wxString extension = file.GetExt();
+  PickfileDialog dialog(this, directory, &name, &extension, 1);
+  if (dialog.ShowModal() != wxID_OK) return;
+  const int format = dialog.GetFormat();
+  const wxString path = PickFilePath(directory, name, extension);
   if (wxFileName::Exists(path) &&
       wxMessageBox(FillTranslated("File %s already exists. Overwrite?\n", {path}), wxEmptyString,
                    wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxYES) {
@@ -450,7 +450,7 @@ void RecordViewFrame::OnSavePicks(wxCommandEvent&) {
   }
   wxBusyCursor busy;
   std::unique_ptr<FirstArrivalFile> writer;
-  if (choice.format == 0) {
+  if (format == 0) {
     writer = std::make_unique<FileFormat_FIR>(out.get());
   } else {
     writer = std::make_unique<FileFormat_REFLEXW>(out.get());

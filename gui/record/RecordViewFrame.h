@@ -13,10 +13,11 @@
 #include <wx/statusbr.h>
 
 class FirFilter;
-class PlaceholderView;
+class FrequencyView;
 class RecordView;
 class SeismicRecord;
 class TraceArray;
+class TraceView;
 class ViewOptions;
 class wxConfigBase;
 
@@ -85,8 +86,8 @@ class RecordViewFrame : public wxMDIChildFrame {
   wxSplitterWindow* horizontalSplitter = nullptr;
   wxSplitterWindow* verticalSplitter = nullptr;
   RecordView* recordView = nullptr;
-  PlaceholderView* traceView = nullptr;
-  PlaceholderView* frequencyView = nullptr;
+  TraceView* traceView = nullptr;
+  FrequencyView* frequencyView = nullptr;
   wxFont viewFont;
   int horizontalSashPosition = -1;
   int verticalSashPosition = -1;

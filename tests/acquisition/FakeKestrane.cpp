@@ -128,25 +128,25 @@ void getBoardSerial(int board, char* buf, int size) {
 float getBatteryVoltage(void) {
   FAKE_LOCK;
   Log("getBatteryVoltage()");
-  return 12.5f;
+  return gScript.batteryVoltage;
 }
 
 float getAuxiliaryBatteryVoltage(void) {
   FAKE_LOCK;
   Log("getAuxiliaryBatteryVoltage()");
-  return 13.25f;
+  return gScript.auxBatteryVoltage;
 }
 
 bool isAuxPower(void) {
   FAKE_LOCK;
   Log("isAuxPower()");
-  return true;
+  return gScript.auxPower;
 }
 
 bool isCharging(void) {
   FAKE_LOCK;
   Log("isCharging()");
-  return true;
+  return gScript.charging;
 }
 
 void setPowerSave(bool on) {

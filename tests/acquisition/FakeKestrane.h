@@ -41,6 +41,11 @@ struct Script {
   bool triggered = false;      // a trigger is pending
   int samplingLeft = 0;        // polls of sampling still to come
 
+  float batteryVoltage = 12.5f;      // getBatteryVoltage
+  float auxBatteryVoltage = 13.25f;  // getAuxiliaryBatteryVoltage
+  bool auxPower = true;              // isAuxPower
+  bool charging = true;              // isCharging
+
   bool gpsAnswers = false;
   int gpsFix = 0, gpsInUse = 0, gpsInView = 0;
   double latitude = 0, longitude = 0, altitude = 0;

@@ -94,3 +94,34 @@ TEST(PixelCanvas, DrawShiftsPointsAndLinesAndFillsStayInside) {
   EXPECT_EQ(Inked(fill.canvas), (Pixels{{0, 4}, {1, 4}, {0, 5}, {1, 5}, {6, 0}, {7, 0}}));
   EXPECT_EQ(fill.canvas.PixelAt(-1, 0), RgbColour{});
 }
+
+TEST(PixelCanvas, TheClipRectangleLimitsEveryDrawingCall) {
+  Canvas pad(10, 8);
+  pad.canvas.SetClip(2, 1, 5, 4);  // columns 2 .. 6, rows 1 .. 4
+  DrawList list;
+  list.Line(0, 2, 10, 2);                      // a row run
+  list.Line(0, 9, 9, 0);                       // a diagonal
+  list.Line(4, -5, 4, 20, LineStyle::Dotted);  // dotted, counted from its own start
+  list.Point(1, 1);
+  list.Point(6, 4);
+  pad.canvas.Draw(list, 0, 0, kInk);
+  pad.canvas.FillRect(5, 3, 10, 10, kInk);
+  pad.canvas.SetPixel(7, 4, kInk);
+  const Pixels inked = Inked(pad.canvas);
+  for (const auto& [x, y] : inked) {
+    EXPECT_TRUE(x >= 2 && x <= 6 && y >= 1 && y <= 4) << x << "," << y;
+  }
+  for (const auto& p : Pixels{{2, 2}, {6, 2}, {5, 4}, {4, 1}, {4, 3}, {6, 4}, {5, 3}}) {
+    EXPECT_TRUE(inked.count(p)) << p.first << "," << p.second;
+  }
+  EXPECT_FALSE(inked.count({4, 4}));  // an odd step of the dotted line from y = -5
+
+  // A clip outside the canvas draws nothing; ResetClip draws everywhere again.
+  Canvas other(6, 6);
+  other.canvas.SetClip(10, 10, 4, 4);
+  other.canvas.Draw(list, 0, 0, kInk);
+  EXPECT_TRUE(Inked(other.canvas).empty());
+  other.canvas.ResetClip();
+  other.canvas.SetPixel(5, 5, kInk);
+  EXPECT_EQ(Inked(other.canvas), (Pixels{{5, 5}}));
+}

@@ -15,6 +15,12 @@ namespace quarlo_test {
 struct FakeStateLog {
   std::vector<std::pair<int, int>> actions;  // (code, value) in order
 
+  std::vector<int> Codes() const {
+    std::vector<int> codes;
+    for (const auto& a : actions) codes.push_back(a.first);
+    return codes;
+  }
+
   int Count(int code) const {
     int n = 0;
     for (const auto& a : actions) n += a.first == code;

@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "display/ViewOptions.h"
-#include "gui/record/PlaceholderView.h"
+#include "gui/record/FrequencyView.h"
+#include "gui/record/TraceView.h"
 #include "gui/record/RecordView.h"
 #include "gui/record/RecordViewFrame.h"
 #include "records/ErrorMessage.h"

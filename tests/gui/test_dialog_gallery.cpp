@@ -16,8 +16,11 @@
 
 #include "FakeKestrane.h"
 #include "acquisition/AcquisitionController.h"
+#include "gui/geometry/LayoutGeometryDialog.h"
+#include "gui/geometry/LayoutGeometryHelper.h"
 #include "gui/geometry/ReceiverSpreadDialog.h"
 #include "gui/geometry/ReceiverSpreadHelper.h"
+#include "gui/geometry/RecordGeometryDialog.h"
 #include "gui/setup/AcquisitionSetupDialog.h"
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
@@ -134,6 +137,18 @@ const GalleryEntry kGallery[] = {
      }},
     {"gallery_receiver_spread_helper", [](GalleryData& d) -> wxDialog* {
        return new ReceiverSpreadHelper(nullptr, &d.layout.TraceMap);
+     }},
+    {"gallery_layout_geometry", [](GalleryData& d) -> wxDialog* {
+       return new LayoutGeometryDialog(&d.layout, nullptr, nullptr, kChannels, 0);
+     }},
+    {"gallery_layout_geometry_project", [](GalleryData& d) -> wxDialog* {
+       return new LayoutGeometryDialog(&d.projectLayout, nullptr, d.project.get(), kChannels,
+                                       kChannels);
+     }},
+    {"gallery_layout_helper",
+     [](GalleryData&) -> wxDialog* { return new LayoutGeometryHelper(nullptr, kChannels); }},
+    {"gallery_record_geometry", [](GalleryData& d) -> wxDialog* {
+       return new RecordGeometryDialog(nullptr, "REC0001", d.record->Traces.get(), d.record.get());
      }},
 };
 

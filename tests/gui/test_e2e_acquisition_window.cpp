@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include <cmath>
@@ -142,13 +143,20 @@ TEST_F(AcquisitionWindowEndToEnd, GeophoneTestThenTwoStackedShots) {
 
   // The report viewer is answered once it shows, with a picture of the test record behind it.
   bool viewerShown = false;
+  bool testRecordShown = false;
+  wxString report;
   wxTimer viewerTimer;
   viewerTimer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     for (wxWindow* top : wxTopLevelWindows) {
       auto* dialog = dynamic_cast<wxDialog*>(top);
       if (!dialog || !dialog->IsModal() || !dialog->IsShown()) continue;
-      if (!viewerShown) SaveScreenshot(frame, "acquisition_window_geophone_test");
-      SaveScreenshot(dialog, "acquisition_window_geophone_report");
+      if (!viewerShown) {
+        // Behind the viewer the window shows the test record.
+        testRecordShown = window->record == window->testRecord && window->testRecord != nullptr;
+        if (auto* text = dynamic_cast<wxTextCtrl*>(dialog->FindWindowByName("text"))) report = text->GetValue();
+        SaveScreenshot(frame, "acquisition_window_geophone_test");
+        SaveScreenshot(dialog, "acquisition_window_geophone_report");
+      }
       viewerShown = true;
       dialog->EndModal(wxID_OK);
     }
@@ -166,6 +174,10 @@ TEST_F(AcquisitionWindowEndToEnd, GeophoneTestThenTwoStackedShots) {
                        60000))
       << window->stateMachine->GetStateName();
   viewerTimer.Stop();
+  EXPECT_TRUE(viewerShown);
+  EXPECT_TRUE(testRecordShown);
+  EXPECT_NE(report.Find(wxString(logName)), wxNOT_FOUND) << report;
+  EXPECT_NE(report.Find("Damping constant"), wxNOT_FOUND) << report;
   EXPECT_EQ(window->record, own);
 
   const int testShot = LatestShot(truthDir);

@@ -1,18 +1,21 @@
 // The record window's commands with their dialogs answered by wxTEST_DIALOG: pick files saved
-// and loaded in both formats, the overwrite question, every failure's text and code, the
+// through the pick file dialog and loaded in both formats, the overwrite question, every failure's text and code, the
 // automatic picker, clearing, cross-correlation, moving average and the FIR filter, and which of
 // them mark the record as modified.
 #include <gtest/gtest.h>
 
+#include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/numdlg.h>
 #include <wx/testing.h>
+#include <wx/textctrl.h>
 
 #include <vector>
 
 #include "RecordWindowFixture.h"
 #include "gui/app/QuarloIds.h"
+#include "gui/record/PickfileDialog.h"
 #include "records/FirFilter.h"
 #include "records/TimePicker.h"
 
@@ -81,6 +84,37 @@ class ExpectFile : public wxExpectModalBase<wxFileDialog, ExpectFile> {
   std::string vanish_;
 };
 
+// The "Save first arrival times" dialog answered as an operator would: the format chosen, the
+// name typed, then OK (validated, as the OK button does) or Cancel. `vanish` is removed before
+// the answer, as if the folder went away while the dialog was open.
+class ExpectPickfile : public wxExpectModalBase<PickfileDialog, ExpectPickfile> {
+ public:
+  ExpectPickfile(const wxString& name, int format, int id = wxID_OK, const std::string& vanish = "",
+                 bool idle = true)
+      : name_(name), format_(format), id_(id), vanish_(vanish), idle_(idle) {}
+
+ protected:
+  int OnInvoked(PickfileDialog* dialog) const override {
+    dialog->TransferDataToWindow();
+    static_cast<wxChoice*>(dialog->FindWindow(ID_PICKFILE_FORMAT))->SetSelection(format_);
+    static_cast<wxTextCtrl*>(dialog->FindWindow(ID_PICKFILE_NAME))->ChangeValue(name_);
+    if (idle_) dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    if (!vanish_.empty()) std::filesystem::remove_all(vanish_);
+    if (id_ == wxID_OK) {
+      EXPECT_TRUE(dialog->Validate()) << name_;
+      EXPECT_TRUE(dialog->TransferDataFromWindow());
+    }
+    return id_;
+  }
+
+ private:
+  wxString name_;
+  int format_;
+  int id_;
+  std::string vanish_;
+  bool idle_;
+};
+
 class RecordCommandTest : public RecordWindowFixture {
  protected:
   static void Command(RecordViewFrame* window, int id) {
@@ -102,8 +136,8 @@ class RecordCommandTest : public RecordWindowFixture {
     for (unsigned i = 0; i < window->traces->GetCount(); ++i) samples.push_back(window->traces->Item(i)->Samples);
     return samples;
   }
-  void SavePicks(RecordViewFrame* window, const std::string& chosen) {
-    wxTEST_DIALOG(Command(window, ID_SAVE_PICKS), ExpectFile(chosen));
+  void SavePicks(RecordViewFrame* window, const wxString& name, int format) {
+    wxTEST_DIALOG(Command(window, ID_SAVE_PICKS), ExpectPickfile(name, format));
   }
   void LoadPicks(RecordViewFrame* window, const std::string& chosen) {
     wxTEST_DIALOG(Command(window, ID_LOAD_PICKS), ExpectFile(chosen));
@@ -117,20 +151,22 @@ TEST_F(RecordCommandTest, PickFilesRoundTripInBothFormats) {
   const std::vector<int32_t> picks = Picks(window);
   std::filesystem::create_directories(dir + "/a.fir");
   struct Case {
-    std::string chosen;  // the name given in the save dialog
+    const char* name;    // typed in the save dialog, in the record's folder
+    int format;          // chosen there
     std::string saved;   // the file written
     std::string loaded;  // the same bytes under the name that is loaded
     const char* firstLine;
   };
   const Case cases[] = {
-      {dir + "/picks.fir", dir + "/picks.fir", dir + "/picks.fir", "Instrument ID:"},
-      {dir + "/picks.pck", dir + "/picks.pck", dir + "/picks.pck", nullptr},
-      {dir + "/SHOT", dir + "/SHOT.pck", dir + "/SHOT.PCK", nullptr},  // the dialog's format
-      {dir + "/UPPER.FIR", dir + "/UPPER.fir", dir + "/UPPER.FIR", "Instrument ID:"},
-      {dir + "/a.fir/inner.pck", dir + "/a.fir/inner.pck", dir + "/a.fir/inner.pck", nullptr},
+      {"picks", 0, dir + "/picks.fir", dir + "/picks.fir", "Instrument ID:"},
+      {"picks", 1, dir + "/picks.pck", dir + "/picks.pck", nullptr},
+      {"SHOT", 1, dir + "/SHOT.pck", dir + "/SHOT.PCK", nullptr},
+      {"UPPER", 0, dir + "/UPPER.fir", dir + "/UPPER.FIR", "Instrument ID:"},
+      {"inner", 1, dir + "/inner.pck", dir + "/a.fir/inner.pck", nullptr},  // not by its folder
+      {"", 0, dir + "/.fir", dir + "/.fir", "Instrument ID:"},                 // an empty name
   };
   for (const Case& c : cases) {
-    SavePicks(window, c.chosen);
+    SavePicks(window, c.name, c.format);
     ASSERT_TRUE(std::filesystem::exists(c.saved)) << c.saved;
     const std::string bytes = ReadBytes(c.saved);
     EXPECT_EQ(bytes.rfind("Instrument ID:", 0) == 0, c.firstLine != nullptr) << c.saved;
@@ -149,17 +185,23 @@ TEST_F(RecordCommandTest, OverwriteIsAskedAndNoKeepsTheOldFile) {
   const std::string path = dir + "/picks.pck";
   WriteBytes(path, "old picks\r\n");
   wxString question;
-  wxTEST_DIALOG(Command(window, ID_SAVE_PICKS), ExpectFile(path),
+  wxTEST_DIALOG(Command(window, ID_SAVE_PICKS), ExpectPickfile("picks", 1),
                 ExpectQuestion(wxID_NO, &question));
   EXPECT_EQ(question, "File " + path + " already exists. Overwrite?\n");
   EXPECT_EQ(ReadBytes(path), "old picks\r\n");
-  wxTEST_DIALOG(Command(window, ID_SAVE_PICKS), ExpectFile(path),
+  wxTEST_DIALOG(Command(window, ID_SAVE_PICKS), ExpectPickfile("picks", 1),
                 ExpectQuestion(wxID_YES, &question));
   EXPECT_NE(ReadBytes(path), "old picks\r\n");
-  // Cancel in the file dialog writes nothing.
+  // Cancel in the pick file dialog writes nothing.
   std::filesystem::remove(path);
-  wxTEST_DIALOG(Command(window, ID_SAVE_PICKS), ExpectFile(path, wxID_CANCEL));
+  wxTEST_DIALOG(Command(window, ID_SAVE_PICKS), ExpectPickfile("picks", 1, wxID_CANCEL));
   EXPECT_FALSE(std::filesystem::exists(path));
+  // OK before the dialog was ever idle still saves with the chosen format's extension, never
+  // under the record's own name and extension.
+  const std::string record = ReadBytes(shotPath);
+  wxTEST_DIALOG(Command(window, ID_SAVE_PICKS), ExpectPickfile("DAT_0007", 1, wxID_OK, "", false));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/DAT_0007.pck"));
+  EXPECT_EQ(ReadBytes(shotPath), record);
   EXPECT_TRUE(errors.empty());
 }
 
@@ -183,16 +225,21 @@ TEST_F(RecordCommandTest, EveryFailureShowsItsTextAndCode) {
        "Invalid file format.\n(" + dir + "/notes.txt)"},
       {ID_LOAD_PICKS, dir + "/bad.pck", "", ERR_PICK_FORMAT,
        "File error loading first arrivals from file.\n" + dir + "/bad.pck"},
-      {ID_SAVE_PICKS, dir + "/gone/x.fir", dir + "/gone", ERR_FILE_OPEN,
-       "Could not open file " + dir + "/gone/x.fir"},
   };
-  std::filesystem::create_directories(dir + "/gone");
   for (const Case& c : cases) {
     errors.clear();
     wxTEST_DIALOG(Command(window, c.command), ExpectFile(c.chosen, wxID_OK, c.vanish));
     ASSERT_EQ(errors.size(), 1u) << c.chosen;
     EXPECT_EQ(errors[0], (ShownError{c.text, StatusCaption(c.code)})) << c.chosen;
   }
+  // Saving into the record's folder after it went away.
+  std::filesystem::create_directories(dir + "/gone");
+  window->record->SetFileName(dir + "/gone/DAT_0007.sg2");
+  errors.clear();
+  wxTEST_DIALOG(Command(window, ID_SAVE_PICKS), ExpectPickfile("x", 0, wxID_OK, dir + "/gone"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], (ShownError{"Could not open file " + dir + "/gone/x.fir",
+                                   StatusCaption(ERR_FILE_OPEN)}));
   // What the bad file's first row set is kept; nothing else changed.
   std::vector<int32_t> expected = picks;
   expected[0] = 60;  // 5.1 ms after a delay of -10 ms at 0.25 ms

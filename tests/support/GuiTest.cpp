@@ -44,11 +44,9 @@ bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
 
 namespace {
 
-// What the X server shows in a window's rectangle, read with XGetImage from the root window: a
-// GTK screen device context left the following windows unpainted once its window was gone.
-wxImage GrabScreen(wxWindow* window, bool wholeWindow) {
-  wxRect rect = wholeWindow ? window->GetScreenRect()
-                            : wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+// What the X server shows in a rectangle of the screen, read with XGetImage from the root window:
+// a GTK screen device context left the following windows unpainted once its window was gone.
+wxImage GrabRect(wxRect rect) {
   if (rect.width <= 0 || rect.height <= 0) return wxImage();
   Display* display = XOpenDisplay(nullptr);
   if (!display) return wxImage();
@@ -71,6 +69,27 @@ wxImage GrabScreen(wxWindow* window, bool wholeWindow) {
   }
   XCloseDisplay(display);
   return image;
+}
+
+wxImage GrabScreen(wxWindow* window, bool wholeWindow) {
+  return GrabRect(wholeWindow ? window->GetScreenRect()
+                              : wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize()));
+}
+
+// The screen rectangle of another program's window.
+wxRect ForeignWindowRect(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return wxRect();
+  wxRect rect;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes)) {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child);
+    rect = wxRect(x, y, attributes.width, attributes.height);
+  }
+  XCloseDisplay(display);
+  return rect;
 }
 
 bool SameImage(const wxImage& a, const wxImage& b) {
@@ -116,6 +135,22 @@ std::string SaveScreenshot(wxWindow* window, const std::string& name, bool whole
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
   std::string path = ScreensDir() + "/" + name + ".png";
   wxImage image = CaptureWindow(window, wholeWindow);
+  if (image.IsOk()) image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+  return path;
+}
+
+std::string SaveWindowScreenshot(unsigned long window, const std::string& name) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+  // The other program paints on its own time: wait until two grabs agree, at most about 3 s.
+  wxImage image = GrabRect(ForeignWindowRect(window));
+  for (int i = 0; i < 30; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    wxImage next = GrabRect(ForeignWindowRect(window));
+    const bool settled = SameImage(image, next);
+    image = next;
+    if (settled && image.IsOk()) break;
+  }
+  const std::string path = ScreensDir() + "/" + name + ".png";
   if (image.IsOk()) image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
   return path;
 }

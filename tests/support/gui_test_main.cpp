@@ -26,6 +26,9 @@ class GuiTestApp : public wxApp {
 
 }  // namespace
 
+// The default; a test program's own definition takes its place.
+__attribute__((weak)) wxApp* quarlo_test::MakeTestApp() { return new GuiTestApp; }
+
 int main(int argc, char** argv) {
   const std::string home = quarlo_test::TempHome();
   setenv("GDK_BACKEND", "x11", 1);
@@ -35,7 +38,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "window tests need a display: run them under xvfb-run\n");
     return 1;
   }
-  wxApp::SetInstance(new GuiTestApp);
+  wxApp::SetInstance(quarlo_test::MakeTestApp());
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
     fprintf(stderr, "wx could not be initialised\n");
     return 1;
