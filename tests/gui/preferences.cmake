@@ -6,5 +6,5 @@ if(TARGET quarlo_gui)
                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_preferences_dialog.cpp
                           ${CMAKE_CURRENT_LIST_DIR}/test_quick_backup_dialog.cpp
                           ${CMAKE_CURRENT_LIST_DIR}/test_file_manager_dialog.cpp
-                  LIBS quarlo_gui quarlo_test_support GUI)
+                  LIBS quarlo_gui acquisition acq_fake_kestrane quarlo_test_support GUI)
 endif()

@@ -258,7 +258,11 @@ TEST_F(MonitorInWindow, FieldsFromTheDriverAndTheActiveRecord) {
   frame->cableLayout.MeasureMode = 1;
   auto* record = new SeismicRecord(&frame->cableLayout, 2, false);
   record->WarningFlags = 3;
+  // Fake acquisition states: the real IDLE would show its state in field 2 and start a record.
+  quarlo_test::FakeStateLog states;
+  AcquisitionViewFrame::testStates = quarlo_test::FakeStates(&states);
   frame->CreateViewFrame("Acquisition", record, new ViewOptions(frame->viewOptions), true);
+  AcquisitionViewFrame::testStates = {};
   PumpEvents(50);
   Tick();
   QuarloStatusBar* bar = frame->GetQuarloStatusBar();
