@@ -153,7 +153,7 @@ TEST_F(AcquisitionWindowEndToEnd, GeophoneTestThenTwoStackedShots) {
       if (!viewerShown) {
         // Behind the viewer the window shows the test record.
         testRecordShown = window->record == window->testRecord && window->testRecord != nullptr;
-        if (auto* text = dynamic_cast<wxTextCtrl*>(dialog->FindWindowByName("text"))) report = text->GetValue();
+        if (auto* text = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("text", dialog))) report = text->GetValue();
         SaveScreenshot(frame, "acquisition_window_geophone_test");
         SaveScreenshot(dialog, "acquisition_window_geophone_report");
       }
