@@ -1,25 +1,84 @@
-// The minimal acquisition window.
+// AcquisitionViewFrame: construction with the state machine and the driver's warm-up, the
+// routing of acquisition events, the actions, clearing traces, the noise monitor and the
+// geophone test's record swap.
 #include "gui/record/AcquisitionViewFrame.h"
 
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/dialog.h>
+#include <wx/utils.h>
+
+#include <memory>
+
+#include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionEvents.h"
+#include "acquisition/AcquisitionEvtHandler.h"
+#include "acquisition/AcquisitionRules.h"
+#include "display/ContextMenus.h"
+#include "display/GeophoneAnalysis.h"
+#include "gui/app/QuarloIds.h"
+#include "gui/record/GeophoneTester.h"
+#include "gui/record/ModelMenu.h"
+#include "gui/record/FrequencyView.h"
+#include "gui/record/RecordView.h"
+#include "gui/record/TraceView.h"
+#include "records/AcquisitionSetup.h"
+#include "records/CableLayout.h"
+#include "records/SeismicRecord.h"
+#include "records/StatusCodes.h"
+#include "records/SystemConfig.h"
+#include "records/TraceArray.h"
+
+#if __has_include("gui/record/NoiseMonitorDialog.h")
+#include "gui/record/NoiseMonitorDialog.h"
+#define QUARLO_HAVE_NOISE_MONITOR 1
+#endif
+
+int AcquisitionViewFrame::noiseGraphMin = 0;
+int AcquisitionViewFrame::noiseGraphMax = 0;
+int AcquisitionViewFrame::noisePeakHold = 0;
+int AcquisitionViewFrame::noiseThreshold = 0;
+Acquisition_FSM::StateFactory AcquisitionViewFrame::testStates;
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(AcquisitionViewFrame, RecordViewFrame)
+  EVT_MENU(ID_RUN_GEOPHONE_TEST, AcquisitionViewFrame::OnRunGeophoneTest)
+  EVT_MENU(ID_END_GEOPHONE_TEST, AcquisitionViewFrame::OnEndGeophoneTest)
+  EVT_MENU(ID_CLEAR_ALL_TRACES, AcquisitionViewFrame::OnClearAllTraces)
+  EVT_MENU(ID_CLEAR_ACTIVE_TRACES, AcquisitionViewFrame::OnClearActiveTraces)
+  EVT_MENU(ID_CLEAR_CURRENT_TRACE, AcquisitionViewFrame::OnClearCurrentTrace)
+  wx__DECLARE_EVT1(EVT_ACQ_COMMAND, wxID_ANY, wxCommandEventHandler(AcquisitionViewFrame::OnAcqCommand))
+  EVT_MENU(ID_CLEAR_TRACES_POPUP, AcquisitionViewFrame::OnClearTracesPopup)
+  EVT_CLOSE(AcquisitionViewFrame::OnClose)
+  EVT_MENU(ID_ARM, AcquisitionViewFrame::OnArm)
+  EVT_MENU(ID_GEOPHONE_TEST, AcquisitionViewFrame::OnGeophoneTest)
+  EVT_MENU(ID_FORCE_TRIG, AcquisitionViewFrame::OnForceTrig)
+  EVT_MENU(ID_DISARM, AcquisitionViewFrame::OnDisarm)
+  EVT_MENU(ID_START_NOISE_MONITOR, AcquisitionViewFrame::OnStartNoiseMonitor)
+  EVT_MENU(ID_STOP_NOISE_MONITOR, AcquisitionViewFrame::OnStopNoiseMonitor)
+wxEND_EVENT_TABLE()
+// clang-format on
 
 namespace {
 
-// Queues every event on the window, as the state machine queues on its target.
-class QueuingStateMachine : public AcquisitionEventSink {
- public:
-  explicit QueuingStateMachine(wxEvtHandler* target) : target_(target) {}
-  void PostEvent(int code) override { PostEvent(MakeAcquisitionEvent(code)); }
-  void PostEvent(wxEventType type, int id, int value) override {
-    wxCommandEvent event(type, id);
-    event.SetInt(value);
-    PostEvent(event);
-  }
-  void PostEvent(const wxCommandEvent& event) override { wxQueueEvent(target_, event.Clone()); }
+// The failure code of a geophone test whose data could not be acquired.
+constexpr int kGeophoneTestFailed = static_cast<int>(0x80000400u);
 
- private:
-  wxEvtHandler* target_;
-};
+// The record's name, header and bookkeeping without its traces: the test record gets traces of
+// its own, so the samples of a full record are never copied.
+SeismicRecord* CopyWithoutTraces(const SeismicRecord& other) {
+  auto* copy = new SeismicRecord(other.Layout, 0, other.Project);
+  copy->RecordNumber = other.RecordNumber;
+  copy->Modified = other.Modified;
+  copy->RecordName = other.RecordName;
+  copy->Header.Assign(other.Header);
+  copy->ProjectName = other.ProjectName;
+  copy->FileName = other.FileName;
+  copy->WarningFlags = other.WarningFlags;
+  copy->SelectedPosition = other.SelectedPosition;
+  return copy;
+}
 
 }  // namespace
 
@@ -29,13 +88,244 @@ AcquisitionViewFrame::AcquisitionViewFrame(wxMDIParentFrame* parent, const wxStr
     : RecordViewFrame(parent, title, record, options, "AcquisitionViewFrame"),
       setup(setup),
       layout(layout),
-      ownStateMachine_(std::make_unique<QueuingStateMachine>(this)) {
-  stateMachine = ownStateMachine_.get();
-  Bind(EVT_ACQ_COMMAND, &AcquisitionViewFrame::OnAcqCommand, this);
+      statusMessage(parent ? parent->GetStatusBar() : nullptr) {
+  rules = CreateAcquisitionRules(this, setup, layout, record).release();
+  if (testStates) {
+    stateMachine = new Acquisition_FSM(this, &statusMessage, setup, record, rules, testStates);
+  } else {
+    stateMachine = new Acquisition_FSM(this, &statusMessage, setup, record, rules);
+  }
+  PushEventHandler(new AcquisitionEvtHandler(stateMachine));
+
+  // The driver's warm-up; the window is usable without a driver, so every result is ignored.
+  AcquisitionController* controller = AcquisitionController::GetInstance();
+  controller->SetPowerSave(false);
+  AcquisitionController::SetArmInputMode(setup->ArmInputMode, stateMachine);
+  controller->SetArmOutputMode(*setup);
+  controller->Setup(*setup);
+  controller->Arm();
+  wxMilliSleep(100);
+  controller->Disarm();
+  controller->SetPowerSave(true);
 }
 
-AcquisitionViewFrame::~AcquisitionViewFrame() = default;
+AcquisitionViewFrame::~AcquisitionViewFrame() {
+  delete PopEventHandler();
+  AcquisitionController::SetArmInputMode(0, nullptr);
+  AcquisitionController::GetInstance()->SetPowerSave(true);
+  // A window closed with the test record shown deletes its own record, not the test record.
+  EndGeophoneTest();
+  delete stateMachine;
+  stateMachine = nullptr;
+  delete rules;
+  rules = nullptr;
+}
+
+std::vector<wxWindow*> AcquisitionViewFrame::Views() {
+  std::vector<wxWindow*> views;
+  for (wxWindow* view : {static_cast<wxWindow*>(recordView), static_cast<wxWindow*>(traceView),
+                         static_cast<wxWindow*>(frequencyView)}) {
+    if (view) views.push_back(view);
+  }
+  return views;
+}
+
+int AcquisitionViewFrame::CurrentTrace() {
+  return recordView ? recordView->GetCurrentTrace() : 0;
+}
+
+void AcquisitionViewFrame::PushEventHandlers() {
+  RecordViewFrame::PushEventHandlers();
+  for (wxWindow* view : Views()) view->PushEventHandler(new AcquisitionEvtHandler(stateMachine));
+}
+
+void AcquisitionViewFrame::PopEventHandlers() {
+  for (wxWindow* view : Views()) {
+    if (view->GetEventHandler() != view) delete view->PopEventHandler();
+  }
+  RecordViewFrame::PopEventHandlers();
+}
+
+// The views keep their pictures until the data are scaled again, so a repaint for changed data
+// rescales first.
+void AcquisitionViewFrame::Repaint() { RefreshViews(); }
+
+void AcquisitionViewFrame::RefreshSetup() {
+  wxLogMessage("%s", _("AcquisitionViewFrame::RefreshSetup()"));
+  stateMachine->PostEvent(EVENT_SETUP_CHANGED);
+}
+
+int AcquisitionViewFrame::GetStateId() const { return stateMachine->GetStateId(); }
+
+void AcquisitionViewFrame::Queue(int code, int value) {
+  wxQueueEvent(this, MakeAcquisitionEvent(code, value).Clone());
+}
+
+// Events.
 
 void AcquisitionViewFrame::OnAcqCommand(wxCommandEvent& event) {
-  receivedEvents.push_back(event.GetId());
+  wxLogMessage("Event: EVT_ACQ_COMMAND.%04X", static_cast<unsigned>(event.GetId()));
+  if (event.GetId() == EVENT_REFRESH_VIEWS) {
+    RefreshViews();
+    return;
+  }
+  stateMachine->DoAction(event);
+  event.Skip();  // on to the main window
+}
+
+void AcquisitionViewFrame::OnArm(wxCommandEvent&) { stateMachine->PostEvent(EVENT_USER_ARM); }
+
+void AcquisitionViewFrame::OnGeophoneTest(wxCommandEvent&) {
+  stateMachine->PostEvent(EVENT_GEOPHONE_TEST);
+}
+
+void AcquisitionViewFrame::OnForceTrig(wxCommandEvent&) { stateMachine->PostEvent(EVENT_FORCE_TRIG); }
+
+void AcquisitionViewFrame::OnDisarm(wxCommandEvent&) { stateMachine->PostEvent(EVENT_CANCEL); }
+
+void AcquisitionViewFrame::OnClose(wxCloseEvent& event) {
+  statusMessage.Clear();
+  event.Skip();
+}
+
+// Menus.
+
+void AcquisitionViewFrame::OnContextMenu(wxContextMenuEvent& event) {
+  const std::unique_ptr<wxMenu> menu =
+      MenuFromModel(AcquisitionContextMenu(GetStateId(), layout ? layout->MeasureMode : 0));
+  wxPoint position = event.GetPosition();
+  if (position == wxDefaultPosition) {
+    position = wxPoint(GetSize().x / 2, GetSize().y / 2);
+  } else {
+    position = ScreenToClient(position);
+  }
+  PopupMenu(menu.get(), position);
+}
+
+void AcquisitionViewFrame::OnClearTracesPopup(wxCommandEvent&) {
+  const std::unique_ptr<wxMenu> menu = MenuFromModel(ClearTracesMenu(layout ? layout->MeasureMode : 0));
+  PopupMenu(menu.get(), wxPoint(GetSize().x / 2, GetSize().y / 2));
+}
+
+// Clearing traces.
+
+bool AcquisitionViewFrame::Confirm(const wxString& caption, const wxString& question) {
+  return wxMessageBox(question, caption, wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION, nullptr) == wxYES;
+}
+
+void AcquisitionViewFrame::RecordCleared() {
+  stateMachine->PostEvent(EVENT_RECORD_CHANGED);
+  UpdateViews();
+  RepaintViews();
+}
+
+void AcquisitionViewFrame::OnClearAllTraces(wxCommandEvent&) {
+  if (!Confirm(_("Confirm?"), _("Clear all traces?"))) return;
+  wxLogMessage("%s", _("Clear all traces"));
+  if (record) record->ClearAll();
+  RecordCleared();
+}
+
+void AcquisitionViewFrame::OnClearActiveTraces(wxCommandEvent&) {
+  if (!Confirm(_("Confirm"), _("Clear active traces?"))) return;
+  wxLogMessage("%s", _("Clear active traces"));
+  if (record) record->ClearActiveTraces();
+  RecordCleared();
+}
+
+void AcquisitionViewFrame::OnClearCurrentTrace(wxCommandEvent&) {
+  if (!Confirm(_("Confirm"), _("Clear current trace?"))) return;
+  wxLogMessage("%s", _("Clear current trace"));
+  if (traces) {
+    if (Trace* trace = traces->Item(static_cast<unsigned>(CurrentTrace()))) trace->ClearData();
+  }
+  RecordCleared();
+}
+
+// The noise monitor.
+
+void AcquisitionViewFrame::OnStartNoiseMonitor(wxCommandEvent&) {
+  if (noiseMonitor) return;
+  wxLogMessage("Start Noise Monitor");
+  noiseGraphMin = setup->NoiseMonitorGraphMin;
+  noiseGraphMax = setup->NoiseMonitorGraphMax;
+  noisePeakHold = setup->NoiseMonitorPeakHoldTime;
+  noiseThreshold = setup->NoiseMonitorThreshold;
+#ifdef QUARLO_HAVE_NOISE_MONITOR
+  noiseMonitor = new NoiseMonitorDialog(this, traces, &noiseGraphMin, &noiseGraphMax, &noisePeakHold,
+                                        &noiseThreshold, record ? record->Layout : layout, false);
+#else
+  noiseMonitor = new wxDialog(this, wxID_ANY, _("Noise Monitor"));
+#endif
+  noiseMonitor->Show();
+}
+
+void AcquisitionViewFrame::OnStopNoiseMonitor(wxCommandEvent&) {
+  if (!noiseMonitor) return;
+  wxLogMessage("Stop Noise Monitor");
+  noiseMonitor->Destroy();
+  noiseMonitor = nullptr;
+  setup->NoiseMonitorGraphMin = noiseGraphMin;
+  setup->NoiseMonitorGraphMax = noiseGraphMax;
+  setup->NoiseMonitorPeakHoldTime = noisePeakHold;
+  setup->NoiseMonitorThreshold = noiseThreshold;
+}
+
+// The geophone test.
+
+void AcquisitionViewFrame::OnRunGeophoneTest(wxCommandEvent&) {
+  SystemConfig* config = SystemConfig::GetInstance();
+  const int samples = GeophoneAnalysis::TestSampleCount(setup->SampleInterval, config->MaxSamplesPerTrace);
+  // A test still held from before is let go first.
+  EndGeophoneTest();
+  testRecord = CopyWithoutTraces(*record);
+  testRecord->Initialize(SystemConfig::GetTestRecordFileName());
+  testTraces = testRecord->Traces.get();
+  testTraces->Resize(static_cast<unsigned>(std::max(config->NumberOfChannels, 0)), samples);
+
+  const int voltageRange = setup->VoltageRange;
+  const int inputGain = setup->InputGain;
+  setup->VoltageRange = 1;
+  setup->InputGain = 0;
+  geophoneTester = new GeophoneTester(this, setup, layout, testRecord, testTraces);
+  if (geophoneTester->Run()) {
+    savedRecord = record;
+    savedTraces = traces;
+    record = testRecord;
+    traces = testTraces;
+    UpdateViews();
+    RepaintViews();
+    Queue(EVENT_GEOPHONE_TEST_DONE);
+    geophoneTester->Analyze();
+    Queue(EVENT_CANCEL);
+  } else {
+    Queue(EVENT_FAILURE, kGeophoneTestFailed);
+  }
+  setup->VoltageRange = voltageRange;
+  setup->InputGain = inputGain;
+}
+
+void AcquisitionViewFrame::OnEndGeophoneTest(wxCommandEvent&) {
+  if (!geophoneTester) return;
+  const bool shown = traces == testTraces;
+  EndGeophoneTest();
+  // The views were scaled for the test record; they show the window's own record again.
+  if (shown) {
+    UpdateViews();
+    RepaintViews();
+  }
+}
+
+void AcquisitionViewFrame::EndGeophoneTest() {
+  if (testTraces && traces == testTraces) {
+    record = savedRecord;
+    traces = savedTraces;
+  }
+  savedRecord = nullptr;
+  savedTraces = nullptr;
+  delete testRecord;
+  delete geophoneTester;
+  testRecord = nullptr;
+  testTraces = nullptr;
+  geophoneTester = nullptr;
 }

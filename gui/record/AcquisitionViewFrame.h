@@ -1,19 +1,24 @@
-// The record window in which the operator acquires. This is the minimal window the main window
-// needs until the acquisition window with its state machine is built: a record window named
-// "AcquisitionViewFrame" that holds an acquisition state identifier, and a stand-in state
-// machine that queues what it is sent on the window, which records the codes that arrive.
+// The record window in which the operator acquires: it shows the record being stacked, hosts the
+// acquisition state machine with the survey-type rules, turns the operator's commands and keys
+// into state-machine events, carries out what the states ask of the window (the geophone test,
+// the noise monitor, clearing traces) and shows the acquisition state in field 2 of the main
+// window's status bar.
 #pragma once
 
-#include <memory>
 #include <vector>
 
-#include "acquisition/AcquisitionEventSink.h"
+#include "acquisition/Acquisition_FSM.h"
+#include "acquisition/StatusMessage.h"
+#include "gui/record/AcquisitionViewStatusMessage.h"
 #include "gui/record/RecordViewFrame.h"
 
+class AcquisitionRules;
 class AcquisitionSetup;
 class CableLayout;
+class GeophoneTester;
+class wxDialog;
 
-class AcquisitionViewFrame : public RecordViewFrame {
+class AcquisitionViewFrame : public RecordViewFrame, public AcquisitionRepaint {
  public:
   // Takes ownership of `record` and `options`; `setup` and `layout` stay the main window's.
   AcquisitionViewFrame(wxMDIParentFrame* parent, const wxString& title, SeismicRecord* record,
@@ -22,20 +27,70 @@ class AcquisitionViewFrame : public RecordViewFrame {
 
   bool ShowSpreadMarkers() override { return true; }
   bool IsAcquisitionFrame() override { return true; }
+  // The record window's key filters, then an acquisition key handler on each view.
+  void PushEventHandlers() override;
+  void PopEventHandlers() override;
+  // The acquisition menu, its Actions enabled by the state.
+  void OnContextMenu(wxContextMenuEvent& event) override;
+  // The views rescaled from the record and the whole window repainted at once (the states'
+  // repaint after a change of the record).
+  void Repaint() override;
 
-  // The state identifier (IDLE 1 ... TESTING 9) the main window's command rules read.
-  int GetStateId() const { return stateId; }
+  // Tells the state machine that the main window's setup changed.
+  void RefreshSetup();
+  // The state machine's state identifier (IDLE 1 ... TESTING 9).
+  int GetStateId() const;
+
+  void OnRunGeophoneTest(wxCommandEvent& event);
+  void OnEndGeophoneTest(wxCommandEvent& event);
+  void OnClearAllTraces(wxCommandEvent& event);
+  void OnClearActiveTraces(wxCommandEvent& event);
+  void OnClearCurrentTrace(wxCommandEvent& event);
+  void OnAcqCommand(wxCommandEvent& event);
+  void OnClearTracesPopup(wxCommandEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnArm(wxCommandEvent& event);
+  void OnGeophoneTest(wxCommandEvent& event);
+  void OnForceTrig(wxCommandEvent& event);
+  void OnDisarm(wxCommandEvent& event);
+  void OnStartNoiseMonitor(wxCommandEvent& event);
+  void OnStopNoiseMonitor(wxCommandEvent& event);
 
   AcquisitionSetup* setup;
   CableLayout* layout;
-  // Where the main window posts acquisition events (EVENT_STOP_AND_SAVE, ...); owned.
-  AcquisitionEventSink* stateMachine = nullptr;
-  int stateId = 1;
-  // The codes of the acquisition events that reached the window, in order.
-  std::vector<int> receivedEvents;
+  AcquisitionRules* rules = nullptr;
+  Acquisition_FSM* stateMachine = nullptr;
+  TraceArray* savedTraces = nullptr;
+  TraceArray* testTraces = nullptr;
+  SeismicRecord* savedRecord = nullptr;
+  SeismicRecord* testRecord = nullptr;
+  GeophoneTester* geophoneTester = nullptr;
+  AcquisitionViewStatusMessage statusMessage;
+  wxDialog* noiseMonitor = nullptr;
+
+  // The noise monitor's graph range, peak-hold time and threshold while its dialog is open.
+  static int noiseGraphMin;
+  static int noiseGraphMax;
+  static int noisePeakHold;
+  static int noiseThreshold;
+
+  // The states of the state machines of windows made from now on, for tests; when empty, the
+  // acquisition cycle's nine.
+  static Acquisition_FSM::StateFactory testStates;
 
  private:
-  void OnAcqCommand(wxCommandEvent& event);
+  // The record, trace and frequency views that exist.
+  std::vector<wxWindow*> Views();
+  // The record view's current trace.
+  int CurrentTrace();
+  // Asks with Yes as the default; true on Yes.
+  bool Confirm(const wxString& caption, const wxString& question);
+  // After a clear: the state machine told, the views rescaled and repainted.
+  void RecordCleared();
+  // The window's own record back in place and the test record and tester deleted.
+  void EndGeophoneTest();
+  // Queues an acquisition event on this window.
+  void Queue(int code, int value = 0);
 
-  std::unique_ptr<AcquisitionEventSink> ownStateMachine_;
+  wxDECLARE_EVENT_TABLE();
 };

@@ -14,9 +14,13 @@
 #include "gui/app/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/record/AcquisitionViewFrame.h"
+#include "FakeAcquisitionStates.h"
+#include "acquisition/AcquisitionEvents.h"
 #include "records/SeismicRecord.h"
 #include "records/SystemConfig.h"
 
+using quarlo_test::FakeStateLog;
+using quarlo_test::FakeStates;
 using quarlo_test::MainWindowFixture;
 using quarlo_test::PumpEvents;
 using quarlo_test::ReadBytes;
@@ -182,7 +186,11 @@ TEST_F(MainWindowTest, MenuRulesFollowTheActiveTab) {
   UpdateMenus();
   EXPECT_TRUE(MenuEnabled(frame, wxID_SAVE));
 
+  // The acquisition tab's state machine on fake states, moved to ARMED below.
+  FakeStateLog states;
+  AcquisitionViewFrame::testStates = FakeStates(&states);
   auto* acquisition = dynamic_cast<AcquisitionViewFrame*>(OpenTab(true));
+  AcquisitionViewFrame::testStates = {};
   ASSERT_NE(acquisition, nullptr);
   EXPECT_EQ(acquisition->GetName(), "AcquisitionViewFrame");
   EXPECT_EQ(wxWindow::FindWindowByName("AcquisitionViewFrame"), acquisition);
@@ -193,7 +201,9 @@ TEST_F(MainWindowTest, MenuRulesFollowTheActiveTab) {
   EXPECT_TRUE(MenuEnabled(frame, ID_GEOPHONE_TEST));
   EXPECT_FALSE(MenuEnabled(frame, ID_DISARM));
 
-  acquisition->stateId = 4;  // ARMED
+  wxCommandEvent arm = MakeAcquisitionEvent(EVENT_ARM, ARMED);
+  acquisition->stateMachine->DoAction(arm);
+  ASSERT_EQ(acquisition->GetStateId(), ARMED);
   UpdateMenus();
   EXPECT_FALSE(MenuEnabled(frame, ID_ARM));
   EXPECT_FALSE(MenuEnabled(frame, ID_GOTO_TRACE));

@@ -15,6 +15,7 @@
 #include "gui/app/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/record/AcquisitionViewFrame.h"
+#include "FakeAcquisitionStates.h"
 #include "records/SeismicRecord.h"
 
 using quarlo_test::CaptureWindow;
@@ -179,7 +180,11 @@ TEST_F(MonitorInWindow, CountdownStopsAndSavesThenPowersOff) {
   });
   MakeScriptedFrame();
   auto* record = new SeismicRecord(&frame->cableLayout, 2, false);
+  // The window's state machine on fake states that record what reaches it.
+  quarlo_test::FakeStateLog states;
+  AcquisitionViewFrame::testStates = quarlo_test::FakeStates(&states);
   frame->CreateViewFrame("Acquisition", record, new ViewOptions(frame->viewOptions), true);
+  AcquisitionViewFrame::testStates = {};
   auto* acquisition =
       dynamic_cast<AcquisitionViewFrame*>(wxWindow::FindWindowByName("AcquisitionViewFrame"));
   ASSERT_NE(acquisition, nullptr);
@@ -195,7 +200,7 @@ TEST_F(MonitorInWindow, CountdownStopsAndSavesThenPowersOff) {
     EXPECT_EQ(bar->fieldTexts[2]->GetBackgroundColour(), low ? kRed : kLightGrey) << shown;
     EXPECT_EQ(bar->fieldTexts[4]->GetBackgroundColour(), low ? kRed : kLightGrey) << shown;
     EXPECT_EQ(low, shown % 2 == 1) << shown;
-    EXPECT_EQ(acquisition->receivedEvents,
+    EXPECT_EQ(states.Codes(),
               shown <= 3 ? std::vector<int>{EVENT_STOP_AND_SAVE} : std::vector<int>{})
         << shown;
     if (shown == 5) {
@@ -253,7 +258,11 @@ TEST_F(MonitorInWindow, FieldsFromTheDriverAndTheActiveRecord) {
   frame->cableLayout.MeasureMode = 1;
   auto* record = new SeismicRecord(&frame->cableLayout, 2, false);
   record->WarningFlags = 3;
+  // Fake acquisition states: the real IDLE would show its state in field 2 and start a record.
+  quarlo_test::FakeStateLog states;
+  AcquisitionViewFrame::testStates = quarlo_test::FakeStates(&states);
   frame->CreateViewFrame("Acquisition", record, new ViewOptions(frame->viewOptions), true);
+  AcquisitionViewFrame::testStates = {};
   PumpEvents(50);
   Tick();
   QuarloStatusBar* bar = frame->GetQuarloStatusBar();

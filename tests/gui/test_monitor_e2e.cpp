@@ -21,6 +21,7 @@
 #include "gui/app/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/record/AcquisitionViewFrame.h"
+#include "FakeAcquisitionStates.h"
 #include "records/SeismicRecord.h"
 #include "support/ScopedTempDir.h"
 
@@ -141,7 +142,11 @@ TEST_F(MonitorEndToEnd, AboutListsTheBoardsAndALowBatteryPowersOff) {
   quarlo_test::ReplaceFile(state, kLow);
   const auto dropped = std::chrono::steady_clock::now();
   auto* record = new SeismicRecord(&frame->cableLayout, 2, false);
+  // The window's state machine on fake states that record what reaches it.
+  quarlo_test::FakeStateLog states;
+  AcquisitionViewFrame::testStates = quarlo_test::FakeStates(&states);
   frame->CreateViewFrame("Acquisition", record, new ViewOptions(frame->viewOptions), true);
+  AcquisitionViewFrame::testStates = {};
   auto* acquisition =
       dynamic_cast<AcquisitionViewFrame*>(wxWindow::FindWindowByName("AcquisitionViewFrame"));
   ASSERT_NE(acquisition, nullptr);
@@ -157,7 +162,7 @@ TEST_F(MonitorEndToEnd, AboutListsTheBoardsAndALowBatteryPowersOff) {
     EXPECT_EQ(low, shown % 2 == 1) << shown;
     EXPECT_EQ(Background(2), low ? kRed : kLightGrey) << shown;
     PumpEvents(10);
-    EXPECT_EQ(acquisition->receivedEvents,
+    EXPECT_EQ(states.Codes(),
               shown <= 3 ? std::vector<int>{EVENT_STOP_AND_SAVE} : std::vector<int>{})
         << shown;
     Tick();

@@ -13,6 +13,10 @@
 #include "display/ViewBaseRules.h"
 #include "gui/app/WindowColours.h"
 #include "gui/record/AcquisitionViewFrame.h"
+#include "FakeAcquisitionStates.h"
+#include "acquisition/AcquisitionEvents.h"
+#include "records/AcquisitionSetup.h"
+#include "records/CableLayout.h"
 
 using namespace quarlo_test;
 
@@ -324,8 +328,14 @@ TEST_F(ProjectRecordTest, PagesOnlyBesideAnIdleAcquisitionWindowAndShowsForeignT
   Focus(view);
   TypeAndSettle(WXK_RIGHT);
   EXPECT_EQ(view->GetCurrentTrace(), 0);
+  // An acquisition window on fake states, moved from state to state below.
+  FakeStateLog stateLog;
+  AcquisitionViewFrame::testStates = FakeStates(&stateLog);
+  AcquisitionSetup acquisitionSetup;
+  CableLayout acquisitionLayout(2);
   auto* acquisition = new AcquisitionViewFrame(parent, "Acquisition", new SeismicRecord(nullptr, 2, false),
-                                               new ViewOptions(true), nullptr, nullptr);
+                                               new ViewOptions(true), &acquisitionSetup, &acquisitionLayout);
+  AcquisitionViewFrame::testStates = {};
   acquisition->Show();
   PumpEvents(100);
   window->Activate();  // back to the project's tab
@@ -349,9 +359,14 @@ TEST_F(ProjectRecordTest, PagesOnlyBesideAnIdleAcquisitionWindowAndShowsForeignT
       {2, WXK_RIGHT, {2, 3}, 1},  // not armed yet: pages
   };
   for (const Step& s : steps) {
-    acquisition->stateId = s.state;
+    wxCommandEvent move = MakeAcquisitionEvent(EVENT_ARM, s.state);
+    acquisition->stateMachine->DoAction(move);
+    ASSERT_EQ(acquisition->GetStateId(), s.state);
     TypeAndSettle(s.key);
     EXPECT_EQ(Numbers(window), s.files) << s.key << " in state " << s.state;
     EXPECT_EQ(CurrentTraces(window), std::vector<int>(3, s.trace)) << s.key << " in state " << s.state;
   }
+  // The window goes before the setup and layout it was given.
+  delete acquisition;
+  PumpEvents(50);
 }

@@ -3,6 +3,6 @@
 if(TARGET quarlo_gui)
   foreach(topic trace_views pickfile_and_text_dialogs)
     quarlo_add_test(NAME gui_${topic} SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_${topic}.cpp
-                    LIBS quarlo_gui quarlo_test_support GUI)
+                    LIBS quarlo_gui acquisition acq_fake_kestrane quarlo_test_support GUI)
   endforeach()
 endif()

@@ -1,0 +1,96 @@
+// GeophoneTester: the test shot and its analysis.
+#include "gui/record/GeophoneTester.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "acquisition/AcquisitionController.h"
+#include "gui/record/AcquisitionViewFrame.h"
+#include "gui/record/TextfileViewer.h"
+#include "records/AcquisitionSetup.h"
+#include "records/SeismicRecord.h"
+#include "records/SystemConfig.h"
+#include "records/TraceArray.h"
+
+
+namespace {
+
+// The report in the text viewer, modal, without a parent.
+void ShowReport(const wxString& fileName) {
+  TextfileViewer viewer(nullptr, fileName);
+  viewer.ShowModal();
+}
+
+}  // namespace
+
+GeophoneTester::GeophoneTester(AcquisitionViewFrame* window, AcquisitionSetup* setup,
+                               CableLayout* layout, SeismicRecord* record, TraceArray* traces)
+    : window(window),
+      controller(AcquisitionController::GetInstance()),
+      setup(setup),
+      layout(layout),
+      record(record),
+      traces(traces),
+      results(traces ? traces->GetCount() : 0) {
+  setup->VoltageRange = 1;
+  setup->InputGain = 0;
+}
+
+double GeophoneTester::SampleIntervalSeconds() const {
+  // The boards' clock runs at this interval (1.00000001 us per microsecond of the setting).
+  return setup->SampleInterval * 1.00000001e-6;
+}
+
+bool GeophoneTester::Run() {
+  if (!traces || traces->GetCount() == 0) return false;
+  const double dt = SampleIntervalSeconds();
+  for (unsigned i = 0; i < traces->GetCount(); ++i) traces->Item(i)->SampleInterval = dt;
+  const int n = static_cast<int>(traces->Item(traces->GetCount() - 1)->GetSampleCount());
+  return controller->GeophoneTest(*setup, n, *traces);
+}
+
+bool GeophoneTester::Analyze() {
+  if (!FindPeaks() || !FindFrequencies() || !FindDamping() || !ComputeStatistics()) return false;
+  WriteReport();
+  return true;
+}
+
+bool GeophoneTester::FindPeaks() {
+  for (unsigned i = 0; i < results.size(); ++i) {
+    GeophoneAnalysis::FindPeak(traces->Item(i)->Samples, results[i]);
+  }
+  return true;
+}
+
+bool GeophoneTester::FindFrequencies() {
+  for (unsigned i = 0; i < results.size(); ++i) {
+    const Trace* trace = traces->Item(i);
+    if (window) window->SetStatusText(wxString::Format(_("Analyzing trace #%d"), int(trace->Number)), 0);
+    results[i].frequency = GeophoneAnalysis::FindFrequency(trace->Samples, trace->SampleInterval);
+  }
+  if (window) window->SetStatusText(wxString(), 0);
+  return true;
+}
+
+bool GeophoneTester::FindDamping() {
+  for (unsigned i = 0; i < results.size(); ++i) {
+    const Trace* trace = traces->Item(i);
+    results[i].damping = GeophoneAnalysis::FindDamping(trace->Samples, trace->SampleInterval, results[i]);
+  }
+  return true;
+}
+
+bool GeophoneTester::ComputeStatistics() {
+  statistics = GeophoneAnalysis::ComputeStatistics(results);
+  return true;
+}
+
+wxString GeophoneTester::WriteReport() {
+  const wxString name = SystemConfig::GetTestLogFileName();
+  if (!name.empty()) {
+    const std::string text = GeophoneAnalysis::ReportText(name, statistics, results);
+    if (!GeophoneAnalysis::WriteReportFile(name, text)) wxLogMessage("Could not write %s", name);
+  }
+  ShowReport(name);
+  return name;
+}

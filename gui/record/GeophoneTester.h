@@ -1,0 +1,51 @@
+// The geophone test of an acquisition window: the relay-driven test shot through the driver
+// facade into the test record's traces, then each channel's peak, resonance frequency and
+// damping, the statistics over the channels and the report TEST_nnnn-k.LOG, shown at once.
+#pragma once
+
+#include <vector>
+
+#include "display/GeophoneAnalysis.h"
+
+class AcquisitionController;
+class AcquisitionSetup;
+class AcquisitionViewFrame;
+class CableLayout;
+class SeismicRecord;
+class TraceArray;
+
+class GeophoneTester {
+ public:
+  // None of the pointers is owned. Sets the setup to the test's input range (VoltageRange 1,
+  // InputGain 0); the window puts the operator's values back.
+  GeophoneTester(AcquisitionViewFrame* window, AcquisitionSetup* setup, CableLayout* layout,
+                 SeismicRecord* record, TraceArray* traces);
+  virtual ~GeophoneTester() = default;
+  GeophoneTester(const GeophoneTester&) = delete;
+  GeophoneTester& operator=(const GeophoneTester&) = delete;
+
+  // Acquires the test shot into the traces (blocking); true when the data arrived.
+  bool Run();
+  // Peaks, frequencies, damping, statistics, then the report written and shown.
+  bool Analyze();
+
+  bool FindPeaks();
+  bool FindFrequencies();
+  bool FindDamping();
+  bool ComputeStatistics();
+  // Writes the report (when a name can be had and the file created) and shows it in the text
+  // viewer in every case. Returns the file name.
+  wxString WriteReport();
+
+  // The sample interval the boards sample at for the setup, in seconds.
+  double SampleIntervalSeconds() const;
+
+  AcquisitionViewFrame* window;
+  AcquisitionController* controller;
+  AcquisitionSetup* setup;
+  CableLayout* layout;
+  SeismicRecord* record;
+  TraceArray* traces;
+  std::vector<TestResult> results;
+  GeophoneStatistics statistics;
+};

@@ -1,0 +1,16 @@
+# The acquisition window over a fake state machine (no driver listening): event routing, the
+# actions, clearing traces, the noise monitor, a failed geophone test, the status field.
+# Nothing listens in its own network namespace: the driver library finds no server.
+if(TARGET quarlo_gui AND TARGET kestrane)
+  quarlo_add_test(NAME gui_acquisition_window
+                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_acquisition_window.cpp
+                  LIBS quarlo_gui acquisition kestrane quarlo_test_support GUI NETNS)
+endif()
+if(TARGET quarlo_gui AND TARGET kestrane AND TARGET primary AND TARGET boardsim)
+  quarlo_add_test(NAME gui_e2e_acquisition_window
+                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_e2e_acquisition_window.cpp
+                  LIBS quarlo_gui acquisition kestrane quarlo_test_support GUI NETNS LABELS e2e gui TIMEOUT 300)
+  target_compile_definitions(gui_e2e_acquisition_window PRIVATE
+    QUARLO_PRIMARY_BIN="$<TARGET_FILE:primary>" QUARLO_BOARDSIM_BIN="$<TARGET_FILE:boardsim>")
+  add_dependencies(gui_e2e_acquisition_window primary boardsim)
+endif()

@@ -1,0 +1,341 @@
+// The acquisition window in a main window, on fake states that record every action: queued
+// events reach the state machine and the main window once each, the actions post their events,
+// clearing asks first, the noise monitor opens once, a failed geophone test is reported with the
+// operator's input range kept, the context menus follow the state, closing clears field 2.
+#include <gtest/gtest.h>
+
+#include <wx/menu.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <wx/msgdlg.h>
+#include <wx/modalhook.h>
+#include <wx/testing.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include "FakeAcquisitionStates.h"
+#include "MainWindowFixture.h"
+#include "acquisition/AcquisitionEvents.h"
+#include "display/ViewOptions.h"
+#include "gui/app/QuarloIds.h"
+#include "gui/app/QuarloStatusBar.h"
+#include "gui/record/AcquisitionViewFrame.h"
+#include "records/SeismicRecord.h"
+#include "records/TraceArray.h"
+
+namespace {
+
+using namespace quarlo_test;
+
+class AcquisitionWindowTest : public MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    AcquisitionViewFrame::testStates = FakeStates(&log);
+    MakeFrame();
+    frame->Bind(EVT_ACQ_COMMAND, [this](wxCommandEvent& event) {
+      mainWindowCodes.push_back(event.GetId());
+      event.Skip();
+    });
+  }
+  void TearDown() override {
+    MainWindowFixture::TearDown();
+    AcquisitionViewFrame::testStates = {};
+  }
+
+  // A new acquisition of four traces with data, opened as the main window opens one.
+  AcquisitionViewFrame* Open() {
+    auto* record = new SeismicRecord(&frame->cableLayout, 4, false);
+    for (unsigned i = 0; i < record->Traces->GetCount(); ++i) {
+      Trace* trace = record->Traces->Item(i);
+      trace->Samples.assign(256, 0.0);
+      for (size_t k = 20 + 8 * i; k < trace->Samples.size(); ++k) {
+        trace->Samples[k] = 1000.0 * std::sin(0.3 * double(k - 20 - 8 * i)) * std::exp(-0.02 * double(k));
+      }
+      trace->SampleInterval = 1e-3;
+      trace->StackCount = 1;
+    }
+    frame->CreateViewFrame("Acquisition", record, new ViewOptions(frame->viewOptions), true);
+    PumpEvents(50);
+    window = dynamic_cast<AcquisitionViewFrame*>(wxWindow::FindWindowByName("AcquisitionViewFrame"));
+    return window;
+  }
+
+  // A menu command as the menu sends it: through the window's handler chain.
+  void Command(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(window);
+    window->ProcessWindowEvent(event);
+  }
+
+  int MainCount(int code) const {
+    return static_cast<int>(std::count(mainWindowCodes.begin(), mainWindowCodes.end(), code));
+  }
+
+  void Forget() {
+    log.actions.clear();
+    mainWindowCodes.clear();
+  }
+
+  // Every item of a menu and its submenus, in order.
+  static void Flatten(wxMenu* menu, std::vector<std::pair<int, bool>>& items) {
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+      if (item->IsSeparator()) continue;
+      items.emplace_back(item->GetId(), item->IsEnabled());
+      if (item->GetSubMenu()) Flatten(item->GetSubMenu(), items);
+    }
+  }
+
+  // Shows the window's popup (opened by `open`) and, while it is open, records its items and
+  // saves a picture named `screen`, then presses Escape until it closed.
+  std::vector<std::pair<int, bool>> PopupItems(const std::function<void()>& open, const std::string& screen) {
+    std::vector<std::pair<int, bool>> items;
+    wxMenu* shown = nullptr;
+    auto onOpen = [&shown](wxMenuEvent& event) {
+      if (!shown) shown = event.GetMenu();
+      event.Skip();
+    };
+    window->Bind(wxEVT_MENU_OPEN, onOpen);
+    bool returned = false;
+    bool pictured = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (returned) return;
+      if (!pictured) {
+        if (shown) Flatten(shown, items);
+        SaveScreenshot(frame, screen);
+        pictured = true;
+      }
+      wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    timer.Start(700);
+    open();
+    returned = true;
+    timer.Stop();
+    window->Unbind(wxEVT_MENU_OPEN, onOpen);
+    EXPECT_TRUE(pictured) << screen;
+    return items;
+  }
+
+  FakeStateLog log;
+  std::vector<int> mainWindowCodes;
+  AcquisitionViewFrame* window = nullptr;
+};
+
+TEST_F(AcquisitionWindowTest, QueuedEventsReachTheStateMachineAndTheMainWindowOnce) {
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(window->GetStateId(), IDLE);
+  EXPECT_TRUE(window->IsAcquisitionFrame());
+  EXPECT_TRUE(window->ShowSpreadMarkers());
+  SaveScreenshot(frame, "acquisition_window_idle");
+  Forget();
+
+  for (int code : {EVENT_ARM, EVENT_SAVE, EVENT_RECORD_CHANGED, EVENT_FAILURE}) {
+    wxQueueEvent(window, MakeAcquisitionEvent(code).Clone());
+    PumpEvents(30);
+    EXPECT_EQ(log.Count(code), 1) << code;
+    EXPECT_EQ(MainCount(code), 1) << code;
+  }
+  // The refresh of the views stays in the window.
+  wxQueueEvent(window, MakeAcquisitionEvent(EVENT_REFRESH_VIEWS).Clone());
+  PumpEvents(30);
+  EXPECT_EQ(log.Count(EVENT_REFRESH_VIEWS), 0);
+  EXPECT_EQ(MainCount(EVENT_REFRESH_VIEWS), 0);
+
+  // The actions and the setup change post their events through the same queue.
+  Forget();
+  const std::pair<int, int> actions[] = {{ID_ARM, EVENT_USER_ARM},
+                                         {ID_GEOPHONE_TEST, EVENT_GEOPHONE_TEST},
+                                         {ID_FORCE_TRIG, EVENT_FORCE_TRIG},
+                                         {ID_DISARM, EVENT_CANCEL}};
+  for (const auto& [id, code] : actions) {
+    Command(id);
+    PumpEvents(30);
+    EXPECT_EQ(log.Count(code), 1) << id;
+    EXPECT_EQ(MainCount(code), 1) << id;
+  }
+  window->RefreshSetup();
+  PumpEvents(30);
+  EXPECT_EQ(log.Count(EVENT_SETUP_CHANGED), 1);
+  EXPECT_EQ(log.actions.size(), 5u);
+}
+
+// Answers a message box after checking its caption and question.
+class ExpectQuestion : public wxExpectModal<wxMessageDialog> {
+ public:
+  ExpectQuestion(int answer, const wxString& caption, const wxString& question)
+      : wxExpectModal<wxMessageDialog>(answer), caption_(caption), question_(question) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    EXPECT_EQ(dialog->GetTitle(), caption_);
+    EXPECT_EQ(dialog->GetMessage(), question_);
+    return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
+  }
+
+ private:
+  wxString caption_, question_;
+};
+
+TEST_F(AcquisitionWindowTest, ClearingTracesAsksFirst) {
+  ASSERT_NE(Open(), nullptr);
+  struct Case {
+    int id;
+    const char* caption;
+    const char* question;
+    std::vector<bool> cleared;  // per trace after Yes
+  };
+  const Case cases[] = {
+      {ID_CLEAR_CURRENT_TRACE, "Confirm", "Clear current trace?", {true, false, false, false}},
+      {ID_CLEAR_ACTIVE_TRACES, "Confirm", "Clear active traces?", {true, true, false, true}},
+      {ID_CLEAR_ALL_TRACES, "Confirm?", "Clear all traces?", {true, true, true, true}},
+  };
+  TraceArray& traces = *window->record->Traces;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.question);
+    for (unsigned i = 0; i < traces.GetCount(); ++i) {
+      traces.Item(i)->Samples.assign(64, 100.0);
+      traces.Item(i)->StackCount = 1;
+      traces.Item(i)->MapItem.on = i != 2;  // trace 3 inactive
+    }
+    Forget();
+    wxTEST_DIALOG(Command(c.id), ExpectQuestion(wxNO, c.caption, c.question));
+    PumpEvents(30);
+    EXPECT_TRUE(log.actions.empty());
+    EXPECT_EQ(traces.Item(0)->StackCount, 1u);
+
+    wxTEST_DIALOG(Command(c.id), ExpectQuestion(wxYES, c.caption, c.question));
+    PumpEvents(30);
+    EXPECT_EQ(log.Count(EVENT_RECORD_CHANGED), 1);
+    EXPECT_EQ(MainCount(EVENT_RECORD_CHANGED), 1);
+    for (unsigned i = 0; i < traces.GetCount(); ++i) {
+      EXPECT_EQ(traces.Item(i)->StackCount == 0, c.cleared[i]) << "trace " << i + 1;
+      EXPECT_EQ(traces.Item(i)->Samples[10] == 0.0, c.cleared[i]) << "trace " << i + 1;
+    }
+  }
+}
+
+TEST_F(AcquisitionWindowTest, NoiseMonitorOpensOnceAndKeepsItsSettings) {
+  ASSERT_NE(Open(), nullptr);
+  frame->acquisitionSetup.NoiseMonitorGraphMin = -20;
+  frame->acquisitionSetup.NoiseMonitorGraphMax = 80;
+  frame->acquisitionSetup.NoiseMonitorPeakHoldTime = 3;
+  frame->acquisitionSetup.NoiseMonitorThreshold = 40;
+  // A stop without a monitor does nothing.
+  Command(ID_STOP_NOISE_MONITOR);
+  EXPECT_EQ(window->noiseMonitor, nullptr);
+  EXPECT_EQ(frame->acquisitionSetup.NoiseMonitorThreshold, 40);
+
+  Command(ID_START_NOISE_MONITOR);
+  wxDialog* monitor = window->noiseMonitor;
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_TRUE(monitor->IsShown());
+  EXPECT_FALSE(monitor->IsModal());
+  EXPECT_EQ(AcquisitionViewFrame::noiseGraphMin, -20);
+  EXPECT_EQ(AcquisitionViewFrame::noiseGraphMax, 80);
+  EXPECT_EQ(AcquisitionViewFrame::noisePeakHold, 3);
+  EXPECT_EQ(AcquisitionViewFrame::noiseThreshold, 40);
+  Command(ID_START_NOISE_MONITOR);
+  EXPECT_EQ(window->noiseMonitor, monitor);
+
+  // What the operator changed in the dialog is kept.
+  AcquisitionViewFrame::noiseGraphMax = 60;
+  AcquisitionViewFrame::noiseThreshold = 30;
+  Command(ID_STOP_NOISE_MONITOR);
+  EXPECT_EQ(window->noiseMonitor, nullptr);
+  EXPECT_EQ(frame->acquisitionSetup.NoiseMonitorGraphMax, 60);
+  EXPECT_EQ(frame->acquisitionSetup.NoiseMonitorThreshold, 30);
+  EXPECT_EQ(frame->acquisitionSetup.NoiseMonitorGraphMin, -20);
+}
+
+TEST_F(AcquisitionWindowTest, FailedGeophoneTestIsReportedAndTheRecordStays) {
+  ASSERT_NE(Open(), nullptr);
+  frame->acquisitionSetup.VoltageRange = 3;
+  frame->acquisitionSetup.InputGain = 2;
+  SeismicRecord* own = window->record;
+  TraceArray* ownTraces = window->traces;
+  Forget();
+  // Nothing listens: the test shot cannot be acquired.
+  Command(ID_RUN_GEOPHONE_TEST);
+  PumpEvents(50);
+  ASSERT_EQ(log.actions.size(), 1u);
+  EXPECT_EQ(log.actions[0].first, EVENT_FAILURE);
+  EXPECT_EQ(static_cast<unsigned>(log.actions[0].second), 0x80000400u);
+  EXPECT_EQ(frame->acquisitionSetup.VoltageRange, 3);
+  EXPECT_EQ(frame->acquisitionSetup.InputGain, 2);
+  EXPECT_EQ(window->record, own);
+  EXPECT_EQ(window->traces, ownTraces);
+  ASSERT_NE(window->testRecord, nullptr);
+  EXPECT_TRUE(window->testRecord->RecordName.StartsWith("TEST_"));
+  EXPECT_EQ(window->testTraces->GetCount(),
+            static_cast<unsigned>(SystemConfig::GetInstance()->NumberOfChannels));
+
+  // The end of the test frees the test record and the tester and leaves the record in place.
+  Command(ID_END_GEOPHONE_TEST);
+  EXPECT_EQ(window->testRecord, nullptr);
+  EXPECT_EQ(window->testTraces, nullptr);
+  EXPECT_EQ(window->geophoneTester, nullptr);
+  EXPECT_EQ(window->record, own);
+  Command(ID_END_GEOPHONE_TEST);  // no tester: nothing
+  EXPECT_EQ(window->record, own);
+}
+
+TEST_F(AcquisitionWindowTest, MenusFollowTheStateAndTheSurveyType) {
+  ASSERT_NE(Open(), nullptr);
+  struct Case {
+    int state;
+    std::vector<int> enabled;  // of Arm, Geophone test, Force trig, Disarm
+  };
+  const int actions[] = {ID_ARM, ID_GEOPHONE_TEST, ID_FORCE_TRIG, ID_DISARM};
+  for (const Case& c : {Case{ARMED, {ID_FORCE_TRIG}}, Case{IDLE, {ID_ARM, ID_GEOPHONE_TEST}},
+                        Case{ARM_PENDING, {ID_DISARM}}}) {
+    wxCommandEvent move = MakeAcquisitionEvent(EVENT_TRANSFER, c.state);
+    window->stateMachine->DoAction(move);
+    ASSERT_EQ(window->GetStateId(), c.state);
+    std::vector<std::pair<int, bool>> top = PopupItems(
+        [this] {
+          wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, 0);
+          window->GetEventHandler()->ProcessEvent(menu);
+        },
+        c.state == ARMED ? "acquisition_window_menu_armed" : "acquisition_window_menu");
+    ASSERT_FALSE(top.empty());
+    for (int id : actions) {
+      auto item = std::find_if(top.begin(), top.end(), [id](const auto& i) { return i.first == id; });
+      ASSERT_NE(item, top.end()) << id;
+      EXPECT_EQ(item->second, std::count(c.enabled.begin(), c.enabled.end(), id) == 1) << id;
+    }
+    const int clearItems[] = {ID_CLEAR_ALL_TRACES, ID_CLEAR_ACTIVE_TRACES, ID_CLEAR_CURRENT_TRACE};
+    for (int id : clearItems) {
+      EXPECT_EQ(std::count_if(top.begin(), top.end(), [id](const auto& i) { return i.first == id; }), 1);
+    }
+  }
+
+  // Common offset: the Esc popup offers only "Clear active traces".
+  frame->cableLayout.MeasureMode = 3;
+  std::vector<std::pair<int, bool>> clear = PopupItems(
+      [this] { Command(ID_CLEAR_TRACES_POPUP); }, "acquisition_window_clear_popup");
+  ASSERT_EQ(clear.size(), 1u);
+  EXPECT_EQ(clear[0].first, ID_CLEAR_ACTIVE_TRACES);
+  frame->cableLayout.MeasureMode = 0;
+  clear = PopupItems([this] { Command(ID_CLEAR_TRACES_POPUP); }, "acquisition_window_clear_popup_all");
+  EXPECT_EQ(clear.size(), 3u);
+}
+
+TEST_F(AcquisitionWindowTest, StateInFieldTwoClearedOnClose) {
+  ASSERT_NE(Open(), nullptr);
+  QuarloStatusBar* bar = frame->GetQuarloStatusBar();
+  ASSERT_NE(bar, nullptr);
+  window->statusMessage.Show("<<< ARMED >>>", wxColour(0, 255, 0), wxColour(0, 0, 0));
+  EXPECT_EQ(bar->GetFieldText(2), "<<< ARMED >>>");
+  EXPECT_EQ(bar->fieldTexts[2]->GetBackgroundColour(), wxColour(0, 255, 0));
+  window->Close();
+  PumpEvents(50);
+  EXPECT_EQ(bar->GetFieldText(2), "");
+  EXPECT_EQ(bar->fieldTexts[2]->GetBackgroundColour(), wxColour(192, 192, 192));
+  EXPECT_EQ(bar->fieldTexts[2]->GetForegroundColour(), wxColour(192, 192, 192));
+  EXPECT_EQ(wxWindow::FindWindowByName("AcquisitionViewFrame"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// The acquisition window against the whole chain: boardsim (two standard boards, no hum, no
+// drift, every geophone at 10 Hz and damping 0.3, board 1's at 14 Hz, one dead), the real
+// primary and libkestrane.so, in a main window under Xvfb. The geophone test from IDLE writes a
+// report that matches the simulator's phones and shows the test record; after it the window shows
+// its own record again. Then two shots are armed, fired and stacked into the record view.
+#include <gtest/gtest.h>
+
+#include <wx/dialog.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FakeAcquisitionStates.h"
+#include "MainWindowFixture.h"
+#include "acquisition/AcquisitionController.h"
+#include "acquisition/AcquisitionEvents.h"
+#include "acquisition/support/BoardTruth.h"
+#include "acquisition/support/InstrumentChain.h"
+#include "display/ViewOptions.h"
+#include "gui/app/QuarloIds.h"
+#include "gui/app/QuarloStatusBar.h"
+#include "gui/record/AcquisitionViewFrame.h"
+#include "gui/record/RecordView.h"
+#include "records/AcquisitionSetup.h"
+#include "records/SeismicRecord.h"
+#include "records/SystemConfig.h"
+#include "records/TraceArray.h"
+#include "support/ScopedTempDir.h"
+
+namespace fs = std::filesystem;
+using namespace quarlo_test;
+
+namespace {
+
+constexpr int kChannels = 24;
+constexpr int kDeadBoard = 0;
+constexpr int kDeadSlot = 5;
+
+// One channel's phone as the truth dump gives it.
+struct Phone {
+  double hz = 0, damping = 0, amplitude = 0, firstArrival = 0;
+};
+
+// Every channel of a board's shot from the truth text.
+std::vector<Phone> ReadPhones(const fs::path& dir, int shot, int board) {
+  char name[64];
+  std::snprintf(name, sizeof name, "shot%04d_board%d.txt", shot, board);
+  std::ifstream text(dir / name);
+  std::vector<Phone> phones;
+  std::string line;
+  while (std::getline(text, line)) {
+    if (line.rfind("channel ", 0) != 0) continue;
+    Phone p;
+    auto value = [&line](const std::string& key) {
+      const size_t at = line.find(" " + key + " ");
+      return at == std::string::npos ? 0.0 : std::atof(line.c_str() + at + key.size() + 2);
+    };
+    p.hz = value("geophone_hz");
+    p.damping = value("damping");
+    p.amplitude = value("geophone_amp");
+    p.firstArrival = value("first_arrival");
+    phones.push_back(p);
+  }
+  return phones;
+}
+
+// The rows of the report's channel table: channel -> (peak, frequency, damping).
+struct Row {
+  double peak = 0, hz = 0, damping = 0;
+};
+std::map<int, Row> ReportRows(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::map<int, Row> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    int channel = 0, index = 0;
+    Row r;
+    if (std::sscanf(line.c_str(), "%d %lf @%d %lf %lf", &channel, &r.peak, &index, &r.hz, &r.damping) == 5) {
+      rows[channel] = r;
+    }
+  }
+  return rows;
+}
+
+// The newest shot number among the truth files of board 0.
+int LatestShot(const fs::path& dir) {
+  int latest = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    int shot = 0, board = 0;
+    if (std::sscanf(entry.path().filename().string().c_str(), "shot%d_board%d.txt", &shot, &board) == 2 && board == 0) {
+      latest = std::max(latest, shot);
+    }
+  }
+  return latest;
+}
+
+class AcquisitionWindowEndToEnd : public MainWindowFixture {
+ protected:
+  void Command(AcquisitionViewFrame* window, int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(window);
+    window->ProcessWindowEvent(event);
+  }
+};
+
+TEST_F(AcquisitionWindowEndToEnd, GeophoneTestThenTwoStackedShots) {
+  ScopedTempDir dir("acq-window-e2e");
+  const fs::path truthDir = dir.path / "truth";
+  fs::create_directories(truthDir);
+  acq_test::InstrumentChain chain(dir.path.string(), 2,
+                                  {"--boards", "std,std", "--hum", "0", "--drift", "0", "--noise", "100",
+                                   "--geophone", "10:0.3:2000000", "--dump-truth", truthDir.string()});
+  std::string error;
+  ASSERT_TRUE(chain.Start(QUARLO_BOARDSIM_BIN, QUARLO_PRIMARY_BIN, &error)) << error;
+  ASSERT_TRUE(chain.WaitForBoardsRunning(2)) << chain.Output("boardsim.out");
+  ASSERT_EQ(chain.Say("geophone 1 all 14 0.3").substr(0, 2), "ok");
+  ASSERT_EQ(chain.Say("geophone " + std::to_string(kDeadBoard) + " " + std::to_string(kDeadSlot) + " dead").substr(0, 2),
+            "ok");
+
+  ScopedWorkingDirectory here(dir.path);
+  SystemConfig::GetInstance()->NumberOfChannels = kChannels;
+  MakeFrame();
+  AcquisitionSetup& setup = frame->acquisitionSetup;
+  setup.SampleInterval = 1000;
+  setup.NoOfStacks = 4;
+  setup.StackingMode = STACK_AUTO;
+  setup.NoiseMonitorEnabled = 0;
+  auto* record = new SeismicRecord(&frame->cableLayout, kChannels, false);
+  frame->CreateViewFrame("Acquisition", record, new ViewOptions(frame->viewOptions), true);
+  auto* window = dynamic_cast<AcquisitionViewFrame*>(wxWindow::FindWindowByName("AcquisitionViewFrame"));
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AcquisitionController::GetInstance()->DriverOpen);
+  SeismicRecord* own = window->record;
+  PumpEvents(200);
+
+  // The report viewer is answered once it shows, with a picture of the test record behind it.
+  bool viewerShown = false;
+  bool testRecordShown = false;
+  wxString report;
+  wxTimer viewerTimer;
+  viewerTimer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxDialog*>(top);
+      if (!dialog || !dialog->IsModal() || !dialog->IsShown()) continue;
+      if (!viewerShown) {
+        // Behind the viewer the window shows the test record.
+        testRecordShown = window->record == window->testRecord && window->testRecord != nullptr;
+        if (auto* text = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("text", dialog))) report = text->GetValue();
+        SaveScreenshot(frame, "acquisition_window_geophone_test");
+        SaveScreenshot(dialog, "acquisition_window_geophone_report");
+      }
+      viewerShown = true;
+      dialog->EndModal(wxID_OK);
+    }
+  });
+  viewerTimer.Start(500);
+
+  // The geophone test from IDLE.
+  ASSERT_EQ(window->GetStateId(), 1);
+  const int number = SystemConfig::GetInstance()->RecordNumber;
+  char logName[64];
+  std::snprintf(logName, sizeof logName, "TEST_%04d-1.LOG", number);
+  Command(window, ID_GEOPHONE_TEST);
+  ASSERT_TRUE(RunUntil([&] { return fs::exists(dir.path / logName) && window->geophoneTester == nullptr &&
+                                    window->GetStateId() == 1; },
+                       60000))
+      << window->stateMachine->GetStateName();
+  viewerTimer.Stop();
+  EXPECT_TRUE(viewerShown);
+  EXPECT_TRUE(testRecordShown);
+  EXPECT_NE(report.Find(wxString(logName)), wxNOT_FOUND) << report;
+  EXPECT_NE(report.Find("Damping constant"), wxNOT_FOUND) << report;
+  EXPECT_EQ(window->record, own);
+
+  const int testShot = LatestShot(truthDir);
+  ASSERT_GT(testShot, 0);
+  std::vector<Phone> phones = ReadPhones(truthDir, testShot, 0);
+  const std::vector<Phone> second = ReadPhones(truthDir, testShot, 1);
+  phones.insert(phones.end(), second.begin(), second.end());
+  ASSERT_EQ(phones.size(), static_cast<size_t>(kChannels));
+  const std::map<int, Row> rows = ReportRows((dir.path / logName).string());
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kChannels));
+  const double bin = 1.0 / (512 * 1e-3);
+  const int dead = kDeadBoard * 12 + kDeadSlot + 1;
+  double smallestLive = 1e300;
+  for (int c = 1; c <= kChannels; ++c) {
+    const Row& r = rows.at(c);
+    const Phone& p = phones[static_cast<size_t>(c - 1)];
+    if (c == dead) continue;
+    smallestLive = std::min(smallestLive, std::fabs(r.peak));
+    EXPECT_NEAR(r.hz, p.hz, bin * 1.0001) << "channel " << c;
+    EXPECT_NEAR(r.damping, p.damping, 0.02) << "channel " << c;
+  }
+  EXPECT_LT(std::fabs(rows.at(dead).peak), smallestLive / 10);
+
+  // The states post Refresh to the main window after each step that changed the record; until the
+  // main window's View > Refresh is built, the test does what it will do: rescale and repaint the
+  // active window.
+  frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    if (auto* active = dynamic_cast<RecordViewFrame*>(frame->GetActiveChild())) active->RefreshViews();
+  }, wxID_REFRESH);
+
+  // Two shots, armed from the window and fired by the simulator, stacked into the record view.
+  QuarloStatusBar* bar = frame->GetQuarloStatusBar();
+  for (int shot = 1; shot <= 2; ++shot) {
+    SCOPED_TRACE(shot);
+    Command(window, ID_ARM);
+    ASSERT_TRUE(RunUntil([&] { return window->GetStateId() == 4; }, 20000)) << window->stateMachine->GetStateName();
+    EXPECT_FALSE(bar->GetFieldText(2).empty());
+    if (shot == 1) SaveScreenshot(frame, "acquisition_window_armed");
+    const std::string reply = chain.Say("fire");
+    int fired = 0;
+    ASSERT_EQ(std::sscanf(reply.c_str(), "ok shot %d", &fired), 1) << reply;
+    ASSERT_TRUE(RunUntil([&] { return window->traces->Item(0)->StackCount == static_cast<unsigned>(shot) &&
+                                      window->GetStateId() <= 4; },
+                         30000))
+        << window->stateMachine->GetStateName();
+    PumpEvents(300);
+    window->recordView->SetFocus();
+    PumpEvents(100);
+    EXPECT_NE(window->GetStatusText(0).Find(wxString::Format("S=%d", shot)), wxNOT_FOUND)
+        << window->GetStatusText(0);
+    SaveScreenshot(frame, shot == 1 ? "acquisition_window_shot" : "acquisition_window_two_shots");
+    if (shot == 1) {
+      // A trace swings at its first arrival and rests on its zero line before it (50 ms, or
+      // less for an arrival that early).
+      std::vector<Phone> truth = ReadPhones(truthDir, fired, 0);
+      const std::vector<Phone> far = ReadPhones(truthDir, fired, 1);
+      truth.insert(truth.end(), far.begin(), far.end());
+      ASSERT_EQ(truth.size(), static_cast<size_t>(kChannels));
+      // The trace that rests longest before its arrival.
+      int nearest = 0;
+      for (size_t i = 1; i < truth.size(); ++i) {
+        if (truth[i].firstArrival > truth[static_cast<size_t>(nearest)].firstArrival) nearest = static_cast<int>(i);
+      }
+      RecordView* view = window->recordView;
+      const wxImage picture = CaptureWindow(view);
+      const double dt = window->traces->Item(0)->SampleInterval;
+      const int decimation = std::max(view->geometry.Decimation(), 1);
+      auto rowOf = [&](double seconds) {
+        return view->geometry.context.timeMargin + static_cast<int>(seconds / dt) / decimation - view->ScrollOffset();
+      };
+      auto offZeroLine = [&](int row) {
+        int count = 0;
+        const int x0 = view->geometry.ZeroLineX(nearest);
+        const wxColour background = picture.IsOk() ? PixelAt(picture, 1, row) : wxColour();
+        for (int dx = 3; dx < 14; ++dx) {
+          for (int x : {x0 - dx, x0 + dx}) {
+            for (int y = row; y < row + 4; ++y) count += PixelAt(picture, x, y) != background;
+          }
+        }
+        return count;
+      };
+      const double arrival = truth[static_cast<size_t>(nearest)].firstArrival;
+      int swing = 0;
+      for (double t = arrival; t < arrival + 0.03; t += dt) swing = std::max(swing, offZeroLine(rowOf(t)));
+      EXPECT_GT(swing, 0) << "trace " << nearest + 1 << " at " << arrival;
+      EXPECT_EQ(offZeroLine(rowOf(arrival - std::min(0.05, arrival * 0.6))), 0) << "trace " << nearest + 1;
+    }
+  }
+  Command(window, ID_DISARM);
+  RunUntil([&] { return window->GetStateId() <= 2; }, 10000);
+}
+
+}  // namespace
