@@ -25,15 +25,12 @@
 #include "gui/record/TraceView.h"
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
+#include "gui/record/NoiseMonitorDialog.h"
 #include "records/SeismicRecord.h"
 #include "records/StatusCodes.h"
 #include "records/SystemConfig.h"
 #include "records/TraceArray.h"
 
-#if __has_include("gui/record/NoiseMonitorDialog.h")
-#include "gui/record/NoiseMonitorDialog.h"
-#define QUARLO_HAVE_NOISE_MONITOR 1
-#endif
 
 int AcquisitionViewFrame::noiseGraphMin = 0;
 int AcquisitionViewFrame::noiseGraphMax = 0;
@@ -251,12 +248,8 @@ void AcquisitionViewFrame::OnStartNoiseMonitor(wxCommandEvent&) {
   noiseGraphMax = setup->NoiseMonitorGraphMax;
   noisePeakHold = setup->NoiseMonitorPeakHoldTime;
   noiseThreshold = setup->NoiseMonitorThreshold;
-#ifdef QUARLO_HAVE_NOISE_MONITOR
   noiseMonitor = new NoiseMonitorDialog(this, traces, &noiseGraphMin, &noiseGraphMax, &noisePeakHold,
                                         &noiseThreshold, record ? record->Layout : layout, false);
-#else
-  noiseMonitor = new wxDialog(this, wxID_ANY, _("Noise Monitor"));
-#endif
   noiseMonitor->Show();
 }
 

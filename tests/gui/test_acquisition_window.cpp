@@ -219,35 +219,35 @@ TEST_F(AcquisitionWindowTest, ClearingTracesAsksFirst) {
 
 TEST_F(AcquisitionWindowTest, NoiseMonitorOpensOnceAndKeepsItsSettings) {
   ASSERT_NE(Open(), nullptr);
-  frame->acquisitionSetup.NoiseMonitorGraphMin = -20;
-  frame->acquisitionSetup.NoiseMonitorGraphMax = 80;
+  frame->acquisitionSetup.NoiseMonitorGraphMin = -90;
+  frame->acquisitionSetup.NoiseMonitorGraphMax = -20;
   frame->acquisitionSetup.NoiseMonitorPeakHoldTime = 3;
-  frame->acquisitionSetup.NoiseMonitorThreshold = 40;
+  frame->acquisitionSetup.NoiseMonitorThreshold = -40;
   // A stop without a monitor does nothing.
   Command(ID_STOP_NOISE_MONITOR);
   EXPECT_EQ(window->noiseMonitor, nullptr);
-  EXPECT_EQ(frame->acquisitionSetup.NoiseMonitorThreshold, 40);
+  EXPECT_EQ(frame->acquisitionSetup.NoiseMonitorThreshold, -40);
 
   Command(ID_START_NOISE_MONITOR);
   wxDialog* monitor = window->noiseMonitor;
   ASSERT_NE(monitor, nullptr);
   EXPECT_TRUE(monitor->IsShown());
   EXPECT_FALSE(monitor->IsModal());
-  EXPECT_EQ(AcquisitionViewFrame::noiseGraphMin, -20);
-  EXPECT_EQ(AcquisitionViewFrame::noiseGraphMax, 80);
+  EXPECT_EQ(AcquisitionViewFrame::noiseGraphMin, -90);
+  EXPECT_EQ(AcquisitionViewFrame::noiseGraphMax, -20);
   EXPECT_EQ(AcquisitionViewFrame::noisePeakHold, 3);
-  EXPECT_EQ(AcquisitionViewFrame::noiseThreshold, 40);
+  EXPECT_EQ(AcquisitionViewFrame::noiseThreshold, -40);
   Command(ID_START_NOISE_MONITOR);
   EXPECT_EQ(window->noiseMonitor, monitor);
 
   // What the operator changed in the dialog is kept.
-  AcquisitionViewFrame::noiseGraphMax = 60;
-  AcquisitionViewFrame::noiseThreshold = 30;
+  AcquisitionViewFrame::noiseGraphMax = -10;
+  AcquisitionViewFrame::noiseThreshold = -30;
   Command(ID_STOP_NOISE_MONITOR);
   EXPECT_EQ(window->noiseMonitor, nullptr);
-  EXPECT_EQ(frame->acquisitionSetup.NoiseMonitorGraphMax, 60);
-  EXPECT_EQ(frame->acquisitionSetup.NoiseMonitorThreshold, 30);
-  EXPECT_EQ(frame->acquisitionSetup.NoiseMonitorGraphMin, -20);
+  EXPECT_EQ(frame->acquisitionSetup.NoiseMonitorGraphMax, -10);
+  EXPECT_EQ(frame->acquisitionSetup.NoiseMonitorThreshold, -30);
+  EXPECT_EQ(frame->acquisitionSetup.NoiseMonitorGraphMin, -90);
 }
 
 TEST_F(AcquisitionWindowTest, FailedGeophoneTestIsReportedAndTheRecordStays) {
