@@ -3,5 +3,5 @@
 if(TARGET quarlo_gui AND TARGET acq_fake_kestrane)
   quarlo_add_test(NAME dialog_gallery
                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_dialog_gallery.cpp
-                  LIBS quarlo_gui acq_fake_kestrane quarlo_test_support GUI)
+                  LIBS quarlo_gui acquisition acq_fake_kestrane quarlo_test_support GUI)
 endif()

@@ -6,6 +6,8 @@
 // kGallery.
 #include <gtest/gtest.h>
 
+#include <wx/bookctrl.h>
+#include <wx/cmndata.h>
 #include <wx/grid.h>
 
 #include <filesystem>
@@ -22,10 +24,15 @@
 #include "gui/geometry/ReceiverSpreadDialog.h"
 #include "gui/geometry/ReceiverSpreadHelper.h"
 #include "gui/geometry/RecordGeometryDialog.h"
+#include "display/DriveLister.h"
 #include "gui/setup/AcquisitionSetupDialog.h"
+#include "gui/setup/FileManager.h"
 #include "gui/setup/FilterDialog.h"
 #include "gui/setup/HeaderInfoDialog.h"
 #include "gui/setup/NewAcquisitionDialog.h"
+#include "gui/setup/PreferencesDialog.h"
+#include "gui/setup/PreferencesHost.h"
+#include "gui/setup/QuickBackupDlg.h"
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
 #include "records/FirFilter.h"
@@ -118,6 +125,37 @@ wxDialog* AcquisitionSetupPage(GalleryData& d, unsigned page) {
   return new AcquisitionSetupDialog(&d.setup, nullptr, nullptr, page, false, d.layout);
 }
 
+// The main window as the preferences dialog sees it: no window of its own, prompt on exit, a
+// file record.
+class GalleryPreferencesHost : public PreferencesHost {
+ public:
+  wxWindow* GetWindow() override { return nullptr; }
+  bool GetPromptBeforeExit() override { return true; }
+  void SetPromptBeforeExit(bool) override {}
+  wxPrintData& GetPrintData() override { return printData_; }
+  wxPageSetupDialogData& GetPageSetupData() override { return pageSetupData_; }
+  bool HasProjectRecord() override { return false; }
+
+ private:
+  wxPrintData printData_;
+  wxPageSetupDialogData pageSetupData_;
+};
+
+wxDialog* PreferencesPage(size_t page) {
+  static GalleryPreferencesHost host;
+  auto* dialog = new PreferencesDialog(&host);
+  dialog->GetBookCtrl()->SetSelection(page);
+  return dialog;
+}
+
+// Two folders every machine has stand in for the backup drives; the mounts table is empty.
+wxDialog* QuickBackup() {
+  DriveLister lister("/dev/null");
+  lister.AddRoot("/tmp");
+  lister.AddRoot("/var/tmp");
+  return new QuickBackupDlg(nullptr, lister);
+}
+
 struct GalleryEntry {
   const char* name;  // screenshot and golden file
   OpenDialog open;
@@ -168,6 +206,13 @@ const GalleryEntry kGallery[] = {
     {"gallery_header_info",
      [](GalleryData& d) -> wxDialog* { return new HeaderInfoDialog(nullptr, &d.record->Header); }},
     {"gallery_fir_filter", [](GalleryData& d) -> wxDialog* { return new FilterDialog(nullptr, &d.filter, 0); }},
+    {"gallery_preferences_general", [](GalleryData&) { return PreferencesPage(0); }},
+    {"gallery_preferences_colours", [](GalleryData&) { return PreferencesPage(1); }},
+    {"gallery_preferences_printout", [](GalleryData&) { return PreferencesPage(2); }},
+    {"gallery_preferences_hardware", [](GalleryData&) { return PreferencesPage(3); }},
+    {"gallery_quick_backup", [](GalleryData&) { return QuickBackup(); }},
+    {"gallery_file_manager",
+     [](GalleryData&) -> wxDialog* { return new FileManager(nullptr, wxID_ANY, "File Manager"); }},
 };
 
 // A grid's labels and cells, one line per row; a read-only cell in brackets.
