@@ -123,7 +123,7 @@ int main() {
     boardsim::SimOptions opt;
     opt.firstAddress = kFirst;
     opt.maxRecordSeconds = 0.1;
-    opt.boards.assign(kBoards, boardsim::BoardSpec{});
+    opt.boards.assign(kBoards, boardsim::BoardPlan{});
     boardsim::BoardSimulator sim(opt);
     std::string err;
     if (!sim.start(&err)) {

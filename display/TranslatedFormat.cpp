@@ -82,17 +82,17 @@ wxString FormatArg::Written(const wxString& conversion) const {
   const char c = static_cast<char>(letter.GetValue());
   if (IsOneOf(letter, kRealConversions)) {
     const double value = kind_ == Kind::Real ? real_ : static_cast<double>(integer_);
-    const std::string spec = head + c;
-    return TextCodec::CFormat(spec.c_str(), value);
+    const std::string cFormat = head + c;
+    return TextCodec::CFormat(cFormat.c_str(), value);
   }
   const long long value = kind_ == Kind::Integer ? integer_ : static_cast<long long>(real_);
   if (c == 'c') return wxString(wxUniChar(static_cast<unsigned>(value & 0xFF)));
-  const std::string spec = head + "ll" + c;
-  if (c == 'd' || c == 'i') return TextCodec::CFormat(spec.c_str(), value);
+  const std::string cFormat = head + "ll" + c;
+  if (c == 'd' || c == 'i') return TextCodec::CFormat(cFormat.c_str(), value);
   const unsigned long long bits = narrow_ && kind_ == Kind::Integer
                                       ? static_cast<unsigned long long>(static_cast<unsigned>(value))
                                       : static_cast<unsigned long long>(value);
-  return TextCodec::CFormat(spec.c_str(), bits);
+  return TextCodec::CFormat(cFormat.c_str(), bits);
 }
 
 wxString TranslatedFormat(const char* format, std::initializer_list<FormatArg> args) {

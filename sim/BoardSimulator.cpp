@@ -104,7 +104,7 @@ std::string addressPlus(const std::string& first, int i) {
 
 struct DataJob {
     uint64_t id = 0;
-    ShotSpec plan;
+    ShotPlan plan;
     uint32_t announced = 0;
     TimePoint notBefore;
     DataFault fault = DataFault::None;
@@ -149,11 +149,11 @@ struct Board {
     uint32_t flags = 0;       // EARLY and NOISY of the current shot
     uint32_t forced = 0;      // bits forced on by command
     bool haveShot = false;
-    ShotSpec shot;
+    ShotPlan shot;
 
     // The recording the board makes with its present settings.
-    ShotSpec plan(uint32_t shotNumber, bool event, bool ringing) const {
-        ShotSpec p;
+    ShotPlan plan(uint32_t shotNumber, bool event, bool ringing) const {
+        ShotPlan p;
         p.board = index;
         p.shotNumber = shotNumber;
         p.intervalIndex = intervalIndex;
@@ -166,7 +166,7 @@ struct Board {
         return p;
     }
     // The recording the board's buffer holds: the last shot, or before one the continuous signal.
-    ShotSpec buffered() const { return haveShot ? shot : plan(0, false, false); }
+    ShotPlan buffered() const { return haveShot ? shot : plan(0, false, false); }
 
     std::vector<FaultRule> faults;
     DataFault dataFault = DataFault::None;
@@ -180,12 +180,12 @@ struct Board {
     bool jobPending = false;
     DataJob job;
     bool preparePending = false;  // a recording ended: compute its frames ahead of the transfer
-    ShotSpec prepare;
+    ShotPlan prepare;
     std::atomic<uint64_t> cancelBelow{0};
     // Frames of the last shot generated, kept until the next shot.
     std::mutex cacheMu;
     bool cacheValid = false;
-    ShotSpec cacheSpec;
+    ShotPlan cachePlan;
     std::shared_ptr<const std::vector<int32_t>> cacheFrames;
 };
 
@@ -521,7 +521,7 @@ struct BoardSimulator::Impl {
 
     void run();
     void senderLoop(Board& b);
-    void generate(Board& b, const ShotSpec& plan);
+    void generate(Board& b, const ShotPlan& plan);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -842,10 +842,10 @@ void BoardSimulator::Impl::startData(Board& b) {
     b.jobCv.notify_all();
 }
 
-void BoardSimulator::Impl::generate(Board& b, const ShotSpec& plan) {
+void BoardSimulator::Impl::generate(Board& b, const ShotPlan& plan) {
     {
         std::lock_guard<std::mutex> g(b.cacheMu);
-        if (b.cacheValid && b.cacheSpec == plan) return;
+        if (b.cacheValid && b.cachePlan == plan) return;
     }
     BoardModel model;
     {
@@ -881,7 +881,7 @@ void BoardSimulator::Impl::generate(Board& b, const ShotSpec& plan) {
     }
     std::lock_guard<std::mutex> g(b.cacheMu);
     b.cacheFrames = std::make_shared<const std::vector<int32_t>>(std::move(frames));
-    b.cacheSpec = plan;
+    b.cachePlan = plan;
     b.cacheValid = true;
 }
 
@@ -893,7 +893,7 @@ void BoardSimulator::Impl::senderLoop(Board& b) {
             b.jobCv.wait(lk, [&] { return b.jobPending || b.preparePending || !running; });
             if (!running) return;
             if (!b.jobPending) {
-                ShotSpec plan = b.prepare;
+                ShotPlan plan = b.prepare;
                 b.preparePending = false;
                 lk.unlock();
                 generate(b, plan);
@@ -1019,12 +1019,12 @@ void BoardSimulator::Impl::run() {
 
 // ---------------------------------------------------------------------------------------------
 
-bool parseBoardList(const std::string& text, std::vector<BoardSpec>& out, std::string* error) {
+bool parseBoardList(const std::string& text, std::vector<BoardPlan>& out, std::string* error) {
     out.clear();
     std::stringstream ss(text);
     std::string item;
     while (std::getline(ss, item, ',')) {
-        BoardSpec plan;
+        BoardPlan plan;
         std::string kind = item, count;
         auto colon = item.find(':');
         if (colon != std::string::npos) {
@@ -1377,7 +1377,7 @@ bool BoardSimulator::controlConnected(int board) const {
     return impl_->readBoard(board, [](const Board& b) { return b.ctl >= 0; });
 }
 std::vector<int32_t> BoardSimulator::shotFrames(int board, std::vector<ChannelTruth>* truth) const {
-    ShotSpec plan;
+    ShotPlan plan;
     BoardModel model;
     {
         std::lock_guard<std::mutex> g(impl_->mu);

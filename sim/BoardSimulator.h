@@ -14,7 +14,7 @@
 
 namespace boardsim {
 
-struct BoardSpec {
+struct BoardPlan {
     bool trigger = false;
     int channels = 12;
     std::vector<int> badChannels;
@@ -24,10 +24,10 @@ struct BoardSpec {
 const char* commandHelp();
 
 // "std,std,trig" (optionally "std:8", "trig:4"); false with a message on a bad list.
-bool parseBoardList(const std::string& text, std::vector<BoardSpec>& out, std::string* error);
+bool parseBoardList(const std::string& text, std::vector<BoardPlan>& out, std::string* error);
 
 struct SimOptions {
-    std::vector<BoardSpec> boards;
+    std::vector<BoardPlan> boards;
     WavefieldSettings wave;
     std::string firstAddress = "127.0.0.2";  // board i listens on firstAddress + i
     uint16_t controlPort = 47110;

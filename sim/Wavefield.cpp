@@ -125,7 +125,7 @@ double Wavefield::firstArrival(double position) const {
     return std::min(td, x / s_.v2 + ti);
 }
 
-void Wavefield::record(const BoardModel& board, const ShotSpec& plan, std::vector<int32_t>& frames,
+void Wavefield::record(const BoardModel& board, const ShotPlan& plan, std::vector<int32_t>& frames,
                        std::vector<ChannelTruth>* truth) const {
     const size_t n = plan.frames;
     const double dt = intervalSeconds(plan.intervalIndex);
@@ -196,7 +196,7 @@ void Wavefield::record(const BoardModel& board, const ShotSpec& plan, std::vecto
     }
 }
 
-void Wavefield::addShotSignal(const ChannelModel& m, const ShotSpec& plan, double t0, double dt,
+void Wavefield::addShotSignal(const ChannelModel& m, const ShotPlan& plan, double t0, double dt,
                               std::vector<double>& signal, ChannelTruth& tr) const {
     const size_t n = signal.size();
     const double cutoff = cutoffHz(plan.intervalIndex);
@@ -245,11 +245,11 @@ void Wavefield::addShotSignal(const ChannelModel& m, const ShotSpec& plan, doubl
     }
 }
 
-double Wavefield::shotPeak(const BoardModel& board, int channel, const ShotSpec& plan) const {
+double Wavefield::shotPeak(const BoardModel& board, int channel, const ShotPlan& plan) const {
     if (channel < 0 || channel >= board.channels) return 0;
     const ChannelModel& m = board.channel[channel];
     if (m.bad) return kFullScale;  // garbage spans the whole range
-    ShotSpec shot = plan;
+    ShotPlan shot = plan;
     shot.event = true;
     shot.ringing = false;
     // Every arrival has passed half a second after the slowest wave reached the channel.
@@ -283,7 +283,7 @@ int32_t Wavefield::liveValue(const BoardModel& board, int channel, double t, int
     return int32_t(std::clamp(v, double(kCountMin), double(kCountMax)));
 }
 
-std::string truthText(const ShotSpec& plan, const std::vector<ChannelTruth>& truth) {
+std::string truthText(const ShotPlan& plan, const std::vector<ChannelTruth>& truth) {
     std::string out;
     char line[512];
     std::snprintf(line, sizeof line,

@@ -76,7 +76,7 @@ struct WavefieldSettings {
 };
 
 // What one recording is.
-struct ShotSpec {
+struct ShotPlan {
     int board = 0;
     uint32_t shotNumber = 0;
     int intervalIndex = 5;
@@ -86,7 +86,7 @@ struct ShotSpec {
     bool event = true;              // a shot took place (else only the continuous signal)
     bool ringing = false;           // the test relay released at the trigger
 
-    bool operator==(const ShotSpec&) const = default;
+    bool operator==(const ShotPlan&) const = default;
 };
 
 // The noise-free parts of one channel of a recording, for end-to-end checks.
@@ -111,7 +111,7 @@ public:
 
     // Fills frames (plan.frames x 12 i32, slot n = channel n, slots beyond the board's
     // channels 0). With truth, also the noise-free parts per channel.
-    void record(const BoardModel& board, const ShotSpec& plan, std::vector<int32_t>& frames,
+    void record(const BoardModel& board, const ShotPlan& plan, std::vector<int32_t>& frames,
                 std::vector<ChannelTruth>* truth = nullptr) const;
 
     // First-arrival time (s after the trigger) at spread position p.
@@ -120,7 +120,7 @@ public:
     // The peak of a shot's signal on a channel (first arrivals, or the trigger pulse), in counts
     // as recorded with the plan's interval, range and gain, clipped to full scale: what a trigger
     // input watching that channel sees of a shot.
-    double shotPeak(const BoardModel& board, int channel, const ShotSpec& plan) const;
+    double shotPeak(const BoardModel& board, int channel, const ShotPlan& plan) const;
 
     // The continuous signal of a channel at time t (s) of the board's free-running clock,
     // in counts: offset, hum, drift and noise. What the get-status answer reports.
@@ -131,7 +131,7 @@ private:
     // Adds the shot's noise-free signal on a channel for t = t0 + k dt (the arrivals, the
     // trigger pulse, or the geophone's swing on a ringing shot): the pulse in counts as recorded,
     // the rest in counts at range 0 and gain 0. Fills the arrival fields of the truth.
-    void addShotSignal(const ChannelModel& m, const ShotSpec& plan, double t0, double dt,
+    void addShotSignal(const ChannelModel& m, const ShotPlan& plan, double t0, double dt,
                        std::vector<double>& signal, ChannelTruth& tr) const;
 
     WavefieldSettings s_;
@@ -139,6 +139,6 @@ private:
 };
 
 // A text describing the truth of one recording (one line per channel).
-std::string truthText(const ShotSpec& plan, const std::vector<ChannelTruth>& truth);
+std::string truthText(const ShotPlan& plan, const std::vector<ChannelTruth>& truth);
 
 }  // namespace boardsim

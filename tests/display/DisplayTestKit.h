@@ -8,22 +8,22 @@
 
 namespace display_test {
 
-struct TraceSpec {
+struct TraceShape {
   std::vector<double> samples;
   double interval = 0.001;
   double delay = 0.0;
   unsigned stacks = 1;
 };
 
-inline std::unique_ptr<TraceArray> MakeArray(const std::vector<TraceSpec>& specs) {
+inline std::unique_ptr<TraceArray> MakeArray(const std::vector<TraceShape>& shapes) {
   auto array = std::make_unique<TraceArray>();
   int number = 1;
-  for (const TraceSpec& spec : specs) {
+  for (const TraceShape& shape : shapes) {
     auto trace = std::make_unique<Trace>(array.get(), number++, 0);
-    trace->Samples = spec.samples;
-    trace->SampleInterval = spec.interval;
-    trace->Delay = spec.delay;
-    trace->StackCount = spec.stacks;
+    trace->Samples = shape.samples;
+    trace->SampleInterval = shape.interval;
+    trace->Delay = shape.delay;
+    trace->StackCount = shape.stacks;
     array->Append(std::move(trace));
   }
   return array;

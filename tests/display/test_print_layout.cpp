@@ -15,12 +15,12 @@
 namespace {
 
 std::unique_ptr<TraceArray> Record(int traces, int samples, double delay = 0.0) {
-  std::vector<display_test::TraceSpec> specs(static_cast<size_t>(traces));
-  for (auto& spec : specs) {
-    spec.samples.assign(static_cast<size_t>(samples), 0.0);
-    spec.delay = delay;
+  std::vector<display_test::TraceShape> shapes(static_cast<size_t>(traces));
+  for (auto& shape : shapes) {
+    shape.samples.assign(static_cast<size_t>(samples), 0.0);
+    shape.delay = delay;
   }
-  return display_test::MakeArray(specs);
+  return display_test::MakeArray(shapes);
 }
 
 // A4 at 600 pixels per inch, default margins; the font of 37 points at 20 x 40 pixels.

@@ -58,9 +58,9 @@ class Scaling : public testing::Test {
 
 std::unique_ptr<TraceArray> MakeArray(const std::vector<std::vector<double>>& traces,
                                       double interval = 0.001) {
-  std::vector<display_test::TraceSpec> specs;
-  for (const auto& samples : traces) specs.push_back({samples, interval});
-  return display_test::MakeArray(specs);
+  std::vector<display_test::TraceShape> shapes;
+  for (const auto& samples : traces) shapes.push_back({samples, interval});
+  return display_test::MakeArray(shapes);
 }
 
 using display_test::Ramp;

@@ -30,12 +30,12 @@ struct View : VelocityLineView {
 
 // Traces with receivers every `spacing` along x.
 std::unique_ptr<TraceArray> Spread(int count, double spacing, double interval = 0.001) {
-  std::vector<display_test::TraceSpec> specs(static_cast<size_t>(count));
-  for (auto& spec : specs) {
-    spec.samples.assign(400, 0.0);
-    spec.interval = interval;
+  std::vector<display_test::TraceShape> shapes(static_cast<size_t>(count));
+  for (auto& shape : shapes) {
+    shape.samples.assign(400, 0.0);
+    shape.interval = interval;
   }
-  auto traces = display_test::MakeArray(specs);
+  auto traces = display_test::MakeArray(shapes);
   for (int i = 0; i < count; ++i) traces->Item(i)->ReceiverLocation = Location(i * spacing, 0, 0);
   return traces;
 }

@@ -42,7 +42,7 @@ inline std::string Entry(const std::string& keyword, const std::string& value, u
   return e;
 }
 
-struct TraceSpec {
+struct TraceBlock {
   uint8_t format = 2;
   std::vector<std::pair<std::string, std::string>> strings;
   std::string samples;   // raw sample bytes
@@ -54,7 +54,7 @@ struct TraceSpec {
 // A whole file: descriptor, pointers, file strings, traces in order. Offsets are computed the
 // way a writer lays them out; tests may alter the result afterwards.
 inline std::string BuildFile(const std::vector<std::pair<std::string, std::string>>& fileStrings,
-                             const std::vector<TraceSpec>& traces, unsigned stringPad = 0) {
+                             const std::vector<TraceBlock>& traces, unsigned stringPad = 0) {
   const unsigned n = static_cast<unsigned>(traces.size());
   std::string strings;
   for (const auto& [k, v] : fileStrings) strings += Entry(k, v, stringPad);
@@ -69,7 +69,7 @@ inline std::string BuildFile(const std::vector<std::pair<std::string, std::strin
   std::string body = strings;
   while ((32 + 4 * n + body.size()) % 4) body.push_back('\0');
   std::vector<uint32_t> pointers;
-  for (const TraceSpec& t : traces) {
+  for (const TraceBlock& t : traces) {
     pointers.push_back(static_cast<uint32_t>(32 + 4 * n + body.size()));
     std::string ts;
     for (const auto& [k, v] : t.strings) ts += Entry(k, v, t.stringPad);

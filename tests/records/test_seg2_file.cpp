@@ -152,7 +152,7 @@ TEST(Seg2File, FilesOfOtherWritersOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.format));
-    TraceSpec t;
+    TraceBlock t;
     t.format = c.format;
     t.strings = strings;
     t.samples = c.samples;
@@ -191,10 +191,10 @@ TEST(Seg2File, RefusedDataFormats) {
   } cases[] = {{3, ERR_SEG2_FORMAT_UNSUPPORTED}, {0, ERR_SEG2_DATA_FORMAT},
                {6, ERR_SEG2_DATA_FORMAT}, {255, ERR_SEG2_DATA_FORMAT}};
   for (const Case& c : cases) {
-    TraceSpec good;
+    TraceBlock good;
     good.samples = Samples(std::vector<int32_t>{1, 2});
     good.sampleCount = 2;
-    TraceSpec bad = good;
+    TraceBlock bad = good;
     bad.format = c.format;
     bad.sampleCount = 0x7FFFFFFF;  // a count that is never allocated for such a format
     auto record = MakeRecord(1, 0);
@@ -206,7 +206,7 @@ TEST(Seg2File, RefusedDataFormats) {
 }
 
 TEST(Seg2File, DamagedAndAbsurdFilesFailQuicklyWithBoundedMemory) {
-  TraceSpec t;
+  TraceBlock t;
   t.strings = {{"STACK", "1"}};
   t.samples = Samples(std::vector<int32_t>(100, 7));
   t.sampleCount = 100;

@@ -162,8 +162,8 @@ TEST(SimCalibration, DamagedVariants) {
 
 // ---- synthetic shots ---------------------------------------------------------------------------
 
-ShotSpec plan(int interval, uint32_t shot, uint32_t buffer = 2000) {
-    ShotSpec s;
+ShotPlan plan(int interval, uint32_t shot, uint32_t buffer = 2000) {
+    ShotPlan s;
     s.board = 0;
     s.shotNumber = shot;
     s.intervalIndex = interval;
@@ -268,7 +268,7 @@ TEST(SimWavefield, FirstArrivalsMoveOutAcrossTheSpread) {
 TEST(SimWavefield, NearTracesClipAtHighGain) {
     Wavefield w(WavefieldSettings{});
     const BoardModel board = standardBoard(0);
-    ShotSpec s = plan(3, 1, 2000);
+    ShotPlan s = plan(3, 1, 2000);
     std::vector<int32_t> f;
     w.record(board, s, f);
     auto peak = [&](int c) {
@@ -334,7 +334,7 @@ TEST(SimWavefield, GeophoneRingingAfterTheRelay) {
         m.geophoneAmplitude = p.amplitude;
         m.geophoneDead = p.dead;
     }
-    ShotSpec s = plan(2, 1, 8192);  // 100 us
+    ShotPlan s = plan(2, 1, 8192);  // 100 us
     s.range = 2;
     s.gain = 1;
     s.event = false;
@@ -381,7 +381,7 @@ TEST(SimWavefield, ShotPeakIsWhatTheRecordingHolds) {
     board.channel[2].position = 0;   // 2 m: the direct wave
     board.channel[3].position = 30;  // 62 m: the head wave first
     for (int gain : {0, 4}) {
-        ShotSpec s = plan(0, 1, 60000);  // 20 us, 1.2 s after the trigger
+        ShotPlan s = plan(0, 1, 60000);  // 20 us, 1.2 s after the trigger
         s.gain = gain;
         std::vector<int32_t> f;
         std::vector<ChannelTruth> truth;
