@@ -18,6 +18,7 @@
 
 #include "acquisition/AcquisitionController.h"
 #include "bench/BenchTiming.h"
+#include "bench/LoopbackEcho.h"
 #include "display/SystemMonitor.h"
 #include "driver/kestrane.h"
 #include "gui/app/ControllerReadings.h"
@@ -34,48 +35,6 @@ constexpr int kRounds = 9;
 constexpr int kTicks = 40;        // two board polls
 constexpr int kRoundTrips = 200;  // per round
 constexpr size_t kMessage = 16;   // a small request and its answer
-
-// A thread that answers every kMessage-byte request on one loopback connection with as many bytes.
-class EchoPeer {
- public:
-  EchoPeer() {
-    int port = 0;
-    listener_ = quarlo_test::ListenLoopback(1, &port);
-    thread_ = std::thread([this] {
-      const int fd = accept(listener_, nullptr, nullptr);
-      std::uint8_t buffer[kMessage];
-      while (fd >= 0 && quarlo_test::ReceiveAll(fd, buffer, kMessage) &&
-             quarlo_test::SendAll(fd, buffer, kMessage)) {
-      }
-      if (fd >= 0) close(fd);
-    });
-    fd_ = quarlo_test::ConnectLoopback(port);
-  }
-  ~EchoPeer() {
-    if (fd_ >= 0) shutdown(fd_, SHUT_RDWR);
-    thread_.join();
-    if (fd_ >= 0) close(fd_);
-    if (listener_ >= 0) close(listener_);
-  }
-
-  // Seconds of one request and its answer, the mean of `count`.
-  double RoundTrip(int count) {
-    std::uint8_t message[kMessage] = {1, 2, 3};
-    const auto start = bench::Clock::now();
-    for (int i = 0; i < count; ++i) {
-      if (!quarlo_test::SendAll(fd_, message, kMessage) ||
-          !quarlo_test::ReceiveAll(fd_, message, kMessage)) {
-        return -1;
-      }
-    }
-    return bench::Seconds(bench::Clock::now() - start) / count;
-  }
-
- private:
-  int listener_ = -1;
-  int fd_ = -1;
-  std::thread thread_;
-};
 
 }  // namespace
 
@@ -107,7 +66,7 @@ int main() {
       SystemMonitor monitor;
       MonitorWindows windows;
       double aux = 0.0, battery = 0.0;
-      EchoPeer peer;
+      bench::LoopbackEcho peer(kMessage);
       auto ticks = [&] {
         const auto start = bench::Clock::now();
         for (int i = 0; i < kTicks; ++i) monitor.Tick(readings, windows, aux, battery);

@@ -4,8 +4,6 @@
 // same run. Prints the median ratio: the tick's cost in round trips. A tick runs every 200 ms on
 // the window thread, so it must stay far below that.
 // The chain uses the fixed ports: run it as  tests/netns-run build/bench/bench_trig_tick
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <wx/config.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -20,6 +18,7 @@
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/TrigTest.h"
 #include "bench/BenchTiming.h"
+#include "bench/LoopbackEcho.h"
 #include "driver/kestrane.h"
 #include "records/AcquisitionSetup.h"
 #include "tests/acquisition/support/InstrumentChain.h"
@@ -34,46 +33,6 @@ namespace {
 constexpr int kTicks = 200;   // per round
 constexpr int kRounds = 7;
 constexpr size_t kMessage = 32;  // bytes each way: a request and an answer of the client protocol
-
-// A connected loopback pair whose far end echoes every message back, on a thread of its own.
-class Echo {
- public:
-  bool Open() {
-    int port = 0;
-    listener_ = quarlo_test::ListenLoopback(1, &port);
-    if (listener_ < 0) return false;
-    server_ = std::thread([this] {
-      const int fd = accept(listener_, nullptr, nullptr);
-      if (fd < 0) return;
-      NoDelay(fd);
-      std::uint8_t buffer[kMessage];
-      while (quarlo_test::ReceiveAll(fd, buffer, kMessage) && quarlo_test::SendAll(fd, buffer, kMessage)) {
-      }
-      close(fd);
-    });
-    client_ = quarlo_test::ConnectLoopback(port);
-    if (client_ >= 0) NoDelay(client_);
-    return client_ >= 0;
-  }
-  ~Echo() {
-    if (client_ >= 0) close(client_);
-    if (server_.joinable()) server_.join();
-    if (listener_ >= 0) close(listener_);
-  }
-  bool RoundTrip() {
-    std::uint8_t buffer[kMessage] = {1};
-    return quarlo_test::SendAll(client_, buffer, kMessage) && quarlo_test::ReceiveAll(client_, buffer, kMessage);
-  }
-
- private:
-  static void NoDelay(int fd) {
-    int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  }
-  int listener_ = -1;
-  int client_ = -1;
-  std::thread server_;
-};
 
 }  // namespace
 
@@ -90,10 +49,10 @@ int main() {
   {
     acq_test::InstrumentChain chain(dir, 3, {"--boards", "std,std,trig"});
     std::string error;
-    Echo echo;
+    bench::LoopbackEcho echo(kMessage);
     if (!chain.Start(QUARLO_BOARDSIM_BIN, QUARLO_PRIMARY_BIN, &error) || !chain.WaitForBoardsRunning(3)) {
       std::fprintf(stderr, "bench: the chain did not start (run under tests/netns-run): %s\n", error.c_str());
-    } else if (!echo.Open()) {
+    } else if (!echo.Connected()) {
       std::fprintf(stderr, "bench: no loopback pair\n");
     } else {
       AcquisitionController* c = AcquisitionController::GetInstance();
@@ -116,12 +75,7 @@ int main() {
                                }) /
                                kTicks;
                       },
-                      [&] {
-                        return bench::TimeOf([&] {
-                                 for (int i = 0; i < kTicks; ++i) echo.RoundTrip();
-                               }) /
-                               kTicks;
-                      }});
+                      [&] { return echo.RoundTrip(kTicks); }});
         c->Disarm();
         std::printf("trigger-test tick (getTrigStatus, getStatus, getArmState): %8.1f us (median)\n",
                     bench::MedianTime(times, 0) * 1e6);

@@ -23,7 +23,6 @@ wxBEGIN_EVENT_TABLE(FrequencyView, RecordViewBase)
   EVT_CHAR(FrequencyView::OnChar)
   EVT_PAINT(FrequencyView::OnPaint)
   EVT_SIZE(FrequencyView::OnSize)
-  EVT_TIMER(ID_KEY_TIMER, FrequencyView::OnTimer)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -155,16 +154,6 @@ void FrequencyView::OnSize(wxSizeEvent& event) {
   event.Skip();
 }
 
-void FrequencyView::OnTimer(wxTimerEvent&) { acceleration.Reset(); }
-
-void FrequencyView::RefreshColumns(int before, int after) {
-  const int height = GetClientSize().y;
-  for (int x : {before, after}) {
-    if (x >= 0) RefreshRect(wxRect(x, 0, 1, height), false);
-  }
-  Update();
-}
-
 void FrequencyView::OnChar(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
   // '0' leaves a run of accelerated cursor keys going; any other key ends it.
@@ -188,10 +177,7 @@ void FrequencyView::OnChar(wxKeyEvent& event) {
 }
 
 void FrequencyView::MoveCursorKey(bool plus, bool shift) {
-  keyTimer.StartOnce(CursorAcceleration::kResetMilliseconds);
-  const SystemConfig& config = *SystemConfig::GetInstance();
-  const int step = acceleration.Press(config.TimelineAcceleration, config.AccelerationDelay, shift,
-                                      std::max(GetClientSize().x, 1));
+  const int step = AcceleratedStep(shift, GetClientSize().x);
   const int before = cursorX;
   cursorX = MoveCursor(cursorX, step, plus, geometry.CursorLow(), geometry.CursorHigh());
   if (cursorX != before) RefreshColumns(before, cursorX);

@@ -43,20 +43,17 @@ class FrequencyView : public RecordViewBase {
   void OnChar(wxKeyEvent& event);
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
-  void OnTimer(wxTimerEvent& event);
 
   FrequencyViewGeometry geometry;  // holds the scaler's ViewContext
   std::vector<double> spectrum;    // dB below the peak, one value per bin
   PixelVector pixels;              // the plot row of every bin
   TraceScaler* scaler;
   int cursorX = -1;
-  CursorAcceleration acceleration;
 
  private:
   Trace* CurrentTraceItem() const;
   bool PictureCurrent(const wxSize& client) const;
   void RenderPicture(const wxSize& client);
-  void RefreshColumns(int before, int after);
   void MoveCursorKey(bool plus, bool shift);
   void StepTrace(bool up);
 

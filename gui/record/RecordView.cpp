@@ -35,7 +35,6 @@ wxBEGIN_EVENT_TABLE(RecordView, RecordViewBase)
   EVT_SIZE(RecordView::OnSize)
   EVT_LEFT_DOWN(RecordView::OnLeftDown)
   EVT_MOTION(RecordView::OnMotion)
-  EVT_TIMER(ID_KEY_TIMER, RecordView::OnTimer)
   EVT_MENU(ID_VELOCITY_ANALYSIS, RecordView::OnVelocityAnalyzer)
   EVT_COMMAND(ID_RECORD_VIEW, EVT_VELOCITY_ANALYZER, RecordView::OnVelocityAnalyzer)
 wxEND_EVENT_TABLE()
@@ -230,8 +229,6 @@ void RecordView::RefreshHeader() {
   Update();
 }
 
-void RecordView::OnTimer(wxTimerEvent&) { acceleration.Reset(); }
-
 void RecordView::OnChar(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
   if (CursorKeyEffectOf(key, false) == CursorKeyEffect::Reset) acceleration.Reset();
@@ -260,10 +257,7 @@ void RecordView::OnChar(wxKeyEvent& event) {
 }
 
 void RecordView::MoveCursorKey(bool plus, bool shift) {
-  keyTimer.StartOnce(CursorAcceleration::kResetMilliseconds);
-  const SystemConfig& config = *SystemConfig::GetInstance();
-  const int step = acceleration.Press(config.TimelineAcceleration, config.AccelerationDelay, shift,
-                                      std::max(GetClientSize().y, 1));
+  const int step = AcceleratedStep(shift, GetClientSize().y);
   const int before = cursorRow;
   cursorRow = MoveCursor(cursorRow, step, plus, geometry.CursorLow(), geometry.CursorHigh());
   if (cursorRow != before) RefreshCursorRows(before, cursorRow);

@@ -48,7 +48,6 @@ class RecordView : public RecordViewBase {
   void OnSize(wxSizeEvent& event);
   void OnLeftDown(wxMouseEvent& event);
   void OnMotion(wxMouseEvent& event);
-  void OnTimer(wxTimerEvent& event);
   // The velocity analysis from the current trace and the time cursor, until its dialog closes.
   void OnVelocityAnalyzer(wxCommandEvent& event);
 
@@ -59,7 +58,6 @@ class RecordView : public RecordViewBase {
   ScaledTraces scaledTraces;
   TraceScaler* scaler;
   int cursorRow = -1;
-  CursorAcceleration acceleration;
   // The line of an open velocity analysis, painted over the picture; not owned.
   VelocityLine* velocityLine = nullptr;
 

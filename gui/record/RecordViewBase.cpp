@@ -1,6 +1,8 @@
 // RecordViewBase: the views' shared links, colours, keys and status bar.
 #include "gui/record/RecordViewBase.h"
 
+#include <algorithm>
+
 #include "display/MenuIds.h"
 #include "display/ViewBaseRules.h"
 #include "gui/app/WindowColours.h"
@@ -18,6 +20,7 @@ wxBEGIN_EVENT_TABLE(RecordViewBase, wxScrolledWindow)
   EVT_CHAR(RecordViewBase::OnChar)
   EVT_KILL_FOCUS(RecordViewBase::OnKillFocus)
   EVT_SET_FOCUS(RecordViewBase::OnSetFocus)
+  EVT_TIMER(ID_KEY_TIMER, RecordViewBase::OnKeyTimer)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -147,4 +150,21 @@ void RecordViewBase::NavigateByTab(const wxKeyEvent& event) {
   Navigate((event.ShiftDown() ? wxNavigationKeyEvent::IsBackward
                               : wxNavigationKeyEvent::IsForward) |
            (event.ControlDown() ? wxNavigationKeyEvent::WinChange : 0));
+}
+
+void RecordViewBase::OnKeyTimer(wxTimerEvent&) { acceleration.Reset(); }
+
+int RecordViewBase::AcceleratedStep(bool shift, int extent) {
+  keyTimer.StartOnce(CursorAcceleration::kResetMilliseconds);
+  const SystemConfig& config = *SystemConfig::GetInstance();
+  return acceleration.Press(config.TimelineAcceleration, config.AccelerationDelay, shift,
+                            std::max(extent, 1));
+}
+
+void RecordViewBase::RefreshColumns(int before, int after) {
+  const int height = GetClientSize().y;
+  for (int x : {before, after}) {
+    if (x >= 0) RefreshRect(wxRect(x, 0, 1, height), false);
+  }
+  Update();
 }

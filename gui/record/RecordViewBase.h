@@ -9,6 +9,7 @@
 #include <wx/scrolwin.h>
 #include <wx/timer.h>
 
+#include "display/CursorAcceleration.h"
 #include "display/TextMetrics.h"
 #include "records/RgbColour.h"
 
@@ -69,8 +70,15 @@ class RecordViewBase : public wxScrolledWindow {
   int currentTrace = 0;
   bool initialised = false;
   wxTimer keyTimer;
+  // Runs of cursor keys speed up; the timer's end (a pause in the keys) starts them slow again.
+  CursorAcceleration acceleration;
 
  protected:
+  // The cursor's step for one more cursor key, over a view `extent` pixels long in the cursor's
+  // direction; restarts the pause timer.
+  int AcceleratedStep(bool shift, int extent);
+  // Repaints the one-pixel columns `before` and `after` (negative: none) at once.
+  void RefreshColumns(int before, int after);
   // EVT_WINDOW_ITEM through the view's own handler stack, processed before this returns.
   void SendWindowItem();
   // The character metrics of a plain client device context of the view (no font selected into
@@ -84,6 +92,8 @@ class RecordViewBase : public wxScrolledWindow {
   void NavigateByTab(const wxKeyEvent& event);
 
  private:
+  void OnKeyTimer(wxTimerEvent& event);
+
   TraceEvtHandler* traceHandler_;
   bool focused_ = false;
 

@@ -29,7 +29,6 @@ wxBEGIN_EVENT_TABLE(TraceView, RecordViewBase)
   EVT_CHAR(TraceView::OnChar)
   EVT_PAINT(TraceView::OnPaint)
   EVT_SIZE(TraceView::OnSize)
-  EVT_TIMER(ID_KEY_TIMER, TraceView::OnTimer)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -181,16 +180,6 @@ void TraceView::OnSize(wxSizeEvent& event) {
   event.Skip();
 }
 
-void TraceView::OnTimer(wxTimerEvent&) { acceleration.Reset(); }
-
-void TraceView::RefreshColumns(int before, int after) {
-  const int height = GetClientSize().y;
-  for (int x : {before, after}) {
-    if (x >= 0) RefreshRect(wxRect(x, 0, 1, height), false);
-  }
-  Update();
-}
-
 void TraceView::OnChar(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
   if (CursorKeyEffectOf(key, false) == CursorKeyEffect::Reset) acceleration.Reset();
@@ -220,10 +209,7 @@ void TraceView::OnChar(wxKeyEvent& event) {
 }
 
 void TraceView::MoveCursorKey(bool plus, bool shift) {
-  keyTimer.StartOnce(CursorAcceleration::kResetMilliseconds);
-  const SystemConfig& config = *SystemConfig::GetInstance();
-  const int step = acceleration.Press(config.TimelineAcceleration, config.AccelerationDelay, shift,
-                                      std::max(GetClientSize().x, 1));
+  const int step = AcceleratedStep(shift, GetClientSize().x);
   const int before = cursorX;
   cursorX = MoveCursor(cursorX, step, plus, geometry.CursorLow(), geometry.CursorHigh());
   if (cursorX != before) RefreshColumns(before, cursorX);

@@ -49,14 +49,12 @@ class TraceView : public RecordViewBase {
   void OnChar(wxKeyEvent& event);
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
-  void OnTimer(wxTimerEvent& event);
 
   TraceViewGeometry geometry;  // holds the scaler's ViewContext
   PixelVector pixels;
   TraceScaler* scaler;
   int cursorX = -1;
   int referenceX = -1;
-  CursorAcceleration acceleration;
 
  private:
   Trace* CurrentTraceItem() const;
@@ -65,7 +63,6 @@ class TraceView : public RecordViewBase {
   // The cursors and the pick marker, in window coordinates.
   void DrawMarkers(wxDC& dc, int scroll);
   // Repaints, at once, the window columns of a marker before and after a move.
-  void RefreshColumns(int before, int after);
   void MoveCursorKey(bool plus, bool shift);
   void ReferenceKeyPressed();
   void PickAtCursor();
