@@ -6,7 +6,7 @@
 namespace TraceWindow {
 
 int FirstTrace(int traceNumber, int position, int count) {
-  const int clamped = std::max(1, std::min(traceNumber, count));
+  const int clamped = std::min(std::max(traceNumber, 1), count);
   return std::max(1, clamped - position + 1);
 }
 
@@ -25,7 +25,7 @@ Move ShowTrace(int traceNumber, int first, int n, int count, bool project) {
 
 int NextShotPosition(int count, int activeTraces, int n) {
   const auto total = static_cast<uint16_t>(count + activeTraces);
-  if (n <= 0 || total < n) return 0;
+  if (n <= 0 || total < n) return -1;
   // No more new positions than the window has.
   return std::max(0, n - activeTraces);
 }

@@ -14,8 +14,8 @@ namespace TraceWindow {
 inline constexpr int kProjectMaxTraces = 0x3FFF;
 
 // The first trace-file number of a window that shows trace `traceNumber` at position `position`
-// (1-based): the number is clamped to 1..count (1 when there are no files), the result is at
-// least 1.
+// (1-based): the number is raised to 1, then lowered to count; the result is at least 1. A
+// position of 0 or less puts the window behind the last file.
 int FirstTrace(int traceNumber, int position, int count);
 
 // What making trace `traceNumber` current does to a window of `n` positions whose first trace
@@ -33,8 +33,9 @@ struct Move {
 Move ShowTrace(int traceNumber, int first, int n, int count, bool project);
 
 // The position at which the last stored trace stands before the next shot of `activeTraces`
-// traces, or 0 when the window need not move: the window pages only when the new traces would
-// not fit behind the stored ones (count + active, as an unsigned 16-bit number, at least n).
+// traces (0: the whole window is for the shot), or -1 when the window need not move: it pages
+// only when the new traces would not fit behind the stored ones (count + active, as an unsigned
+// 16-bit number, at least n).
 int NextShotPosition(int count, int activeTraces, int n);
 
 // The trace files that opening a project reads into positions 1, 2, ...: the newest `n` of

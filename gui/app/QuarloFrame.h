@@ -13,10 +13,15 @@
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 
+#include <vector>
+
 #include "display/CommandRules.h"
 #include "display/MainWindowSettings.h"
+#include "records/StatusCodes.h"
 
+class AcquisitionViewFrame;
 class QuarloStatusBar;
+class RecordViewFrame;
 class SeismicRecord;
 class ViewOptions;
 
@@ -42,6 +47,40 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
   void SetStatusText(const wxString& text, int number = 0) override;
   QuarloStatusBar* GetQuarloStatusBar() const;
 
+  // Record files. OpenSeg2File reads a SEG-2 file into a new record window. SaveRecord writes
+  // the record of `window` to `path` (a ".trc" name as the project's trace files) and answers
+  // the window with exactly one EVENT_SAVED or EVENT_FAILURE. CloseViewFrame closes one record
+  // window unless the instrument is armed or the operator keeps it; true when it was closed (the
+  // window is gone then).
+  bool OpenSeg2File(const wxString& path);
+  bool SaveRecord(RecordViewFrame* window, const wxString& path, bool overwriteWithoutAsking,
+                  bool exportProject);
+  bool CloseViewFrame(RecordViewFrame* window);
+
+  // Projects. OpenProject makes a new project in the folder `path` (create) or opens the project
+  // file `path`, and shows it in the acquisition window; true when every trace file was read.
+  bool OpenProject(const wxString& path, bool create);
+  // Fills the record with the newest trace files of `directory`; 0 on success.
+  StatusCode ReadTraceFiles(SeismicRecord* record, const wxString& directory);
+  // Writes each trace of the window's record as its own trace file, named by its number.
+  bool SaveTraceFiles(RecordViewFrame* window, const wxString& directory);
+  // Pages the acquisition record so that trace `traceNumber` stands at window position
+  // `position` (1-based) and selects it.
+  void LoadTraceWindow(int traceNumber, int position);
+  // Makes a trace of the acquisition record current, paging a project's window when needed.
+  void ShowTrace(int traceNumber);
+  // Pages a project's window so that the traces of the next shot fit behind the stored ones.
+  void ShowNextShotTraces();
+  // Makes window position `position` (1-based) current in the acquisition window's views.
+  void SelectTrace(int position);
+  // Opens the layout geometry dialog.
+  void ShowLayoutGeometry();
+
+  // The acquisition window, or null; and every record window (the acquisition window included)
+  // in the main window's order. Windows already on their way out are left out.
+  AcquisitionViewFrame* FindAcquisitionFrame();
+  std::vector<RecordViewFrame*> RecordWindows();
+
   // What the command rules need to know about the active child window.
   ActiveChild GetActiveChildState();
   // The command rule for the active child window.
@@ -56,9 +95,11 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
   void OnUpdateUI(wxUpdateUIEvent& event);
   void OnLcdTimer(wxTimerEvent& event);
 
-  // Hooks of the command table that the file, setup, processing, view, print, help, monitor and
-  // key commands fill in: each is bound and does nothing yet. OnCharHook passes every key on,
-  // OnCloseWindow lets the toolkit close the window.
+  // The command table. The record-file, project and trace-selection handlers are in
+  // QuarloFrameFiles.cpp, QuarloFrameProjects.cpp and QuarloFrameTraceSelection.cpp; the setup,
+  // processing, view, print, help, monitor and key commands are hooks that do nothing yet
+  // (QuarloFrameHooks.cpp). OnCharHook passes every key on. OnCloseWindow closes every record
+  // window with its questions first; one that stays open keeps the main window.
   void OnNew(wxCommandEvent& event);
   void OnOpen(wxCommandEvent& event);
   void OnCloseRecord(wxCommandEvent& event);
@@ -121,6 +162,13 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
  private:
   void CreateToolbar();
   void SetFrameIcon();
+  // The window a save command applies to: the acquisition window when its state machine asked
+  // (the command rose from it), else the active record window.
+  RecordViewFrame* SaveTarget(const wxCommandEvent& event);
+  // Gives a record that was never saved its name in the working directory: DAT_nnnn.sg2.
+  void GiveDefaultFileName(SeismicRecord* record);
+  // The trace-files directory of a project file, kept inside the project's folder.
+  void FindTraceFilesDirectory(const wxString& projectFile);
   // Lays the log pane and the tabs out again.
   void LayoutFrame();
 

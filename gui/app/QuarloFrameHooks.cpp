@@ -3,19 +3,6 @@
 // than passed anywhere; the commands fill them in.
 #include "gui/app/QuarloFrame.h"
 
-// Record files and projects.
-void QuarloFrame::OnNew(wxCommandEvent&) {}
-void QuarloFrame::OnOpen(wxCommandEvent&) {}
-void QuarloFrame::OnCloseRecord(wxCommandEvent&) {}
-void QuarloFrame::OnCloseAll(wxCommandEvent&) {}
-void QuarloFrame::OnSave(wxCommandEvent&) {}
-void QuarloFrame::OnSaveAs(wxCommandEvent&) {}
-void QuarloFrame::OnChangeWorkingDir(wxCommandEvent&) {}
-void QuarloFrame::OnQuickBackup(wxCommandEvent&) {}
-void QuarloFrame::OnAcqCommand(wxCommandEvent&) {}
-// Until the close rules exist, a close request is the toolkit's: the window goes.
-void QuarloFrame::OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
-
 // Acquisition and setup commands.
 void QuarloFrame::OnRecordSaved(wxCommandEvent&) {}
 void QuarloFrame::OnFileManager(wxCommandEvent&) {}
@@ -29,10 +16,7 @@ void QuarloFrame::OnGeophoneTest(wxCommandEvent&) {}
 void QuarloFrame::OnForceTrig(wxCommandEvent&) {}
 void QuarloFrame::OnDisarm(wxCommandEvent&) {}
 void QuarloFrame::OnDataStacked(wxCommandEvent&) {}
-
-// Trace selection.
-void QuarloFrame::OnGotoTrace(wxCommandEvent&) {}
-void QuarloFrame::OnReplaceTrace(wxCommandEvent&) {}
+void QuarloFrame::ShowLayoutGeometry() {}
 
 // Processing, view and print commands.
 void QuarloFrame::OnPageSetup(wxCommandEvent&) {}

@@ -1,7 +1,10 @@
 // The record window in which the operator acquires. This is the minimal window the main window
 // needs until the acquisition window with its state machine is built: a record window named
-// "AcquisitionViewFrame" that holds an acquisition state identifier.
+// "AcquisitionViewFrame" that holds an acquisition state identifier and keeps every acquisition
+// event queued to it, in the order they arrived, where the state machine would take them.
 #pragma once
+
+#include <vector>
 
 #include "gui/record/RecordViewFrame.h"
 
@@ -20,7 +23,20 @@ class AcquisitionViewFrame : public RecordViewFrame {
   // The state identifier (IDLE 1 ... TESTING 9) the main window's command rules read.
   int GetStateId() const { return stateId; }
 
+  // An acquisition event as it arrived: its code and its value.
+  struct ReceivedEvent {
+    int code;
+    int value;
+    bool operator==(const ReceivedEvent&) const = default;
+  };
+
   AcquisitionSetup* setup;
   CableLayout* layout;
   int stateId = 1;
+  std::vector<ReceivedEvent> receivedEvents;
+
+ private:
+  // Logs and keeps the event; the refresh code repaints the views, every other code travels on
+  // to the main window.
+  void OnAcqCommand(wxCommandEvent& event);
 };

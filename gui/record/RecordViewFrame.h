@@ -1,6 +1,8 @@
 // A child window of the main window that shows one record. This is the minimal window the main
 // window needs until the record window with its views is built: it owns the record and its view
-// options, shows the record's name, and has the lower pane that View Details shows and hides.
+// options, has the three views with their current trace (the record view above, the trace and
+// frequency views in the lower pane that View Details shows and hides), and lists the record's
+// traces with the current one marked.
 #pragma once
 
 #include <wx/wx.h>
@@ -8,9 +10,27 @@
 #include <wx/mdi.h>
 #include <wx/panel.h>
 
+class RecordViewFrame;
 class SeismicRecord;
 class TraceArray;
 class ViewOptions;
+
+// One view of the minimal record window: a panel with the current trace index the three views
+// share. It shows the window's trace numbers and marks the current trace.
+class RecordViewStandIn : public wxPanel {
+ public:
+  RecordViewStandIn(RecordViewFrame* frame, wxWindow* parent, wxWindowID id);
+
+  // Takes the index only when it lies within the record's traces.
+  void SetCurrentTrace(int index);
+  void UpdateScaling() {}
+
+  RecordViewFrame* frame;
+  int currentTrace = 0;
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+};
 
 class RecordViewFrame : public wxMDIChildFrame {
  public:
@@ -28,10 +48,15 @@ class RecordViewFrame : public wxMDIChildFrame {
   // Shows or hides the lower pane.
   void ShowDetails(bool show);
   bool IsDetailsShown() const;
+  // Rescales the three views from the record, then (RefreshViews) repaints the window at once.
+  void UpdateViews();
+  void RefreshViews();
 
   SeismicRecord* record;
   TraceArray* traces;
   ViewOptions* viewOptions;
-  wxPanel* upperPane = nullptr;
+  RecordViewStandIn* recordView = nullptr;
+  RecordViewStandIn* traceView = nullptr;
+  RecordViewStandIn* frequencyView = nullptr;
   wxPanel* lowerPane = nullptr;
 };
