@@ -21,13 +21,14 @@ namespace {
 
 constexpr const char* kVariable = "QUARLO_PATH";
 
-void ShowMessageDialog(const wxString& text, const wxString& caption, MessageIcon icon) {
+}  // namespace
+
+void QuarloApp::ShowMessageDialog(const wxString& text, const wxString& caption,
+                                  MessageIcon icon) {
   wxMessageDialog box(nullptr, text, caption,
                       wxOK | (icon == MessageIcon::Error ? wxICON_ERROR : wxICON_INFORMATION));
   box.ShowModal();
 }
-
-}  // namespace
 
 QuarloApp::QuarloApp() = default;
 

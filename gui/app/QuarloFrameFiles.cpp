@@ -184,6 +184,9 @@ bool QuarloFrame::OpenSeg2File(const wxString& path) {
     ShowErrorMessage(status, wxString::Format(_("Error reading file: %s"), path));
     return false;
   }
+  // The traces came from a file: saved again, each keeps the NOTE it was read with instead of
+  // gaining another date and project prefix at every save.
+  for (unsigned i = 0; i < record->Traces->GetCount(); ++i) record->Traces->Item(i)->FromFile = true;
   auto* options = new ViewOptions(viewOptions);
   options->Load(GlobalConfig());
   CreateViewFrame(path, record.release(), options, false);

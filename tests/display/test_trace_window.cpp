@@ -89,25 +89,21 @@ TEST(TraceWindowTest, NextShotPagesOnlyWhenTheNewTracesDoNotFit) {
     int count;
     int active;
     int n;
-    int position;  // 0: no paging
+    int position;  // -1: no paging
     int first;     // the paged window's first file
   } const cases[] = {
       {100, 4, 24, 20, 81},  // files 81-100 at 1-20, 101-104 for the shot
-      {10, 4, 24, 0, 0},     // 14 traces fit in 24 positions
+      {10, 4, 24, -1, 0},    // 14 traces fit in 24 positions
       {20, 4, 24, 20, 1},    // exactly full: files 1-20, 21-24 for the shot
-      {0, 24, 24, 0, 0},     // a whole window for the shot, no page: 24 - 24 = 0 positions kept
-      {65532, 4, 24, 0, 0},  // the sum taken as 16 bits wraps to 0
+      {100, 24, 24, 0, 101}, // a shot as wide as the window: no stored trace kept in it
+      {0, 24, 24, 0, 1},
+      {65532, 4, 24, -1, 0}, // the sum taken as 16 bits wraps to 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     const int position = TraceWindow::NextShotPosition(c.count, c.active, c.n);
-    if (c.count == 0) {
-      // A shot as wide as the window keeps no stored trace in it.
-      EXPECT_EQ(position, 0);
-      continue;
-    }
     EXPECT_EQ(position, c.position);
-    if (position > 0) {
+    if (position >= 0) {
       EXPECT_EQ(TraceWindow::FirstTrace(c.count, position, c.count), c.first);
     }
   }

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 namespace quarlo_test {
 
 void PumpEvents(int ms) {
@@ -44,11 +46,9 @@ bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
 
 namespace {
 
-// What the X server shows in a window's rectangle, read with XGetImage from the root window: a
+// What the X server shows in a screen rectangle, read with XGetImage from the root window: a
 // GTK screen device context left the following windows unpainted once its window was gone.
-wxImage GrabScreen(wxWindow* window, bool wholeWindow) {
-  wxRect rect = wholeWindow ? window->GetScreenRect()
-                            : wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+wxImage GrabRect(wxRect rect) {
   if (rect.width <= 0 || rect.height <= 0) return wxImage();
   Display* display = XOpenDisplay(nullptr);
   if (!display) return wxImage();
@@ -71,6 +71,30 @@ wxImage GrabScreen(wxWindow* window, bool wholeWindow) {
   }
   XCloseDisplay(display);
   return image;
+}
+
+wxImage GrabScreen(wxWindow* window, bool wholeWindow) {
+  return GrabRect(wholeWindow ? window->GetScreenRect()
+                              : wxRect(window->ClientToScreen(wxPoint(0, 0)),
+                                       window->GetClientSize()));
+}
+
+// An X window's rectangle on the screen.
+wxRect ScreenRectOf(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return wxRect();
+  wxRect rect;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes)) {
+    int x = 0;
+    int y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, RootWindow(display, DefaultScreen(display)), 0, 0, &x,
+                          &y, &child);
+    rect = wxRect(x, y, attributes.width, attributes.height);
+  }
+  XCloseDisplay(display);
+  return rect;
 }
 
 bool SameImage(const wxImage& a, const wxImage& b) {
@@ -118,6 +142,26 @@ std::string SaveScreenshot(wxWindow* window, const std::string& name, bool whole
   wxImage image = CaptureWindow(window, wholeWindow);
   if (image.IsOk()) image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
   return path;
+}
+
+unsigned long SaveScreenshotOfTitled(const std::string& title, const std::string& name,
+                                    int timeoutMs) {
+  const unsigned long window = WaitForWindow(getpid(), title, timeoutMs);
+  if (!window) return 0;
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+  // Let the dialog paint, then keep the first of two equal grabs.
+  wxImage image = GrabRect(ScreenRectOf(window));
+  for (int i = 0; i < 30; ++i) {
+    PumpEvents(30);
+    wxImage next = GrabRect(ScreenRectOf(window));
+    const bool settled = SameImage(image, next);
+    image = next;
+    if (settled) break;
+  }
+  if (image.IsOk()) {
+    image.SaveFile(wxString::FromUTF8(ScreensDir() + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
+  }
+  return window;
 }
 
 std::string CommandOutput(const std::string& command) {
