@@ -5,3 +5,8 @@ if(TARGET quarlo_gui)
                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_record_files.cpp
                   LIBS quarlo_gui quarlo_test_support GUI)
 endif()
+if(TARGET quarlo_gui)
+  quarlo_add_test(NAME gui_projects
+                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_projects.cpp
+                  LIBS quarlo_gui quarlo_test_support GUI)
+endif()
