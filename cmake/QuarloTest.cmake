@@ -5,7 +5,8 @@
 #          registry files in a temporary folder); otherwise GoogleTest's own main.
 #   GUI    a window test: links the wxApp test main (tests/support/gui_test_main.cpp, with
 #          support/GuiTest.h) and the window libraries; label gui unless LABELS says otherwise.
-#          Runs on the display of xvfb-run (scripts/test runs ctest under it).
+#          Runs on the display of xvfb-run (scripts/test runs ctest under it), one window test
+#          at a time (resource lock "display"): captures read the screen.
 #   NETNS  runs the test through tests/netns-run (own network namespace for the fixed ports)
 #          and takes the "fixed-ports" resource lock for machines where no namespace can be made.
 # Can this machine make a private network namespace? Without one, tests on the fixed ports
@@ -54,5 +55,10 @@ function(quarlo_add_test)
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
   if(T_ENV)
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENV}")
+  endif()
+  if(T_GUI)
+    # Window tests share one X display, and their captures read the screen: two at a time would
+    # see each other's windows.
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK display)
   endif()
 endfunction()

@@ -22,6 +22,7 @@
 #include "display/NamedColours.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
+#include "gui/app/SeismicProgressMonitor.h"
 #include "gui/record/TextfileViewer.h"
 #include "gui/setup/NewAcquisitionDialog.h"
 #include "gui/setup/QuickBackupDlg.h"
@@ -87,6 +88,16 @@ class ReadOnlyFolder {
   bool usable_ = false;
   bool immutable_ = false;
 };
+
+// The progress dialogs of this process that are on screen.
+std::vector<wxGenericProgressDialog*> ShownProgressDialogs() {
+  std::vector<wxGenericProgressDialog*> shown;
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxGenericProgressDialog*>(window);
+    if (dialog && dialog->IsShown()) shown.push_back(dialog);
+  }
+  return shown;
+}
 
 }  // namespace
 
@@ -499,4 +510,84 @@ TEST_F(RecordFilesTest, QuickBackupListsTheFilesWithoutFollowingLinks) {
   StdoutCapture capture;
   wxTEST_DIALOG(Command(ID_QUICK_BACKUP), ExpectDialog<QuickBackupDlg>(wxID_CANCEL));
   EXPECT_EQ(capture.Text(), "");
+}
+
+TEST_F(RecordFilesTest, TheProgressDialogClosesOnEveryWayOut) {
+  MakeFrame();
+  {
+    SeismicProgressMonitor monitor("Reading: /data/DAT_0001.sg2", "Initializing ...", nullptr);
+    ASSERT_EQ(ShownProgressDialogs(), (std::vector<wxGenericProgressDialog*>{&monitor.dialog}));
+    EXPECT_EQ(monitor.dialog.GetTitle(), "Reading: /data/DAT_0001.sg2");
+    EXPECT_EQ(monitor.dialog.GetMessage(), "Initializing ...");
+    EXPECT_TRUE(monitor.Update(40, "Reading trace #10"));
+    PumpEvents(300);
+    SaveScreenshot(&monitor.dialog, "progress_dialog");
+    // An empty message keeps the one shown; 100 percent hides the dialog at once.
+    EXPECT_TRUE(monitor.Update(60));
+    EXPECT_EQ(monitor.dialog.GetMessage(), "Reading trace #10");
+    EXPECT_EQ(monitor.dialog.GetValue(), 60);
+    EXPECT_TRUE(monitor.Update(100, "Reading trace #24"));
+    EXPECT_TRUE(ShownProgressDialogs().empty());
+  }
+  {
+    // Gone before any update.
+    SeismicProgressMonitor monitor("Saving file: x", "Initializing ...", nullptr);
+    EXPECT_EQ(ShownProgressDialogs().size(), 1u);
+  }
+  EXPECT_TRUE(ShownProgressDialogs().empty());
+
+  // A read that fails: the dialog is gone before the message and after it.
+  const std::string broken = data + "/broken.sg2";
+  WriteRecordFile(broken, 6);
+  std::filesystem::resize_file(broken, std::filesystem::file_size(broken) / 2);
+  bool shownWithMessage = true;
+  wxTEST_DIALOG(EXPECT_FALSE(frame->OpenSeg2File(broken)),
+                ExpectMessage(wxID_OK, "Error reading file: " + broken, wxString(),
+                              [&] { shownWithMessage = !ShownProgressDialogs().empty(); }));
+  EXPECT_FALSE(shownWithMessage);
+  EXPECT_TRUE(ShownProgressDialogs().empty());
+  EXPECT_TRUE(Tabs().empty());
+  // One that works.
+  const std::string good = data + "/good.sg2";
+  WriteRecordFile(good, 6);
+  EXPECT_TRUE(frame->OpenSeg2File(good));
+  EXPECT_TRUE(ShownProgressDialogs().empty());
+  // A save, and a save that cannot open its file.
+  PumpEvents(30);
+  auto* tab = dynamic_cast<RecordViewFrame*>(frame->GetActiveChild());
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(frame->SaveRecord(tab, data + "/copy.sg2", true, false));
+  EXPECT_TRUE(ShownProgressDialogs().empty());
+  wxTEST_DIALOG(EXPECT_FALSE(frame->SaveRecord(tab, dir + "/no/such/folder/x.sg2", true, false)),
+                ExpectMessage(wxID_OK, "Could not open file " + dir +
+                                           "/no/such/folder/x.sg2 for writing.",
+                              wxString(), [&] { shownWithMessage = !ShownProgressDialogs().empty(); }));
+  EXPECT_FALSE(shownWithMessage);
+  EXPECT_TRUE(ShownProgressDialogs().empty());
+}
+
+TEST_F(RecordFilesTest, TheCloseQuestionOnScreen) {
+  if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing";
+  MakeFrame();
+  auto* record = MakeRecord(2).release();
+  record->RecordName = "DAT_0042";
+  record->Modified = true;
+  RecordViewFrame* tab = OpenTab(record, false, "DAT_0042.sg2");
+  // The toolkit's own question box has no window of ours to capture: it is found on the screen
+  // by its title, captured, and closed as a window manager would (no answer: Cancel).
+  unsigned long question = 0;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (question) return;
+    question = SaveScreenshotOfTitled("Close record", "close_question", 1000);
+    if (question) {
+      timer.Stop();
+      RequestClose(question);
+    }
+  });
+  timer.Start(300);
+  EXPECT_FALSE(frame->CloseViewFrame(tab));
+  timer.Stop();
+  EXPECT_NE(question, 0u);
+  EXPECT_EQ(Tabs(), (std::vector<RecordViewFrame*>{tab}));
 }
