@@ -226,6 +226,13 @@ bool QuarloFrame::SaveTraceFiles(RecordViewFrame* window, const wxString& direct
   }
   if (!window || !window->record || !window->record->Traces) return false;
   SeismicRecord* record = window->record;
+  // Only a project's own traces go into its trace files: the traces of another record, numbered
+  // from 1, would replace the project's first traces.
+  if (!record->Project) {
+    wxLogMessage("SaveTraceFiles: %s is no project's record, nothing written to %s",
+                 record->GetFileName(), directory);
+    return false;
+  }
   wxLogMessage("Writing traces to %s", directory);
   wxBusyCursor busy;
   SeismicProgressMonitor monitor("Saving TraceFiles", _("Initializing ..."), nullptr);

@@ -346,6 +346,23 @@ TEST_F(ProjectsTest, PagingTheTraceWindowAndSavingItsTraceFiles) {
   // The empty positions are no trace files.
   wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFile(data + "/again.trc"));
   EXPECT_FALSE(std::filesystem::exists(traces + "TRACE_00101.trc"));
+
+  // Another record's traces never replace the project's.
+  const std::string other = data + "/other.sg2";
+  WriteRecordFile(other, 3);
+  ASSERT_TRUE(frame->OpenSeg2File(other));
+  PumpEvents(30);
+  std::vector<Received> rising;
+  frame->Bind(AcquisitionLink::AcqCommandEvent(), [&](wxCommandEvent& event) {
+    rising.push_back({event.GetId(), event.GetInt()});
+    event.Skip();
+  });
+  wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFile(data + "/other.trc"));
+  PumpEvents(30);
+  EXPECT_EQ(rising, (std::vector<Received>{{AcquisitionLink::EVENT_FAILURE, int(ERR_OUTPUT_STREAM)}}));
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(ReadBytes(traces + ProjectFiles::TraceFileName(k).ToStdString()), before[k]) << k;
+  }
 }
 
 TEST_F(ProjectsTest, GotoTraceRemembersItsNumber) {
