@@ -1,18 +1,20 @@
-// Throughput of the SEG-2 writer and reader on a full record (60 traces of 480000 samples) in
-// both sample formats, printed next to a plain write and read of the same number of bytes in the
-// same run, as MB/s and as a ratio.
-#include <wx/ffile.h>
+// Speed and memory of the SEG-2 writer and reader on a full record (60 traces of 480000 samples)
+// in both sample formats. Every SEG-2 run is interleaved with plain stdio runs over the same
+// bytes (fwrite; fread into fresh memory and into memory used before), and each ratio is the
+// median of the per-round ratios with its spread. The reader's peak memory is measured from the
+// kernel's high-water mark of the process and compared with the record it made.
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,27 +29,97 @@ namespace {
 
 constexpr unsigned kTraces = 60;
 constexpr unsigned kSamples = 480000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 8;
 
-// Best time in seconds of kRounds runs.
-template <typename F>
-double Seconds(F&& run) {
-  return bench::BestOf(kRounds, run);
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
+long StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(key) + ":";
+  while (std::getline(in, line)) {
+    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+  }
+  return -1;
 }
 
-void PlainWrite(const std::string& path, const std::vector<char>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+// Starts the peak-memory mark afresh from the present resident size.
+bool ResetPeak() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  out.flush();
+  return static_cast<bool>(out);
 }
 
-void PlainRead(const std::string& path, std::vector<char>& bytes) {
+double PlainWrite(const std::string& path, const std::vector<char>& bytes) {
+  return bench::TimeOf([&] {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::perror("fwrite");
+    std::fclose(f);
+  });
+}
+
+bool PlainRead(const std::string& path, char* into, size_t size) {
   FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return;
-  const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-  (void)got;
+  if (!f) return false;
+  const bool ok = std::fread(into, 1, size, f) == size;
   std::fclose(f);
+  return ok;
+}
+
+// Into memory that nothing has touched yet, as the reader's record is.
+double PlainReadFresh(const std::string& path, size_t size) {
+  std::unique_ptr<char[]> fresh;
+  return bench::TimeOf([&] {
+    fresh.reset(new char[size]);
+    PlainRead(path, fresh.get(), size);
+  });
+}
+
+// The least a reader of 32-bit integer samples has to do: the file's bytes into memory used
+// before, then every 4 bytes as a double into fresh memory (twice the file's size).
+double PlainReadAndWiden(const std::string& path, std::vector<char>& reused) {
+  std::unique_ptr<double[]> widened;
+  return bench::TimeOf([&] {
+    PlainRead(path, reused.data(), reused.size());
+    const size_t count = reused.size() / 4;
+    widened.reset(new double[count]);
+    for (size_t i = 0; i < count; ++i) {
+      int32_t v;
+      std::memcpy(&v, reused.data() + 4 * i, 4);
+      widened[i] = v;
+    }
+  });
+}
+
+struct ReadResult {
+  double seconds = 0;
+  double peakBytes = 0;  // above the resident size before the read
+  std::unique_ptr<SeismicRecord> record;
+};
+
+ReadResult Seg2Read(const wxString& path) {
+  ReadResult result;
+  result.record = std::make_unique<SeismicRecord>(nullptr, 0, false);
+  const bool peak = ResetPeak();
+  const long before = StatusKb("VmRSS");
+  StatusCode status = STATUS_OK;
+  result.seconds = bench::TimeOf([&] {
+    wxFFileInputStream in(path, "rb");
+    SEG2_File file(&in, nullptr, false);
+    status = file.Read(result.record.get());
+  });
+  if (status != STATUS_OK) std::printf("  read failed: status 0x%X\n", static_cast<unsigned>(status));
+  result.peakBytes = peak && before >= 0 ? (StatusKb("VmHWM") - before) * 1024.0 : -1;
+  return result;
+}
+
+bool SameSamples(SeismicRecord& a, SeismicRecord& b) {
+  if (a.Traces->GetCount() != b.Traces->GetCount()) return false;
+  for (unsigned i = 0; i < a.Traces->GetCount(); ++i) {
+    if (a.Traces->Item(i)->Samples != b.Traces->Item(i)->Samples) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -68,35 +140,69 @@ int main() {
     for (unsigned s = 0; s < kSamples; ++s) t->Samples[s] = std::round(1e5 * std::sin(s * 1e-3 + i));
     t->SampleInterval = 0.00025;
   }
+  const double recordBytes = double{kTraces} * kSamples * sizeof(double);
 
-  std::printf("SEG-2 record of %u traces x %u samples\n", kTraces, kSamples);
-  std::printf("%-10s %12s %12s %12s %12s %12s %8s %8s\n", "format", "bytes", "write MB/s",
-              "plain MB/s", "read MB/s", "plain MB/s", "w ratio", "r ratio");
+  std::printf("SEG-2 record of %u traces x %u samples (%.0f MB in memory), %d rounds, each run\n"
+              "interleaved with its references; ratios: median (smallest-largest) of the rounds\n",
+              kTraces, kSamples, recordBytes / 1e6, kRounds);
   for (bool doubles : {false, true}) {
     const std::string path = (dir / (doubles ? "f5.sg2" : "f2.sg2")).string();
-    const wxString wpath = wxString::FromUTF8(path);
-    const double write = Seconds([&] {
-      SEG2_File::SaveRecordFile(wpath, record.get(), false, doubles);
-    });
-    const size_t size = std::filesystem::file_size(path);
-    auto back = std::make_unique<SeismicRecord>(nullptr, 0, false);
-    const double read = Seconds([&] {
-      wxFFileInputStream in(wpath, "rb");
-      SEG2_File file(&in, nullptr, false);
-      file.Read(back.get());
-    });
-    std::vector<char> bytes(size, 1);
     const std::string plainPath = (dir / "plain.bin").string();
-    const double plainWrite = Seconds([&] { PlainWrite(plainPath, bytes); });
-    const double plainRead = Seconds([&] { PlainRead(plainPath, bytes); });
-    const double mb = size / 1e6;
-    std::printf("%-10s %12zu %12.1f %12.1f %12.1f %12.1f %8.2f %8.2f\n",
-                doubles ? "5 (double)" : "2 (int32)", size, mb / write, mb / plainWrite,
-                mb / read, mb / plainRead, plainWrite / write, plainRead / read);
+    const wxString wpath = wxString::FromUTF8(path);
+    if (SEG2_File::SaveRecordFile(wpath, record.get(), false, doubles) != STATUS_OK) {
+      std::printf("writing %s failed\n", path.c_str());
+      return 1;
+    }
+    const size_t size = std::filesystem::file_size(path);
+    const std::vector<char> bytes(size, 1);
+    std::vector<char> reused(size, 1);
+
+    const auto writes = bench::Interleaved(kRounds, {
+        [&] { return bench::TimeOf([&] { SEG2_File::SaveRecordFile(wpath, record.get(), false, doubles); }); },
+        [&] { return PlainWrite(plainPath, bytes); },
+    });
     std::filesystem::remove(plainPath);
+
+    double peak = 0;
+    bool identical = true;
+    const auto reads = bench::Interleaved(kRounds, {
+        [&] {
+          ReadResult r = Seg2Read(wpath);
+          peak = std::max(peak, r.peakBytes);
+          identical = identical && SameSamples(*record, *r.record);
+          return r.seconds;
+        },
+        [&] { return PlainReadFresh(path, size); },
+        [&] { return bench::TimeOf([&] { PlainRead(path, reused.data(), size); }); },
+        [&] { return doubles ? 0.0 : PlainReadAndWiden(path, reused); },
+    });
+
+    std::printf("\nformat %s, %zu bytes\n", doubles ? "5 (64-bit float)" : "2 (32-bit integer)", size);
+    std::printf("  write: SEG-2 %.1f ms, plain fwrite %.1f ms; speed SEG-2 / plain %s\n",
+                bench::MedianTime(writes, 0) * 1e3, bench::MedianTime(writes, 1) * 1e3,
+                bench::Describe(bench::RatioOf(writes, 1, 0)).c_str());
+    std::printf("  read:  SEG-2 %.1f ms, plain fread into fresh memory %.1f ms, into reused memory %.1f ms\n",
+                bench::MedianTime(reads, 0) * 1e3, bench::MedianTime(reads, 1) * 1e3,
+                bench::MedianTime(reads, 2) * 1e3);
+    std::printf("         speed SEG-2 / plain into fresh memory  %s   (goal at least 0.70)\n",
+                bench::Describe(bench::RatioOf(reads, 1, 0)).c_str());
+    std::printf("         speed SEG-2 / plain into reused memory %s\n",
+                bench::Describe(bench::RatioOf(reads, 2, 0)).c_str());
+    if (!doubles) {
+      std::printf("         speed SEG-2 / plain fread then widened to doubles in fresh memory %s"
+                  " (%.1f ms)\n",
+                  bench::Describe(bench::RatioOf(reads, 3, 0)).c_str(),
+                  bench::MedianTime(reads, 3) * 1e3);
+    }
+    if (peak >= 0) {
+      std::printf("         peak memory of the read / record in memory %.3f   (goal at most 1.10)\n",
+                  peak / recordBytes);
+    } else {
+      std::printf("         peak memory: not measured (no /proc/self/clear_refs)\n");
+    }
+    std::printf("         samples read back identical: %s\n", identical ? "yes" : "NO");
     std::filesystem::remove(path);
   }
-  std::printf("ratios: SEG-2 speed / plain speed of the same bytes (w = write, last = read)\n");
   std::filesystem::remove_all(dir);
   return 0;
 }

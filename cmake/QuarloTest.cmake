@@ -5,8 +5,8 @@
 #          registry files in a temporary folder); otherwise GoogleTest's own main.
 #   GUI    a window test: links the wxApp test main (tests/support/gui_test_main.cpp, with
 #          support/GuiTest.h) and the window libraries; label gui unless LABELS says otherwise.
-#          Runs on the display of xvfb-run (scripts/test runs ctest under it), one window test
-#          at a time (resource lock "display"): captures read the screen.
+#          Runs on an Xvfb display of its own (tests/display-run), so that captures never
+#          hold another test's windows.
 #   NETNS  runs the test through tests/netns-run (own network namespace for the fixed ports)
 #          and takes the "fixed-ports" resource lock for machines where no namespace can be made.
 # Can this machine make a private network namespace? Without one, tests on the fixed ports
@@ -41,13 +41,19 @@ function(quarlo_add_test)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
+  # Window tests each get an X display of their own (tests/display-run), inside the network
+  # namespace when they have one.
+  set(command $<TARGET_FILE:${T_NAME}>)
+  if(T_GUI)
+    set(command ${CMAKE_SOURCE_DIR}/tests/display-run ${command})
+  endif()
   if(T_NETNS)
-    add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/netns-run $<TARGET_FILE:${T_NAME}>)
+    add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/netns-run ${command})
     if(NOT QUARLO_HAVE_NETNS)
       set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK fixed-ports)
     endif()
   else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    add_test(NAME ${T_NAME} COMMAND ${command})
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
@@ -55,10 +61,5 @@ function(quarlo_add_test)
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
   if(T_ENV)
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENV}")
-  endif()
-  if(T_GUI)
-    # Window tests share one X display, and their captures read the screen: two at a time would
-    # see each other's windows.
-    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK display)
   endif()
 endfunction()

@@ -1,4 +1,4 @@
-// Display settings of the record views and their "/RecordView" group.
+// ViewOptions: defaults, copies and the "/RecordView" group.
 #include "display/ViewOptions.h"
 
 #include <wx/config.h>
@@ -6,6 +6,12 @@
 
 #include "records/SettingsValues.h"
 #include "records/SystemConfig.h"
+
+namespace {
+
+constexpr const char* kGroup = "/RecordView";
+
+}  // namespace
 
 ViewOptions::ViewOptions(bool noLoad)
     : Mode(1),
@@ -31,11 +37,15 @@ ViewOptions::ViewOptions(bool noLoad)
   if (!noLoad) Load(wxConfigBase::Get(false));
 }
 
+ViewOptions::ViewOptions(const ViewOptions& other) = default;
+
+ViewOptions& ViewOptions::operator=(const ViewOptions& other) = default;
+
 ViewOptions::~ViewOptions() { Save(wxConfigBase::Get(false)); }
 
 void ViewOptions::Load(wxConfigBase* config) {
-  if (!config) return;
-  ConfigPathScope scope(*config, "/RecordView");
+  if (config == nullptr) return;
+  const ConfigPathScope scope(*config, kGroup);
   wxLogMessage("Loading ViewOptions");
   using SettingsValues::ReadBool;
   using SettingsValues::ReadInt;
@@ -61,9 +71,9 @@ void ViewOptions::Load(wxConfigBase* config) {
 }
 
 void ViewOptions::Save(wxConfigBase* config) const {
-  if (!config) return;
+  if (config == nullptr) return;
   {
-    ConfigPathScope scope(*config, "/RecordView");
+    const ConfigPathScope scope(*config, kGroup);
     wxLogMessage("Saving ViewOptions");
     using SettingsValues::WriteBool;
     using SettingsValues::WriteInt;

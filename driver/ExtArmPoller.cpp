@@ -9,8 +9,11 @@
 #include "common/KestraneConstants.h"
 #include "driver/driverapi.h"
 
-std::atomic<int> gExtArmMode{ARM_INPUT_OFF};
-std::atomic<unsigned char> gThreadStarted{0};
+extern "C" {
+KESTRANE_API int gExtArmMode = ARM_INPUT_OFF;
+KESTRANE_API pthread_t gTidExtArm = 0;
+KESTRANE_API unsigned char gThreadStarted = 0;
+}
 
 namespace {
 
@@ -18,7 +21,6 @@ constexpr long kPollPeriodNs = 100L * 1000 * 1000;
 
 // Guards starting, stopping and joining the thread, and gTidExtArm with gThreadJoinable.
 pthread_mutex_t gControlLock = PTHREAD_MUTEX_INITIALIZER;
-pthread_t gTidExtArm;
 bool gThreadJoinable = false;
 
 std::atomic<ExtArmCallback> gExtArmCallback{nullptr};
@@ -32,7 +34,7 @@ thread_local bool tlOnPoller = false;
 
 bool KeepPolling()
 {
-    return !gStopRequested.load() && gExtArmMode.load() != ARM_INPUT_OFF;
+    return !gStopRequested.load() && Shared(gExtArmMode).load() != ARM_INPUT_OFF;
 }
 
 void SleepOneTurn()
@@ -45,7 +47,7 @@ void SleepOneTurn()
         ++deadline.tv_sec;
     }
     pthread_mutex_lock(&gSleepLock);
-    while (KeepPolling() && gKestraneDeviceHandle.load() != -1) {
+    while (KeepPolling() && Shared(gKestraneDeviceHandle).load() != -1) {
         if (pthread_cond_clockwait(&gSleepCond, &gSleepLock, CLOCK_MONOTONIC, &deadline) == ETIMEDOUT)
             break;
     }
@@ -56,7 +58,7 @@ void SleepOneTurn()
 int InputState(int flags)
 {
     int active = (static_cast<unsigned>(flags) & STATUS_AUX_ARM_IN) ? 1 : 0;
-    if (gExtArmMode.load() == ARM_INPUT_TTL_FALLING)
+    if (Shared(gExtArmMode).load() == ARM_INPUT_TTL_FALLING)
         active = !active;
     return active;
 }
@@ -66,26 +68,26 @@ void* driverapi_ext_arm_thread(void*)
     tlOnPoller = true;
     const ExtArmCallback callback = gExtArmCallback.load();
     if (callback == nullptr) {
-        gThreadStarted.store(0);
+        Shared(gThreadStarted).store(0);
         return nullptr;
     }
     int last = InputState(getStatus(nullptr));
     while (KeepPolling()) {
-        if (gKestraneDeviceHandle.load() == -1) {
+        if (Shared(gKestraneDeviceHandle).load() == -1) {
             driverapi_log(LOG_LEVEL_ERROR, "driverapi: invalid device handle (%d)\n", 287);
             break;
         }
         const int state = InputState(getStatus(nullptr));
-        if (gKestraneDeviceHandle.load() == -1)
+        if (Shared(gKestraneDeviceHandle).load() == -1)
             continue; // closed during the read: the failed read is no change of the input
         if (state != last) {
             last = state;
             callback(state);
         }
-        if (gExtArmMode.load() != ARM_INPUT_OFF)
+        if (Shared(gExtArmMode).load() != ARM_INPUT_OFF)
             SleepOneTurn();
     }
-    gThreadStarted.store(0);
+    Shared(gThreadStarted).store(0);
     return nullptr;
 }
 
@@ -93,10 +95,10 @@ void JoinLocked()
 {
     if (gThreadJoinable) {
         driverapi_wake_poller();
-        pthread_join(gTidExtArm, nullptr);
+        pthread_join(Shared(gTidExtArm).load(), nullptr);
         gThreadJoinable = false;
     }
-    gThreadStarted.store(0);
+    Shared(gThreadStarted).store(0);
 }
 
 } // namespace
@@ -122,18 +124,20 @@ void ExtArmPollerStart(ExtArmCallback callback)
     if (tlOnPoller)
         return; // the running thread is this one; it picks the new mode up on its next turn
     pthread_mutex_lock(&gControlLock);
-    if (gThreadStarted.load() == 0) {
+    if (Shared(gThreadStarted).load() == 0) {
         if (gThreadJoinable) {
-            pthread_join(gTidExtArm, nullptr); // ended by itself: collect it first
+            pthread_join(Shared(gTidExtArm).load(), nullptr); // ended by itself: collect it first
             gThreadJoinable = false;
         }
         gStopRequested.store(false);
         gExtArmCallback.store(callback);
-        gThreadStarted.store(1);
-        if (pthread_create(&gTidExtArm, nullptr, driverapi_ext_arm_thread, nullptr) != 0) {
-            gThreadStarted.store(0);
+        Shared(gThreadStarted).store(1);
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, driverapi_ext_arm_thread, nullptr) != 0) {
+            Shared(gThreadStarted).store(0);
             driverapi_log(LOG_LEVEL_ERROR, "driverapi: can't start the external arm thread\n");
         } else {
+            Shared(gTidExtArm).store(thread);
             gThreadJoinable = true;
         }
     }

@@ -3,15 +3,11 @@
 // ExtArmCallback.
 #pragma once
 
-#include <atomic>
-
 #include "driver/kestrane.h"
 
-// The external arm input mode last set (ARM_INPUT_*); read by the thread on every turn.
-extern std::atomic<int> gExtArmMode;
-
-// 1 from the start of the thread until it has been waited for or has ended by itself.
-extern std::atomic<unsigned char> gThreadStarted;
+// The exported gExtArmMode (read by the thread on every turn), gThreadStarted (1 from the start
+// of the thread until it has been waited for or has ended by itself) and gTidExtArm belong to
+// this module.
 
 // Starts the thread with the callback when none runs; a running thread keeps its callback.
 void ExtArmPollerStart(ExtArmCallback callback);

@@ -10,11 +10,13 @@
 #include "common/ByteOrder.h"
 #include "driver/kestrane.h"
 
-// Socket of the connection to the server; -1 while the driver is not open.
-extern std::atomic<int> gKestraneDeviceHandle;
-
-// Stream the log lines go to; standard output until openDeviceDriver sets it.
-extern std::atomic<std::FILE*> log_fd;
+// Atomic access to one of the exported variables (kestrane.h), which callers may read from any
+// thread: Shared(gKestraneDeviceHandle).load().
+template <typename T>
+std::atomic_ref<T> Shared(T& exported)
+{
+    return std::atomic_ref<T>(exported);
+}
 
 // Writes a log line when the library's module bit and any of the given level bits are set.
 void driverapi_log(int levels, const char* format, ...) __attribute__((format(printf, 2, 3)));

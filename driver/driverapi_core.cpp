@@ -13,14 +13,13 @@
 #include "driver/driverapi.h"
 
 extern "C" {
+KESTRANE_API int gKestraneDeviceHandle = -1;
 KESTRANE_API int log_level_mask = LOG_LEVEL_DEFAULT;
 KESTRANE_API int log_module_mask = -1;
+KESTRANE_API FILE* log_fd = nullptr;
 extern const char s_server_name[12] = "127.0.0.1";
 KESTRANE_API int s_server_port = CLIENT_PROTOCOL_PORT;
 }
-
-std::atomic<int> gKestraneDeviceHandle{-1};
-std::atomic<std::FILE*> log_fd{nullptr};
 
 namespace {
 
@@ -84,9 +83,9 @@ int WaitForAnswer(int sock, bool& markSeen, const char* waitErrorFormat)
 
 void driverapi_log(int levels, const char* format, ...)
 {
-    if (!(log_module_mask & LOG_MODULE_DRIVERAPI) || !(log_level_mask & levels))
+    if (!(Shared(log_module_mask).load() & LOG_MODULE_DRIVERAPI) || !(Shared(log_level_mask).load() & levels))
         return;
-    std::FILE* out = log_fd.load();
+    std::FILE* out = Shared(log_fd).load();
     if (out == nullptr)
         out = stdout;
     va_list args;
@@ -108,7 +107,7 @@ void driverapi_trace(const char* name)
 
 int driverapi_handle(int check)
 {
-    const int sock = gKestraneDeviceHandle.load();
+    const int sock = Shared(gKestraneDeviceHandle).load();
     if (sock == -1)
         driverapi_log(LOG_LEVEL_ERROR, "driverapi: invalid device handle (%d)\n", check);
     return sock;
@@ -124,7 +123,7 @@ bool driverapi_transaction(int sock, std::uint16_t command, const void* request,
 
     // The handle is checked again under the lock: closeDeviceDriver closes the socket only under
     // the lock and after it has cleared the handle, so a stale descriptor is never used.
-    if (sock < 0 || sock != gKestraneDeviceHandle.load()) {
+    if (sock < 0 || sock != Shared(gKestraneDeviceHandle).load()) {
         if (received)
             *received = 0;
         return false;
@@ -262,13 +261,13 @@ extern "C" {
 KESTRANE_API bool openDeviceDriver(void)
 {
     std::FILE* unset = nullptr;
-    log_fd.compare_exchange_strong(unset, stdout);
+    Shared(log_fd).compare_exchange_strong(unset, stdout);
     driverapi_trace("openDeviceDriver");
     pthread_mutex_lock(&gOpenCloseLock);
-    bool open = gKestraneDeviceHandle.load() != -1;
+    bool open = Shared(gKestraneDeviceHandle).load() != -1;
     if (!open) {
-        const int sock = net_connect(s_server_name, s_server_port);
-        gKestraneDeviceHandle.store(sock);
+        const int sock = net_connect(s_server_name, Shared(s_server_port).load());
+        Shared(gKestraneDeviceHandle).store(sock);
         open = sock != -1;
     }
     pthread_mutex_unlock(&gOpenCloseLock);
@@ -279,7 +278,7 @@ KESTRANE_API bool closeDeviceDriver(void)
 {
     driverapi_trace("closeDeviceDriver");
     pthread_mutex_lock(&gOpenCloseLock);
-    const int sock = gKestraneDeviceHandle.exchange(-1);
+    const int sock = Shared(gKestraneDeviceHandle).exchange(-1);
     if (sock != -1) {
         // Wake every exchange that waits on the connection, let the polling thread see the
         // closed driver and end, and close the socket once no exchange can use it.

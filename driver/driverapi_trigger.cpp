@@ -150,7 +150,7 @@ KESTRANE_API void setArmAuxInputMode(int mode, ExtArmCallback callback)
         return;
     if (mode != ARM_INPUT_OFF && callback == nullptr)
         return;
-    gExtArmMode.store(mode);
+    Shared(gExtArmMode).store(mode);
     const WordRequest req(static_cast<std::uint32_t>(mode));
     driverapi_exchange_unread(sock, SET_ARM_AUX_INPUT_MODE, req.bytes, sizeof req.bytes);
     if (mode != ARM_INPUT_OFF)
@@ -162,7 +162,7 @@ KESTRANE_API void setArmAuxInputMode(int mode, ExtArmCallback callback)
 KESTRANE_API int getArmAuxInputMode(void)
 {
     driverapi_trace("getArmAuxInputMode");
-    return gExtArmMode.load();
+    return Shared(gExtArmMode).load();
 }
 
 KESTRANE_API void setArmAuxOutputMode(bool on)

@@ -4,6 +4,10 @@
 // 99.9 for voltages) and accept null out-parameters.
 #pragma once
 
+#include <pthread.h>
+
+#include <cstdio>
+
 #include "common/KestraneConstants.h"
 
 #if defined(KESTRANE_BUILD)
@@ -18,11 +22,18 @@ extern "C" {
 // it became inactive.
 typedef void (*ExtArmCallback)(int active);
 
-// Exported data.
-KESTRANE_API extern int log_level_mask;          // level bits of the lines written (0xA02)
-KESTRANE_API extern int log_module_mask;         // module bits; the library's bit is 0x01
+// Exported data: the library's process-wide state. The library reads and writes every one of
+// them with atomic operations; a caller that reads them while another thread uses the library
+// does the same (__atomic_load_n, std::atomic_ref).
+KESTRANE_API extern int gKestraneDeviceHandle;    // socket of the connection; -1 while not open
+KESTRANE_API extern int log_level_mask;           // level bits of the lines written (0xA02)
+KESTRANE_API extern int log_module_mask;          // module bits; the library's bit is 0x01
+KESTRANE_API extern FILE* log_fd;                 // stream of the log lines; null: standard output
 KESTRANE_API extern const char s_server_name[12]; // host openDeviceDriver connects to
 KESTRANE_API extern int s_server_port;            // port openDeviceDriver connects to (47100)
+KESTRANE_API extern int gExtArmMode;              // external arm input mode last set (ARM_INPUT_*)
+KESTRANE_API extern pthread_t gTidExtArm;         // the external-arm polling thread
+KESTRANE_API extern unsigned char gThreadStarted; // 1 while the polling thread runs
 
 // Connection.
 KESTRANE_API bool openDeviceDriver(void);

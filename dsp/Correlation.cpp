@@ -15,32 +15,48 @@ namespace {
 // Below this length the definition is as quick as the transforms.
 constexpr std::size_t kDirectLimit = 32;
 
+// Work arrays of the transforms, kept per thread between calls: correlating the traces of a
+// record needs some megabytes per trace, and fresh arrays would be faulted in at every call.
+// They only grow.
+struct CorrelationWork {
+  std::vector<std::complex<double>> refSpectrum, xSpectrum;
+  std::vector<double> linear;
+};
+
+CorrelationWork& Work() {
+  thread_local CorrelationWork work;
+  return work;
+}
+
+template <typename T>
+bool AtLeast(std::vector<T>& v, std::size_t n) {
+  try {
+    if (v.size() < n) v.resize(n);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 // Circular correlation of length p (a power of two) of ref and x, each given by its first
 // `count` values and zeros after them; result in out[0 .. p-1].
 bool CorrelatePowerOfTwo(const double* ref, const double* x, std::size_t count, std::size_t p,
                          double* out) {
   const RealFft* fft = CachedRealFft(p);
   if (fft == nullptr) return false;
-  std::vector<double> padded;
-  std::vector<std::complex<double>> refSpectrum, xSpectrum;
-  try {
-    padded.assign(p, 0.0);
-    refSpectrum.resize(p / 2 + 1);
-    xSpectrum.resize(p / 2 + 1);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  std::copy(ref, ref + count, padded.begin());
-  fft->Forward(padded.data(), refSpectrum.data());
-  std::copy(x, x + count, padded.begin());
-  fft->Forward(padded.data(), xSpectrum.data());
+  CorrelationWork& work = Work();
+  if (!AtLeast(work.refSpectrum, p / 2 + 1) || !AtLeast(work.xSpectrum, p / 2 + 1)) return false;
+  std::complex<double>* refSpectrum = work.refSpectrum.data();
+  const std::complex<double>* xSpectrum = work.xSpectrum.data();
+  fft->Forward(ref, count, refSpectrum);
+  fft->Forward(x, count, work.xSpectrum.data());
   // R[m] = REF[m] * conj(X[m]).
-  for (std::size_t k = 0; k < refSpectrum.size(); ++k) {
+  for (std::size_t k = 0; k <= p / 2; ++k) {
     const double ar = refSpectrum[k].real(), ai = refSpectrum[k].imag();
     const double br = xSpectrum[k].real(), bi = -xSpectrum[k].imag();
     refSpectrum[k] = std::complex<double>(ar * br - ai * bi, ar * bi + ai * br);
   }
-  fft->Inverse(refSpectrum.data(), out);
+  fft->Inverse(refSpectrum, out);
   return true;
 }
 
@@ -71,12 +87,8 @@ bool CircularCorrelate(const double* ref, const double* x, double* r, std::size_
   // r[i] = c[i] + c[i - N].
   const std::size_t p = NextPowerOfTwo(2 * n - 1);
   if (p == 0) return false;
-  std::vector<double> linear;
-  try {
-    linear.resize(p);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  std::vector<double>& linear = Work().linear;
+  if (!AtLeast(linear, p)) return false;
   if (!CorrelatePowerOfTwo(ref, x, n, p, linear.data())) return false;
   r[0] = linear[0];
   for (std::size_t i = 1; i < n; ++i) r[i] = linear[i] + linear[p - (n - i)];

@@ -123,13 +123,20 @@ bool RealFft::Prepare(std::size_t length) {
   return true;
 }
 
-void RealFft::Forward(const double* x, Complex* spectrum) const {
+void RealFft::Forward(const double* x, Complex* spectrum) const { Forward(x, length_, spectrum); }
+
+void RealFft::Forward(const double* x, std::size_t count, Complex* spectrum) const {
+  if (count > length_) count = length_;
   if (length_ == 1) {
-    spectrum[0] = x[0];
+    spectrum[0] = count ? x[0] : 0.0;
     return;
   }
   const std::size_t m = length_ / 2;
-  for (std::size_t i = 0; i < m; ++i) spectrum[i] = Complex(x[2 * i], x[2 * i + 1]);
+  const std::size_t pairs = count / 2;
+  for (std::size_t i = 0; i < pairs; ++i) spectrum[i] = Complex(x[2 * i], x[2 * i + 1]);
+  std::size_t i = pairs;
+  if (count % 2) spectrum[i++] = Complex(x[count - 1], 0.0);
+  std::fill(spectrum + i, spectrum + m, Complex(0.0, 0.0));
   half_.Forward(spectrum);
   // Z = E + i*O, E and O the transforms of the even and odd samples; X[k] = E[k] + W^k O[k]
   // and X[m-k] = conj(E[k] - W^k O[k]).
@@ -199,9 +206,11 @@ bool AmplitudeSpectrum(double* data, std::size_t length) {
   if (length == 0) return true;
   const RealFft* fft = CachedRealFft(length);
   if (fft == nullptr) return false;
-  std::vector<Complex> spectrum;
+  // Kept between calls: the spectra of a record's traces all have one length, and a fresh array
+  // would be faulted in every time.
+  thread_local std::vector<Complex> spectrum;
   try {
-    spectrum.resize(length / 2 + 1);
+    if (spectrum.size() < length / 2 + 1) spectrum.resize(length / 2 + 1);
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -43,6 +43,9 @@ class RealFft {
 
   // spectrum[k] = X[k] for k = 0 .. L/2 (L/2 + 1 entries) of the real input x[0 .. L-1].
   void Forward(const double* x, std::complex<double>* spectrum) const;
+  // The same of x[0 .. count-1] followed by zeros up to L (count at most L): no padded copy of
+  // the input is needed.
+  void Forward(const double* x, std::size_t count, std::complex<double>* spectrum) const;
   // x[0 .. L-1] from the half spectrum X[0 .. L/2] of a real signal, divided by L, so that
   // Inverse(Forward(x)) gives x back. The spectrum is used as work space and is overwritten.
   void Inverse(std::complex<double>* spectrum, double* x) const;
@@ -57,7 +60,7 @@ class RealFft {
 // the length is not a power of two or the tables cannot be set up.
 const RealFft* CachedRealFft(std::size_t length);
 
-// Amplitude spectrum in place: data[k] becomes |X[k]| / L for k = 0 .. L/2 and the mirror
+// Amplitude spectrum in place (its work array is kept per thread between calls): data[k] becomes |X[k]| / L for k = 0 .. L/2 and the mirror
 // |X[L-k]| / L above L/2, X being the transform of the L values. L must be a power of two.
 // False (data unchanged) when the transform cannot be set up.
 bool AmplitudeSpectrum(double* data, std::size_t length);

@@ -63,11 +63,14 @@ void CrossCorrelator::CorrelateTrace(int index) {
 
   try {
     // The trace cut or padded with zeros to the reference's length.
-    std::vector<double> x(n, 0.0);
+    std::vector<double>& x = trace_;
+    std::vector<double>& r = correlation_;
+    x.resize(n);
+    r.resize(n);
     const std::size_t taken = std::min(n, trace->Samples.size());
     std::copy(trace->Samples.begin(), trace->Samples.begin() + static_cast<std::ptrdiff_t>(taken),
               x.begin());
-    std::vector<double> r(n);
+    std::fill(x.begin() + static_cast<std::ptrdiff_t>(taken), x.end(), 0.0);
     if (!dsp::CircularCorrelate(reference->Samples.data(), x.data(), r.data(), n)) {
       wxLogMessage("Cross-correlation: no memory for trace %u", position + 1);
       return;

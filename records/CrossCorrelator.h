@@ -2,6 +2,8 @@
 // so that each trace peaks at its delay against the reference; settings group "/CrossCorrelate".
 #pragma once
 
+#include <vector>
+
 class wxConfigBase;
 class SeismicRecord;
 class SeismicFileMonitor;
@@ -31,4 +33,9 @@ class CrossCorrelator {
   SeismicRecord* Record;
   int ReferenceTrace;
   SeismicFileMonitor* Progress;
+
+ private:
+  // The trace cut or padded to the reference's length, and its correlation: kept from one trace
+  // to the next.
+  std::vector<double> trace_, correlation_;
 };

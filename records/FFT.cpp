@@ -52,16 +52,20 @@ StatusCode FFT::AmplitudeSpectrum(std::vector<double>& samples, unsigned type) {
   if (length == 0) return ERR_OBJECT_MISSING;
   try {
     // The spectrum is made in a separate array (zero-padded to L) and copied back only when
-    // the transform succeeded, so a failure leaves the samples as they were.
-    std::vector<double> work(length, 0.0);
+    // the transform succeeded, so a failure leaves the samples as they were. The array is kept
+    // between calls: the spectra of a record's traces all have one length.
+    thread_local std::vector<double> work;
+    if (work.size() < length) work.resize(length);
     std::copy(samples.begin(), samples.end(), work.begin());
+    std::fill(work.begin() + static_cast<std::ptrdiff_t>(n),
+              work.begin() + static_cast<std::ptrdiff_t>(length), 0.0);
     WindowSamples(work.data(), n, type);
     if (!dsp::AmplitudeSpectrum(work.data(), length)) {
       wxLogMessage("FFT: no transform tables for %lu points", static_cast<unsigned long>(length));
       return ERR_OBJECT_MISSING;
     }
     if (length == n) {
-      samples.swap(work);
+      std::copy(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(n), samples.begin());
       return STATUS_OK;
     }
     // Nearest bin of each of the n entries; the position is accumulated in extended precision.

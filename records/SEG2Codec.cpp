@@ -105,7 +105,7 @@ std::vector<wxString> SplitDateParts(const wxString& text) {
   std::vector<wxString> parts;
   wxString current;
   for (wxUniChar c : text) {
-    if (c == '/' || c == '-' || c == '.' || c == ' ' || c == '\t') {
+    if (c == '/' || c == '-' || c == '.' || c == ',' || c == ' ' || c == '\t') {
       if (!current.empty()) parts.push_back(current);
       current.clear();
     } else {
@@ -116,18 +116,50 @@ std::vector<wxString> SplitDateParts(const wxString& text) {
   return parts;
 }
 
+bool IsWeekday(const wxString& text) {
+  static const char* const kDays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday",
+                                       "Thursday", "Friday", "Saturday"};
+  const wxString word = text.Lower();
+  for (const char* day : kDays) {
+    const wxString name = wxString(day).Lower();
+    if (word == name || word == name.Left(3)) return true;
+  }
+  return false;
+}
+
+// Four digits: a year, which can only stand first in the year-month-day order.
+bool IsFourDigitYear(const wxString& text) {
+  int year = 0;
+  return text.length() == 4 && text.find_first_not_of("0123456789") == wxString::npos &&
+         TextCodec::ParseInt(text, &year);
+}
+
 }  // namespace
 
 bool ParseDate(const wxString& text, wxDateTime* midnight) {
-  const std::vector<wxString> parts = SplitDateParts(text);
+  std::vector<wxString> parts = SplitDateParts(text);
+  if (parts.size() == 4 && IsWeekday(parts[0])) parts.erase(parts.begin());
   if (parts.size() != 3) return false;
-  int day = 0, year = 0, month = TextCodec::ParseMonth(parts[1]);
+  // Day first unless the order is plain from the parts themselves: a four-digit year first
+  // (2024-03-05, 2024/Mar/05) or a month name first (Mar 5, 2024). Numbers alone are never read
+  // month first.
+  const wxString* dayText = &parts[0];
+  const wxString* monthText = &parts[1];
+  const wxString* yearText = &parts[2];
+  if (IsFourDigitYear(parts[0])) {
+    yearText = &parts[0];
+    dayText = &parts[2];
+  } else if (TextCodec::ParseMonth(parts[0]) >= 0) {
+    monthText = &parts[0];
+    dayText = &parts[1];
+  }
+  int day = 0, year = 0, month = TextCodec::ParseMonth(*monthText);
   if (month < 0) {
     int number = 0;
-    if (!TextCodec::ParseInt(parts[1], &number) || number < 1 || number > 12) return false;
+    if (!TextCodec::ParseInt(*monthText, &number) || number < 1 || number > 12) return false;
     month = number - 1;
   }
-  if (!TextCodec::ParseInt(parts[0], &day) || !TextCodec::ParseInt(parts[2], &year)) return false;
+  if (!TextCodec::ParseInt(*dayText, &day) || !TextCodec::ParseInt(*yearText, &year)) return false;
   if (year < 100) year += year < 70 ? 2000 : 1900;
   if (year < 1900 || year > 9999) return false;
   const auto m = static_cast<wxDateTime::Month>(month);

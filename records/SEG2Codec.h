@@ -56,7 +56,9 @@ class BoundedInput {
 std::string FormatDate(const wxDateTime& time);
 std::string FormatTime(const wxDateTime& time);
 // A date "day/month/year" (month as English name or abbreviation in any case, or as a number;
-// '/', '-', '.' or blanks between the parts): local midnight of that date.
+// '/', '-', '.', ',' or blanks between the parts), also year first when the year has four digits
+// ("2024-03-05") and month name first ("Mar 5, 2024"), after an optional weekday name; numbers
+// alone are read day first. Local midnight of that date.
 bool ParseDate(const wxString& text, wxDateTime* midnight);
 // A time of day "H:M", "H:M:S" or "H:M:S.fff", optionally followed by AM or PM: milliseconds
 // since midnight.

@@ -186,9 +186,25 @@ StatusCode SEG2FileDescriptor::ReadBlock(SEG2Codec::BoundedInput& in) {
     tracePointers[k] = SEG2Codec::GetU32(&table[4 * k], bigEndian);
   }
 
+  // The file strings end before the first trace block. A string that runs into it is no string
+  // (a size that wrapped at 16 bits, for one): the file is corrupt, not a source of keywords.
+  const uint64_t stringsStart = 32ull + pointerBlockSize;
+  uint64_t stringsEnd = in.Length();
+  for (uint32_t p : tracePointers) {
+    if (p >= stringsStart && p < stringsEnd) stringsEnd = p;
+  }
   strings.clear();
-  if (in.Seek(32ull + pointerBlockSize)) {
-    SEG2StringEntry::ReadList(in, stringTerminatorLength, &strings);
+  bool stringsFit = true;
+  in.SetLimit(stringsEnd);
+  if (in.Seek(stringsStart)) {
+    stringsFit = SEG2StringEntry::ReadList(in, stringTerminatorLength, &strings);
+  }
+  in.ClearLimit();
+  if (!stringsFit && traceCount > 0) {
+    wxLogWarning("SEG-2: a file string runs past the first trace block at %llu",
+                 static_cast<unsigned long long>(stringsEnd));
+    strings.clear();
+    return ERR_SEG2_TRACE_DESCRIPTOR;
   }
 
   // Every trace block must lie in the file and the samples of all traces together cannot be

@@ -45,7 +45,8 @@ class SEG2FileDescriptor {
   // the record's traces are remade (N traces, sized later from their own blocks); the header
   // receives the strings. ERR_SEG2_FILE_ID for a file that does not start with the identifier
   // or is shorter than the block, ERR_SEG2_TRACE_DESCRIPTOR for a pointer table or a trace
-  // block that the file cannot hold; the record is untouched then.
+  // block that the file cannot hold or for file strings that run into the first trace block;
+  // the record is untouched then.
   StatusCode Read(SEG2Codec::BoundedInput& in, SeismicRecord* record, bool oneTrace);
   // The same without a record: the block, pointers, strings and checks only.
   StatusCode ReadBlock(SEG2Codec::BoundedInput& in);

@@ -48,13 +48,18 @@ bool IsDelimiter(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 
 }  // namespace
 
-bool SEG2StringEntry::Read(SEG2Codec::BoundedInput& in, unsigned fileTerminatorLength) {
+bool SEG2StringEntry::Read(SEG2Codec::BoundedInput& in, unsigned fileTerminatorLength,
+                           bool* pastEnd) {
   unsigned char sizeBytes[2];
   if (!in.Read(sizeBytes, 2)) return false;
   const unsigned size = SEG2Codec::GetU16(sizeBytes);
   const unsigned t = fileTerminatorLength;
   if (size <= 2 || t == 0 || t > 2 || size < t + 3) return false;
   // The text and its terminator; the size counts both (and any padding another writer added).
+  if (size - 2 > in.Remaining()) {
+    if (pastEnd) *pastEnd = true;
+    return false;
+  }
   std::vector<char> bytes(size - 2);
   if (!in.Read(bytes.data(), bytes.size())) return false;
   size_t textLength = size - 2 - t;
@@ -83,11 +88,13 @@ bool SEG2StringEntry::Read(SEG2Codec::BoundedInput& in, unsigned fileTerminatorL
   return true;
 }
 
-void SEG2StringEntry::ReadList(SEG2Codec::BoundedInput& in, unsigned fileTerminatorLength,
+bool SEG2StringEntry::ReadList(SEG2Codec::BoundedInput& in, unsigned fileTerminatorLength,
                                std::vector<SEG2StringEntry>* entries) {
   SEG2StringEntry entry;
-  while (entry.Read(in, fileTerminatorLength)) {
+  bool pastEnd = false;
+  while (entry.Read(in, fileTerminatorLength, &pastEnd)) {
     entries->push_back(entry);
     entry = SEG2StringEntry();
   }
+  return !pastEnd;
 }

@@ -28,12 +28,13 @@ class SEG2StringEntry {
   // Writes the entry; false when it does not fit its size field or the stream fails.
   bool Write(wxOutputStream& out) const;
   // Reads one entry with the file's terminator length. False, with nothing more read, when the
-  // list ends here: no size, a size that leaves no room for text, a text beyond the end of the
-  // file, or a text without keyword.
-  bool Read(SEG2Codec::BoundedInput& in, unsigned fileTerminatorLength);
+  // list ends here: no size, a size that leaves no room for text, a text beyond the readable
+  // bytes (then *pastEnd, when given, becomes true), or a text without keyword.
+  bool Read(SEG2Codec::BoundedInput& in, unsigned fileTerminatorLength, bool* pastEnd = nullptr);
   // Reads entries from the current position until the list ends (an entry without keyword or
-  // the end of the readable bytes) and appends every entry with a keyword.
-  static void ReadList(SEG2Codec::BoundedInput& in, unsigned fileTerminatorLength,
+  // the end of the readable bytes) and appends every entry with a keyword. False when the list
+  // ended on an entry whose size runs past the readable bytes.
+  static bool ReadList(SEG2Codec::BoundedInput& in, unsigned fileTerminatorLength,
                        std::vector<SEG2StringEntry>* entries);
 
   wxString keyword;

@@ -251,13 +251,8 @@ StatusCode SEG2TraceDescriptor::Read(SEG2Codec::BoundedInput& in, unsigned k, Tr
   }
   in.ClearLimit();
   if (!trace) return ERR_OBJECT_MISSING;
-  // The samples are sized by the block (checked against the file); a format this program cannot
-  // read leaves the trace without samples.
-  if (SampleSize(dataFormat) != 0) {
-    trace->Samples.assign(sampleCount, 0.0);
-  } else {
-    trace->Samples.clear();
-  }
+  // The samples, sampleCount of them (checked against the file), are read into the trace by the
+  // file class straight after this block, without filling them with zeros first.
   return ParseKeywords(trace);
 }
 

@@ -42,9 +42,9 @@ class SEG2TraceDescriptor {
   // Reads and checks the fixed bytes of the block at `pointer`: the identifier 0x4422, a block
   // size of at least 32 bytes inside the file and samples that the file holds.
   StatusCode ReadHeader(SEG2Codec::BoundedInput& in, uint32_t pointer);
-  // Reads the block of trace k (0-based): header, strings, the trace's sample count (samples
-  // zeroed) and its keywords. ERR_SEG2_TRACE_POINTER for a missing or bad pointer,
-  // ERR_SEG2_TRACE_DESCRIPTOR for a block the file cannot hold.
+  // Reads the block of trace k (0-based): header, strings and the trace's keywords; the samples,
+  // sampleCount of them, are left to the file class. ERR_SEG2_TRACE_POINTER for a missing or bad
+  // pointer, ERR_SEG2_TRACE_DESCRIPTOR for a block the file cannot hold.
   StatusCode Read(SEG2Codec::BoundedInput& in, unsigned k, Trace* trace,
                   const SEG2FileDescriptor& file);
   // Applies the strings to the trace: every known keyword, in any order; unknown keywords are

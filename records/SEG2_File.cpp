@@ -13,6 +13,9 @@
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -24,6 +27,23 @@ namespace {
 constexpr size_t kChunkSamples = 16384;
 
 int MaxSamplesPerTrace() { return SystemConfig::GetInstance()->MaxSamplesPerTrace; }
+
+// Maps the whole pages of freshly reserved storage with one system call where the kernel offers
+// it, instead of one page fault per page while the samples are copied in (a record of 230 MB has
+// some 56000 pages). New pages come zeroed from the kernel either way, pages already mapped stay
+// as they are: nothing is written here.
+void MapPagesAtOnce(const void* data, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t begin = (start + page - 1) & ~(page - 1);
+  const uintptr_t end = (start + bytes) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
 
 template <typename T>
 T LoadLittle(const unsigned char* p) {
@@ -137,33 +157,43 @@ StatusCode SEG2_File::ReadSamples(Trace& trace, uint8_t format, uint32_t count) 
     return ERR_SEG2_DATA_FORMAT;
   }
   SEG2Codec::BoundedInput* in = BoundedIn();
-  trace.Samples.resize(count);
-  if constexpr (std::endian::native == std::endian::little) {
-    if (format == 5) {  // stored as they are held
-      if (!in || !in->Read(trace.Samples.data(), size_t{count} * 8)) {
-        wxLogWarning("SEG-2: trace %u: the file ends inside its samples", trace.Number);
-        trace.Samples.clear();
-        return ERR_SEG2_TRACE_DESCRIPTOR;
-      }
-      return STATUS_OK;
-    }
-  }
-  std::vector<unsigned char> buffer(std::min<size_t>(count, kChunkSamples) * size);
+  // The samples go into the trace's own storage piece by piece: room for all of them is
+  // reserved (the count is checked against the file's size; new storage is mapped at once), and
+  // each piece is read into a small buffer and appended, so the trace is neither zero-filled
+  // first nor held twice.
+  std::vector<double>& samples = trace.Samples;
+  samples.clear();
+  const double* const previous = samples.data();
+  samples.reserve(count);
+  if (samples.data() != previous) MapPagesAtOnce(samples.data(), samples.capacity() * sizeof(double));
+  const size_t chunk = std::min<size_t>(count, kChunkSamples);
+  std::vector<double> converted(chunk);
+  std::vector<unsigned char> raw(format == 5 && std::endian::native == std::endian::little
+                                     ? 0
+                                     : chunk * size);
   for (size_t done = 0; done < count;) {
     const size_t n = std::min<size_t>(count - done, kChunkSamples);
-    if (!in || !in->Read(buffer.data(), n * size)) {
+    // Doubles on a little-endian machine are read as they are held.
+    unsigned char* bytes = raw.empty() ? reinterpret_cast<unsigned char*>(converted.data())
+                                       : raw.data();
+    if (!in || !in->Read(bytes, n * size)) {
       wxLogWarning("SEG-2: trace %u: the file ends inside its samples", trace.Number);
-      trace.Samples.clear();
+      samples.clear();
       return ERR_SEG2_TRACE_DESCRIPTOR;
     }
-    double* out = trace.Samples.data() + done;
-    const unsigned char* p = buffer.data();
+    double* out = converted.data();
+    const unsigned char* p = bytes;
     switch (format) {
       case 1: for (size_t i = 0; i < n; ++i) out[i] = LoadLittle<int16_t>(p + 2 * i); break;
       case 2: for (size_t i = 0; i < n; ++i) out[i] = LoadLittle<int32_t>(p + 4 * i); break;
       case 4: for (size_t i = 0; i < n; ++i) out[i] = LoadLittle<float>(p + 4 * i); break;
-      default: for (size_t i = 0; i < n; ++i) out[i] = LoadLittle<double>(p + 8 * i); break;
+      default:
+        if (!raw.empty()) {
+          for (size_t i = 0; i < n; ++i) out[i] = LoadLittle<double>(p + 8 * i);
+        }
+        break;
     }
+    samples.insert(samples.end(), out, out + n);
     done += n;
   }
   return STATUS_OK;

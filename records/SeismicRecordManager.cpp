@@ -21,7 +21,11 @@ unsigned NumberOfChannels() {
 
 void SeismicRecordManager::Apply(const AcquisitionSetup& setup, const CableLayout& layout) {
   TraceArray& traces = *Record->Traces;
-  const int maxSamples = SystemConfig::GetInstance()->MaxSamplesPerTrace;
+  // Fresh traces are made with the set-up's sample count, which ApplySetup gives them anyway:
+  // sizing them to the instrument's maximum first would allocate and zero some 90 MB of a
+  // 24-trace record at every arm only to cut it back.
+  const int maxSamples = std::clamp(setup.NoOfSamples, 0,
+                                    std::max(0, SystemConfig::GetInstance()->MaxSamplesPerTrace));
   const unsigned channels = NumberOfChannels();
   unsigned count = static_cast<uint16_t>(traces.GetCount());
   const int mode = layout.MeasureMode;

@@ -197,11 +197,13 @@ void SystemConfig::Save(wxConfigBase* config) {
 
 namespace {
 
-// The global configuration, made on demand when none is set yet.
-wxConfigBase* GlobalConfig() {
+// The global configuration; none is made when none is set (that would write a stray settings
+// file of the toolkit's own choosing), and then nothing is saved.
+wxConfigBase* GlobalConfig(const char* what, int number) {
   wxConfigBase* config = wxConfigBase::Get(false);
-  if (!config) config = wxConfigBase::Create();
-  if (!config) wxLogMessage("SystemConfig: no global configuration to save into");
+  if (!config) {
+    wxLogMessage("SystemConfig: no global configuration set, %s %d is not saved", what, number);
+  }
   return config;
 }
 
@@ -209,13 +211,13 @@ wxConfigBase* GlobalConfig() {
 
 int SystemConfig::NextRecordNumber() {
   ++RecordNumber;
-  Save(GlobalConfig());
+  Save(GlobalConfig("RecordNumber", RecordNumber));
   return RecordNumber;
 }
 
 int SystemConfig::NextProjectNumber() {
   ++ProjectNumber;
-  Save(GlobalConfig());
+  Save(GlobalConfig("ProjectNumber", ProjectNumber));
   return ProjectNumber;
 }
 

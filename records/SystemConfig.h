@@ -30,6 +30,7 @@ class SystemConfig {
   void Save(wxConfigBase* config);
 
   // Adds one and saves the whole object into the global configuration; returns the new number.
+  // With no global configuration set nothing is saved (a log line says so) and none is made.
   int NextRecordNumber();
   int NextProjectNumber();
 

@@ -103,6 +103,9 @@ StatusCode Trace::WriteTraceFile(const wxString& directory, bool overwrite,
     status = Number > count ? AppendTraceInfoFile(directory, record)
                             : UpdateTraceInfoFile(directory, record);
   }
+  // The trace now holds what its file holds, as after a read: the note with its date, time and
+  // project UUID, so that writing the trace again gives the same file.
+  if (status == STATUS_OK && !FromFile) Note = NoteToWrite;
   FromFile = status == STATUS_OK;
   return status;
 }

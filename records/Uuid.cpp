@@ -13,6 +13,7 @@ int HexValue(wxUniChar c) {
   const auto v = c.GetValue();
   if (v >= '0' && v <= '9') return static_cast<int>(v - '0');
   if (v >= 'a' && v <= 'f') return static_cast<int>(v - 'a' + 10);
+  if (v >= 'A' && v <= 'F') return static_cast<int>(v - 'A' + 10);
   return -1;
 }
 

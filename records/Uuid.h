@@ -16,8 +16,8 @@ class Uuid {
 
   // A new random identifier (version 4, variant 1).
   static Uuid Generate();
-  // Parses exactly 36 characters of lower-case 8-4-4-4-12 text; anything else gives false and
-  // leaves *out unchanged.
+  // Parses exactly 36 characters of 8-4-4-4-12 text, hexadecimal digits in either case; anything
+  // else gives false and leaves *out unchanged.
   static bool Parse(const wxString& text, Uuid* out);
 
   bool IsSet() const { return set_; }

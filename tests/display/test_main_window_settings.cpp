@@ -143,7 +143,7 @@ TEST_F(MainWindowSettingsTest, UuidAndWorkingDirectoryRules) {
       {"missing", "", false},
       {"empty", "Uuid=\n", false},
       {"not a uuid", "Uuid=project-7\n", false},
-      {"upper case", "Uuid=" + other.ToString().Upper().ToStdString() + "\n", false},
+      {"upper case", "Uuid=" + other.ToString().Upper().ToStdString() + "\n", true},
       {"one character short", "Uuid=" + other.ToString().Left(35).ToStdString() + "\n", false},
       {"valid", "Uuid=" + other.ToString().ToStdString() + "\n", true},
   };

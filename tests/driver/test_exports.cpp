@@ -7,11 +7,14 @@
 #include <sstream>
 #include <string>
 
+#include "driver/kestrane.h"
+
 namespace {
 
 const std::set<std::string> kDriverInterface = {
-    // Data.
-    "log_level_mask", "log_module_mask", "s_server_name", "s_server_port",
+    // Data: the library's process-wide state.
+    "gKestraneDeviceHandle", "log_level_mask", "log_module_mask", "log_fd", "s_server_name", "s_server_port",
+    "gExtArmMode", "gTidExtArm", "gThreadStarted",
     // Connection and TCP functions.
     "openDeviceDriver", "closeDeviceDriver", "net_connect", "net_shutdown", "net_send", "net_recv", "net_wait",
     // Versions, status, boards, power and GPS.
@@ -41,7 +44,7 @@ const std::set<std::string> kDriverInterface = {
 
 TEST(KestraneExports, ExactlyTheDriverInterface)
 {
-    ASSERT_EQ(kDriverInterface.size(), 86u); // 82 functions and 4 data
+    ASSERT_EQ(kDriverInterface.size(), 91u); // 82 functions and 9 data
     const std::string command = std::string("nm -D --defined-only '") + QUARLO_KESTRANE_LIB + "'";
     FILE* nm = popen(command.c_str(), "r");
     ASSERT_NE(nm, nullptr);
@@ -60,8 +63,24 @@ TEST(KestraneExports, ExactlyTheDriverInterface)
     EXPECT_EQ(exported, kDriverInterface);
 
     EXPECT_EQ(kinds["s_server_name"], 'R'); // read-only
-    EXPECT_EQ(kinds["s_server_port"], 'D');
     EXPECT_EQ(kinds["openDeviceDriver"], 'T');
+    // The state is plain data (initialised or zero-filled), not functions or accessors.
+    for (const char* name : {"gKestraneDeviceHandle", "log_level_mask", "log_module_mask", "log_fd", "s_server_port",
+                             "gExtArmMode", "gTidExtArm", "gThreadStarted"})
+        EXPECT_TRUE(kinds[name] == 'D' || kinds[name] == 'B') << name << " is '" << kinds[name] << "'";
+}
+
+// Nothing of the library has run in this program: the exported state holds its initial values.
+TEST(KestraneExports, StateStartsAsNotOpen)
+{
+    EXPECT_EQ(gKestraneDeviceHandle, -1);
+    EXPECT_EQ(log_level_mask, 0xA02);
+    EXPECT_EQ(log_module_mask, -1);
+    EXPECT_EQ(log_fd, nullptr);
+    EXPECT_STREQ(s_server_name, "127.0.0.1");
+    EXPECT_EQ(s_server_port, 47100);
+    EXPECT_EQ(gExtArmMode, ARM_INPUT_OFF);
+    EXPECT_EQ(gThreadStarted, 0);
 }
 
 } // namespace

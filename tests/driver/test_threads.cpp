@@ -7,11 +7,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 
 #include "DriverFixture.h"
 #include "common/ClientCommands.h"
+#include "support/Eventually.h"
 
 namespace {
 
@@ -254,6 +256,53 @@ TEST_F(ExternalArmPolling, CallbackSwitchingTheModeOffEndsThePolling)
     WaitForPolls(2);
     flags = STATUS_AUX_ARM_IN;
     ASSERT_TRUE(gCalls.WaitFor(2));
+}
+
+// The exported state is the library's own, live: another thread reads it with atomic loads while
+// the driver is closed and opened and the polling thread starts and ends.
+std::atomic<pthread_t> gCallbackThread{};
+
+void RememberCallbackThread(int)
+{
+    gCallbackThread = pthread_self();
+}
+
+TEST_F(ExternalArmPolling, ExportedStateIsReadLiveFromAnotherThread)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> handle{-2}, mode{-1}, started{-1};
+    std::jthread reader([&] {
+        while (!stop) {
+            handle = __atomic_load_n(&gKestraneDeviceHandle, __ATOMIC_ACQUIRE);
+            mode = __atomic_load_n(&gExtArmMode, __ATOMIC_ACQUIRE);
+            started = __atomic_load_n(&gThreadStarted, __ATOMIC_ACQUIRE);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    struct StopReader {
+        std::atomic<bool>& stop;
+        ~StopReader() { stop = true; }
+    } stopReader{stop};
+    using quarlo_test::Eventually;
+    const int first = __atomic_load_n(&gKestraneDeviceHandle, __ATOMIC_ACQUIRE);
+    ASSERT_GE(first, 0);
+    EXPECT_TRUE(Eventually([&] { return handle == first && mode == ARM_INPUT_OFF && started == 0; }));
+
+    flags = 0;
+    setArmAuxInputMode(ARM_INPUT_TTL_FALLING, RememberCallbackThread);
+    EXPECT_TRUE(Eventually([&] { return mode == ARM_INPUT_TTL_FALLING && started == 1; }));
+    WaitForPolls(2);
+    flags = STATUS_AUX_ARM_IN; // a change of the input: the callback runs on the polling thread
+    ASSERT_TRUE(Eventually([&] { return gCallbackThread.load() != pthread_t{}; }));
+    EXPECT_TRUE(pthread_equal(gCallbackThread.load(), __atomic_load_n(&gTidExtArm, __ATOMIC_ACQUIRE)));
+    EXPECT_EQ(__atomic_load_n(&log_fd, __ATOMIC_ACQUIRE), stdout);
+
+    ASSERT_TRUE(closeDeviceDriver());
+    EXPECT_TRUE(Eventually([&] { return handle == -1 && started == 0; }));
+    ASSERT_TRUE(openDeviceDriver());
+    const int second = __atomic_load_n(&gKestraneDeviceHandle, __ATOMIC_ACQUIRE);
+    ASSERT_GE(second, 0);
+    EXPECT_TRUE(Eventually([&] { return handle == second; }));
 }
 
 } // namespace

@@ -68,6 +68,23 @@ TEST(RealFft, ForwardMatchesTheDirectDftAndInverseRestores) {
   }
 }
 
+TEST(RealFft, ForwardOfAShorterInputIsThatOfItsZeroPaddedCopy) {
+  for (std::size_t length : {1u, 2u, 16u}) {
+    dsp::RealFft fft;
+    ASSERT_TRUE(fft.Prepare(length));
+    for (std::size_t count = 0; count <= length; ++count) {
+      const std::vector<double> x = RandomSamples(count, 7);
+      std::vector<double> padded(length, 0.0);
+      std::copy(x.begin(), x.end(), padded.begin());
+      std::vector<std::complex<double>> expected(length / 2 + 1), spectrum(length / 2 + 1, 99.0);
+      fft.Forward(padded.data(), expected.data());
+      fft.Forward(x.data(), count, spectrum.data());
+      for (std::size_t k = 0; k <= length / 2; ++k)
+        ASSERT_EQ(spectrum[k], expected[k]) << length << " " << count << " " << k;
+    }
+  }
+}
+
 TEST(RealFft, RefusesLengthsThatAreNotPowersOfTwo) {
   dsp::RealFft fft;
   EXPECT_FALSE(fft.Prepare(0));
@@ -118,6 +135,20 @@ TEST(AmplitudeSpectrum, MatchesNumpyGoldenVectors) {
 TEST(CircularCorrelation, MatchesTheDefinitionForAnyLength) {
   for (std::size_t n : {1u, 2u, 5u, 32u, 33u, 64u, 100u, 1000u, 1024u, 4097u}) {
     const std::vector<double> ref = RandomSamples(n, 10), x = RandomSamples(n, 20);
+    std::vector<double> expected(n), r(n);
+    dsp::CircularCorrelateDirect(ref.data(), x.data(), expected.data(), n);
+    ASSERT_TRUE(dsp::CircularCorrelate(ref.data(), x.data(), r.data(), n));
+    const double scale = MaxAbs(expected);
+    for (std::size_t i = 0; i < n; ++i)
+      ASSERT_NEAR(r[i], expected[i], 1e-9 * scale) << "n " << n << " i " << i;
+  }
+}
+
+TEST(CircularCorrelation, WorkSpaceKeptFromALongerCallHoldsNothingOver) {
+  // Each pair shares its transform size with the call before, which filled more of the kept
+  // work arrays; then a power of two in place, then the large size again.
+  for (std::size_t n : {4097u, 2100u, 1000u, 600u, 513u, 1024u, 600u, 4097u}) {
+    const std::vector<double> ref = RandomSamples(n, n), x = RandomSamples(n, n + 1);
     std::vector<double> expected(n), r(n);
     dsp::CircularCorrelateDirect(ref.data(), x.data(), expected.data(), n);
     ASSERT_TRUE(dsp::CircularCorrelate(ref.data(), x.data(), r.data(), n));

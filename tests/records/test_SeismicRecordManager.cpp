@@ -54,6 +54,8 @@ TEST_F(RecordManagerTest, StandardRecordGetsSetupAndLayout) {
     EXPECT_EQ(trace.SourceLocation, Location(-5, 0, 0));
     EXPECT_EQ(trace.StackCount, 0u);
     ASSERT_EQ(trace.GetSampleCount(), 500u);
+    // Made with the set-up's count, not the instrument's maximum cut back (1000 here).
+    EXPECT_LT(trace.Samples.capacity(), 1000u);
     EXPECT_EQ(trace.GetMaxAbs(), 0.0);  // fresh traces
     EXPECT_EQ(trace.SampleInterval, 250 * 1.00000001e-6);
     EXPECT_EQ(trace.Delay, -10 * 0.00100000001);

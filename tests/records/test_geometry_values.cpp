@@ -63,12 +63,18 @@ TEST(Uuid, TextRoundTripAndBytes) {
   EXPECT_FALSE(id.IsSet());
   EXPECT_EQ(id.ToString(), "");
   EXPECT_EQ(Uuid().ToString(), "");
+
+  // Upper-case digits are read too; the text is always written in lower case.
+  Uuid upper;
+  ASSERT_TRUE(Uuid::Parse("0123ABCD-4567-89EF-0A1B-2C3D4E5F6789", &upper));
+  ASSERT_TRUE(Uuid::Parse(text, &id));
+  EXPECT_TRUE(upper == id);
+  EXPECT_EQ(upper.ToString(), text);
 }
 
 TEST(Uuid, ParseRejectsAnythingElse) {
   const char* bad[] = {
       "",
-      "0123ABCD-4567-89ef-0a1b-2c3d4e5f6789",   // upper case
       "0123abcd-4567-89ef-0a1b-2c3d4e5f678",    // short
       "0123abcd-4567-89ef-0a1b-2c3d4e5f67890",  // long
       "0123abcd4567-89ef-0a1b-2c3d4e5f67890",   // dash missing

@@ -221,6 +221,11 @@ TEST(Seg2File, DamagedAndAbsurdFilesFailQuicklyWithBoundedMemory) {
     return s;
   };
   const uint32_t p0 = SEG2Codec::GetU32(reinterpret_cast<const unsigned char*>(&good[32]));
+  // Another writer's NOTE of 70000 bytes: its 16-bit size wrapped, so the reader lands inside
+  // the text and meets "sizes" that run into the first trace block.
+  std::string longNote;
+  while (longNote.size() < 70000) longNote += "Line 4, geophones 1-48 at 2 m, hammer source. ";
+  const std::string wrappedNote = BuildFile({{"CLIENT", "x"}, {"NOTE", longNote}}, {t, t});
   struct Case {
     const char* name;
     std::string bytes;
@@ -243,6 +248,8 @@ TEST(Seg2File, DamagedAndAbsurdFilesFailQuicklyWithBoundedMemory) {
       {"one sample too many", put32(good, p0 + 8, 101 + 100), ERR_SEG2_TRACE_DESCRIPTOR},
       {"both traces on the same samples", put32(put32(good, 36, p0), p0 + 8, 150),
        ERR_SEG2_TRACE_DESCRIPTOR},
+      {"NOTE size wrapped at 16 bits", wrappedNote, ERR_SEG2_TRACE_DESCRIPTOR},
+      {"file string running into the first trace", put16(good, 32 + 8, p0), ERR_SEG2_TRACE_DESCRIPTOR},
   };
   for (const Case& c : cases) {
     auto record = MakeRecord(1, 0);
@@ -285,6 +292,7 @@ TEST(Seg2File, EmptyRecordsAndSingleTraces) {
   out.CopyTo(one.data(), one.size());
   auto target = MakeRecord(4, 10);
   Trace single(target->Traces.get(), 9, 0);
+  single.Samples.assign(120, 7.0);  // storage used before, longer than the file's trace
   single.MapItem.on = false;
   wxMemoryInputStream in(one.data(), one.size());
   SEG2_File reader(&in, nullptr, false);

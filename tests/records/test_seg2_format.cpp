@@ -254,13 +254,24 @@ TEST(Seg2FileDescriptor, HeaderStringsAndDates) {
   EXPECT_EQ(back.AcquisitionTime, h.AcquisitionTime);
   EXPECT_EQ(back.Client, "Acme");
 
+  // Dates as this program and other writers put them: numbers alone are day first; a four-digit
+  // year first or a month name first make the order plain.
+  const wxDateTime march5 = h.AcquisitionTime;
+  const wxDateTime may3(3, wxDateTime::May, 2024, 14, 3, 59);
   struct DateCase {
     const char* date;
     const char* time;
-    bool valid;
-  } dates[] = {{"05/MAR/2024", "14:03:59", true}, {"5/mar/2024", "14:03:59", true},
-               {"05/March/2024", "2:03:59 PM", true}, {"05-03-2024", "14:03:59", true},
-               {"32/Mar/2024", "14:03:59", false}, {"05/Foo/2024", "14:03:59", false}};
+    const wxDateTime* expected;  // null: the date is refused
+  } dates[] = {{"05/MAR/2024", "14:03:59", &march5},    {"5/mar/2024", "14:03:59", &march5},
+               {"05/March/2024", "2:03:59 PM", &march5}, {"05-03-2024", "14:03:59", &march5},
+               {"05.03.24", "14:03:59", &march5},        {"03/05/2024", "14:03:59", &may3},
+               {"2024-03-05", "14:03:59", &march5},      {"2024/03/05", "14:03:59", &march5},
+               {"2024-Mar-05", "14:03:59", &march5},     {"Mar 5, 2024", "14:03:59", &march5},
+               {"March 5 2024", "14:03:59", &march5},    {"Tue, 5 Mar 2024", "14:03:59", &march5},
+               {"Tuesday, March 5, 2024", "14:03:59", &march5},
+               {"32/Mar/2024", "14:03:59", nullptr},     {"05/Foo/2024", "14:03:59", nullptr},
+               {"2024-13-05", "14:03:59", nullptr},      {"2023-02-29", "14:03:59", nullptr},
+               {"Mar 2024", "14:03:59", nullptr},        {"Foo, 5 Mar 2024", "14:03:59", nullptr}};
   for (const DateCase& c : dates) {
     SEG2FileDescriptor r;
     r.strings.emplace_back("ACQUISITION_DATE", c.date);
@@ -268,8 +279,8 @@ TEST(Seg2FileDescriptor, HeaderStringsAndDates) {
     HeaderInfo target;
     const wxDateTime before = target.AcquisitionTime;
     r.ApplyStrings(target);
-    if (c.valid) {
-      EXPECT_EQ(target.AcquisitionTime, h.AcquisitionTime) << c.date << " " << c.time;
+    if (c.expected) {
+      EXPECT_EQ(target.AcquisitionTime, *c.expected) << c.date << " " << c.time;
     } else {
       // The date is refused; the time of day is set on the date the header had.
       EXPECT_EQ(target.AcquisitionTime.GetDay(), before.GetDay()) << c.date;

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "records/RegistryConfig.h"
 #include "records/SettingsValues.h"
@@ -268,6 +269,30 @@ TEST_F(SystemConfigTest, NextRecordNumberSavesTheWholeGroupEveryTime) {
     EXPECT_EQ(ReadBytes(UserFile()), "[Config]\nProjectNumber=4\n");
   }
   delete wxConfigBase::Set(nullptr);
+}
+
+// With no global configuration set, the numbers still count, but nothing is saved and no
+// configuration (and no stray settings file in the home folder) is made.
+TEST_F(SystemConfigTest, NextNumbersWithoutAGlobalConfigurationSaveNothing) {
+  delete wxConfigBase::Set(nullptr);
+  const auto filesInHome = [] {
+    std::set<std::string> files;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(quarlo_test::TempHome()))
+      files.insert(entry.path().string());
+    return files;
+  };
+  const std::set<std::string> before = filesInHome();
+  SystemConfig config;
+  config.RecordNumber = 12;
+  config.ProjectNumber = 4;
+  settings_test::LogCatcher log;
+  EXPECT_EQ(config.NextRecordNumber(), 13);
+  EXPECT_EQ(config.NextProjectNumber(), 5);
+  EXPECT_EQ(wxConfigBase::Get(false), nullptr);
+  EXPECT_EQ(filesInHome(), before);
+  EXPECT_TRUE(log.Contains("RecordNumber 13 is not saved"));
+  EXPECT_TRUE(log.Contains("ProjectNumber 5 is not saved"));
 }
 
 TEST_F(SystemConfigTest, ChannelCalibrationArrays) {

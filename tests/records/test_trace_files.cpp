@@ -192,6 +192,8 @@ TEST(TraceFiles, ReadingStatuses) {
     bool dated;
   } cases[] = {
       {"own project", "05/Mar/2024 14:03:59 UUID=<" + own + "> stacked", STATUS_OK, true, true},
+      {"own project in upper case", "05/Mar/2024 14:03:59 UUID=<" + own.Upper() + "> x", STATUS_OK,
+       true, true},
       {"foreign project", "05/Mar/2024 14:03:59 UUID=<" + other + "> x", ERR_TRACE_FOREIGN_PROJECT,
        false, true},
       {"no '<'", "05/Mar/2024 14:03:59 UUID=" + own, WARN_TRACE_UUID_UNREADABLE, true, true},
@@ -220,6 +222,26 @@ TEST(TraceFiles, ReadingStatuses) {
       EXPECT_EQ(r.AcquisitionTime, before) << c.name;
     }
   }
+}
+
+// The common-offset rules store a trace again without reading it back: the second file is the
+// first one, date, time and project UUID in its note included.
+TEST(TraceFiles, WrittenTwiceGivesTheSameFile) {
+  Project p("trace_twice");
+  Trace& t = p.trace(0);
+  t.Number = 7;
+  t.Note = "stacked 3";
+  ASSERT_EQ(t.WriteTraceFile(p.wdir(), true, p.record.get()), STATUS_OK);
+  p.record->Traces->TraceFileCount = 7;
+  const std::string first = ReadBytes(p.path("TRACE_00007.trc"));
+  ASSERT_EQ(t.WriteTraceFile(p.wdir(), true, p.record.get()), STATUS_OK);
+  EXPECT_EQ(ReadBytes(p.path("TRACE_00007.trc.bak")), first);
+  EXPECT_EQ(ReadBytes(p.path("TRACE_00007.trc")), first);
+
+  Trace back(p.record->Traces.get(), 0, 0);
+  ASSERT_EQ(back.ReadTraceFile(p.wdir(), 7, p.record.get()), STATUS_OK);
+  EXPECT_EQ(back.AcquisitionTime, t.AcquisitionTime);
+  EXPECT_TRUE(back.Note.EndsWith("UUID=<" + p.uuid.ToString() + "> stacked 3")) << back.Note;
 }
 
 TEST(TraceFiles, SameWholeSecondAfterARoundTripAlsoInGerman) {

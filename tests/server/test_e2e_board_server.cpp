@@ -125,10 +125,20 @@ TEST_F(BoardsThroughServer, ArmTriggerAndStatusBits)
     EXPECT_FALSE(getArmState());
 
     // The external arm input reaches the status word and the driver's arm-input callback.
+    // The library's poller takes its first reading as the starting state; should that reading
+    // already see the raised line, lowering and raising it again gives the change.
     setArmAuxInputMode(ARM_INPUT_TTL_RISING, on_ext_arm);
-    g_sim->setAuxArmInput(true);
-    EXPECT_TRUE(Eventually([] { return (driver_status() & int(STATUS_AUX_ARM_IN)) != 0; }));
-    EXPECT_TRUE(Eventually([] { return g_ext_arm_active.load() == 1; }));
+    bool reported = false;
+    for (int attempt = 0; attempt < 3 && !reported; ++attempt) {
+        g_sim->setAuxArmInput(true);
+        EXPECT_TRUE(Eventually([] { return (driver_status() & int(STATUS_AUX_ARM_IN)) != 0; }));
+        reported = Eventually([] { return g_ext_arm_active.load() == 1; }, 1000);
+        if (!reported) {
+            g_sim->setAuxArmInput(false);
+            EXPECT_TRUE(Eventually([] { return (driver_status() & int(STATUS_AUX_ARM_IN)) == 0; }));
+        }
+    }
+    EXPECT_TRUE(reported);
     g_sim->setAuxArmInput(false);
     EXPECT_TRUE(Eventually([] { return (driver_status() & int(STATUS_AUX_ARM_IN)) == 0; }));
     setArmAuxInputMode(ARM_INPUT_OFF, nullptr);

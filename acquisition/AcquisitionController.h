@@ -1,0 +1,154 @@
+// The operator program's one door to the instrument: a process-wide facade over the kestrane
+// driver library that sets the boards up, arms, triggers, fetches a shot and stacks it into the
+// record, makes simulated shots and runs the geophone test. Without an open driver (and with
+// simulated data off) every operation calls nothing in the library and gives a neutral value.
+#pragma once
+
+#include <wx/string.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "records/TraceArray.h"
+
+class AcquisitionEventSink;
+class AcquisitionSetup;
+class SeismicRecord;
+
+class AcquisitionController {
+ public:
+  // The controller, made on the first call, which also opens the driver (once for the life of
+  // the process) and, when that succeeded, switches power save on.
+  static AcquisitionController* GetInstance();
+  // Test hook: deletes the controller and forgets the external-arm sink, so that the next
+  // GetInstance makes a fresh one (simulated data off, the driver opened again).
+  static void DestroyInstanceForTests();
+
+  virtual ~AcquisitionController();
+  AcquisitionController(const AcquisitionController&) = delete;
+  AcquisitionController& operator=(const AcquisitionController&) = delete;
+
+  // Simulated data are on or the driver is open: operations reach the driver library.
+  bool IsAvailable() const { return Simulated || DriverOpen; }
+
+  // Versions, boards, power and GPS. Neutral values: "Not available", "Not installed", 0,
+  // empty texts, false, 99.9 V.
+  wxString GetApiVersion();
+  wxString GetDriverVersion();
+  int GetBoardCount();
+  // The board's flag word; ch, err and trig as the driver writes them (each may be null; set
+  // to 0 when the controller is not usable).
+  int GetBoardStatus(int board, int* ch, int* err, int* trig);
+  wxString GetBoardSerial(int board);
+  wxString GetBoardSWVersion(int board);
+  wxString GetBoardFPGAVersion(int board);
+  bool IsGPSAvailable();
+  bool GetGPSLocation(double* latitude, double* longitude, double* altitude);
+  // Fix 1, 2 or 3 is passed on, any other value as 0; every output 0 when the driver has no
+  // valid answer. Null outputs are skipped.
+  bool GetGPSQuality(int* fix, int* inUse, int* inView);
+  bool GetGPSSNR(double* snr, int* ids, int count);
+  bool IsAuxPower();
+  bool IsCharging();
+  float GetAuxiliaryBatteryVoltage();
+  float GetBatteryVoltage();
+  bool GetLcdBacklight();
+  void SetLcdBacklight(bool on);
+  void SetPowerSave(bool on);
+  bool GetPowerSave();  // true when not usable
+
+  // Instrument status. IsOnline, IsNoisyTrig and IsEarlyTrig are true in simulation.
+  bool IsOnline();
+  bool IsNoisyTrig();
+  bool IsEarlyTrig();
+  bool GetTrigStatus();
+  bool GetSamplingState();
+  bool WaitForTrig();
+  void SetArmState(bool armed);
+  bool CancelDataTransfer();
+
+  // DC corrections, noise monitor sampling and the geophone test relay.
+  bool SetChannelDCRemovalState(bool on);
+  bool GetChannelDCRemovalState();
+  bool SetMeasuredDCRemovalState(bool on);
+  bool GetMeasuredDCRemovalState();
+  bool GetChannelSample(int channel, int* value);
+  bool StartSampling();
+  bool StopSampling();
+  void SetGeophoneTestRelayState(bool relay, bool autoOff);
+  void GetSampleIntervalInfo(int interval, int* cutoff, int* slope, float* gain, int* delay);
+  bool SetAnalogTrigLevel(int level);
+  bool SetChannelTrigLevel(int level);
+
+  // Places in the cycle; they do nothing.
+  void BeforeSampling() {}
+  void OnArmed() {}
+  void OnDataAcquired() {}
+
+  // Hardware set-up. Setup sends the whole set-up (sampling, input, trigger input and output,
+  // filters); false when the sampling set-up failed, the sample interval is not positive, an
+  // input field lies outside its values or the controller is not usable.
+  bool Setup(const AcquisitionSetup& setup);
+  // Re-sends the trigger and arm settings, disarming and re-arming around them.
+  bool UpdateTrigSetup(const AcquisitionSetup& setup, AcquisitionEventSink* sink);
+  bool SetupSampleAcquisition(int interval, int count, int delay, int time1, int time2, int level);
+  bool SetupSampleAcquisition(const AcquisitionSetup& setup);
+  bool SetNoisyTrigConfig(int time1, int time2, int level);
+  bool SetNoisyTrigConfig(const AcquisitionSetup& setup);
+  bool SetInputProperties(int range, int gain, int mode, double impedance);
+  bool ApplyInputSetup(const AcquisitionSetup& setup);
+  bool SetTrigInputMode(int mode, int level);
+  bool SetTrigInputMode(const AcquisitionSetup& setup);
+  void SetTrigOutputMode(const AcquisitionSetup& setup);
+  void SetArmOutputMode(const AcquisitionSetup& setup);
+  void SetFilters(const AcquisitionSetup& setup);
+  // Switches the external arm input (setup modes 1 falling, 2 rising edge; anything else off)
+  // unless the instrument is armed; its events go to `sink`. Off with no sink (the receiver
+  // closes) clears the sink and stops the driver's polling also while armed.
+  static void SetArmInputMode(int mode, AcquisitionEventSink* sink);
+  // The driver library's external-arm callback (its polling thread): queues EVENT_EXTERNAL_ARM
+  // (state 1) or EVENT_CANCEL on the stored sink.
+  static void OnExternalArmInput(int state);
+
+  // Arming, transfer and stacking.
+  bool Arm();
+  void Disarm();
+  bool Trig();
+  bool TransferData();
+  bool StackData(TraceArray& traces);
+  bool DeleteFromStack(TraceArray& traces);
+  void SetRecord(const AcquisitionSetup& setup, SeismicRecord* record);
+  void SaveStack(TraceArray& traces);
+  void RestoreStack(TraceArray& traces);
+  void AddToSavedStack(TraceArray& traces);
+
+  // Simulated shot into RawBuffer (bytes written) and the geophone test's whole sequence.
+  int GenerateSimulatedData(SeismicRecord* record);
+  bool GeophoneTest(const AcquisitionSetup& setup, int sampleCount, TraceArray& traces);
+
+  // The waits of the geophone test (milliseconds); tests replace it. Null restores the real one.
+  void SetSleepFunction(std::function<void(int)> sleep);
+
+  std::atomic<bool> DriverOpen{false};
+  TraceArray SavedStack;
+  bool LastShotDeletable = false;
+  int32_t* RawBuffer = nullptr;  // owned heap block; channel after channel
+  uint32_t RawBufferSize = 0;    // bytes at RawBuffer
+  uint32_t ShotCount = 0;
+  std::atomic<bool> Simulated{false};
+  SeismicRecord* Record = nullptr;  // not owned
+
+ private:
+  AcquisitionController() = default;
+  // Logs the noisy-trigger line, corrects the level and sends when usable; whether it sent.
+  bool NoisyTrigStep(int time1, int time2, int level);
+  // The channel count of the instrument, 0 to 60.
+  int ChannelCount();
+  void Sleep(int ms);
+
+  std::function<void(int)> sleep_;
+  int stackedChannels_ = 0;  // channels in the buffer when the last shot was stacked
+  // The event sink of the external-arm callback; read on the driver library's polling thread.
+  static std::atomic<AcquisitionEventSink*> armSink_;
+};

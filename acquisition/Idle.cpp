@@ -1,0 +1,57 @@
+// The IDLE state.
+#include "acquisition/Idle.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "acquisition/AcquisitionController.h"
+#include "acquisition/AcquisitionEvents.h"
+#include "acquisition/AcquisitionRules.h"
+#include "acquisition/Acquisition_FSM.h"
+#include "records/AcquisitionSetup.h"
+
+void Idle::Enter() {
+  Status(wxTRANSLATE("No data"), AcqColour::Black, AcqColour::Green);
+  if (Rules()) Rules()->Pre_Init();
+  Refresh();
+}
+
+void Idle::Exit() {
+  if (Rules()) Rules()->Post_Init();
+}
+
+int Idle::DoAction(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case EVENT_ARM:
+      if (AcqSetup().ArmInputMode != SETUP_ARM_OFF && AcqSetup().ExternalArmVerify) return ARM_PENDING;
+      return ArmSequenceA() ? ARMED : IDLE;
+    case EVENT_EXTERNAL_ARM:
+      return ArmSequenceA() ? ARMED : IDLE;
+    case EVENT_USER_ARM:
+      if (!CheckBoardsOnline()) {
+        Controller().Disarm();
+        return IDLE;
+      }
+      return ArmSequenceA() ? ARMED : IDLE;
+    case EVENT_SAVE:
+      if (Rules()) Rules()->Pre_Save();
+      return 0;
+    case EVENT_RECORD_CHANGED:
+      Repaint();
+      return 0;
+    case EVENT_GEOPHONE_TEST:
+      return TESTING;
+    case EVENT_SETUP_CHANGED:
+      Controller().UpdateTrigSetup(AcqSetup(), Machine());
+      return IDLE;
+    case EVENT_TEST_SIGNAL:
+      wxLogMessage("%s", _("Enabling simulated measurings"));
+      Controller().Simulated = true;
+      Status(wxTRANSLATE("Running simulated!"), AcqColour::Blue, AcqColour::Black);
+      Refresh();
+      return IDLE;
+    default:
+      // EVENT_SELECT_POSITION belongs to the common-offset rules.
+      return 0;
+  }
+}

@@ -1,0 +1,124 @@
+// The NOT_ARMED state.
+#include "acquisition/NotArmed.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <chrono>
+#include <thread>
+
+#include "acquisition/AcquisitionController.h"
+#include "acquisition/AcquisitionEvents.h"
+#include "acquisition/AcquisitionIds.h"
+#include "acquisition/AcquisitionPrompt.h"
+#include "acquisition/AcquisitionRules.h"
+#include "acquisition/Acquisition_FSM.h"
+#include "records/AcquisitionSetup.h"
+#include "records/SeismicRecord.h"
+
+void NotArmed::Enter() {
+  Status(wxTRANSLATE("Data in memory"), AcqColour::Blue, AcqColour::White);
+  Record().Modified = true;
+}
+
+int NotArmed::DoAction(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case EVENT_SAVE:
+      return Save();
+    case EVENT_FORCE_SAVE:
+      QueueCommand(wxID_SAVE, 1);
+      return SAVING;
+    case EVENT_SAVE_AS:
+      QueueCommand(wxID_SAVEAS);
+      return SAVING;
+    case EVENT_DELETE_SHOT:
+      return DeleteLastShot();
+    case EVENT_CLEAR_ALL_TRACES:
+      QueueCommand(ID_CLEAR_ALL_TRACES);
+      return NOT_ARMED;
+    case EVENT_CLEAR_ACTIVE_TRACES:
+      QueueCommand(ID_CLEAR_ACTIVE_TRACES);
+      return NOT_ARMED;
+    case EVENT_CLEAR_CURRENT_TRACE:
+      QueueCommand(ID_CLEAR_CURRENT_TRACE);
+      return NOT_ARMED;
+    case EVENT_RECORD_CHANGED:
+      if (RecordEmpty()) {
+        Record().Modified = false;
+        return IDLE;
+      }
+      Repaint();
+      return 0;
+    case EVENT_SETUP_CHANGED:
+      Controller().UpdateTrigSetup(AcqSetup(), Machine());
+      return NOT_ARMED;
+    case EVENT_STOP_AND_SAVE:
+      if (!RecordEmpty()) QueueEvent(EVENT_FORCE_SAVE);
+      return NOT_ARMED;
+    case EVENT_USER_ARM:
+      if (!CheckBoardsOnline()) {
+        Controller().Disarm();
+        return NOT_ARMED;
+      }
+      return ArmAgain();
+    case EVENT_ARM:
+      if (AcqSetup().ArmInputMode != SETUP_ARM_OFF && AcqSetup().ExternalArmVerify) return ARM_PENDING;
+      return ArmAgain();
+    case EVENT_EXTERNAL_ARM:
+      return ArmAgain();
+    case EVENT_TEST_SIGNAL:
+      wxLogMessage("%s", _("Generate test data"));
+      Controller().Simulated = true;
+      Refresh();
+      return NOT_ARMED;
+    case EVENT_FAILURE:
+      if (static_cast<StatusCode>(event.GetInt()) == ERR_DELETE_SHOT_FAILED) {
+        wxLogMessage("Delete last shot from stack failed!");
+        ShowError(ERR_DELETE_SHOT_FAILED,
+                  _("Delete last shot from stack failed.\n\nReasons:\n  * Last shot has already been "
+                    "deleted.\n  * Last shot already overwritten with new data.\n"));
+      } else {
+        // A save the machine did not start, or a save the common-offset rules refused: the data
+        // stay in memory.
+        wxLogMessage("Saving data failure!");
+        ShowError(static_cast<StatusCode>(event.GetInt()), _("Saving data failed."));
+      }
+      return NOT_ARMED;
+    default:
+      return 0;
+  }
+}
+
+int NotArmed::Save() {
+  const bool allowed = !Rules() || Rules()->Pre_Save();
+  if (CommonOffset()) {
+    // The rules wrote the traces themselves.
+    QueueEvent(allowed ? EVENT_SAVED : EVENT_FAILURE);
+    return allowed ? SAVING : NOT_ARMED;
+  }
+  if (!allowed) return NOT_ARMED;
+  QueueCommand(wxID_SAVE);
+  return SAVING;
+}
+
+int NotArmed::DeleteLastShot() {
+  if (!CurrentAcquisitionPrompt().AskYesNo(_("Delete last shot?"), _("Confirm?"))) return NOT_ARMED;
+  AcquisitionController& controller = Controller();
+  if (!controller.DeleteFromStack(*Record().Traces)) {
+    wxLogMessage("DeleteFromStack() failed!");
+    QueueEvent(EVENT_FAILURE, static_cast<int>(ERR_DELETE_SHOT_FAILED));
+    return NOT_ARMED;
+  }
+  if (controller.ShotCount > 0) --controller.ShotCount;
+  Refresh();
+  if (!RecordEmpty()) return NOT_ARMED;
+  // The only shot is gone: nothing is left to save.
+  Record().Modified = false;
+  return IDLE;
+}
+
+int NotArmed::ArmAgain() {
+  if (ArmSequenceB()) return ARMED;
+  std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  return NOT_ARMED;
+}

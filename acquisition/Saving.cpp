@@ -1,0 +1,34 @@
+// The SAVING state.
+#include "acquisition/Saving.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "acquisition/AcquisitionEvents.h"
+#include "acquisition/AcquisitionRules.h"
+#include "records/AcquisitionSetup.h"
+#include "records/SeismicRecord.h"
+
+void Saving::Enter() { Status(wxTRANSLATE("<<<SAVING>>>"), AcqColour::Yellow, AcqColour::Black); }
+
+int Saving::DoAction(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case EVENT_SAVED:
+      Record().Modified = false;
+      if (!CommonOffset()) {
+        Record().ClearAll();
+        Refresh();
+      }
+      if (Rules()) Rules()->Post_Save();
+      if (AcqSetup().RearmMode == REARM_AUTO) QueueEvent(EVENT_ARM);
+      return IDLE;
+    case EVENT_FAILURE: {
+      wxLogMessage("Saving data failure!");
+      const StatusCode code = static_cast<StatusCode>(event.GetInt());
+      ShowError(code, code == WARN_SAVE_CANCELLED ? _("Saving data aborted.") : _("Saving data failed."));
+      return NOT_ARMED;
+    }
+    default:
+      return 0;
+  }
+}

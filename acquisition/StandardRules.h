@@ -1,0 +1,27 @@
+// The standard survey: every shot of a record on the same spread; a new record after each save,
+// with the geometry moved up and the next record number. The base of the other survey types.
+#pragma once
+
+#include "acquisition/AcquisitionRules.h"
+
+class StandardRules : public AcquisitionRules {
+ public:
+  using AcquisitionRules::AcquisitionRules;
+
+  // Clears the record, names it after the current record number and prepares its traces.
+  bool Pre_Init() override;
+  bool Post_Init() override;
+  // Hands the record to the controller and sends the hardware set-up; false when it failed.
+  bool Pre_Arm() override;
+  bool Post_Arm() override;
+  bool Post_Trig() override;
+  // Preview stacking: puts the accepted stack aside and clears the record for the new shot.
+  bool Pre_Stack() override;
+  // Preview stacking: the accepted stack back; a save request once NoOfStacks shots are in.
+  bool Post_Stack() override;
+  bool Pre_Save() override;
+  // Moves the geometry up and advances the record number.
+  bool Post_Save() override;
+
+  int MeasureMode() const override;
+};

@@ -1,0 +1,92 @@
+// The state base: polls, error display and the boards-online check.
+#include "acquisition/State.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "acquisition/AcquisitionController.h"
+#include "acquisition/AcquisitionPrompt.h"
+#include "acquisition/Acquisition_FSM.h"
+#include "acquisition/StatusMessage.h"
+#include "records/ErrorMessage.h"
+
+namespace {
+
+std::atomic<int> gPollNumber{0};
+
+constexpr int kKillPauseMs = 100;
+
+}  // namespace
+
+State::State(Acquisition_FSM* machine, const char* name, int id) : machine_(machine), name_(name), id_(id) {}
+
+State::~State() {
+  if (worker_) worker_->RequestStop();
+  JoinWorker();
+}
+
+int State::DoAction(wxCommandEvent&) { return id_; }
+
+void State::JoinWorker() {
+  if (!worker_) return;
+  worker_->Wait();
+  worker_.reset();
+}
+
+NotifyThread* State::StartThread(NotifyThread::Factory factory, wxEvtHandler* target) {
+  if (worker_) KillThread();
+  wxLogMessage("%s", _("StartThread"));
+  std::unique_ptr<NotifyThread> thread(factory(target));
+  if (!thread) return nullptr;
+  thread->SetNumber(++gPollNumber);
+  if (!thread->Run()) return nullptr;
+  worker_ = std::move(thread);
+  guard_ = true;
+  return worker_.get();
+}
+
+bool State::KillThread() {
+  if (!worker_) return false;
+  const bool wasRunning = worker_->RequestStop();
+  if (wasRunning) wxLogMessage("%s", _("KillThread"));
+  JoinWorker();
+  guard_ = false;
+  if (wasRunning) std::this_thread::sleep_for(std::chrono::milliseconds(kKillPauseMs));
+  return wasRunning;
+}
+
+bool State::TakePollEvent(const wxCommandEvent& event) {
+  if (!worker_ || event.GetInt() != worker_->Number()) return false;
+  JoinWorker();
+  guard_ = false;
+  return true;
+}
+
+void State::ShowError(StatusCode code, const wxString& text) {
+  StatusMessage* status = machine_->Status();
+  if (status) {
+    if (IsErrorStatus(code)) {
+      status->Show(_("ERROR!"), ColourOf(AcqColour::Red), ColourOf(AcqColour::Black));
+    } else {
+      status->Show(_("WARNING!"), ColourOf(AcqColour::Gold), ColourOf(AcqColour::Black));
+    }
+  }
+  ShowErrorMessage(code, text);
+  if (status) status->Clear();
+}
+
+bool State::CheckBoardsOnline() {
+  if (AcquisitionController::GetInstance()->IsOnline()) return true;
+  if (StatusMessage* status = machine_->Status()) {
+    status->Show(_("ERROR: Arm failed!"), ColourOf(AcqColour::Red), ColourOf(AcqColour::Black));
+  }
+  CurrentAcquisitionPrompt().ShowMessage(
+      _("All measurement boards must be available\nwhen arming the instrument.\n\nMore information is "
+        "available on the About\npage from the Help menu."),
+      _("Measurement boards are not online"), PromptIcon::Error);
+  return false;
+}

@@ -1,0 +1,64 @@
+// The TRANSFERRING state.
+#include "acquisition/Transferring.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "acquisition/AcquisitionController.h"
+#include "acquisition/AcquisitionEvents.h"
+#include "acquisition/AcquisitionIds.h"
+#include "acquisition/AcquisitionRules.h"
+#include "acquisition/Acquisition_FSM.h"
+#include "records/AcquisitionSetup.h"
+#include "records/SeismicRecord.h"
+
+void Transferring::Enter() { Status(wxTRANSLATE("Transferring data ..."), AcqColour::Yellow, AcqColour::Black); }
+
+int Transferring::DoAction(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case EVENT_CANCEL:
+      Controller().CancelDataTransfer();
+      return Rest();
+    case EVENT_TRANSFER:
+      wxLogMessage("Initiating data transfer ...");
+      if (Controller().TransferData()) {
+        wxLogMessage("Transfer OK!");
+        QueueEvent(EVENT_TRANSFER_DONE);
+      } else {
+        wxLogMessage("Transfer FAILED!");
+        QueueEvent(EVENT_FAILURE, static_cast<int>(ERR_TRANSFER_FAILED));
+      }
+      return TRANSFERRING;
+    case EVENT_TRANSFER_DONE:
+      return Stack();
+    case EVENT_STOP_AND_SAVE:
+      Controller().Disarm();
+      if (RecordEmpty()) return IDLE;
+      QueueEvent(EVENT_FORCE_SAVE);
+      return NOT_ARMED;
+    case EVENT_FAILURE:
+      wxLogMessage("Data transfer failure!");
+      ShowError(static_cast<StatusCode>(event.GetInt()), _("Data transfer failed!"));
+      return Rest();
+    default:
+      return 0;
+  }
+}
+
+int Transferring::Stack() {
+  wxLogMessage("Data transferred");
+  AcquisitionController& controller = Controller();
+  SeismicRecord& record = Record();
+  if (controller.IsNoisyTrig()) record.WarningFlags |= SeismicRecord::WARNING_NOISY_TRIGGER;
+  if (controller.IsEarlyTrig()) record.WarningFlags |= SeismicRecord::WARNING_EARLY_TRIGGER;
+  if (Rules()) Rules()->Pre_Stack();
+  controller.StackData(*record.Traces);
+  QueueCommand(ID_DATA_STACKED);
+  const int mode = AcqSetup().StackingMode;
+  if (mode != STACK_FAST) Refresh();
+  if (mode == STACK_PREVIEW) return DATA_PENDING;
+  ++controller.ShotCount;
+  if (Rules()) Rules()->Post_Stack();  // may queue the save, before the next arm
+  if (mode != STACK_SINGLE) QueueEvent(EVENT_ARM);
+  return NOT_ARMED;
+}

@@ -1,0 +1,49 @@
+// The TRIGGERED state.
+#include "acquisition/Triggered.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "acquisition/AcquisitionController.h"
+#include "acquisition/AcquisitionEvents.h"
+#include "acquisition/Acquisition_FSM.h"
+#include "records/SeismicRecord.h"
+#include "records/TextCodec.h"
+
+void Triggered::Enter() {
+  Status(wxTRANSLATE("<<< TRIGGERED >>>"), AcqColour::Yellow, AcqColour::Black);
+  double latitude = 0, longitude = 0, altitude = 0;
+  if (Controller().GetGPSLocation(&latitude, &longitude, &altitude)) {
+    Record().Header.GpsText = TextCodec::CFormat("LAT %f LONG %f ALT %fm", latitude, longitude, altitude);
+  } else {
+    Record().Header.GpsText = _("N/A");
+  }
+  StartThread(NotifyReady::Create, Machine()->Target());
+}
+
+int Triggered::DoAction(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case EVENT_CANCEL:
+      KillThread();
+      Controller().Disarm();
+      Controller().OnDataAcquired();
+      return Rest();
+    case EVENT_SAMPLING_DONE:
+      // Only the end of this state's own poll counts.
+      if (!TakePollEvent(event)) return 0;
+      wxLogMessage("Data acquired");
+      Controller().Disarm();
+      Controller().OnDataAcquired();
+      QueueEvent(EVENT_TRANSFER);
+      return TRANSFERRING;
+    case EVENT_STOP_AND_SAVE:
+      // The shot being sampled is dropped; the stack in memory is saved.
+      KillThread();
+      Controller().Disarm();
+      if (RecordEmpty()) return IDLE;
+      QueueEvent(EVENT_FORCE_SAVE);
+      return NOT_ARMED;
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,159 @@
+// Rescaling a full record (60 traces of 480000 samples) in each scaling mode at time
+// compression 1 and 8, against one plain pass over the same samples measured in the same run:
+// each repeat times the reference and the rescale back to back (the order alternating), and the
+// median of the per-pair ratios is printed with its spread. Goals: at most 4x the plain pass in
+// Normalize, Enhanced and AGC at D = 1; Hyperbolic at most 1.5x one asinh per sample; the
+// default view's rescale well inside the 100 ms redraw budget (the paint is measured with the
+// record window).
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "bench/BenchTiming.h"
+#include "display/ScaledTraces.h"
+#include "display/TraceScaler.h"
+#include "display/ViewContext.h"
+#include "display/ViewOptions.h"
+#include "records/TraceArray.h"
+#include "tests/support/RandomSamples.h"
+
+namespace {
+
+constexpr int kTraces = 60;
+constexpr int kSamples = 480000;
+constexpr int kRepeats = 9;
+
+volatile std::int32_t g_sink;
+
+struct Mode {
+  int mode;
+  const char* name;
+};
+
+// Seconds of one call of f.
+template <typename F>
+double Time(F&& f) {
+  const auto start = bench::Clock::now();
+  f();
+  return bench::Seconds(bench::Clock::now() - start);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// A record like a shot: noise with a DC offset on every trace and an arrival moving out.
+std::unique_ptr<TraceArray> MakeRecord() {
+  auto record = std::make_unique<TraceArray>();
+  for (int t = 0; t < kTraces; ++t) {
+    auto trace = std::make_unique<Trace>(record.get(), t + 1, 0);
+    trace->Samples = quarlo_test::RandomSamples(kSamples, 100 + t);
+    const int arrival = 2000 + 300 * t;
+    for (int k = 0; k < kSamples; ++k) {
+      double& x = trace->Samples[k];
+      x = x * 200.0 + 1500.0;
+      if (k >= arrival && k < arrival + 400) x += 80000.0 * std::sin((k - arrival) * 0.05);
+    }
+    trace->SampleInterval = 0.00025;
+    trace->StackCount = 1;
+    record->Append(std::move(trace));
+  }
+  return record;
+}
+
+}  // namespace
+
+int main() {
+  const std::unique_ptr<TraceArray> record = MakeRecord();
+  ViewOptions options(true);
+  ViewContext context;
+  TraceScaler scaler(&options, &context);
+  ScaledTraces scaled;
+  // The reference's own output vectors, as long as the traces.
+  std::vector<std::vector<std::int32_t>> plainOut(kTraces, std::vector<std::int32_t>(kSamples));
+
+  // One plain pass: every sample read once, one multiply, one int written.
+  auto plainPass = [&] {
+    for (int t = 0; t < kTraces; ++t) {
+      const double* x = record->Item(t)->Samples.data();
+      std::int32_t* out = plainOut[t].data();
+      for (int k = 0; k < kSamples; ++k) out[k] = static_cast<std::int32_t>(x[k] * 0.001);
+    }
+    g_sink = plainOut[kTraces - 1][kSamples / 2];
+  };
+  // One asinh per sample, the floor of the Hyperbolic mode.
+  auto asinhPass = [&] {
+    for (int t = 0; t < kTraces; ++t) {
+      const double* x = record->Item(t)->Samples.data();
+      std::int32_t* out = plainOut[t].data();
+      for (int k = 0; k < kSamples; ++k) {
+        out[k] = static_cast<std::int32_t>(std::asinh(x[k] * 0.001) * 3.0);
+      }
+    }
+    g_sink = plainOut[kTraces - 1][kSamples / 2];
+  };
+
+  std::printf("rescale of %d traces x %d samples, %d interleaved pairs per case\n", kTraces,
+              kSamples, kRepeats);
+  std::printf("%-11s %2s %12s %12s %9s %17s %s\n", "mode", "D", "rescale ms", "reference ms",
+              "ratio", "spread", "goal");
+  const Mode modes[] = {{1, "Normalize"}, {0, "Enhanced"}, {2, "AGC"}, {3, "Hyperbolic"}};
+  bool allMet = true;
+  double defaultViewMs = 0.0;
+  for (const Mode& m : modes) {
+    for (int d : {1, 8}) {
+      options.Mode = m.mode;
+      options.DecimationFactor = d;
+      context.SetTimeRange(record.get(), d);
+      context.amplitude = 8;
+      const bool hyperbolic = m.mode == 3;
+      auto rescale = [&] {
+        scaler.ScaleAll(record.get(), &scaled);
+        g_sink = scaled[kTraces - 1][context.sampleCount / 2];
+      };
+      auto reference = [&] { hyperbolic ? asinhPass() : plainPass(); };
+      rescale();  // the first rescale sizes the pixel vectors; later ones reuse them
+      reference();
+      std::vector<double> ratios, rescaleTimes, referenceTimes;
+      for (int r = 0; r < kRepeats; ++r) {
+        double tRef, tScale;
+        if (r % 2 == 0) {
+          tRef = Time(reference);
+          tScale = Time(rescale);
+        } else {
+          tScale = Time(rescale);
+          tRef = Time(reference);
+        }
+        ratios.push_back(tScale / tRef);
+        rescaleTimes.push_back(tScale);
+        referenceTimes.push_back(tRef);
+      }
+      const double ratio = Median(ratios);
+      const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+      double goal = 0.0;
+      if (hyperbolic)
+        goal = 1.5;
+      else if (d == 1)
+        goal = 4.0;
+      char spread[40];
+      std::snprintf(spread, sizeof spread, "%.2f .. %.2f", *lo, *hi);
+      char goalText[40] = "";
+      if (goal > 0) {
+        const bool met = ratio <= goal;
+        allMet = allMet && met;
+        std::snprintf(goalText, sizeof goalText, "<= %.1fx %s", goal, met ? "met" : "MISSED");
+      }
+      std::printf("%-11s %2d %12.1f %12.1f %8.2fx %17s %s\n", m.name, d, Median(rescaleTimes) * 1e3,
+                  Median(referenceTimes) * 1e3, ratio, spread, goalText);
+      if (m.mode == 1 && d == 1) defaultViewMs = Median(rescaleTimes) * 1e3;
+    }
+  }
+  std::printf("default view (Normalize, D = 1) rescale: %.1f ms of the 100 ms redraw budget\n",
+              defaultViewMs);
+  std::printf("%s\n", allMet ? "all ratio goals met" : "some ratio goals MISSED");
+  return 0;
+}

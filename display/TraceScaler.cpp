@@ -1,0 +1,492 @@
+// TraceScaler: the four scaling modes and the decibel spectrum.
+//
+// A record of 60 traces of 480000 samples is rescaled on every size change, so the passes over
+// the samples are few and written two values at a time (the compiler's generic vectors, SSE2 on
+// x86-64): one pass for the statistics (mean, extremes), for AGC and Hyperbolic one that makes
+// the decimated values, and the one that writes the deflections. Only the rows inside the pixel
+// vector are computed; the rest is filled with zeros.
+#include "display/TraceScaler.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "display/CheckedViewOptions.h"
+#include "display/DisplayMath.h"
+#include "display/ViewContext.h"
+#include "display/ViewOptions.h"
+#include "dsp/DcRemover.h"
+#include "records/FFT.h"
+#include "records/TraceArray.h"
+
+using display::FiniteOrZero;
+
+namespace {
+
+constexpr int kEnhanced = 0;
+constexpr int kNormalize = 1;
+constexpr int kAgc = 2;
+constexpr int kHyperbolic = 3;
+
+// The slope factors that make the linear range of the two compression curves.
+constexpr double kAsinhRange = 0.484;
+constexpr double kTanhRange = 0.327;
+
+typedef double Double2 __attribute__((vector_size(16)));
+typedef std::int64_t Mask2 __attribute__((vector_size(16)));
+typedef std::int32_t Int2 __attribute__((vector_size(8)));
+
+inline Double2 Load2(const double* p) {
+  Double2 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline Double2 Splat2(double v) { return Double2{v, v}; }
+
+// NaN and infinities as 0, two at a time.
+inline Mask2 IsFinite2(Double2 v) {
+  const Mask2 magnitude = {INT64_MAX, INT64_MAX};
+  const Double2 a = reinterpret_cast<Double2>(reinterpret_cast<Mask2>(v) & magnitude);
+  return a <= Splat2(DBL_MAX);
+}
+
+inline Double2 Finite2(Double2 v) {
+  return reinterpret_cast<Double2>(reinterpret_cast<Mask2>(v) & IsFinite2(v));
+}
+
+inline Double2 Abs2(Double2 v) {
+  const Mask2 magnitude = {INT64_MAX, INT64_MAX};
+  return reinterpret_cast<Double2>(reinterpret_cast<Mask2>(v) & magnitude);
+}
+
+// A gain that cannot turn a finite value into NaN: infinities become the largest double.
+double FiniteGain(double g) {
+  if (g != g) return 0.0;
+  return std::clamp(g, -DBL_MAX, DBL_MAX);
+}
+
+// Deflections clipped to +-limit in double, then truncated toward zero. `limit` lies in
+// 0 .. INT_MAX; the values are never NaN (finite values times finite gains).
+inline std::int32_t Deflection(double v, double limit) {
+  v = v > limit ? limit : v;
+  v = v < -limit ? -limit : v;
+  return static_cast<std::int32_t>(v);
+}
+
+inline void StoreDeflections2(Double2 v, Double2 limit, std::int32_t* out) {
+  v = v > limit ? limit : v;
+  v = v < -limit ? -limit : v;
+  const Int2 p = __builtin_convertvector(v, Int2);
+  std::memcpy(out, &p, sizeof p);
+}
+
+// Mean and extremes of a trace, NaN and infinite samples counted as 0; an empty trace gives 0
+// for all three. The mean sums blocks of 16 samples in double (exact for A/D counts) and adds
+// the block sums in extended precision.
+struct SampleStats {
+  double mean = 0.0;
+  double min = 0.0;
+  double max = 0.0;
+  bool finite = true;  // no sample was NaN or infinite
+};
+
+template <bool kExtremes>
+SampleStats StatisticsOf(const std::vector<double>& samples) {
+  SampleStats stats;
+  const std::size_t n = samples.size();
+  const double* x = samples.data();
+  long double total = 0.0L;
+  Double2 lo = Splat2(DBL_MAX), hi = Splat2(-DBL_MAX);
+  Mask2 finiteCount = {0, 0};  // minus the number of finite samples, per lane
+  std::size_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    Double2 s0 = Splat2(0), s1 = s0, s2 = s0, s3 = s0;
+    for (std::size_t j = k; j < k + 16; j += 8) {
+      Double2 v0 = Load2(x + j), v1 = Load2(x + j + 2), v2 = Load2(x + j + 4),
+              v3 = Load2(x + j + 6);
+      const Mask2 f0 = IsFinite2(v0), f1 = IsFinite2(v1), f2 = IsFinite2(v2), f3 = IsFinite2(v3);
+      finiteCount += (f0 + f1) + (f2 + f3);
+      v0 = reinterpret_cast<Double2>(reinterpret_cast<Mask2>(v0) & f0);
+      v1 = reinterpret_cast<Double2>(reinterpret_cast<Mask2>(v1) & f1);
+      v2 = reinterpret_cast<Double2>(reinterpret_cast<Mask2>(v2) & f2);
+      v3 = reinterpret_cast<Double2>(reinterpret_cast<Mask2>(v3) & f3);
+      s0 += v0;
+      s1 += v1;
+      s2 += v2;
+      s3 += v3;
+      if constexpr (kExtremes) {
+        const Double2 a = v0 < v1 ? v0 : v1, b = v2 < v3 ? v2 : v3, c = a < b ? a : b;
+        lo = c < lo ? c : lo;
+        const Double2 e = v0 > v1 ? v0 : v1, f = v2 > v3 ? v2 : v3, g = e > f ? e : f;
+        hi = g > hi ? g : hi;
+      }
+    }
+    const Double2 s = (s0 + s1) + (s2 + s3);
+    total += static_cast<long double>(s[0]) + s[1];
+  }
+  double low = lo[0] < lo[1] ? lo[0] : lo[1], high = hi[0] > hi[1] ? hi[0] : hi[1];
+  stats.finite = -(finiteCount[0] + finiteCount[1]) == static_cast<std::int64_t>(k);
+  for (; k < n; ++k) {
+    stats.finite = stats.finite && std::isfinite(x[k]);
+    const double v = FiniteOrZero(x[k]);
+    total += v;
+    low = v < low ? v : low;
+    high = v > high ? v : high;
+  }
+  stats.mean = static_cast<double>(total / static_cast<long double>(n));
+  if (kExtremes) {
+    stats.min = low;
+    stats.max = high;
+  }
+  return stats;
+}
+
+SampleStats Statistics(const std::vector<double>& samples, bool wantMean, bool wantExtremes) {
+  if (samples.empty() || (!wantMean && !wantExtremes)) return SampleStats();
+  SampleStats stats = wantExtremes ? StatisticsOf<true>(samples) : StatisticsOf<false>(samples);
+  if (!wantMean) stats.mean = 0.0;
+  return stats;
+}
+
+// The decimated values y(k) = x(kD) - mean, k = 0 .. floor(n / D) - 1.
+void DecimatedValues(const std::vector<double>& samples, int d, double mean,
+                     std::vector<double>& out) {
+  const std::size_t m = samples.size() / static_cast<std::size_t>(d);
+  out.resize(m);
+  const double* x = samples.data();
+  double* y = out.data();
+  if (d == 1) {
+    const Double2 mean2 = Splat2(mean);
+    std::size_t k = 0;
+    for (; k + 2 <= m; k += 2) {
+      const Double2 v = Finite2(Load2(x + k)) - mean2;
+      std::memcpy(y + k, &v, sizeof v);
+    }
+    for (; k < m; ++k) y[k] = FiniteOrZero(x[k]) - mean;
+  } else {
+    for (std::size_t k = 0; k < m; ++k) y[k] = FiniteOrZero(x[k * d]) - mean;
+  }
+}
+
+// The rows of a trace inside the pixel vector: decimated samples kBegin .. kEnd-1 land at
+// k + offset. Everything outside is zeroed; false when no sample lands inside.
+struct RowSpan {
+  std::int64_t offset = 0;
+  std::size_t kBegin = 0;
+  std::size_t kEnd = 0;
+};
+
+bool PrepareRows(PixelVector& pixels, std::size_t count, std::size_t m, std::int64_t offset,
+                 RowSpan* span) {
+  pixels.resize(count);
+  const std::int64_t begin = std::max<std::int64_t>(0, -offset);
+  const std::int64_t end = std::min<std::int64_t>(static_cast<std::int64_t>(m),
+                                                  static_cast<std::int64_t>(count) - offset);
+  if (begin >= end) {
+    std::fill(pixels.begin(), pixels.end(), 0);
+    return false;
+  }
+  std::fill(pixels.begin(), pixels.begin() + (begin + offset), 0);
+  std::fill(pixels.begin() + (end + offset), pixels.end(), 0);
+  span->offset = offset;
+  span->kBegin = static_cast<std::size_t>(begin);
+  span->kEnd = static_cast<std::size_t>(end);
+  return true;
+}
+
+// p(k) = clip(gain x (v(kD) - mean)) for the rows of the span, v the values as the display
+// counts them (NaN and infinities as 0): the deflections of Enhanced and Normalize.
+void WriteLinear(const std::vector<double>& values, int d, const RowSpan& span, double mean,
+                 double gain, double limit, PixelVector& pixels) {
+  const double* v = values.data();
+  std::int32_t* out = pixels.data() + span.offset;
+  const Double2 mean2 = Splat2(mean), gain2 = Splat2(gain), limit2 = Splat2(limit);
+  std::size_t k = span.kBegin;
+  if (d == 1) {
+    for (; k + 2 <= span.kEnd; k += 2) {
+      StoreDeflections2(gain2 * (Finite2(Load2(v + k)) - mean2), limit2, out + k);
+    }
+  } else {
+    for (; k + 2 <= span.kEnd; k += 2) {
+      const Double2 pair = {v[k * d], v[(k + 1) * d]};
+      StoreDeflections2(gain2 * (Finite2(pair) - mean2), limit2, out + k);
+    }
+  }
+  for (; k < span.kEnd; ++k) out[k] = Deflection(gain * (FiniteOrZero(v[k * d]) - mean), limit);
+}
+
+// p(k) = clip(gain x q(k)) for the rows of the span: the AGC deflections from their levels,
+// which are finite by construction.
+void WriteLevels(const std::vector<double>& levels, const RowSpan& span, double gain, double limit,
+                 PixelVector& pixels) {
+  const double* q = levels.data();
+  std::int32_t* out = pixels.data() + span.offset;
+  const Double2 gain2 = Splat2(gain), limit2 = Splat2(limit);
+  std::size_t k = span.kBegin;
+  for (; k + 2 <= span.kEnd; k += 2) StoreDeflections2(gain2 * Load2(q + k), limit2, out + k);
+  for (; k < span.kEnd; ++k) out[k] = Deflection(gain * q[k], limit);
+}
+
+// The AGC levels q(k) = (G / a(k)) y(k), a(k) the mean of |y| over the window of W = 2h + 1
+// values centred on k (the window stops moving h values before either end of the trace, so the
+// first and last h + 1 levels share one window). Computed as (G W / S(k)) y(k) with S(k) the
+// window sum. y(k) = v[k] - mean: the decimated values (mean 0), or the samples themselves at
+// D = 1 when none is NaN or infinite. Writes the m levels into `levels` and returns the largest
+// |q|.
+//
+// The running sum S(k) = S(k-1) + |y(k+h)| - |y(k-h-1)| moves two values a step, and runs in
+// four chains over four stretches of the trace, each started from its own window sum, so that
+// the additions do not wait on each other.
+double AgcLevels(const double* v, double mean, std::int64_t m, std::int64_t h, double target,
+                 std::vector<double>& levels) {
+  levels.resize(static_cast<std::size_t>(m));
+  double* q = levels.data();
+  const double scale = target * static_cast<double>(2 * h + 1);
+  // A silent window (sum 0) holds only zeros, so its level is 0 whatever it is divided by; the
+  // sum is kept above the smallest divisor that leaves G W / S finite, so that no 0 x infinity
+  // is ever made.
+  const double smallest = std::max(scale / DBL_MAX * 4.0, DBL_MIN);
+  const Double2 scale2 = Splat2(scale), smallest2 = Splat2(smallest), mean2 = Splat2(mean);
+  const Double2 zero2 = Splat2(0.0);
+  Double2 largest2 = zero2;
+  auto windowSum = [&](std::int64_t centre) {
+    double sum = 0.0;
+    for (std::int64_t j = centre - h; j <= centre + h; ++j) sum += std::fabs(v[j] - mean);
+    return sum;
+  };
+  auto level = [&](std::int64_t k, double sum) {
+    q[k] = scale / std::max(sum, smallest) * (v[k] - mean);
+    largest2[0] = std::max(largest2[0], std::fabs(q[k]));
+  };
+  // Two levels k, k+1 of one chain: the sums move two values on from `base` (held in both
+  // lanes), which becomes the second sum.
+  auto pairStep = [&](Double2& base, std::int64_t k) {
+    const Double2 step = Abs2(Load2(v + k + h) - mean2) - Abs2(Load2(v + k - h - 1) - mean2);
+    const Double2 sums = base + (step + __builtin_shuffle(zero2, step, Mask2{0, 2}));
+    base = __builtin_shuffle(sums, Mask2{1, 1});
+    const Double2 levels2 = scale2 / (sums > smallest2 ? sums : smallest2) * (Load2(v + k) - mean2);
+    std::memcpy(q + k, &levels2, sizeof levels2);
+    const Double2 a = Abs2(levels2);
+    largest2 = a > largest2 ? a : largest2;
+  };
+
+  const double head = windowSum(h);
+  for (std::int64_t k = 0; k <= h; ++k) level(k, head);
+  const std::int64_t first = h + 1, last = m - h - 1;
+  double tail = head;
+  if (first <= last) {
+    const std::int64_t pairs = (last - first + 1) / 8;  // per chain
+    const std::int64_t b0 = first, b1 = b0 + 2 * pairs, b2 = b1 + 2 * pairs, b3 = b2 + 2 * pairs;
+    Double2 s0 = Splat2(windowSum(b0 - 1)), s1 = Splat2(windowSum(b1 - 1)),
+            s2 = Splat2(windowSum(b2 - 1)), s3 = Splat2(windowSum(b3 - 1));
+    for (std::int64_t i = 0; i < 2 * pairs; i += 2) {
+      pairStep(s0, b0 + i);
+      pairStep(s1, b1 + i);
+      pairStep(s2, b2 + i);
+      pairStep(s3, b3 + i);
+    }
+    double sum = s3[0];
+    for (std::int64_t k = b3 + 2 * pairs; k <= last; ++k) {
+      sum = sum - std::fabs(v[k - h - 1] - mean) + std::fabs(v[k + h] - mean);
+      level(k, sum);
+    }
+    tail = sum;
+  }
+  for (std::int64_t k = std::max(m - h, first); k < m; ++k) level(k, tail);
+  return std::max(largest2[0], largest2[1]);
+}
+
+}  // namespace
+
+TraceScaler::TraceScaler(ViewOptions* options, ViewContext* context)
+    : options_(options), context_(context) {}
+
+TraceScaler::~TraceScaler() = default;
+
+double TraceScaler::GlobalPeak(const TraceArray* traces) {
+  double peak = 0.0;
+  if (traces == nullptr) return peak;
+  for (unsigned i = 0; i < traces->GetCount(); ++i) {
+    const SampleStats stats = Statistics(traces->Item(i)->Samples, false, true);
+    peak = std::max({peak, std::fabs(stats.min), std::fabs(stats.max)});
+  }
+  return peak;
+}
+
+std::size_t TraceScaler::Decimate(const std::vector<double>& samples, std::vector<double>& out) {
+  const CheckedViewOptions o = CheckedViewOptions::Of(*options_);
+  const SampleStats stats = Statistics(samples, o.RemoveDCOffset, false);
+  DecimatedValues(samples, o.DecimationFactor, stats.mean, out);
+  return out.size();
+}
+
+void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
+  if (scaled == nullptr) return;
+  if (traces == nullptr) {
+    scaled->Clear();
+    return;
+  }
+  const CheckedViewOptions o = CheckedViewOptions::Of(*options_);
+  const double globalPeak = (o.Mode == kNormalize && o.GlobalScaling) ? GlobalPeak(traces) : 0.0;
+  scaled->Resize(traces->GetCount());
+  for (unsigned i = 0; i < traces->GetCount(); ++i) {
+    ScaleWith(o, *traces->Item(i), (*scaled)[i], globalPeak);
+  }
+}
+
+void TraceScaler::ScaleTrace(Trace* trace, PixelVector& pixels, double globalPeak) {
+  if (trace == nullptr) {
+    pixels.clear();
+    return;
+  }
+  ScaleWith(CheckedViewOptions::Of(*options_), *trace, pixels, globalPeak);
+}
+
+void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, PixelVector& pixels,
+                            double globalPeak) {
+  const ViewContext& c = *context_;
+  const std::size_t count = static_cast<std::size_t>(std::max(c.sampleCount, 0));
+  if (trace.StackCount == 0) {
+    pixels.assign(count, 0);
+    return;
+  }
+  if (o.Mode < kEnhanced || o.Mode > kHyperbolic) {
+    pixels.clear();
+    return;
+  }
+  const int d = o.DecimationFactor;
+  const std::vector<double>& x = trace.Samples;
+  const std::size_t m = x.size() / static_cast<std::size_t>(d);
+  const std::int64_t offset = static_cast<std::int64_t>(TraceDelayIndex(trace, d)) + c.sampleOffset;
+  RowSpan span;
+  if (!PrepareRows(pixels, count, m, offset, &span)) return;
+
+  const double amplitude = std::max(c.amplitude, 0);
+  const double limit =
+      std::min(static_cast<double>(o.Clipping) * amplitude, static_cast<double>(INT32_MAX));
+  std::int32_t* out = pixels.data() + span.offset;
+  auto zeros = [&] { std::fill(out + span.kBegin, out + span.kEnd, 0); };
+
+  switch (o.Mode) {
+    case kEnhanced: {
+      // p = y / s x g, as one gain per trace.
+      const SampleStats stats = Statistics(x, o.RemoveDCOffset, false);
+      const double stacks = o.AverageMode ? static_cast<double>(trace.StackCount) : 1.0;
+      const double g = FiniteGain(std::pow(10.0, -static_cast<double>(o.LevelAttenuation) / 20.0));
+      WriteLinear(x, d, span, stats.mean, FiniteGain(g / stacks), limit, pixels);
+      return;
+    }
+    case kNormalize: {
+      // The peak is the trace's own largest |sample| before DC removal, or the record's.
+      const SampleStats stats = Statistics(x, o.RemoveDCOffset, !o.GlobalScaling);
+      const double peak = o.GlobalScaling ? std::fabs(FiniteOrZero(globalPeak))
+                                          : std::max(std::fabs(stats.min), std::fabs(stats.max));
+      if (!(peak > 0.0)) return zeros();
+      const double f = FiniteGain(amplitude / peak * o.ScaleFactor);
+      WriteLinear(x, d, span, stats.mean, f, limit, pixels);
+      return;
+    }
+    case kAgc: {
+      // At D = 1 the samples serve as they are unless one is NaN or infinite.
+      const SampleStats stats = Statistics(x, true, false);
+      const double* values = x.data();
+      double mean = o.RemoveDCOffset ? stats.mean : 0.0;
+      if (d != 1 || !stats.finite) {
+        DecimatedValues(x, d, mean, values_);
+        values = values_.data();
+        mean = 0.0;
+      }
+      // Window in decimated samples, at most half the trace.
+      const std::int64_t n = static_cast<std::int64_t>(x.size());
+      std::int64_t window = display::ClipToInt(o.AGC_Window / (d * 1000.0 * trace.SampleInterval));
+      if (window < 0) window = 0;
+      if (static_cast<std::int64_t>(d) * window > n / 2)
+        window = n / (2 * static_cast<std::int64_t>(d));
+      std::int64_t h = window / 2;
+      const std::int64_t rows = static_cast<std::int64_t>(m);
+      if (2 * h + 1 > rows) h = (rows - 1) / 2;
+      const double largest = AgcLevels(values, mean, rows, h, kAgcTargetLevel, gains_);
+      if (!(largest > 0.0)) return zeros();
+      const double f = FiniteGain(o.ScaleFactor * amplitude / largest);
+      WriteLevels(gains_, span, f, limit, pixels);
+      return;
+    }
+    case kHyperbolic: {
+      const SampleStats stats = Statistics(x, o.RemoveDCOffset, false);
+      DecimatedValues(x, d, stats.mean, values_);
+      const double* y = values_.data();
+      double peak = 0.0;
+      for (std::size_t k = 0; k < m; ++k) peak = std::max(peak, std::fabs(y[k]));
+      const bool logarithmic = o.LogarithmicMode;
+      const double range =
+          peak / 100.0 * o.LinearRangeMode * (logarithmic ? kAsinhRange : kTanhRange);
+      const double top = logarithmic ? std::asinh(peak / range) : std::tanh(peak / range);
+      if (!(peak > 0.0) || !(range > 0.0) || !std::isfinite(range) || !(top > 0.0)) {
+        return zeros();
+      }
+      // F(y / R) / F(P / R) x A: before truncation the peak maps to exactly `amplitude`.
+      if (logarithmic) {
+        for (std::size_t k = span.kBegin; k < span.kEnd; ++k) {
+          out[k] = Deflection(std::asinh(y[k] / range) / top * amplitude, amplitude);
+        }
+      } else {
+        for (std::size_t k = span.kBegin; k < span.kEnd; ++k) {
+          out[k] = Deflection(std::tanh(y[k] / range) / top * amplitude, amplitude);
+        }
+      }
+      return;
+    }
+  }
+}
+
+unsigned TraceScaler::ScaleSpectrum(Trace* trace, std::vector<double>& spectrum,
+                                    PixelVector& pixels) {
+  spectrum.clear();
+  pixels.clear();
+  if (trace == nullptr) return 0;
+  const CheckedViewOptions o = CheckedViewOptions::Of(*options_);
+  const double amplitude = std::max(context_->amplitude, 0);
+  const std::size_t n = trace->Samples.size();
+  spectrum.resize(n);
+  bool silent = true;
+  for (std::size_t k = 0; k < n; ++k) {
+    spectrum[k] = FiniteOrZero(trace->Samples[k]);
+    silent = silent && spectrum[k] == 0.0;
+  }
+  auto flat = [&] {
+    std::fill(spectrum.begin(), spectrum.end(), 0.0);
+    pixels.assign(n, static_cast<std::int32_t>(amplitude));
+    return 0u;
+  };
+  if (silent || trace->StackCount == 0) return flat();
+
+  if (o.RemoveDCOffset) dsp::RemoveDc(spectrum.data(), n, kSpectrumDcCoefficient);
+  const double stacks = static_cast<double>(trace->StackCount);
+  for (double& v : spectrum) v /= stacks;
+  FFT fft;
+  fft.AmplitudeSpectrum(spectrum, static_cast<unsigned>(o.FFTWindowFunc));
+
+  std::size_t peakIndex = 0;
+  double peak = spectrum[0];
+  for (std::size_t k = 1; k <= n / 2; ++k) {
+    if (spectrum[k] >= peak) {
+      peak = spectrum[k];
+      peakIndex = k;
+    }
+  }
+  if (!(peak > 0.0) || !std::isfinite(peak)) return flat();
+
+  const double range = o.FFTDynamicRange;
+  pixels.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double level = 20.0 * std::log10(spectrum[k] / peak);
+    spectrum[k] = level;
+    double row = std::fabs(level * amplitude / range);
+    if (!(row < amplitude)) row = amplitude;
+    pixels[k] = static_cast<std::int32_t>(row);
+  }
+  return static_cast<unsigned>(peakIndex);
+}

@@ -1,0 +1,60 @@
+// Turns the samples of a record into pixel deflections: decimation, DC removal, one of the four
+// scaling modes (Enhanced, Normalize, AGC, Hyperbolic) with clipping, and the decibel spectrum
+// of one trace. Reads the display's options and three fields of its context on every call.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "display/ScaledTraces.h"
+
+class Trace;
+class TraceArray;
+class ViewContext;
+class ViewOptions;
+struct CheckedViewOptions;
+
+class TraceScaler {
+ public:
+  // The coefficient of the one-pole DC removal in front of the spectrum.
+  static constexpr double kSpectrumDcCoefficient = 0.1;
+  // The level every AGC window is brought to before the final gain.
+  static constexpr double kAgcTargetLevel = 1048576.0;
+
+  // Both pointers stay the display's; they must outlive the scaler.
+  TraceScaler(ViewOptions* options, ViewContext* context);
+  virtual ~TraceScaler();
+  TraceScaler(const TraceScaler&) = delete;
+  TraceScaler& operator=(const TraceScaler&) = delete;
+
+  // One pixel vector per trace of the array, in order (the vectors of `scaled` are reused);
+  // the global peak of Normalize with GlobalScaling is GlobalPeak of the array.
+  void ScaleAll(TraceArray* traces, ScaledTraces* scaled);
+  // Fills one pixel vector: sampleCount zeros for a trace without data (stack count 0), nothing
+  // for a Mode outside 0..3, else the trace's deflections placed by its delay; values outside
+  // 0 .. sampleCount - 1 are dropped. NaN and infinite samples count as 0; a zero peak, a
+  // silent AGC window or a zero global peak give zeros.
+  void ScaleTrace(Trace* trace, PixelVector& pixels, double globalPeak);
+  // The level of every spectrum entry in dB below the peak (0 at the peak; -inf for an empty
+  // entry) and its pixel row (0 at the peak, amplitude at FFTDynamicRange dB below it or lower).
+  // The peak is sought over entries 0 .. n/2 (the entries above mirror them), the last of equal
+  // values winning; its index is returned. A trace of zeros, or one without data, gives rows
+  // all at amplitude, levels 0 and index 0.
+  unsigned ScaleSpectrum(Trace* trace, std::vector<double>& spectrum, PixelVector& pixels);
+  // DC removal (the mean of all n samples, summed in extended precision) and decimation (the
+  // samples at 0, D, 2D, ...; floor(n / D) values). Returns the number of values written.
+  std::size_t Decimate(const std::vector<double>& samples, std::vector<double>& out);
+
+  // The largest absolute finite sample of the array (0 for none).
+  static double GlobalPeak(const TraceArray* traces);
+
+ private:
+  void ScaleWith(const CheckedViewOptions& o, const Trace& trace, PixelVector& pixels,
+                 double globalPeak);
+
+  ViewOptions* options_;
+  ViewContext* context_;
+  // Work space of one trace, kept between traces so that a rescale allocates nothing new.
+  std::vector<double> values_;
+  std::vector<double> gains_;
+};

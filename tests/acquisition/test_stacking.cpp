@@ -1,0 +1,232 @@
+// Transfer and stacking: the raw buffer's reuse and its bounds, stacking by channel and
+// polarity, the notes of a stacked trace, taking the last shot off once, and the saved stack.
+#include <cstring>
+
+#include "ControllerTest.h"
+#include "support/GermanLocale.h"
+
+using acq_test::ControllerTest;
+using fake_kestrane::CallsNamed;
+using fake_kestrane::Configure;
+using fake_kestrane::Script;
+
+namespace {
+
+constexpr int kSamples = 8;
+
+// Traces of kSamples samples with the given channels, each with polarity +1 and stacking on.
+std::unique_ptr<TraceArray> TracesOnChannels(std::initializer_list<int> channels) {
+  auto traces = std::make_unique<TraceArray>();
+  traces->Resize(static_cast<unsigned>(channels.size()), kSamples);
+  unsigned i = 0;
+  for (int c : channels) {
+    Trace& t = *traces->Item(i++);
+    t.MapItem = TraceMapItem(c, 1, true, true);
+    for (int j = 0; j < kSamples; ++j) t.Samples[j] = 0.5 * j;
+  }
+  return traces;
+}
+
+// Sample j of channel c (from 1) in the fake's transfers.
+double Shot(int c, int j) { return c * 1000 + j; }
+
+}  // namespace
+
+TEST_F(ControllerTest, TheRawBufferGrowsOnlyWhenATransferNeedsMoreAndIsZeroedEachTime) {
+  AcquisitionController* c = OpenController();
+  Configure([](Script& s) {
+    s.sampleCount = 250;
+    s.bufferSize = 4000;
+  });
+  ASSERT_TRUE(c->TransferData());
+  EXPECT_EQ(c->RawBufferSize, 4000u);
+  EXPECT_NE(c->RawBuffer[999], 0);
+
+  Configure([](Script& s) { s.bufferSize = 2000; });
+  ASSERT_TRUE(c->TransferData());
+  EXPECT_EQ(c->RawBufferSize, 4000u) << "a large enough buffer is kept";
+  EXPECT_EQ(CallsNamed("getDataForAllChannels").back(), "getDataForAllChannels(4000)");
+  EXPECT_NE(c->RawBuffer[499], 0);
+  for (int i = 500; i < 1000; ++i) ASSERT_EQ(c->RawBuffer[i], 0) << i;
+
+  Configure([](Script& s) { s.bufferSize = 8000; });
+  ASSERT_TRUE(c->TransferData());
+  EXPECT_EQ(c->RawBufferSize, 8000u);
+  EXPECT_EQ(log.Count("Transferred 8000 bytes"), 1u);
+}
+
+TEST_F(ControllerTest, ATransferThatBringsNothingFailsAndTheLastShotCanNoLongerBeDeleted) {
+  AcquisitionController* c = OpenController();
+  auto traces = TracesOnChannels({1, 2});
+  ASSERT_TRUE(c->TransferData());
+  ASSERT_TRUE(c->StackData(*traces));
+  ASSERT_TRUE(c->LastShotDeletable);
+
+  Configure([](Script& s) { s.transferFails = true; });
+  EXPECT_FALSE(c->TransferData());
+  EXPECT_TRUE(log.Contains("Transferred 0 bytes"));
+  EXPECT_FALSE(c->LastShotDeletable);
+}
+
+TEST_F(ControllerTest, ATransferSizeTheInstrumentCannotSendIsRefusedBeforeAnythingIsAllocated) {
+  const int most = 60 * SystemConfig::GetInstance()->MaxSamplesPerTrace * 4;
+  AcquisitionController* c = OpenController();
+  for (const int size : {0, -4, most + 4, 0x7FFFFFFC}) {
+    Configure([&](Script& s) { s.bufferSize = size; });
+    fake_kestrane::ClearCalls();
+    EXPECT_FALSE(c->TransferData()) << size;
+    EXPECT_EQ(c->RawBuffer, nullptr) << size;
+    EXPECT_EQ(c->RawBufferSize, 0u) << size;
+    EXPECT_TRUE(CallsNamed("getDataForAllChannels").empty()) << size;
+    EXPECT_TRUE(log.Contains("Transfer size of " + std::to_string(size) + " bytes refused")) << size;
+  }
+}
+
+TEST_F(ControllerTest, EachStackedTraceTakesItsChannelsBlockWithItsPolarity) {
+  Configure([](Script& s) {
+    s.channels = 24;
+    s.sampleCount = kSamples;
+    s.sample = [](int c, int j) { return static_cast<int>(Shot(c + 1, j)); };
+  });
+  AcquisitionController* c = OpenController();
+  // Channel 5 first and again further on, a reversed channel, channels outside 1..24, a trace
+  // that does not stack.
+  auto traces = TracesOnChannels({5, 1, 3, 30, -1, 24, 5, 7});
+  traces->Item(2)->MapItem.polarity = -1;
+  traces->Item(7)->MapItem.stack = false;
+  traces->Item(7)->Note = "untouched";
+
+  ASSERT_TRUE(c->TransferData());
+  ASSERT_TRUE(c->StackData(*traces));
+  ASSERT_TRUE(c->TransferData());
+  ASSERT_TRUE(c->StackData(*traces));
+
+  struct Expect {
+    double perShot;  // factor of the channel's block added per shot (0: nothing added)
+    int channel;
+    unsigned stackCount;
+  };
+  const Expect expected[] = {{1, 5, 2},  {1, 1, 2},  {-1, 3, 2}, {0, 30, 2},
+                             {0, -1, 2}, {1, 24, 2}, {1, 5, 2},  {0, 7, 0}};
+  for (unsigned i = 0; i < traces->GetCount(); ++i) {
+    const Trace& t = *traces->Item(i);
+    EXPECT_EQ(t.StackCount, expected[i].stackCount) << i;
+    for (int j = 0; j < kSamples; ++j) {
+      const double shot = expected[i].perShot == 0 ? 0 : Shot(expected[i].channel, j);
+      ASSERT_DOUBLE_EQ(t.Samples[j], 0.5 * j + 2 * expected[i].perShot * shot) << "trace " << i << " j " << j;
+    }
+    EXPECT_EQ(t.Note.empty(), false) << i;
+  }
+  EXPECT_EQ(traces->Item(7)->Note, "untouched");
+}
+
+TEST_F(ControllerTest, TheNoteSaysWhichCorrectionsTheLastShotHad) {
+  struct Case {
+    bool dcCorrection, measuredRemoval;
+    double impedance;
+    int offset;
+    const char* note;
+  };
+  const Case cases[] = {
+      {true, false, 3000.0, 12,
+       "Data adjusted with calibrated DC offset correction of 12 A/D digits\nInput impedance: 3000.0Ohms\n"},
+      {false, true, 0.0, -5,
+       "Calibrated DC offset correction of -5 A/D digits not applied\n"
+       "Average DC level from measured data removed\n"},
+      {true, true, 10000000.0, 0,
+       "Data adjusted with calibrated DC offset correction of 0 A/D digits\n"
+       "Average DC level from measured data removed\nInput impedance: 10000000.0Ohms\n"},
+      {false, false, 0.1, 3, "Calibrated DC offset correction of 3 A/D digits not applied\n"},
+  };
+  quarlo_test::GermanLocale german;  // the impedance keeps its decimal point
+  ASSERT_TRUE(german.Active());
+  AcquisitionController* c = OpenController();
+  SystemConfig* config = SystemConfig::GetInstance();
+  auto traces = TracesOnChannels({4});
+  for (const Case& tc : cases) {
+    Configure([&](Script& s) {
+      s.channelDCRemoval = tc.dcCorrection;
+      s.measuredDCRemoval = tc.measuredRemoval;
+    });
+    config->SetChannelDCOffset(3, tc.offset);
+    config->InputImpedance = tc.impedance;
+    traces->Item(0)->Note = "from an earlier shot\n";
+    ASSERT_TRUE(c->TransferData());
+    ASSERT_TRUE(c->StackData(*traces));
+    EXPECT_EQ(traces->Item(0)->Note, tc.note);
+  }
+}
+
+TEST_F(ControllerTest, TheLastShotComesOffOnceAndOnlyBeforeTheNextTransfer) {
+  Configure([](Script& s) { s.sampleCount = kSamples; });
+  AcquisitionController* c = OpenController();
+  auto traces = TracesOnChannels({1, 2, 40});
+  traces->Item(1)->MapItem.polarity = -1;
+  ASSERT_TRUE(c->TransferData());
+  ASSERT_TRUE(c->StackData(*traces));
+  auto before = TracesOnChannels({1, 2, 40});
+  for (unsigned i = 0; i < 3; ++i) before->Item(i)->Assign(*traces->Item(i));
+
+  ASSERT_TRUE(c->TransferData());
+  ASSERT_TRUE(c->StackData(*traces));
+  fake_kestrane::ClearCalls();
+  EXPECT_TRUE(c->DeleteFromStack(*traces));
+  EXPECT_TRUE(fake_kestrane::Calls().empty()) << "no driver call";
+  for (unsigned i = 0; i < 3; ++i) {
+    EXPECT_EQ(traces->Item(i)->Samples, before->Item(i)->Samples) << i;
+    EXPECT_EQ(traces->Item(i)->StackCount, 1u) << i;
+  }
+  EXPECT_FALSE(c->DeleteFromStack(*traces));
+  EXPECT_EQ(traces->Item(0)->Samples, before->Item(0)->Samples);
+  EXPECT_EQ(traces->Item(0)->StackCount, 1u);
+
+  ASSERT_TRUE(c->StackData(*traces));
+  ASSERT_TRUE(c->TransferData());
+  EXPECT_FALSE(c->DeleteFromStack(*traces)) << "a new transfer overwrote the shot";
+  EXPECT_EQ(traces->Item(0)->StackCount, 2u);
+}
+
+TEST_F(ControllerTest, TheSavedStackComesBackExactlyAndEmptiesItself) {
+  Configure([](Script& s) { s.sampleCount = kSamples; });
+  AcquisitionController* c = OpenController();
+  auto traces = TracesOnChannels({1, 2, 3});
+  traces->Item(1)->MapItem = TraceMapItem(2, -1, false, false);
+  traces->Item(2)->Note = "kept";
+  ASSERT_TRUE(c->TransferData());
+  ASSERT_TRUE(c->StackData(*traces));
+  auto saved = TracesOnChannels({1, 2, 3});
+  for (unsigned i = 0; i < 3; ++i) saved->Item(i)->Assign(*traces->Item(i));
+
+  c->SaveStack(*traces);
+  // Preview stacking: the record is cleared, the next shot stacked and shown alone, then the
+  // accepted shot is added to the saved stack.
+  traces->ClearAll();
+  ASSERT_TRUE(c->TransferData());
+  ASSERT_TRUE(c->StackData(*traces));
+  c->AddToSavedStack(*traces);
+  c->RestoreStack(*traces);
+
+  EXPECT_EQ(c->SavedStack.GetCount(), 0u);
+  for (unsigned i = 0; i < 3; ++i) {
+    const Trace& t = *traces->Item(i);
+    const Trace& s = *saved->Item(i);
+    EXPECT_EQ(t.Owner, traces.get()) << i;
+    EXPECT_EQ(t.MapItem, s.MapItem) << i;
+    EXPECT_EQ(t.Note, s.Note) << i;
+    const bool accepted = s.MapItem.stack;
+    EXPECT_EQ(t.StackCount, s.StackCount + (accepted ? 1 : 0)) << i;
+    for (int j = 0; j < kSamples; ++j) {
+      ASSERT_DOUBLE_EQ(t.Samples[j], s.Samples[j] + (accepted ? Shot(i + 1, j) : 0)) << i << " " << j;
+    }
+  }
+  // Saved and restored with nothing in between: exactly as before.
+  c->SaveStack(*traces);
+  auto copy = TracesOnChannels({1, 2, 3});
+  for (unsigned i = 0; i < 3; ++i) copy->Item(i)->Assign(*traces->Item(i));
+  traces->ClearAll();
+  c->RestoreStack(*traces);
+  for (unsigned i = 0; i < 3; ++i) {
+    EXPECT_EQ(traces->Item(i)->Samples, copy->Item(i)->Samples);
+    EXPECT_EQ(traces->Item(i)->StackCount, copy->Item(i)->StackCount);
+  }
+}

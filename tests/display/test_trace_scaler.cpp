@@ -1,0 +1,441 @@
+// TraceScaler: decimation, placement, the four scaling modes, the decibel spectrum, and what
+// bad input (zeros, NaN, impossible options, huge values) gives; ViewContext's time range.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <algorithm>
+#include <vector>
+
+#include "DisplayTestKit.h"
+#include "display/ScaledTraces.h"
+#include "display/TraceScaler.h"
+#include "display/ViewContext.h"
+#include "display/ViewOptions.h"
+#include "records/TraceArray.h"
+
+namespace {
+
+using Pixels = std::vector<std::int32_t>;
+
+// Options at their defaults with DC removal off, a context of amplitude 10 whose pixel vectors
+// are as long as the trace, and one trace at 1 ms with one stack.
+class Scaling : public testing::Test {
+ protected:
+  Scaling() : options(true), scaler(&options, &context) {
+    options.RemoveDCOffset = false;
+    context.amplitude = 10;
+    context.sampleOffset = 0;
+  }
+
+  Trace MakeTrace(std::vector<double> samples, double interval = 0.001, double delay = 0.0,
+                  unsigned stacks = 1) {
+    Trace trace(nullptr, 1, 0);
+    trace.Samples = std::move(samples);
+    trace.SampleInterval = interval;
+    trace.Delay = delay;
+    trace.StackCount = stacks;
+    return trace;
+  }
+
+  // The pixels of one trace, the vector as long as the trace unless said.
+  Pixels Scale(std::vector<double> samples, int count = -1) {
+    Trace trace = MakeTrace(samples);
+    context.sampleCount = count >= 0 ? count : static_cast<int>(samples.size());
+    Pixels pixels;
+    scaler.ScaleTrace(&trace, pixels, 0.0);
+    return pixels;
+  }
+
+  ViewOptions options;
+  ViewContext context;
+  TraceScaler scaler;
+};
+
+std::unique_ptr<TraceArray> MakeArray(const std::vector<std::vector<double>>& traces,
+                                      double interval = 0.001) {
+  std::vector<display_test::TraceSpec> specs;
+  for (const auto& samples : traces) specs.push_back({samples, interval});
+  return display_test::MakeArray(specs);
+}
+
+using display_test::Ramp;
+
+}  // namespace
+
+TEST_F(Scaling, DecimationKeepsEveryDthSampleAndDropsTheRemainder) {
+  options.DecimationFactor = 4;
+  for (int n : {1000, 1001, 1003}) {
+    std::vector<double> out;
+    ASSERT_EQ(scaler.Decimate(Ramp(n), out), 250u) << n;
+    ASSERT_EQ(out.size(), 250u);
+    EXPECT_EQ(out.front(), 0.0);
+    EXPECT_EQ(out[1], 4.0);
+    EXPECT_EQ(out.back(), 996.0);
+  }
+  options.DecimationFactor = 0;  // only from an edited file: taken as 1
+  std::vector<double> out;
+  EXPECT_EQ(scaler.Decimate(Ramp(5), out), 5u);
+  options.RemoveDCOffset = true;
+  scaler.Decimate({1, 2, 3, 6}, out);
+  EXPECT_EQ(out, (std::vector<double>{-2, -1, 0, 3}));
+}
+
+TEST_F(Scaling, ATraceIsPlacedByItsRoundedDelay) {
+  struct Case {
+    double delay;
+    int decimation;
+    int sampleOffset;
+    int firstRow;  // the first row holding the trace
+  };
+  const Case cases[] = {
+      {0.0105, 1, 0, 11},   // round(10.5) = 11
+      {0.0105, 2, 0, 5},    // 11 / 2
+      {0.0105, 1, -11, 0},  // the record starts with this trace
+      {0.0, 1, 3, 3},
+      {-0.005, 1, 0, -5},  // the first five samples fall before row 0 and are dropped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.delay << " D=" << c.decimation);
+    options.DecimationFactor = c.decimation;
+    context.sampleOffset = c.sampleOffset;
+    context.sampleCount = 40;
+    Trace trace = MakeTrace(std::vector<double>(20, 5.0), 0.001, c.delay);
+    Pixels pixels;
+    scaler.ScaleTrace(&trace, pixels, 0.0);
+    ASSERT_EQ(pixels.size(), 40u);
+    const int rows = 20 / c.decimation;
+    for (int i = 0; i < 40; ++i) {
+      const bool inside = i >= c.firstRow && i < c.firstRow + rows;
+      EXPECT_EQ(pixels[i], inside ? 20 : 0) << "row " << i;
+    }
+  }
+}
+
+TEST_F(Scaling, NormalizeScalesThePeakToTheClipLimit) {
+  EXPECT_EQ(Scale({-3, 1, 2, 0}), (Pixels{-20, 6, 13, 0}));
+  options.RemoveDCOffset = true;  // the peak is the raw one, before the mean is removed
+  EXPECT_EQ(Scale({1, 2, 3, 6}), (Pixels{-6, -3, 0, 10}));
+}
+
+TEST_F(Scaling, GlobalNormalizeShowsAQuietTraceSmallBesideALoudOne) {
+  const auto array = MakeArray({{1, -1, 1}, {100, -100, 50}});
+  context.sampleCount = 3;
+  ScaledTraces scaled;
+  scaler.ScaleAll(array.get(), &scaled);
+  ASSERT_EQ(scaled.size(), 2u);
+  EXPECT_EQ(scaled[0], (Pixels{20, -20, 20}));
+  EXPECT_EQ(scaled[1], (Pixels{20, -20, 10}));
+
+  options.GlobalScaling = true;
+  const std::int32_t* before = scaled[1].data();
+  scaler.ScaleAll(array.get(), &scaled);
+  EXPECT_EQ(scaled[0], (Pixels{0, 0, 0}));  // 1/100 of 20 pixels
+  EXPECT_EQ(scaled[1], (Pixels{20, -20, 10}));
+  EXPECT_EQ(scaled[1].data(), before);  // the vectors are reused between rescales
+}
+
+TEST_F(Scaling, EnhancedDividesByTheStacksOnlyWhenAveraging) {
+  options.Mode = 0;
+  context.amplitude = 50;
+  context.sampleCount = 1;
+  Trace trace = MakeTrace({100000}, 0.001, 0.0, 2);
+  Pixels pixels;
+  scaler.ScaleTrace(&trace, pixels, 0.0);
+  EXPECT_EQ(pixels, (Pixels{12}));
+  options.AverageMode = false;
+  scaler.ScaleTrace(&trace, pixels, 0.0);
+  EXPECT_EQ(pixels, (Pixels{25}));
+}
+
+TEST_F(Scaling, AgcBringsEveryWindowToTheSameLevel) {
+  options.Mode = 2;
+  options.AGC_Window = 3;
+  EXPECT_EQ(Scale({1, -2, 3, -4, 5, -6, 7, -8}), (Pixels{8, -17, 17, -17, 17, -17, 17, -20}));
+  // A window longer than half the trace is cut to half the trace.
+  options.AGC_Window = 4;
+  const Pixels half = Scale({1, -2, 3, -4, 5, -6, 7, -8});
+  options.AGC_Window = 1000;
+  EXPECT_EQ(Scale({1, -2, 3, -4, 5, -6, 7, -8}), half);
+  // A silent stretch stays flat, and a silent trace gives zeros.
+  options.AGC_Window = 3;
+  EXPECT_EQ(Scale({0, 0, 0, 0, 4, -4, 0, 0, 0})[1], 0);
+  EXPECT_EQ(Scale({0, 0, 0, 0, 0, 0}), (Pixels{0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(Scaling, HyperbolicMapsThePeakToTheAmplitude) {
+  options.Mode = 3;
+  EXPECT_EQ(Scale({0, 10, -100, 1000}), (Pixels{0, 0, -3, 10}));
+  for (int range : {1, 10, 55, 140}) {
+    for (bool logarithmic : {true, false}) {
+      options.LinearRangeMode = range;
+      options.LogarithmicMode = logarithmic;
+      const Pixels pixels = Scale({3, -7.5, 0.25, 7.5});
+      EXPECT_EQ(pixels[1], -10) << range << " " << logarithmic;
+      EXPECT_EQ(pixels[3], 10) << range << " " << logarithmic;
+    }
+  }
+}
+
+TEST_F(Scaling, TracesWithoutDataOrWithAnUnknownModeShowFlatOrNothing) {
+  context.sampleCount = 7;
+  Trace empty = MakeTrace({5, 6, 7}, 0.001, 0.0, 0);
+  for (int mode : {0, 1, 2, 3, 9, -1}) {
+    options.Mode = mode;
+    Pixels pixels{1, 2};
+    scaler.ScaleTrace(&empty, pixels, 0.0);
+    EXPECT_EQ(pixels, Pixels(7, 0)) << mode;
+  }
+  Trace full = MakeTrace({5, 6, 7});
+  for (int mode : {4, -1}) {
+    options.Mode = mode;
+    Pixels pixels{1, 2};
+    scaler.ScaleTrace(&full, pixels, 0.0);
+    EXPECT_TRUE(pixels.empty()) << mode;
+  }
+  options.Mode = 1;
+  Trace none = MakeTrace({});
+  Pixels pixels;
+  scaler.ScaleTrace(&none, pixels, 0.0);
+  EXPECT_EQ(pixels, Pixels(7, 0));
+}
+
+TEST_F(Scaling, BadInputGivesZerosOrClippedValuesNeverGarbage) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (int mode : {0, 1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    options.Mode = mode;
+    options.RemoveDCOffset = true;
+    options.LevelAttenuation = 0;
+    EXPECT_EQ(Scale({0, 0, 0, 0}), Pixels(4, 0));
+    EXPECT_EQ(Scale({nan, inf, -inf, nan}), Pixels(4, 0));
+    // NaN and infinities count as 0 beside real samples.
+    const Pixels pixels = Scale({nan, 4, inf, -4, -inf});
+    EXPECT_EQ(pixels[0], 0);
+    EXPECT_EQ(pixels[2], 0);
+    EXPECT_EQ(pixels[4], 0);
+    EXPECT_GT(pixels[1], 0);
+    EXPECT_LT(pixels[3], 0);
+  }
+  options.RemoveDCOffset = false;
+  options.LevelAttenuation = 72;
+
+  // Options that only an edited settings file holds.
+  options.Mode = 1;
+  options.DecimationFactor = 0;
+  options.Clipping = -3;
+  EXPECT_EQ(Scale({-3, 1, 2, 0}), (Pixels{-10, 6, 10, 0}));  // clip 1 x amplitude
+  options.DecimationFactor = 1;
+  options.Clipping = 2;
+  options.Mode = 3;
+  options.LinearRangeMode = 0;
+  const Pixels zeroRange = Scale({0, 10, -100, 1000});
+  options.LinearRangeMode = 1;
+  EXPECT_EQ(zeroRange, Scale({0, 10, -100, 1000}));
+  options.Mode = 2;
+  options.AGC_Window = -5;
+  EXPECT_EQ(Scale({1, -1, 2, -2}), (Pixels{20, -20, 20, -20}));
+
+  // Values beyond 2^31 clip at the limit of their own sign.
+  options.Mode = 0;
+  options.LevelAttenuation = 0;
+  options.Clipping = INT_MAX;
+  context.amplitude = 1000;
+  EXPECT_EQ(Scale({1e12, -1e12, 3e9, 1e300}), (Pixels{INT_MAX, -INT_MAX, INT_MAX, INT_MAX}));
+  options.LevelAttenuation = INT_MIN;  // a gain beyond the doubles
+  EXPECT_EQ(Scale({1, -1, 0}), (Pixels{INT_MAX, -INT_MAX, 0}));
+  // A peak so small that the gain overflows: zeros stay zeros (no 0 x infinity).
+  options.Mode = 1;
+  options.ScaleFactor = INT_MAX;
+  const Pixels tiny = Scale({1e-300, -1e-300, 0});
+  EXPECT_GT(tiny[0], 0);
+  EXPECT_LT(tiny[1], 0);
+  EXPECT_EQ(tiny[2], 0);
+}
+
+// The scaling of a trace written out plainly, one value at a time, as the modes define it.
+Pixels PlainScaling(const ViewOptions& o, const std::vector<double>& x, double amplitude,
+                    double interval) {
+  const int d = std::max(o.DecimationFactor, 1);
+  std::vector<double> finite(x.size());
+  long double sum = 0;
+  double peak = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    finite[i] = std::isfinite(x[i]) ? x[i] : 0.0;
+    sum += finite[i];
+    peak = std::max(peak, std::fabs(finite[i]));
+  }
+  const double mean = o.RemoveDCOffset ? static_cast<double>(sum / x.size()) : 0.0;
+  std::vector<double> y;
+  for (std::size_t k = 0; k < x.size() / d; ++k) y.push_back(finite[k * d] - mean);
+  const double limit = o.Clipping * amplitude;
+  auto clip = [&](double v) { return static_cast<std::int32_t>(std::clamp(v, -limit, limit)); };
+  Pixels p;
+  if (o.Mode == 0) {
+    const double gain = std::pow(10.0, -o.LevelAttenuation / 20.0);
+    for (double v : y) p.push_back(clip(v * gain));
+  } else if (o.Mode == 1) {
+    const double f = amplitude / peak * o.ScaleFactor;
+    for (double v : y) p.push_back(clip(f * v));
+  } else {
+    const long m = static_cast<long>(y.size()), n = static_cast<long>(x.size());
+    long window = static_cast<long>(o.AGC_Window / (d * 1000.0 * interval));
+    if (d * window > n / 2) window = n / (2 * d);
+    const long h = window / 2, w = 2 * h + 1;
+    std::vector<double> q(m);
+    double s = 0;
+    for (long k = 0; k < w; ++k) s += std::fabs(y[k]);
+    double a = s / w;
+    for (long k = 0; k <= h; ++k) q[k] = (1048576.0 / a) * y[k];
+    for (long k = h + 1; k <= m - h - 1; ++k) {
+      s = s - std::fabs(y[k - h - 1]) + std::fabs(y[k + h]);
+      a = s / w;
+      q[k] = (1048576.0 / a) * y[k];
+    }
+    for (long k = m - h; k < m; ++k) q[k] = (1048576.0 / a) * y[k];
+    double largest = 0;
+    for (double v : q) largest = std::max(largest, std::fabs(v));
+    const double f = o.ScaleFactor * amplitude / largest;
+    for (double v : q) p.push_back(clip(f * v));
+  }
+  return p;
+}
+
+TEST_F(Scaling, LongTracesScaleAsThePlainComputation) {
+  // A/D counts with a DC offset and a few NaN and infinite samples, over lengths that leave
+  // remainders to every two-at-a-time and sixteen-at-a-time loop.
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> counts(-30000, 30000);
+  context.amplitude = 1000;
+  options.RemoveDCOffset = true;
+  options.AGC_Window = 20;
+  for (int n : {37, 1000, 1001, 4099}) {
+    std::vector<double> x(n);
+    for (double& v : x) v = counts(random) + 1234.0;
+    x[3] = NAN;
+    x[n / 2] = INFINITY;
+    x[n - 2] = -INFINITY;
+    for (int mode : {0, 1, 2}) {
+      for (int d : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "n " << n << " mode " << mode << " D " << d);
+        options.Mode = mode;
+        options.DecimationFactor = d;
+        options.LevelAttenuation = 20;
+        const Pixels expected = PlainScaling(options, x, 1000, 0.001);
+        Trace trace = MakeTrace(x);
+        context.sampleCount = static_cast<int>(expected.size());
+        Pixels pixels;
+        scaler.ScaleTrace(&trace, pixels, 0.0);
+        ASSERT_EQ(pixels.size(), expected.size());
+        // AGC sums its windows in another order: a level may land one pixel apart.
+        const int tolerance = mode == 2 ? 1 : 0;
+        int differing = 0;
+        for (std::size_t k = 0; k < pixels.size(); ++k) {
+          ASSERT_LE(std::abs(pixels[k] - expected[k]), tolerance) << "row " << k;
+          differing += pixels[k] != expected[k];
+        }
+        EXPECT_LE(differing, static_cast<int>(pixels.size()) / 100);
+      }
+    }
+  }
+}
+
+TEST_F(Scaling, SpectrumLevelsInDecibelsBelowThePeakOfTheLowerHalf) {
+  // 10 cos at bin 4 and 1 cos at bin 8 of 64 samples: the second is 20 dB below the first.
+  std::vector<double> samples(64);
+  for (int k = 0; k < 64; ++k) {
+    samples[k] = 10 * std::cos(2 * M_PI * 4 * k / 64) + std::cos(2 * M_PI * 8 * k / 64);
+  }
+  Trace trace = MakeTrace(samples, 0.001, 0.0, 3);
+  context.amplitude = 100;
+  options.FFTDynamicRange = 120;
+  std::vector<double> spectrum;
+  Pixels pixels;
+  // The entries above n/2 mirror those below: the peak index is 4, not its mirror 60.
+  EXPECT_EQ(scaler.ScaleSpectrum(&trace, spectrum, pixels), 4u);
+  ASSERT_EQ(spectrum.size(), 64u);
+  ASSERT_EQ(pixels.size(), 64u);
+  EXPECT_EQ(spectrum[4], 0.0);
+  EXPECT_NEAR(spectrum[8], -20.0, 1e-9);
+  EXPECT_EQ(pixels[4], 0);
+  EXPECT_EQ(pixels[8], 16);  // |-20 x 100 / 120|
+  EXPECT_EQ(pixels[60], 0);
+  EXPECT_EQ(pixels[20], 100);   // far below the range: the bottom row
+  options.FFTDynamicRange = 0;  // taken as 6 dB
+  scaler.ScaleSpectrum(&trace, spectrum, pixels);
+  EXPECT_EQ(pixels[8], 100);
+
+  for (const std::vector<double>& silent :
+       {std::vector<double>(16, 0.0), std::vector<double>{}, std::vector<double>(16, NAN)}) {
+    Trace quiet = MakeTrace(silent);
+    EXPECT_EQ(scaler.ScaleSpectrum(&quiet, spectrum, pixels), 0u);
+    EXPECT_EQ(pixels, Pixels(silent.size(), 100));
+    EXPECT_EQ(spectrum, std::vector<double>(silent.size(), 0.0));
+  }
+  Trace unstacked = MakeTrace(samples, 0.001, 0.0, 0);
+  EXPECT_EQ(scaler.ScaleSpectrum(&unstacked, spectrum, pixels), 0u);
+  EXPECT_EQ(pixels, Pixels(64, 100));
+}
+
+TEST(ViewContextTimeRange, FirstLastCountAndOffsetOfARecord) {
+  struct Case {
+    int n;
+    double interval;
+    double delay;
+    int decimation;
+    int first, last, count;
+  };
+  const Case cases[] = {
+      {1000, 0.001, 0.0, 1, 0, 999, 1001},
+      {1000, 0.001, 0.0, 4, 0, 249, 251},
+      {1001, 0.001, 0.0, 4, 0, 249, 251},
+      {1000, 0.001, 0.0105, 1, 11, 1009, 1000},
+      {1000, 0.001, 0.0105, 2, 5, 504, 501},
+      {1000, 0.001, -0.0105, 2, -5, 493, 500},
+      // -0.051 / 0.0001 is -509.99999999999994: sample 0 must still get row 0.
+      {1000, 0.0001, -0.051, 1, -510, 489, 1001},
+      {1000, 0.001, 0.0, 0, 0, 999, 1001},  // D 0 taken as 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.n << " " << c.interval << " " << c.delay << " D=" << c.decimation);
+    const auto array = MakeArray({std::vector<double>(c.n, 1.0)}, c.interval);
+    array->Item(0)->Delay = c.delay;
+    ViewContext context;
+    context.SetTimeRange(array.get(), c.decimation);
+    EXPECT_EQ(context.firstSample, c.first);
+    EXPECT_EQ(context.lastSample, c.last);
+    EXPECT_EQ(context.sampleCount, c.count);
+    EXPECT_EQ(context.sampleOffset, -c.first);
+    EXPECT_EQ(context.RowOffset(*array->Item(0), c.decimation), 0);
+  }
+}
+
+TEST(ViewContextTimeRange, BadRecordsGiveAnEmptyOrBoundedGeometry) {
+  ViewContext context;
+  context.SetTimeRange(nullptr, 1);
+  EXPECT_EQ(context.sampleCount, 0);
+  const auto none = MakeArray({});
+  context.SetTimeRange(none.get(), 1);
+  EXPECT_EQ(context.sampleCount, 0);
+  for (double interval : {0.0, -0.001, double(NAN), double(INFINITY)}) {
+    const auto array = MakeArray({{1, 2, 3}}, interval);
+    context.SetTimeRange(array.get(), 1);
+    EXPECT_EQ(context.sampleCount, 0) << interval;
+    EXPECT_EQ(context.firstSample, 0);
+    EXPECT_EQ(context.sampleOffset, 0);
+  }
+  // A DELAY far away in a file cannot size the pixel vectors: at most twice the longest trace.
+  for (double delay : {1e300, -1e300, 3e6, double(NAN)}) {
+    const auto array = MakeArray({std::vector<double>(100, 1.0), std::vector<double>(50, 1.0)});
+    array->Item(1)->Delay = delay;
+    context.SetTimeRange(array.get(), 1);
+    EXPECT_GE(context.sampleCount, 0) << delay;
+    EXPECT_LE(context.sampleCount, 200) << delay;
+  }
+}
