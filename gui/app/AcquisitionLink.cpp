@@ -1,7 +1,10 @@
-// The windows' link to the acquisition engine. Until the engine is part of the program, the
-// event type is made here and the driver facade counts as unusable (no driver, no simulated
-// data): New then refuses as it does without a driver.
+// The windows' link to the acquisition engine. Until the acquisition window opens the driver, the
+// driver facade counts as unusable (no driver, no simulated data): New then refuses as it does
+// without a driver.
 #include "gui/app/AcquisitionLink.h"
+
+#include "acquisition/AcquisitionController.h"
+#include "acquisition/AcquisitionEvents.h"
 
 namespace AcquisitionLink {
 
@@ -14,10 +17,7 @@ ControllerProbe& Probe() {
 
 }  // namespace
 
-const wxEventTypeTag<wxCommandEvent>& AcqCommandEvent() {
-  static const wxEventTypeTag<wxCommandEvent> type(wxNewEventType());
-  return type;
-}
+const wxEventTypeTag<wxCommandEvent>& AcqCommandEvent() { return EVT_ACQ_COMMAND; }
 
 bool IsControllerUsable() {
   if (Probe()) return Probe()();
@@ -28,6 +28,12 @@ ControllerProbe SetControllerProbe(ControllerProbe probe) {
   ControllerProbe previous = std::move(Probe());
   Probe() = std::move(probe);
   return previous;
+}
+
+void WakeDisplay() {
+  if (!IsControllerUsable()) return;
+  AcquisitionController* controller = AcquisitionController::GetInstance();
+  if (!controller->GetLcdBacklight()) controller->SetLcdBacklight(true);
 }
 
 void PostEvent(wxEvtHandler* window, int code, int value) {

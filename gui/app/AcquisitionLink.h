@@ -17,8 +17,13 @@ const wxEventTypeTag<wxCommandEvent>& AcqCommandEvent();
 
 // Event codes of the state machine, with the engine's numbers.
 enum EventCode : int {
+  EVENT_CANCEL = 3,
+  EVENT_FORCE_TRIG = 4,
   EVENT_SAVED = 11,
   EVENT_RECORD_CHANGED = 20,
+  EVENT_GEOPHONE_TEST = 22,
+  EVENT_SETUP_CHANGED = 25,
+  EVENT_USER_ARM = 27,
   EVENT_REFRESH_VIEWS = 28,
   EVENT_TRACES_STORED = 29,
   EVENT_SELECT_POSITION = 30,
@@ -36,6 +41,9 @@ bool IsControllerUsable();
 // returns the previous one.
 using ControllerProbe = std::function<bool()>;
 ControllerProbe SetControllerProbe(ControllerProbe probe);
+
+// A key was pressed: the LCD backlight goes on when the controller reports it off.
+void WakeDisplay();
 
 // Queues an acquisition event on `window` itself (never through its pushed handlers), the way
 // Acquisition_FSM::PostEvent does.

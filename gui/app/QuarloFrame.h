@@ -75,10 +75,15 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
   void SelectTrace(int position);
   // Opens the layout geometry dialog.
   void ShowLayoutGeometry();
+  // The File popup at the mouse pointer (Ctrl+Space); returns when it closed. Not while one is
+  // open already.
+  void ShowFilePopup();
 
   // The acquisition window, or null; and every record window (the acquisition window included)
   // in the main window's order. Windows already on their way out are left out.
   AcquisitionViewFrame* FindAcquisitionFrame();
+  // The active child window when it is the acquisition window, else null.
+  AcquisitionViewFrame* ActiveAcquisitionFrame();
   std::vector<RecordViewFrame*> RecordWindows();
 
   // What the command rules need to know about the active child window.
@@ -98,7 +103,7 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
   // The command table. The record-file, project and trace-selection handlers are in
   // QuarloFrameFiles.cpp, QuarloFrameProjects.cpp and QuarloFrameTraceSelection.cpp; the setup,
   // processing, view, print, help, monitor and key commands are hooks that do nothing yet
-  // (QuarloFrameHooks.cpp). OnCharHook passes every key on. OnCloseWindow closes every record
+  // (QuarloFrameHooks.cpp); the key hook is in QuarloFrameKeys.cpp. OnCloseWindow closes every record
   // window with its questions first; one that stays open keeps the main window.
   void OnNew(wxCommandEvent& event);
   void OnOpen(wxCommandEvent& event);
@@ -169,6 +174,10 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
   void GiveDefaultFileName(SeismicRecord* record);
   // The trace-files directory of a project file, kept inside the project's folder.
   void FindTraceFilesDirectory(const wxString& projectFile);
+  // Queues an acquisition event to the acquisition window when it is the active child.
+  void PostToActiveAcquisition(int code);
+  // Hands a Process command on to the active child window, whose own handler does the work.
+  void HandOnToActiveChild(wxCommandEvent& event);
   // Lays the log pane and the tabs out again.
   void LayoutFrame();
 

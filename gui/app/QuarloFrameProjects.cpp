@@ -348,5 +348,6 @@ void QuarloFrame::OnAcqCommand(wxCommandEvent& event) {
     wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, wxID_NEW));
     return;
   }
-  if (viewOptions.ShowLayoutGeometry) ShowLayoutGeometry();
+  // The geometry of the next shot is checked in the project's own window only.
+  if (viewOptions.ShowLayoutGeometry && GetActiveChild() == window) ShowLayoutGeometry();
 }

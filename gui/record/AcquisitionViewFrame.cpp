@@ -23,3 +23,7 @@ void AcquisitionViewFrame::OnAcqCommand(wxCommandEvent& event) {
   }
   event.Skip();
 }
+
+void AcquisitionViewFrame::RefreshSetup() {
+  AcquisitionLink::PostEvent(this, AcquisitionLink::EVENT_SETUP_CHANGED);
+}

@@ -20,6 +20,9 @@ class AcquisitionViewFrame : public RecordViewFrame {
   bool ShowSpreadMarkers() override { return true; }
   bool IsAcquisitionFrame() override { return true; }
 
+  // The main window changed the setup: the state machine hears of it (EVENT_SETUP_CHANGED).
+  void RefreshSetup();
+
   // The state identifier (IDLE 1 ... TESTING 9) the main window's command rules read.
   int GetStateId() const { return stateId; }
 

@@ -9,6 +9,7 @@
 
 #include "display/ViewOptions.h"
 #include "gui/app/QuarloIds.h"
+#include "records/FirFilter.h"
 #include "records/SeismicRecord.h"
 
 RecordViewStandIn::RecordViewStandIn(RecordViewFrame* frame, wxWindow* parent, wxWindowID id)
@@ -106,4 +107,13 @@ void RecordViewFrame::RefreshViews() {
   UpdateViews();
   Refresh();
   Update();
+}
+
+void RecordViewFrame::ApplyFirFilter(FirFilter* filter) {
+  const unsigned count = traces ? traces->GetCount() : 0;
+  for (unsigned i = 0; filter && i < count; ++i) {
+    Trace* trace = traces->Item(i);
+    if (trace && trace->SampleInterval > 0) filter->Apply(trace->Samples, 1.0 / trace->SampleInterval);
+  }
+  RefreshViews();
 }

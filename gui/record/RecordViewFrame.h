@@ -10,6 +10,7 @@
 #include <wx/mdi.h>
 #include <wx/panel.h>
 
+class FirFilter;
 class RecordViewFrame;
 class SeismicRecord;
 class TraceArray;
@@ -24,9 +25,12 @@ class RecordViewStandIn : public wxPanel {
   // Takes the index only when it lies within the record's traces.
   void SetCurrentTrace(int index);
   void UpdateScaling() {}
+  // The current trace's summary: counted here, shown by the real view.
+  void ShowTraceInfo() { ++traceInfoShown; }
 
   RecordViewFrame* frame;
   int currentTrace = 0;
+  int traceInfoShown = 0;
 
  private:
   void OnPaint(wxPaintEvent& event);
@@ -51,6 +55,9 @@ class RecordViewFrame : public wxMDIChildFrame {
   // Rescales the three views from the record, then (RefreshViews) repaints the window at once.
   void UpdateViews();
   void RefreshViews();
+  // Runs the filter over every trace, then rescales and repaints; the modified flag is the
+  // caller's.
+  void ApplyFirFilter(FirFilter* filter);
 
   SeismicRecord* record;
   TraceArray* traces;

@@ -6,7 +6,7 @@ if(TARGET quarlo_gui)
                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_main_window.cpp
                           ${CMAKE_CURRENT_LIST_DIR}/test_status_bar.cpp
                           ${CMAKE_CURRENT_LIST_DIR}/test_app_services.cpp
-                  LIBS quarlo_gui quarlo_test_support GUI)
+                  LIBS quarlo_gui acquisition acq_fake_kestrane quarlo_test_support GUI)
 endif()
 if(TARGET Quarlo)
   quarlo_add_test(NAME gui_quarlo_process

@@ -3,10 +3,10 @@
 if(TARGET quarlo_gui)
   quarlo_add_test(NAME gui_record_files
                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_record_files.cpp
-                  LIBS quarlo_gui quarlo_test_support GUI)
+                  LIBS quarlo_gui acquisition acq_fake_kestrane quarlo_test_support GUI)
 endif()
 if(TARGET quarlo_gui)
   quarlo_add_test(NAME gui_projects
                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_projects.cpp
-                  LIBS quarlo_gui quarlo_test_support GUI)
+                  LIBS quarlo_gui acquisition acq_fake_kestrane quarlo_test_support GUI)
 endif()

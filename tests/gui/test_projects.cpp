@@ -15,6 +15,7 @@
 #include "display/ProjectFiles.h"
 #include "gui/app/GotoTraceDialogue.h"
 #include "gui/app/QuarloIds.h"
+#include "gui/geometry/LayoutGeometryDialog.h"
 #include "records/CableLayout.h"
 #include "records/SettingsValues.h"
 #include "support/FileBytes.h"
@@ -149,8 +150,15 @@ TEST_F(ProjectsTest, NewCommonOffsetSurveyMakesAProjectAndStoresItsShots) {
                                         ProjectFiles::TraceFileName(k).ToStdString()));
   }
   EXPECT_TRUE(std::filesystem::exists(traceDirectory + "/trace_info.txt"));
+  // The layout geometry opens after the shot, on the project's four active traces.
   AcquisitionLink::PostEvent(window, AcquisitionLink::EVENT_TRACES_STORED);
-  PumpEvents(50);
+  wxTEST_DIALOG(PumpEvents(50),
+                ExpectDialog<LayoutGeometryDialog>(wxID_CANCEL, [&](LayoutGeometryDialog* dialog) {
+                  EXPECT_EQ(dialog->layout, &frame->cableLayout);
+                  EXPECT_EQ(dialog->record, window->record);
+                  EXPECT_EQ(dialog->channelCount, 4);
+                  EXPECT_EQ(dialog->highestTrace, 4);
+                }));
   EXPECT_EQ(CurrentIndex(), 3);
 
   // Closed, the application's settings are back; opened again, the shot is in the window.
@@ -347,6 +355,28 @@ TEST_F(ProjectsTest, PagingTheTraceWindowAndSavingItsTraceFiles) {
   wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFile(data + "/again.trc"));
   EXPECT_FALSE(std::filesystem::exists(traces + "TRACE_00101.trc"));
 
+  // Save As of the project itself exports one record of every trace file.
+  window->Activate();
+  PumpEvents(30);
+  wxTEST_DIALOG(Command(wxID_SAVEAS),
+                ExpectDialog<wxFileDialog>(wxID_OK, [&](wxFileDialog* dialog) {
+                  EXPECT_EQ(dialog->GetMessage(), "Export Project As");
+                  EXPECT_EQ(dialog->GetFilename(), "co0009.sg2");
+                  const wxString path = data + "/export.sg2";
+                  dialog->SetPath(path);
+                  EXPECT_TRUE(RunUntil([&] { return dialog->GetPath() == path; }, 3000));
+                }));
+  {
+    auto exported = std::make_unique<SeismicRecord>(nullptr, 0, false);
+    wxFFileInputStream in(data + "/export.sg2", "rb");
+    SEG2_File reader(&in, nullptr, false);
+    ASSERT_EQ(reader.Read(exported.get()), STATUS_OK);
+    ASSERT_EQ(exported->Traces->GetCount(), 100u);
+    EXPECT_EQ(exported->Traces->Item(0)->Samples[0], 1);
+    EXPECT_EQ(exported->Traces->Item(76)->Samples[5], 777);
+    EXPECT_EQ(exported->Traces->Item(99)->Samples[0], 100);
+  }
+
   // Another record's traces never replace the project's.
   const std::string other = data + "/other.sg2";
   WriteRecordFile(other, 3);
@@ -458,6 +488,8 @@ TEST_F(ProjectsTest, AFullProjectClosesAndStartsANewOne) {
     SCOPED_TRACE(c.count);
     AcquisitionViewFrame* window = NewProject(12, 4);
     ASSERT_NE(window, nullptr);
+    // The limit is checked here, not the geometry after a shot.
+    frame->viewOptions.ShowLayoutGeometry = false;
     frame->currentAcqRecord->Traces->TraceFileCount = c.count;
     // Another tab in front: the project is checked all the same.
     RecordViewFrame* other = OpenTab(MakeRecord(2).release(), false, "other");
