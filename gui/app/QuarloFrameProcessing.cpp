@@ -46,12 +46,20 @@ void QuarloFrame::HandOnToActiveChild(wxCommandEvent& event) {
 
 void QuarloFrame::OnAutoPick(wxCommandEvent& event) { HandOnToActiveChild(event); }
 void QuarloFrame::OnClearPicks(wxCommandEvent& event) { HandOnToActiveChild(event); }
-void QuarloFrame::OnMovingAverage(wxCommandEvent& event) { HandOnToActiveChild(event); }
-void QuarloFrame::OnCrossCorrelate(wxCommandEvent& event) { HandOnToActiveChild(event); }
+
+// The commands that change samples run only while their menu item would be enabled: never on a
+// record that is being stacked, whatever key or post sent them.
+void QuarloFrame::OnMovingAverage(wxCommandEvent& event) {
+  if (IsCommandEnabled(ID_MOVING_AVERAGE)) HandOnToActiveChild(event);
+}
+
+void QuarloFrame::OnCrossCorrelate(wxCommandEvent& event) {
+  if (IsCommandEnabled(ID_CROSS_CORRELATE)) HandOnToActiveChild(event);
+}
 
 void QuarloFrame::OnFirFilter(wxCommandEvent&) {
   RecordViewFrame* window = ActiveRecordWindow(this);
-  if (!window) return;
+  if (!window || !IsCommandEnabled(ID_FIR_FILTER)) return;
   FirFilter filter(0, 2, 100, 100, 10, 100, 31);
   FilterDialog dialog(this, &filter, 0);
   if (dialog.ShowModal() != wxID_OK) return;
@@ -61,7 +69,7 @@ void QuarloFrame::OnFirFilter(wxCommandEvent&) {
 
 void QuarloFrame::OnUnfilter(wxCommandEvent&) {
   RecordViewFrame* window = ActiveRecordWindow(this);
-  if (!window || !window->record) return;
+  if (!window || !window->record || !IsCommandEnabled(ID_UNFILTER)) return;
   {
     wxMessageDialog question(nullptr, _("Read back original data. Continue?"), _("Unfilter data"),
                              wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);

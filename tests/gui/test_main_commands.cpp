@@ -13,6 +13,7 @@
 
 #include "FilesFixture.h"
 #include "gui/app/QuarloIds.h"
+#include "gui/app/VelocityAnalyzerHandler.h"
 #include "gui/geometry/LayoutGeometryDialog.h"
 #include "gui/geometry/ReceiverSpreadDialog.h"
 #include "gui/geometry/RecordGeometryDialog.h"
@@ -150,7 +151,9 @@ TEST_F(MainCommandsTest, EverySetupCommandSavesAndTellsTheAcquisitionAlsoOnCance
       case ID_SETUP_RECEIVER_SPREAD:
         // Not armed but past idle: the reduced column mask.
         acquisition->stateId = kStateNotArmed;
+        record->SelectedPosition = 5;
         wxTEST_DIALOG(Command(c.id), ExpectDialog<ReceiverSpreadDialog>(c.answer, [&](auto* d) {
+                        EXPECT_EQ(d->selectedPosition, 5);
                         EXPECT_EQ(d->traces, record->Traces.get());
                         EXPECT_EQ(d->traceMap, &frame->cableLayout.TraceMap);
                         EXPECT_EQ(d->rowCount, frame->cableLayout.NrOfActiveTraces);
@@ -273,6 +276,33 @@ TEST_F(MainCommandsTest, FirFilterMarksTheRecordOnlyOnOk) {
   wxTEST_DIALOG(Command(ID_FIR_FILTER), ExpectDialog<FilterDialog>(wxID_OK));
   EXPECT_TRUE(record->Modified);
   EXPECT_NE(record->Traces->Item(0)->Samples, original);
+}
+
+TEST_F(MainCommandsTest, FilterAndUnfilterRefuseWhileTheAcquisitionIsArmed) {
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  acquisition->stateId = kStateArmed;
+  WithoutDialogs([&] {
+    for (int id : {ID_FIR_FILTER, ID_UNFILTER}) Command(id);
+  });
+  EXPECT_FALSE(acquisition->record->Modified);
+  // Not armed, the filter acts.
+  acquisition->stateId = kStateNotArmed;
+  wxTEST_DIALOG(Command(ID_FIR_FILTER), ExpectDialog<FilterDialog>(wxID_OK));
+  EXPECT_TRUE(acquisition->record->Modified);
+  acquisition->record->Modified = false;
+  acquisition->stateId = kStateIdle;
+}
+
+TEST_F(MainCommandsTest, VelocityAnalysisIsQueuedToTheRecordView) {
+  WithoutDialogs([&] { Command(ID_VELOCITY_ANALYSIS); });
+  RecordViewFrame* tab = OpenTab(MakeRecord(2).release(), false, "file.sg2");
+  std::vector<int> ids;
+  tab->recordView->Bind(EVT_VELOCITY_ANALYZER,
+                        [&ids](wxCommandEvent& event) { ids.push_back(event.GetId()); });
+  Command(ID_VELOCITY_ANALYSIS);
+  PumpEvents(50);
+  EXPECT_EQ(ids, (std::vector<int>{ID_RECORD_VIEW}));
 }
 
 TEST_F(MainCommandsTest, UnfilterReadsTheFileBackOnlyWhenAskedAndWhole) {
