@@ -6,6 +6,9 @@
 
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionEvents.h"
+#include "acquisition/CommonOffsetRules.h"
+#include "acquisition/OptimumOffsetRules.h"
+#include "acquisition/RollAlongRules.h"
 #include "acquisition/StandardRules.h"
 #include "acquisition/StatusMessage.h"
 #include "records/CableLayout.h"
@@ -62,6 +65,9 @@ std::unique_ptr<AcquisitionRules> Make(wxEvtHandler* frame, AcquisitionSetup* se
 // The survey types with rules of their own; any other mode gets the standard rules.
 constexpr RulesRow kRules[] = {
     {MEASURE_STANDARD, wxTRANSLATE("Creating StandardRules"), Make<StandardRules>},
+    {MEASURE_ROLL_ALONG, wxTRANSLATE("Creating RollAlongRules"), Make<RollAlongRules>},
+    {MEASURE_OPTIMUM_OFFSET, wxTRANSLATE("Creating OptimumOffsetRules"), Make<OptimumOffsetRules>},
+    {MEASURE_COMMON_OFFSET, wxTRANSLATE("Creating CommonOffsetRules"), Make<CommonOffsetRules>},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "acquisition/AcquisitionEvents.h"
 #include "acquisition/AcquisitionRules.h"
 #include "acquisition/Acquisition_FSM.h"
+#include "acquisition/CommonOffsetRules.h"
 #include "records/AcquisitionSetup.h"
 
 void Idle::Enter() {
@@ -33,8 +34,10 @@ int Idle::DoAction(wxCommandEvent& event) {
         return IDLE;
       }
       return ArmSequenceA() ? ARMED : IDLE;
-    case EVENT_SAVE:
-      if (Rules()) Rules()->Pre_Save();
+    case EVENT_SELECT_POSITION:
+      if (auto* commonOffset = dynamic_cast<CommonOffsetRules*>(Rules())) {
+        commonOffset->SelectPosition(static_cast<uint16_t>(event.GetInt()));
+      }
       return 0;
     case EVENT_RECORD_CHANGED:
       Repaint();
@@ -51,7 +54,8 @@ int Idle::DoAction(wxCommandEvent& event) {
       Refresh();
       return IDLE;
     default:
-      // EVENT_SELECT_POSITION belongs to the common-offset rules.
+      // A save finds nothing to save here: the rules are not asked (in common offset they
+      // would store empty traces and move the layout).
       return 0;
   }
 }

@@ -26,11 +26,13 @@ int NotArmed::DoAction(wxCommandEvent& event) {
     case EVENT_SAVE:
       return Save();
     case EVENT_FORCE_SAVE:
+      // A common-offset record's file name is the project's: its shots are stored as trace
+      // files by the rules, never written over the project file.
+      if (CommonOffset()) return Save();
       QueueCommand(wxID_SAVE, 1);
       return SAVING;
     case EVENT_SAVE_AS:
-      QueueCommand(wxID_SAVEAS);
-      return SAVING;
+      return SaveAs();
     case EVENT_DELETE_SHOT:
       return DeleteLastShot();
     case EVENT_CLEAR_ALL_TRACES:
@@ -98,6 +100,18 @@ int NotArmed::Save() {
   }
   if (!allowed) return NOT_ARMED;
   QueueCommand(wxID_SAVE);
+  return SAVING;
+}
+
+int NotArmed::SaveAs() {
+  if (CommonOffset()) {
+    // The shot is stored as trace files first; then the project is exported.
+    if (!Rules()->Pre_Save()) {
+      QueueEvent(EVENT_FAILURE);
+      return NOT_ARMED;
+    }
+  }
+  QueueCommand(wxID_SAVEAS);
   return SAVING;
 }
 

@@ -12,7 +12,11 @@ class NotArmed : public CycleState {
   int DoAction(wxCommandEvent& event) override;
 
  private:
+  // F3 (in common offset also Ctrl+F3 and every stop and save): the rules' Pre_Save, then the
+  // main window writes the record, or the rules stored the traces themselves.
   int Save();
+  // Shift+F3: in common offset the shot is stored as trace files first.
+  int SaveAs();
   int DeleteLastShot();
   int ArmAgain();
 };

@@ -32,11 +32,6 @@ void PlainLoop(TraceArray& traces, const int32_t* raw, unsigned samples, bool su
   }
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -69,8 +64,8 @@ int main() {
   }
   const double mb = static_cast<double>(c->RawBufferSize) / 1e6;
   std::printf("shot of %d traces x %u samples (%.1f MB of samples)\n", kTraces, samples, mb);
-  std::printf("StackData / plain loop:       median ratio %5.2f over %d pairs\n", Median(stackRatios), kRounds);
-  std::printf("DeleteFromStack / plain loop: median ratio %5.2f over %d pairs\n", Median(deleteRatios), kRounds);
+  std::printf("StackData / plain loop:       median ratio %5.2f over %d pairs\n", bench::Median(stackRatios), kRounds);
+  std::printf("DeleteFromStack / plain loop: median ratio %5.2f over %d pairs\n", bench::Median(deleteRatios), kRounds);
   std::printf("target: within 1.5x\n");
   return 0;
 }

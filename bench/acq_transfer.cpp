@@ -54,11 +54,6 @@ double LoopbackPass(std::vector<std::uint8_t>& out, std::vector<std::uint8_t>& i
   return ok ? seconds : -1;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -110,7 +105,7 @@ int main() {
                     kSamples, mb);
         std::printf("raw loopback socket pair: %8.1f MB/s (best)\n", mb / bestLoopback);
         std::printf("TransferData:             %8.1f MB/s (best)\n", mb / bestTransfer);
-        std::printf("TransferData / loopback:  median ratio %5.2f over %d pairs\n", Median(ratios), kRounds);
+        std::printf("TransferData / loopback:  median ratio %5.2f over %d pairs\n", bench::Median(ratios), kRounds);
         rc = 0;
       }
     }

@@ -41,11 +41,6 @@ double Time(F&& f) {
   return bench::Seconds(bench::Clock::now() - start);
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // A record like a shot: noise with a DC offset on every trace and an arrival moving out.
 std::unique_ptr<TraceArray> MakeRecord() {
   auto record = std::make_unique<TraceArray>();
@@ -132,7 +127,7 @@ int main() {
         rescaleTimes.push_back(tScale);
         referenceTimes.push_back(tRef);
       }
-      const double ratio = Median(ratios);
+      const double ratio = bench::Median(ratios);
       const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
       double goal = 0.0;
       if (hyperbolic)
@@ -147,9 +142,9 @@ int main() {
         allMet = allMet && met;
         std::snprintf(goalText, sizeof goalText, "<= %.1fx %s", goal, met ? "met" : "MISSED");
       }
-      std::printf("%-11s %2d %12.1f %12.1f %8.2fx %17s %s\n", m.name, d, Median(rescaleTimes) * 1e3,
-                  Median(referenceTimes) * 1e3, ratio, spread, goalText);
-      if (m.mode == 1 && d == 1) defaultViewMs = Median(rescaleTimes) * 1e3;
+      std::printf("%-11s %2d %12.1f %12.1f %8.2fx %17s %s\n", m.name, d, bench::Median(rescaleTimes) * 1e3,
+                  bench::Median(referenceTimes) * 1e3, ratio, spread, goalText);
+      if (m.mode == 1 && d == 1) defaultViewMs = bench::Median(rescaleTimes) * 1e3;
     }
   }
   std::printf("default view (Normalize, D = 1) rescale: %.1f ms of the 100 ms redraw budget\n",

@@ -13,5 +13,6 @@ inline constexpr RgbColour kGreen{0, 255, 0};
 inline constexpr RgbColour kLightGrey{192, 192, 192};
 inline constexpr RgbColour kGold{204, 127, 50};
 inline constexpr RgbColour kMediumGrey{100, 100, 100};
+inline constexpr RgbColour kBlue{0, 0, 255};
 
 }  // namespace NamedColours

@@ -450,11 +450,11 @@ unsigned TraceScaler::ScaleSpectrum(Trace* trace, std::vector<double>& spectrum,
   const CheckedViewOptions o = CheckedViewOptions::Of(*options_);
   const double amplitude = std::max(context_->amplitude, 0);
   const std::size_t n = trace->Samples.size();
-  spectrum.resize(n);
+  spectrum.assign(trace->Samples.begin(), trace->Samples.end());
   bool silent = true;
-  for (std::size_t k = 0; k < n; ++k) {
-    spectrum[k] = FiniteOrZero(trace->Samples[k]);
-    silent = silent && spectrum[k] == 0.0;
+  for (double& value : spectrum) {
+    value = FiniteOrZero(value);
+    silent = silent && value == 0.0;
   }
   auto flat = [&] {
     std::fill(spectrum.begin(), spectrum.end(), 0.0);

@@ -66,12 +66,12 @@ DrawList TraceViewGeometry::AmplitudeAxis(int traceNumber, int scroll,
   return axis;
 }
 
-DrawList TraceViewGeometry::TimeAxis(int first, int last, double interval,
+DrawList TraceViewGeometry::TimeAxis(int first, int last, double interval, int scroll,
                                      const TextMetrics& text) const {
   DrawList axis;
   const int left = context.timeMargin;
   const int y = clientHeight_ - context.axisMargin;
-  axis.Text(left + 1, clientHeight_ - text.charHeight - 2, wxGetTranslation("[ms]"));
+  axis.Text(scroll + 1, clientHeight_ - text.charHeight - 2, wxGetTranslation("[ms]"));
   for (const TimeTick& tick : TimeTicks(first, last, context.firstSample)) {
     const int x = ClampToInt(static_cast<std::int64_t>(left) + tick.index);
     axis.Line(x, y + tick.kind, x, y);

@@ -53,10 +53,12 @@ class TraceViewGeometry {
   // The amplitude axis in the strip left of timeMargin: the axis line, ticks at the top, the
   // zero line and the bottom of the full-scale deflection, "Trace #%d" reading upward and "0".
   DrawList AmplitudeAxis(int traceNumber, int scroll, const TextMetrics& text) const;
-  // The time axis over the columns first .. last: "[ms]", ticks every 10 (4 pixels), 50 (7)
-  // and 100 (10) decimated samples from time zero, the 100s labelled "%.1f" in ms (centred);
-  // `interval` is the current trace's.
-  DrawList TimeAxis(int first, int last, double interval, const TextMetrics& text) const;
+  // The time axis over the columns first .. last: ticks every 10 (4 pixels), 50 (7) and 100
+  // (10) decimated samples from time zero, the 100s labelled "%.1f" in ms (centred); `interval`
+  // is the current trace's. Its unit "[ms]" stands in the corner below the amplitude axis
+  // (window x 1, which does not scroll), where no tick label can cover it.
+  DrawList TimeAxis(int first, int last, double interval, int scroll,
+                    const TextMetrics& text) const;
   // The pick marker of the trace: a circle of 8 pixels at its pick's column on the middle of
   // the plot with a line 11 pixels up and down from it; nothing without a pick or when its
   // window x is not right of the amplitude strip.

@@ -57,6 +57,12 @@ std::optional<ViewColours> FocusColours(int otherWindowId, bool otherGetsFocus,
   return otherGetsFocus ? ActiveViewColours(config) : InactiveViewColours(config);
 }
 
+RgbColour MarkerColourOver(const RgbColour& marker, const RgbColour& background) {
+  return {static_cast<std::uint8_t>(marker.red ^ background.red),
+          static_cast<std::uint8_t>(marker.green ^ background.green),
+          static_cast<std::uint8_t>(marker.blue ^ background.blue)};
+}
+
 wxString TraceInfoLine(const Trace& trace) {
   return TextCodec::CFormat("#%d [T=%.0f us, D=%.0f ms, Len=%d S=%d]",
                             static_cast<int>(trace.Number), trace.SampleInterval * 1e6,

@@ -43,6 +43,11 @@ std::optional<ViewColours> FocusColours(int otherWindowId, bool otherGetsFocus,
 ViewColours ActiveViewColours(const SystemConfig& config);
 ViewColours InactiveViewColours(const SystemConfig& config);
 
+// The colour in which a marker (cursor, current-trace triangle, pick) shows over a background:
+// the marker colour exclusive-or the background, what exclusive-or drawing gave on it
+// ((65,230,230) over (190,230,230) is (255,0,0), over (192,192,192) it is (129,38,38)).
+RgbColour MarkerColourOver(const RgbColour& marker, const RgbColour& background);
+
 // "#%d [T=%.0f us, D=%.0f ms, Len=%d S=%d]": number, interval in us, delay in ms, samples and
 // stacks of a trace.
 wxString TraceInfoLine(const Trace& trace);

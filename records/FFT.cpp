@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include <wx/log.h>
@@ -68,14 +69,16 @@ StatusCode FFT::AmplitudeSpectrum(std::vector<double>& samples, unsigned type) {
       std::copy(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(n), samples.begin());
       return STATUS_OK;
     }
-    // Nearest bin of each of the n entries; the position is accumulated in extended precision.
-    const long double step = static_cast<long double>(length) / static_cast<long double>(n);
-    long double position = 0.0L;
+    // Nearest bin of each of the n entries, floor(k L / n + 0.5) = (2 k L + n) / (2 n), in
+    // exact integer arithmetic (2 k L stays far below 2^64 for any trace that fits in memory).
+    const std::uint64_t twiceLength = 2u * static_cast<std::uint64_t>(length);
+    const std::uint64_t twiceCount = 2u * static_cast<std::uint64_t>(n);
+    std::uint64_t numerator = n;
     for (std::size_t k = 0; k < n; ++k) {
-      std::size_t bin = static_cast<std::size_t>(std::floor(position + 0.5L));
+      std::size_t bin = static_cast<std::size_t>(numerator / twiceCount);
       if (bin >= length) bin = length - 1;
       samples[k] = work[bin];
-      position += step;
+      numerator += twiceLength;
     }
   } catch (const std::bad_alloc&) {
     wxLogMessage("FFT: no memory for %lu points", static_cast<unsigned long>(length));

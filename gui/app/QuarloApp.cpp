@@ -10,9 +10,12 @@
 #include <algorithm>
 
 #include "display/StartupPaths.h"
+#include "display/SystemReports.h"
 #include "gui/app/PowerControl.h"
 #include "gui/app/QuarloFrame.h"
 #include "gui/app/Translations.h"
+#include "gui/app/VirtualKeyboard.h"
+#include "gui/setup/HeaderInfoDialog.h"
 #include "records/ErrorMessage.h"
 #include "records/SettingsValues.h"
 #include "records/SystemConfig.h"
@@ -91,9 +94,10 @@ bool QuarloApp::OnInit() {
   wxFileSystem::AddHandler(new wxArchiveFSHandler);
   SetErrorMessagePresenter(ShowMessageDialog);
   SystemConfig::GetInstance();
+  // Ctrl+9 in the header dialog opens the on-screen keyboard.
+  HeaderInfoDialog::SetKeyboardFactory([](wxWindow* parent) { return new VirtualKeyboard(parent); });
 
-  title = wxString::Format("IVAK %s Version %s", "Quarlo",
-                           wxString::Format("%u.%u.%u.%u", 2u, 4u, 2u, 2611u));
+  title = wxString::Format("IVAK %s Version %s", "Quarlo", ProgramVersionText());
   auto* frame = new QuarloFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(800, 600),
                                 installDirectory);
   frame->Show(true);

@@ -141,6 +141,7 @@ QuarloFrame::QuarloFrame(wxWindow* parent, wxWindowID id, const wxString& title,
 
   if (system->FullScreenModeEnable) ShowFullScreen(true, wxFULLSCREEN_NOBORDER);
 
+  Bind(wxEVT_CLOSE_WINDOW, &QuarloFrame::OnCloseGuard, this);
   monitorTimer = new wxTimer(this, ID_MONITOR_TIMER);
   monitorTimer->Start(1000);
   wxLogMessage("%s", _("Started system monitor."));

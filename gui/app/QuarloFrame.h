@@ -17,15 +17,17 @@
 
 #include "display/CommandRules.h"
 #include "display/MainWindowSettings.h"
+#include "gui/setup/NextShotTraces.h"
 #include "records/StatusCodes.h"
 
 class AcquisitionViewFrame;
 class QuarloStatusBar;
 class RecordViewFrame;
 class SeismicRecord;
+class SystemMonitor;
 class ViewOptions;
 
-class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
+class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public NextShotTraces {
  public:
   // Builds the whole window: settings loaded, log pane, menus, toolbar, status bar, icon, the
   // system monitor started. The window opens maximised (full screen when the instrument asks).
@@ -70,7 +72,7 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
   // Makes a trace of the acquisition record current, paging a project's window when needed.
   void ShowTrace(int traceNumber);
   // Pages a project's window so that the traces of the next shot fit behind the stored ones.
-  void ShowNextShotTraces();
+  void ShowNextShotTraces() override;
   // Makes window position `position` (1-based) current in the acquisition window's views.
   void SelectTrace(int position);
   // Opens the layout geometry dialog.
@@ -85,6 +87,14 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
   // The active child window when it is the acquisition window, else null.
   AcquisitionViewFrame* ActiveAcquisitionFrame();
   std::vector<RecordViewFrame*> RecordWindows();
+
+  // The system monitor's state, one for the whole program.
+  static SystemMonitor& Monitor();
+  // Asks the window to close (the close rules may refuse); true when it closed. One close at a
+  // time: while a close is in progress (its questions open) another request is refused.
+  bool RequestClose();
+  // Shows an HTML file of the installation in a maximised modal dialog.
+  void ShowHtmlPage(const wxString& path, const wxString& title);
 
   // What the command rules need to know about the active child window.
   ActiveChild GetActiveChildState();
@@ -101,9 +111,11 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
   void OnLcdTimer(wxTimerEvent& event);
 
   // The command table. The record-file, project and trace-selection handlers are in
-  // QuarloFrameFiles.cpp, QuarloFrameProjects.cpp and QuarloFrameTraceSelection.cpp; the setup,
-  // processing, view, print, help, monitor and key commands are hooks that do nothing yet
-  // (QuarloFrameHooks.cpp); the key hook is in QuarloFrameKeys.cpp. OnCloseWindow closes every record
+  // QuarloFrameFiles.cpp, QuarloFrameProjects.cpp and QuarloFrameTraceSelection.cpp; the
+  // acquisition and setup commands in QuarloFrameAcquisition.cpp, the processing, view and print
+  // commands in QuarloFrameProcessing.cpp, Preferences and File Manager in
+  // QuarloFramePreferences.cpp, help in QuarloFrameHelp.cpp, the monitor and the exit commands in
+  // QuarloFrameMonitor.cpp, the key hook in QuarloFrameKeys.cpp. OnCloseWindow closes every record
   // window with its questions first; one that stays open keeps the main window.
   void OnNew(wxCommandEvent& event);
   void OnOpen(wxCommandEvent& event);
@@ -181,7 +193,15 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
   // Lays the log pane and the tabs out again.
   void LayoutFrame();
 
+  // Every close of the window passes here first: a close from outside the exit commands (the
+  // window manager) takes the same one-at-a-time path.
+  void OnCloseGuard(wxCloseEvent& event);
+  // The exit commands' common path: log, question, close; true when the window closed.
+  bool ExitCommand(const char* logLine, const wxString& question, const wxString& caption);
+
   bool destroying_ = false;
+  enum class CloseState { None, Asking, Requested, Running };
+  CloseState closeState_ = CloseState::None;
 
   wxDECLARE_EVENT_TABLE();
 };

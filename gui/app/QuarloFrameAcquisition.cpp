@@ -19,10 +19,9 @@
 #include "gui/geometry/ReceiverSpreadDialog.h"
 #include "gui/geometry/RecordGeometryDialog.h"
 #include "gui/record/AcquisitionViewFrame.h"
+#include "gui/record/RecordView.h"
 #include "gui/setup/AcquisitionSetupDialog.h"
-#include "gui/setup/FileManager.h"
 #include "gui/setup/HeaderInfoDialog.h"
-#include "gui/setup/PreferencesDialog.h"
 #include "records/SeismicRecord.h"
 #include "records/SystemConfig.h"
 
@@ -214,19 +213,6 @@ void QuarloFrame::OnEditLocations(wxCommandEvent&) {
   // A project's record keeps its flag as the project decides; any other record now holds
   // unsaved changes, whatever survey the layout is set to.
   record->Modified = record->Modified || !record->Project;
-}
-
-void QuarloFrame::OnPreferences(wxCommandEvent&) {
-  {
-    PreferencesDialog dialog(this);
-    dialog.ShowModal();
-  }
-  Save(GlobalConfig());
-}
-
-void QuarloFrame::OnFileManager(wxCommandEvent&) {
-  FileManager manager(this, wxID_ANY, _("File Manager"), wxDefaultPosition, wxDefaultSize);
-  manager.ShowModal();
 }
 
 void QuarloFrame::OnLanguage(wxCommandEvent&) {

@@ -113,7 +113,7 @@ void QuarloFrame::OnNew(wxCommandEvent& event) {
   if (event.GetInt() != kNewWithoutDialog) {
     NewAcquisitionDialog dialog(this, &cableLayout, &viewOptions);
     if (dialog.ShowModal() != wxID_OK) return;
-    cableLayout.NrOfActiveTraces = static_cast<uint16_t>(dialog.NoOfTraces & 0xFFFF);
+    cableLayout.NrOfActiveTraces = static_cast<uint16_t>(dialog.GetNoOfTraces() & 0xFFFF);
   }
 
   if (cableLayout.MeasureMode == MEASURE_COMMON_OFFSET) {

@@ -9,6 +9,7 @@
 #include "gui/app/AcquisitionLink.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/record/AcquisitionViewFrame.h"
+#include "gui/record/RecordView.h"
 #include "records/SystemConfig.h"
 
 namespace {

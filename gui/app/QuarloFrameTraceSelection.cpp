@@ -7,6 +7,9 @@
 #include "gui/app/GotoTraceDialogue.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/record/AcquisitionViewFrame.h"
+#include "gui/record/FrequencyView.h"
+#include "gui/record/RecordView.h"
+#include "gui/record/TraceView.h"
 #include "records/SeismicRecord.h"
 
 void QuarloFrame::OnGotoTrace(wxCommandEvent&) {

@@ -109,6 +109,7 @@
   X(ID_ACQSETUP_SHOW_NOISE, 6077)              \
   X(ID_START_NOISE_MONITOR, 6078)              \
   X(ID_STOP_NOISE_MONITOR, 6079)               \
+  X(ID_NOISE_ALERT, 6080)                      \
   X(ID_ACQSETUP_NOISE_GRAPH_MIN, 6081)         \
   X(ID_ACQSETUP_NOISE_GRAPH_MAX, 6082)         \
   X(ID_ACQSETUP_NOISE_PEAK_HOLD, 6083)         \
@@ -193,6 +194,8 @@
   X(ID_PICKFILE_NAME, 6171)                    \
   X(ID_PREFS_SAVE_FORMAT, 6172)                \
   /* timers */                                 \
+  X(ID_NOISE_UPDATE_TIMER, 6173)               \
+  X(ID_NOISE_ALERT_TIMER, 6174)                \
   X(ID_KEY_TIMER, 6175)                        \
   X(ID_MONITOR_TIMER, 6176)                    \
   X(ID_ACQSETUP_TRIG_TEST_TIMER, 6177)         \

@@ -1,7 +1,9 @@
-// The velocity dialog's keys: pushed in front of the dialog's controls, it turns +, -, Shift and
-// Ctrl with them, Ctrl+arrows and Esc into the dialog's own velocity events while a window named
-// "VelocityAnalyzer" exists. The six velocity event types live here too: plain command events
-// whose id is the control's and whose integer value is the direction, -1 or +1.
+// The velocity events and the key handler of the velocity analysis. The record view opens the
+// analysis on EVT_VELOCITY_ANALYZER and tells an open analyzer about its repaints with
+// EVT_VELOCITY_REDRAW; the handler, pushed in front of the analyzer's controls, turns the keys
+// into the analyzer's moves: Shift with '+' or '-' shifts the line across traces, '+' and '-'
+// shift it in time, Ctrl with the arrows moves its second end, Esc ends the analyzer with -1.
+// Each event is a command event whose integer is the direction, -1 or +1.
 #pragma once
 
 #include <wx/event.h>
@@ -18,8 +20,7 @@ class VelocityAnalyzerHandler : public wxEvtHandler {
   VelocityAnalyzerHandler();
   ~VelocityAnalyzerHandler() override;
 
-  // Character events while the velocity dialog exists: Shift with +/- shifts along the traces,
-  // +/- (also with Ctrl or Alt) in time, Ctrl+Left/Right moves the line's end across traces,
-  // Ctrl+Up/Down in time, Esc ends the dialog with -1. Everything else goes on unchanged.
+  // While a window named "VelocityAnalyzer" exists, its keys become its events (queued to it);
+  // every other event, and every event without that window, goes on unchanged.
   bool ProcessEvent(wxEvent& event) override;
 };

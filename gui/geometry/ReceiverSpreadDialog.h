@@ -1,37 +1,63 @@
-// The receiver spread dialog. This is the minimal dialog the main window needs until the spread
-// editor is built: it keeps what it was opened with and answers OK or Cancel.
+// The modal dialog "Receiver spread": one grid row per trace with its channel, polarity, stack
+// and on flag, over ReceiverSpreadRows (display/ReceiverSpreadRows.h), in three forms:
+//   spread       the layout's trace map, edited in place (no active record window);
+//   acquisition  the layout's trace map, first made a copy of the acquisition record's trace
+//                maps; OK also writes the rows into the record's traces;
+//   record       a copy of a record's trace maps, written back into its traces on OK.
+// "&Default" and the group-reversal helper (Ctrl+Space) write at once; Cancel restores nothing.
+// A clear column-mask bit makes its column grey and read-only (8 Channel, which also disables
+// "&Default", 4 Polarity, 2 Stack, 1 Trace).
 #pragma once
 
 #include <wx/dialog.h>
 
 #include <vector>
 
+#include "display/ReceiverSpreadRows.h"
 #include "records/TraceMapItem.h"
 
 class CableLayout;
+class ReceiverSpreadCtrl;
 class TraceArray;
 
 class ReceiverSpreadDialog : public wxDialog {
  public:
-  // The spread form, without an acquisition record.
-  ReceiverSpreadDialog(CableLayout* layout, wxWindow* parent, std::vector<TraceMapItem>* traceMap,
-                       int rowCount, int highestTrace, int columnMask, int selectedPosition);
-  // The acquisition form, on the acquisition record's traces.
+  // Spread form: `list` is edited in place.
+  ReceiverSpreadDialog(CableLayout* layout, wxWindow* parent, std::vector<TraceMapItem>* list,
+                       int rows, int highestStoredTrace, int columnMask, int selectedPosition);
+  // Record form: a copy of the traces' maps, written back into the traces on OK.
+  ReceiverSpreadDialog(CableLayout* layout, wxWindow* parent, TraceArray* traces, int rows,
+                       int highestStoredTrace, int columnMask, int selectedPosition);
+  // Acquisition form: `list` becomes a copy of the traces' maps now, whatever the result.
   ReceiverSpreadDialog(CableLayout* layout, wxWindow* parent, TraceArray* traces,
-                       std::vector<TraceMapItem>* traceMap, int rowCount, int highestTrace,
+                       std::vector<TraceMapItem>* list, int rows, int highestStoredTrace,
                        int columnMask, int selectedPosition);
+  ~ReceiverSpreadDialog() override;
 
-  void SetTraceMapMode(bool on) { traceMapMode = on; }
+  // On for a project record: the rows stand for the traces the next shot fills. Called before
+  // ShowModal.
+  void SetTraceMapMode(bool on);
 
-  CableLayout* layout;
-  TraceArray* traces = nullptr;
-  std::vector<TraceMapItem>* traceMap;
-  int rowCount;
-  int highestTrace;
-  int columnMask;
-  int selectedPosition;
-  bool traceMapMode = false;
+  // The rows from the list or the traces into the grid.
+  bool TransferDataToWindow() override;
+  // The cell being edited is committed, then every row is checked and, when all are valid,
+  // written (list, traces, roll-along window, remembered cursor). False writes nothing.
+  bool TransferDataFromWindow() override;
+
+  // The rows the grid shows, with what they were built on.
+  const ReceiverSpreadRows& Rows() const { return m_rows; }
 
  private:
-  void Build();
+  static ReceiverSpreadRows::Setup MakeSetup(int rows, int highestStoredTrace, int columnMask,
+                                             int selectedPosition);
+  void CreateControls();
+  ReceiverSpreadCtrl* Grid() const;
+
+  void OnDefault(wxCommandEvent& event);
+  void OnHelper(wxCommandEvent& event);
+
+  TraceArray* m_traces;  // not owned; null in the spread form
+  ReceiverSpreadRows m_rows;
+
+  wxDECLARE_EVENT_TABLE();
 };

@@ -1,14 +1,108 @@
-// The minimal record geometry dialog.
+// The record geometry dialog: the grid over the record's or the project's location rows, and OK.
 #include "gui/geometry/RecordGeometryDialog.h"
 
 #include <wx/sizer.h>
-#include <wx/stattext.h>
+#include <wx/statbox.h>
+#include <wx/statline.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "display/NamedColours.h"
+#include "display/RecordGeometryTable.h"
+#include "gui/app/QuarloIds.h"
+#include "gui/app/WindowColours.h"
+#include "gui/geometry/GeometryDialogFocus.h"
+#include "gui/geometry/LayoutGridCellFloatEditor.h"
+#include "gui/geometry/LayoutGridCtrl.h"
+#include "gui/geometry/SpreadGridTable.h"
+
+namespace {
+
+int s_rememberedFocus = -1;
+
+}  // namespace
 
 RecordGeometryDialog::RecordGeometryDialog(wxWindow* parent, const wxString& title,
-                                           TraceArray* traces, SeismicRecord* record)
-    : wxDialog(parent, wxID_ANY, title), traces(traces), record(record) {
+                                           TraceArray*, SeismicRecord* record)
+    : wxDialog(parent, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxDefaultSize, wxRESIZE_BORDER,
+               "dialog"),
+      m_title(title),
+      m_record(record),
+      m_table(std::make_unique<RecordGeometryTable>(record)) {
+  CreateControls();
+  if (s_rememberedFocus < 0) s_rememberedFocus = ID_LAYOUT_GRID;
+  FocusWhenShown(this, s_rememberedFocus, ID_LAYOUT_GRID);
+}
+
+RecordGeometryDialog::~RecordGeometryDialog() {
+  // The grid's table reads the working copy this dialog owns: the grid goes first (a focus
+  // change while the window closes still asks the table for cells).
+  DestroyChildren();
+}
+
+int RecordGeometryDialog::RememberedFocus() { return s_rememberedFocus; }
+
+void RecordGeometryDialog::ForgetFocus() { s_rememberedFocus = -1; }
+
+void RecordGeometryDialog::CreateControls() {
   auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(new wxStaticText(this, wxID_ANY, _("Source and receiver locations")), 0, wxALL, 10);
-  top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);
-  SetSizerAndFit(top);
+  SetSizer(top);
+  auto* box =
+      new wxStaticBoxSizer(wxHORIZONTAL, this, m_title + _(": Shot/Receiver locations "));
+  top->Add(box, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 0);
+
+  auto* grid = new LayoutGridCtrl(this, ID_LAYOUT_GRID, wxDefaultPosition,
+                                  ConvertDialogToPixels(wxSize(450, 160)), wxWANTS_CHARS, "panel");
+  auto* table = new SpreadGridTable(m_table.get());
+  for (int column = 0; column < RecordGeometryTable::COLUMN_COUNT; ++column) {
+    auto* attr = new wxGridCellAttr;
+    attr->SetAlignment(wxALIGN_RIGHT, wxALIGN_CENTRE);
+    if (column != RecordGeometryTable::COLUMN_TRACE) {
+      attr->SetRenderer(new wxGridCellFloatRenderer(8, 2));
+      attr->SetEditor(new LayoutGridCellFloatEditor(8, 2));
+    }
+    table->SetColumn(column, wxGetTranslation(RecordGeometryTable::ColumnLabel(column)), attr);
+  }
+  // Space fills one location: the receiver's X, Y and Z.
+  grid->UseTable(table, RecordGeometryTable::kFirstLocationColumn);
+  grid->EnableGridLines(false);
+  grid->SetSelectionBackground(ToWx(NamedColours::kBlue));
+  grid->SetColMinimalAcceptableWidth(105);
+  grid->SetRowLabelSize(0);
+  grid->SetColLabelSize((grid->GetNumberRows() > 0 ? grid->GetRowSize(0)
+                                                   : grid->GetDefaultRowSize()) + 2);
+  box->Add(grid, 0, wxALL, 0);
+
+  top->Add(15, 15);
+  top->Add(new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL,
+                            "staticLine"),
+           0, wxEXPAND | wxALL, 5);
+  top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 1);
+  top->Add(15, 15);
+  top->SetSizeHints(this);
+}
+
+bool RecordGeometryDialog::TransferDataToWindow() {
+  if (auto* grid = dynamic_cast<wxGrid*>(FindWindow(ID_LAYOUT_GRID))) {
+    grid->ForceRefresh();
+    const int rows = grid->GetNumberRows();
+    if (rows > 0) grid->MakeCellVisible(rows - 1, std::max(grid->GetGridCursorCol(), 1));
+  }
+  return true;
+}
+
+bool RecordGeometryDialog::TransferDataFromWindow() {
+  wxWindow* focus = FindFocus();
+  if (auto* grid = dynamic_cast<wxGrid*>(FindWindow(ID_LAYOUT_GRID))) {
+    if (grid->IsCellEditControlEnabled()) grid->DisableCellEditControl();
+  }
+  if (m_table->IsProjectMode()) {
+    wxBusyCursor busy;
+    m_table->Save();
+  } else {
+    m_table->Save();
+  }
+  if (focus && wxGetTopLevelParent(focus) == this) s_rememberedFocus = focus->GetId();
+  return true;
 }

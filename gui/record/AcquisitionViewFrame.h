@@ -1,11 +1,14 @@
 // The record window in which the operator acquires. This is the minimal window the main window
 // needs until the acquisition window with its state machine is built: a record window named
-// "AcquisitionViewFrame" that holds an acquisition state identifier and keeps every acquisition
-// event queued to it, in the order they arrived, where the state machine would take them.
+// "AcquisitionViewFrame" that holds an acquisition state identifier, and a stand-in state
+// machine that queues what it is sent on the window, which keeps every acquisition event queued
+// to it, in the order they arrived, where the state machine would take them.
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "acquisition/AcquisitionEventSink.h"
 #include "gui/record/RecordViewFrame.h"
 
 class AcquisitionSetup;
@@ -16,6 +19,7 @@ class AcquisitionViewFrame : public RecordViewFrame {
   // Takes ownership of `record` and `options`; `setup` and `layout` stay the main window's.
   AcquisitionViewFrame(wxMDIParentFrame* parent, const wxString& title, SeismicRecord* record,
                        ViewOptions* options, AcquisitionSetup* setup, CableLayout* layout);
+  ~AcquisitionViewFrame() override;
 
   bool ShowSpreadMarkers() override { return true; }
   bool IsAcquisitionFrame() override { return true; }
@@ -35,6 +39,8 @@ class AcquisitionViewFrame : public RecordViewFrame {
 
   AcquisitionSetup* setup;
   CableLayout* layout;
+  // Where the main window posts acquisition events (EVENT_STOP_AND_SAVE, ...); owned.
+  AcquisitionEventSink* stateMachine = nullptr;
   int stateId = 1;
   std::vector<ReceivedEvent> receivedEvents;
 
@@ -42,4 +48,6 @@ class AcquisitionViewFrame : public RecordViewFrame {
   // Logs and keeps the event; the refresh code repaints the views, every other code travels on
   // to the main window.
   void OnAcqCommand(wxCommandEvent& event);
+
+  std::unique_ptr<AcquisitionEventSink> ownStateMachine_;
 };

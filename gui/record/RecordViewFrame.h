@@ -1,69 +1,117 @@
-// A child window of the main window that shows one record. This is the minimal window the main
-// window needs until the record window with its views is built: it owns the record and its view
-// options, has the three views with their current trace (the record view above, the trace and
-// frequency views in the lower pane that View Details shows and hides), and lists the record's
-// traces with the current one marked.
+// A tab of the main window that shows one record: the record view above a lower pane in which
+// the trace view and the frequency view stand side by side, two splitters between them, and a
+// two-field status bar of the window's own. Its context menu and handlers pick first breaks
+// automatically, clear, load and save picks, cross-correlate, smooth and FIR-filter the traces;
+// the views tell each other of a new current trace through the window. The window owns its
+// record and its view options, and keeps its splitter layout in "/ViewSettings".
 #pragma once
 
 #include <wx/wx.h>
 
 #include <wx/mdi.h>
-#include <wx/panel.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
 
 class FirFilter;
-class RecordViewFrame;
+class FrequencyView;
+class RecordView;
 class SeismicRecord;
 class TraceArray;
+class TraceView;
 class ViewOptions;
-
-// One view of the minimal record window: a panel with the current trace index the three views
-// share. It shows the window's trace numbers and marks the current trace.
-class RecordViewStandIn : public wxPanel {
- public:
-  RecordViewStandIn(RecordViewFrame* frame, wxWindow* parent, wxWindowID id);
-
-  // Takes the index only when it lies within the record's traces.
-  void SetCurrentTrace(int index);
-  void UpdateScaling() {}
-  // The current trace's summary: counted here, shown by the real view.
-  void ShowTraceInfo() { ++traceInfoShown; }
-
-  RecordViewFrame* frame;
-  int currentTrace = 0;
-  int traceInfoShown = 0;
-
- private:
-  void OnPaint(wxPaintEvent& event);
-};
+class wxConfigBase;
 
 class RecordViewFrame : public wxMDIChildFrame {
  public:
-  // Takes ownership of `record` and `options`.
+  // Takes ownership of `record` and `options`. `name` is the window name (the record's name, or
+  // "AcquisitionViewFrame").
   RecordViewFrame(wxMDIParentFrame* parent, const wxString& title, SeismicRecord* record,
                   ViewOptions* options, const wxString& name);
+  // Saves the layout, releases the record's traces (writing "/TraceMap"), deletes the record and
+  // the options (writing "/RecordView").
   ~RecordViewFrame() override;
 
+  // The acquisition window draws each trace's stack and polarity.
   virtual bool ShowSpreadMarkers() { return false; }
   virtual bool IsAcquisitionFrame() { return false; }
-  // Pushes the key filters onto the views (none in this window yet).
-  virtual void PushEventHandlers() {}
-  virtual void PopEventHandlers() {}
+  // One key filter onto each view (record, trace, frequency), and off again.
+  virtual void PushEventHandlers();
+  virtual void PopEventHandlers();
+  // The record window's context menu; one at a time over all record windows, in the middle of
+  // the window when the event has no position.
+  virtual void OnContextMenu(wxContextMenuEvent& event);
 
-  // Shows or hides the lower pane.
+  // The window takes the focus and hands it to the record view.
+  void SetFocus() override;
+  // Into the window's own status bar (field 0 or 1); a field is written only when it changes.
+  void SetStatusText(const wxString& text, int number = 0) override;
+  wxString GetStatusText(int number) const;
+
+  // Shows or hides the lower pane; the sash positions survive a hide and show.
   void ShowDetails(bool show);
   bool IsDetailsShown() const;
-  // Rescales the three views from the record, then (RefreshViews) repaints the window at once.
+  // Rescales the three views from the record, without repainting.
   void UpdateViews();
+  // UpdateViews, then the whole window repainted at once.
   void RefreshViews();
-  // Runs the filter over every trace, then rescales and repaints; the modified flag is the
-  // caller's.
+  // The whole window repainted at once, without rescaling.
+  void RepaintViews();
+  // Runs the filter over every trace with a progress dialog, then rescales and repaints. The
+  // record's modified flag is not touched; the caller owns the filter.
   void ApplyFirFilter(FirFilter* filter);
+
+  // "/ViewSettings": HorizontalSashPosition and VerticalSashPosition. A missing (or negative)
+  // key defaults to 85 % of the window's client height or width, taken from the first real size
+  // of the tab. Saving writes the splitters' positions, or the remembered ones while the lower
+  // pane is hidden. Both do nothing without a configuration.
+  void LoadFrameLayout(wxConfigBase* config);
+  void SaveFrameLayout(wxConfigBase* config);
+  // Moves the sash of splitter `id` by `delta` pixels; with the lower pane hidden, the
+  // remembered position of the top splitter moves instead.
+  void MoveSash(int id, int delta);
+
+  void OnChar(wxKeyEvent& event);
+  void OnAutoPick(wxCommandEvent& event);
+  void OnClearPicks(wxCommandEvent& event);
+  void OnLoadPicks(wxCommandEvent& event);
+  void OnSavePicks(wxCommandEvent& event);
+  void OnCrossCorrelate(wxCommandEvent& event);
+  void OnMovingAverage(wxCommandEvent& event);
+  void OnWindowItem(wxCommandEvent& event);
+  void OnSize(wxSizeEvent& event);
 
   SeismicRecord* record;
   TraceArray* traces;
   ViewOptions* viewOptions;
-  RecordViewStandIn* recordView = nullptr;
-  RecordViewStandIn* traceView = nullptr;
-  RecordViewStandIn* frequencyView = nullptr;
-  wxPanel* lowerPane = nullptr;
+  wxSplitterWindow* horizontalSplitter = nullptr;
+  wxSplitterWindow* verticalSplitter = nullptr;
+  RecordView* recordView = nullptr;
+  TraceView* traceView = nullptr;
+  FrequencyView* frequencyView = nullptr;
+  wxFont viewFont;
+  int horizontalSashPosition = -1;
+  int verticalSashPosition = -1;
+  wxStatusBar* statusBar = nullptr;
+  // The upper and the lower pane (the record view, and the splitter of the trace and frequency
+  // views), under the names the main window's first tabs had.
+  wxWindow* upperPane = nullptr;
+  wxWindow* lowerPane = nullptr;
+
+  // Set while a context menu of any record window is open.
+  static bool popupShown;
+
+ private:
+  // Sets both splitters to the remembered positions (a position not known yet is left).
+  void ApplySashPositions();
+  // A splitter's first real size: its sash is placed once the splitter has laid itself out
+  // (its gravity would otherwise move a position given while it was small).
+  void OnSplitterSize(wxSizeEvent& event);
+
+  // The tab got its first real size; until then its sash positions are not its own.
+  bool sized_ = false;
+  bool sashDefaultsPending_ = false;
+  bool horizontalPlaced_ = false;
+  bool verticalPlaced_ = false;
+
+  wxDECLARE_EVENT_TABLE();
 };

@@ -1,45 +1,30 @@
-// The minimal text file viewer.
+// TextfileViewer: a text file, read-only.
 #include "gui/record/TextfileViewer.h"
 
-#include <wx/ffile.h>
-#include <wx/filename.h>
+#include <wx/file.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
-#include "records/TextCodec.h"
+#include "display/TextViewerText.h"
 
 namespace {
 
-// The file's lines, each ended by "\r\n", whatever line ends it was written with.
-wxString ReadLines(const wxString& path) {
-  // A device or a pipe would never end: only plain files are read.
-  if (!wxFileName::FileExists(path)) {
-    wxLogMessage("Textfile viewer: %s is no file that can be read", path);
-    return wxString();
-  }
-  wxFFile file;
-  std::string bytes;
-  {
-    wxLogNull quiet;
-    if (!file.Open(path, "rb")) return wxString();
-  }
+// The text of the file's first bytes; empty when it cannot be opened or read.
+wxString ReadShownText(const wxString& path) {
+  wxFile file;
+  if (!file.Open(path, wxFile::read)) return wxString();  // the toolkit logged why
   const wxFileOffset length = file.Length();
-  if (length <= 0) return wxString();
-  bytes.resize(static_cast<size_t>(length));
-  bytes.resize(file.Read(bytes.data(), bytes.size()));
-  wxString text;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    size_t stop = end;
-    if (stop > start && bytes[stop - 1] == '\r') --stop;
-    text += TextCodec::Decode(std::string_view(bytes).substr(start, stop - start)) + "\r\n";
-    start = end + 1;
-  }
-  return text;
+  if (length < 0) return wxString();
+  const std::uint64_t size = static_cast<std::uint64_t>(length);
+  std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, kTextViewerLimit)), '\0');
+  const ssize_t got = bytes.empty() ? 0 : file.Read(bytes.data(), bytes.size());
+  if (got == wxInvalidOffset) return wxString();
+  bytes.resize(static_cast<std::size_t>(got));
+  return TextViewerText(bytes, std::max<std::uint64_t>(size, bytes.size()));
 }
 
 }  // namespace
@@ -51,12 +36,15 @@ TextfileViewer::TextfileViewer(wxWindow* parent, const wxString& path)
   auto* grid = new wxFlexGridSizer(1, 0, 0);
   text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(600, 420),
                         wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL, wxDefaultValidator, "text");
-  text->SetFont(wxFont(8, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
-  text->SetValue(ReadLines(path));
+  text->SetFont(wxFont(8, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                       wxEmptyString));
   grid->Add(text, 0, wxALL, 0);
+  // Set once: a text control given its text piece by piece lays it out again each time.
+  text->ChangeValue(ReadShownText(path));
+  text->SetInsertionPoint(0);
   grid->Add(CreateStdDialogButtonSizer(wxOK), 0, wxALL | wxALIGN_CENTER, 5);
-  SetSizerAndFit(grid);
+  SetSizer(grid);
+  grid->Fit(this);
+  grid->SetSizeHints(this);
   Centre(wxBOTH);
 }
-
-TextfileViewer::~TextfileViewer() = default;

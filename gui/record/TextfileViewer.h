@@ -1,6 +1,6 @@
-// A modal dialog that shows one text file read-only in a fixed-pitch font, with an OK button:
-// files the operator opens that are not records. This is the minimal viewer the main window
-// needs until the record windows' text viewer is built.
+// The modal "Textfile viewer": one text file shown read-only in a fixed-pitch font, lines not
+// wrapped, with an OK button. Shows the geophone test's report and any file the operator opens
+// that is not a record. It reads the file once, when it is built, and never writes.
 #pragma once
 
 #include <wx/wx.h>
@@ -10,10 +10,10 @@
 
 class TextfileViewer : public wxDialog {
  public:
-  // Reads the file once (a file that cannot be read, or is no plain file, leaves the text empty).
+  // `parent` may be null (the dialog is then centred on the screen). A file that cannot be read
+  // gives an empty text; the failure goes to the log.
   TextfileViewer(wxWindow* parent, const wxString& path);
-  ~TextfileViewer() override;
 
   wxString path;
-  wxTextCtrl* text = nullptr;
+  wxTextCtrl* text;
 };

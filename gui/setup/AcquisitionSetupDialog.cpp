@@ -18,10 +18,13 @@
 #include <optional>
 
 #include "acquisition/AcquisitionController.h"
+#include "acquisition/TrigTest.h"
 #include "display/AcquisitionSetupTables.h"
 #include "display/NumberText.h"
 #include "gui/app/QuarloFrame.h"
 #include "gui/app/QuarloIds.h"
+#include "gui/record/NoiseMonitorDialog.h"
+#include "gui/setup/NextShotTraces.h"
 #include "records/SystemConfig.h"
 
 using namespace AcquisitionSetupTables;
@@ -33,8 +36,12 @@ constexpr int kPageIds[] = {ID_SETUP_SAMPLING, ID_SETUP_TRIG, ID_SETUP_NOISE_MON
 constexpr unsigned kTrigPage = 1;
 constexpr int kTrigTestInterval = 200;  // milliseconds
 constexpr const char* kWildcard = "Acquisition settings files (*.acq)|*.acq";
+// The level sent with a trigger mode that has none.
+constexpr int kLevelWithoutLevel = 100;
 
 }  // namespace
+
+std::int16_t AcquisitionSetupDialog::s_trigTestCountdown = 0;
 
 wxBEGIN_EVENT_TABLE(AcquisitionSetupDialog, wxPropertySheetDialog)
   EVT_BUTTON(wxID_OK, AcquisitionSetupDialog::OnOK)
@@ -68,7 +75,8 @@ AcquisitionSetupDialog::AcquisitionSetupDialog(AcquisitionSetup* setup, TraceArr
       m_layout(SystemConfig::GetInstance()->NumberOfChannels),
       m_readOnly(readOnly),
       m_controller(AcquisitionController::GetInstance()),
-      m_trigTestTimer(this, ID_ACQSETUP_TRIG_TEST_TIMER) {
+      m_trigTestTimer(this, ID_ACQSETUP_TRIG_TEST_TIMER),
+      m_nextShotTraces(dynamic_cast<NextShotTraces*>(parent)) {
   Create(parent, wxID_ANY, _("Acquisition setup"), wxDefaultPosition, wxDefaultSize,
          wxDEFAULT_DIALOG_STYLE, "dialog");
   m_backup.Assign(*m_setup);
@@ -459,12 +467,114 @@ void AcquisitionSetupDialog::OnDefault(wxCommandEvent&) {
   TransferDataToWindow();
 }
 
-// ---- Live settings and the trigger test (filled in by the live-settings work) ---------------
+// ---- Live settings and the trigger test -----------------------------------------------------
 
-void AcquisitionSetupDialog::OnInputChoice(wxCommandEvent&) {}
-void AcquisitionSetupDialog::OnTrigInputMode(wxCommandEvent&) {}
-void AcquisitionSetupDialog::OnTrigLevelSlider(wxCommandEvent&) {}
-void AcquisitionSetupDialog::OnArmInputMode(wxCommandEvent&) {}
-void AcquisitionSetupDialog::OnShowNoise(wxCommandEvent&) {}
-void AcquisitionSetupDialog::OnPageChanged(wxBookCtrlEvent&) {}
-void AcquisitionSetupDialog::OnTrigTestTimer(wxTimerEvent&) {}
+void AcquisitionSetupDialog::OnInputChoice(wxCommandEvent&) {
+  // A missing choice stands for 5 V, 0 dB and 3 kOhm; a choice without a selection (a stored
+  // value outside its list) for the record's own value.
+  const auto chosen = [this](int id, int missing, int stored) {
+    const wxChoice* choice = Find<wxChoice>(id);
+    return choice ? ReadBackIndex(choice->GetSelection(), stored) : missing;
+  };
+  const int range = chosen(ID_ACQSETUP_VOLTAGE_RANGE, RANGE_5V, m_setup->VoltageRange);
+  const int gain = chosen(ID_ACQSETUP_INPUT_GAIN, 0, m_setup->InputGain);
+  const int impedance = chosen(ID_ACQSETUP_INPUT_IMPEDANCE, IMPEDANCE_3K, m_setup->InputMode);
+  bool changed = false;
+  for (const auto& [value, field] : {std::pair{range, &m_setup->VoltageRange},
+                                     std::pair{gain, &m_setup->InputGain},
+                                     std::pair{impedance, &m_setup->InputMode}}) {
+    if (*field == value) continue;
+    *field = value;
+    changed = true;
+  }
+  // The item already shown, picked again, sends nothing. The instrument is not disarmed: the
+  // input choices sit on the Setup page, where no trigger test runs.
+  if (changed) m_controller->ApplyInputSetup(*m_setup);
+}
+
+void AcquisitionSetupDialog::OnTrigInputMode(wxCommandEvent&) {
+  const wxChoice* modes = Find<wxChoice>(ID_ACQSETUP_TRIG_INPUT_MODE);
+  if (!modes || modes->GetSelection() == wxNOT_FOUND) return;
+  const int mode = modes->GetSelection();
+  // The level stored for the mode, not the slider's position; 100 for a mode without a level.
+  const int* stored = TrigLevelOf(*m_setup, mode);
+  const int level = stored ? std::clamp(*stored, 0, 100) : kLevelWithoutLevel;
+  m_controller->SetTrigInputMode(mode, level);
+  m_lastTrigLevel = level;
+  m_lastTrigMode = mode;
+  UpdateTrigLevelSlider(mode);
+  m_controller->Disarm();
+}
+
+void AcquisitionSetupDialog::OnTrigLevelSlider(wxCommandEvent&) {
+  const wxSlider* slider = Find<wxSlider>(ID_ACQSETUP_TRIG_LEVEL);
+  const wxChoice* modes = Find<wxChoice>(ID_ACQSETUP_TRIG_INPUT_MODE);
+  if (!slider || !modes) return;
+  const int level = slider->GetValue();
+  const int mode = modes->GetSelection();
+  // A drag sends once per new position.
+  if (level == m_lastTrigLevel && mode == m_lastTrigMode) return;
+  m_lastTrigLevel = level;
+  m_lastTrigMode = mode;
+  if (mode == SETUP_TRIG_ANALOG) {
+    m_controller->SetAnalogTrigLevel(level);
+  } else if (mode == SETUP_TRIG_CHANNEL) {
+    m_controller->SetChannelTrigLevel(level);
+  }
+}
+
+void AcquisitionSetupDialog::OnArmInputMode(wxCommandEvent&) {
+  TransferDataFromWindow();
+  const wxChoice* modes = Find<wxChoice>(ID_ACQSETUP_ARM_INPUT_MODE);
+  const bool verify = modes && modes->GetSelection() != SETUP_ARM_OFF;
+  for (int id : {ID_ACQSETUP_ARM_VERIFY_LABEL, ID_ACQSETUP_ARM_VERIFY}) {
+    if (wxWindow* control = FindWindow(id)) control->Enable(verify);
+  }
+}
+
+void AcquisitionSetupDialog::OnShowNoise(wxCommandEvent&) {
+  const int ids[] = {ID_ACQSETUP_NOISE_GRAPH_MIN, ID_ACQSETUP_NOISE_GRAPH_MAX,
+                     ID_ACQSETUP_NOISE_PEAK_HOLD, ID_ACQSETUP_NOISE_THRESHOLD};
+  int values[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    if (const auto* spin = Find<wxSpinCtrl>(ids[i])) values[i] = spin->GetValue();
+  }
+  int& graphMin = values[0];
+  int& graphMax = values[1];
+  if (graphMax < graphMin) graphMax = graphMin + 10;
+  if (m_nextShotTraces) m_nextShotTraces->ShowNextShotTraces();
+  {
+    // The monitor sets up and starts sampling itself and stops it when it is destroyed.
+    NoiseMonitorDialog monitor(this, m_traceArray, &values[0], &values[1], &values[2], &values[3],
+                               &m_layout, true);
+    monitor.ShowModal();
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (auto* spin = Find<wxSpinCtrl>(ids[i])) spin->SetValue(values[i]);
+  }
+  Refresh();
+  Update();
+}
+
+void AcquisitionSetupDialog::OnPageChanged(wxBookCtrlEvent& event) {
+  if (static_cast<unsigned>(event.GetSelection()) == kTrigPage) {
+    if (!m_trigTestTimer.IsRunning()) m_trigTestTimer.Start(kTrigTestInterval, wxTIMER_CONTINUOUS);
+  } else {
+    StopTrigTest();
+  }
+}
+
+void AcquisitionSetupDialog::OnTrigTestTimer(wxTimerEvent&) {
+  auto* indicator = Find<wxStaticText>(ID_ACQSETUP_TRIG_INDICATOR);
+  switch (TrigTestTick(*m_controller, s_trigTestCountdown)) {
+    case TrigTestShow::Triggered:
+      if (indicator) indicator->SetLabel(_(" * * * TRIGGED * * * "));
+      break;
+    case TrigTestShow::Quiet:
+      if (indicator) indicator->SetLabel(_("- - - - - - - - - - -"));
+      break;
+    case TrigTestShow::Unchanged:
+      // Before the first trigger the indicator keeps the page's text.
+      break;
+  }
+}

@@ -7,10 +7,13 @@
 #include <wx/propdlg.h>
 #include <wx/timer.h>
 
+#include <cstdint>
+
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
 
 class AcquisitionController;
+class NextShotTraces;
 class QuarloFrame;
 class TraceArray;
 class wxBookCtrlEvent;
@@ -37,6 +40,14 @@ class AcquisitionSetupDialog : public wxPropertySheetDialog {
 
   // The trigger-test timer (200 ms, repeating while the test runs), for the tests.
   const wxTimer& GetTrigTestTimer() const { return m_trigTestTimer; }
+
+  // Who pages the project window before "Show noise" opens the monitor: by default the parent
+  // main window when it offers it; null for nobody.
+  void SetNextShotTraces(NextShotTraces* pager) { m_nextShotTraces = pager; }
+
+  // The trigger-test countdown is kept for the whole program (a test that is stopped and started
+  // again goes on counting); tests start from 0.
+  static void ResetTrigTestCountdownForTests() { s_trigTestCountdown = 0; }
 
  private:
   bool CreateSetupPage(wxWindow* page);
@@ -93,7 +104,7 @@ class AcquisitionSetupDialog : public wxPropertySheetDialog {
   void OnLoad(wxCommandEvent& event);
   void OnDefault(wxCommandEvent& event);
   // Live settings and the trigger test: the handlers that reach the instrument while the
-  // dialog is open. They are bound and do nothing yet; the live-settings work fills them in.
+  // dialog is open.
   void OnInputChoice(wxCommandEvent& event);
   void OnTrigInputMode(wxCommandEvent& event);
   void OnTrigLevelSlider(wxCommandEvent& event);
@@ -111,6 +122,13 @@ class AcquisitionSetupDialog : public wxPropertySheetDialog {
   bool m_readOnly;
   AcquisitionController* m_controller;
   wxTimer m_trigTestTimer;
+  NextShotTraces* m_nextShotTraces;
+  // The trigger level and mode last sent to the instrument by this dialog (none at first): a
+  // slider movement sends only a pair that differs. A mode change sends its level too.
+  int m_lastTrigLevel = -1;
+  int m_lastTrigMode = -1;
+
+  static std::int16_t s_trigTestCountdown;
 
   wxDECLARE_EVENT_TABLE();
 };

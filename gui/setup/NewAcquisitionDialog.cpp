@@ -1,44 +1,138 @@
-// The minimal new-acquisition dialog.
+// The new-acquisition dialog.
 #include "gui/setup/NewAcquisitionDialog.h"
 
+#include <wx/choice.h>
+#include <wx/config.h>
+#include <wx/intl.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/statline.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
 
 #include "display/ViewOptions.h"
+#include "gui/app/QuarloIds.h"
 #include "records/CableLayout.h"
+#include "records/SettingsValues.h"
+#include "records/SystemConfig.h"
 
-NewAcquisitionDialog::NewAcquisitionDialog(wxWindow* parent, CableLayout* layout,
-                                           ViewOptions* options)
-    : wxDialog(parent, wxID_ANY, _("New acquisition")),
-      layout(layout),
-      options(options),
-      NoOfTraces(layout ? layout->NrOfActiveTraces : 1) {
-  auto* grid = new wxFlexGridSizer(2, 5, 5);
-  grid->Add(new wxStaticText(this, wxID_ANY, _("Survey type")), 0, wxALIGN_CENTER_VERTICAL);
-  surveyChoice = new wxChoice(this, wxID_ANY);
-  for (const char* name : {"Standard", "Roll-along", "Optimum offset", "Common offset"}) {
-    surveyChoice->Append(wxGetTranslation(name));
-  }
-  surveyChoice->SetSelection(layout ? std::clamp(layout->MeasureMode, 0, 3) : 0);
-  grid->Add(surveyChoice, 1, wxEXPAND);
-  grid->Add(new wxStaticText(this, wxID_ANY, _("Number of traces")), 0, wxALIGN_CENTER_VERTICAL);
-  tracesControl = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                 wxSP_ARROW_KEYS, 1, 0xFFFF, std::max(1, NoOfTraces));
-  grid->Add(tracesControl, 1, wxEXPAND);
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(grid, 0, wxEXPAND | wxALL, 10);
-  top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);
-  SetSizerAndFit(top);
+namespace {
+
+constexpr const char* kGroup = "/NewAcquisitionSession";
+constexpr const char* kModes[] = {wxTRANSLATE("Standard"), wxTRANSLATE("Roll-along"),
+                                  wxTRANSLATE("Optimum offset"), wxTRANSLATE("Common offset")};
+
+int Channels() { return std::max(1, SystemConfig::GetInstance()->NumberOfChannels); }
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(NewAcquisitionDialog, wxDialog)
+  EVT_CHOICE(ID_NEWACQ_MODE, NewAcquisitionDialog::OnModeChoice)
+wxEND_EVENT_TABLE()
+
+NewAcquisitionDialog::NewAcquisitionDialog(wxWindow* parent, CableLayout* layout, ViewOptions* viewOptions)
+    : wxDialog(parent, wxID_ANY, _("Select Acquisition Mode"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE, "dialog"),
+      m_cableLayout(layout),
+      m_viewOptions(viewOptions),
+      m_acquisitionMode(MEASURE_STANDARD),
+      m_noOfTraces(SystemConfig::GetInstance()->NumberOfChannels) {
+  LoadConfig(wxConfigBase::Get(false));
+
+  auto* grid = new wxFlexGridSizer(2, 0, 0);
+  const auto add = [grid](wxWindow* window) { grid->Add(window, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5); };
+  add(new wxStaticText(this, wxID_ANY, _("Number of channels:")));
+  add(new wxStaticText(this, wxID_ANY, wxString::Format("%d", SystemConfig::GetInstance()->NumberOfChannels)));
+  add(new wxStaticText(this, wxID_ANY, _("Acquisition mode:")));
+  auto* modes = new wxChoice(this, ID_NEWACQ_MODE);
+  for (const char* mode : kModes) modes->Append(wxGetTranslation(mode));
+  modes->SetSelection(m_acquisitionMode);
+  add(modes);
+  add(new wxStaticText(this, wxID_ANY, _("Number of traces:")));
+  add(new wxSpinCtrl(this, ID_NEWACQ_TRACES, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                     1, Channels(), std::clamp(m_noOfTraces, 1, Channels())));
+
+  auto* box = new wxBoxSizer(wxVERTICAL);
+  box->Add(grid, 0, wxEXPAND | wxALL, 5);
+  box->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, "staticLine"), 0,
+           wxEXPAND | wxALL, 5);
+  box->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);
+  ApplyTraceCountRule(m_acquisitionMode);
+  SetSizer(box);
+  box->Fit(this);
+  box->SetSizeHints(this);
+  modes->SetFocus();
 }
 
-bool NewAcquisitionDialog::TransferDataFromWindow() {
-  NoOfTraces = tracesControl->GetValue();
-  if (layout) layout->MeasureMode = surveyChoice->GetSelection();
-  // A common-offset window holds at most the traces it shows.
-  if (layout && options && layout->MeasureMode == MEASURE_COMMON_OFFSET) {
-    NoOfTraces = std::min(NoOfTraces, options->NrOfTracesToDisplay);
+NewAcquisitionDialog::~NewAcquisitionDialog() = default;
+
+void NewAcquisitionDialog::LoadConfig(wxConfigBase* config) {
+  if (!config) return;
+  ConfigPathScope scope(*config, kGroup);
+  int mode = MEASURE_STANDARD;
+  SettingsValues::ReadInt(*config, "AcquistionMode", &mode);
+  // A mode no survey type has counts as Standard.
+  m_acquisitionMode = mode >= MEASURE_STANDARD && mode <= MEASURE_COMMON_OFFSET ? mode : MEASURE_STANDARD;
+  m_noOfTraces = SystemConfig::GetInstance()->NumberOfChannels;
+  SettingsValues::ReadInt(*config, "NoOfTraces", &m_noOfTraces);
+}
+
+void NewAcquisitionDialog::SaveConfig(wxConfigBase* config) {
+  if (!config) return;
+  {
+    ConfigPathScope scope(*config, kGroup);
+    SettingsValues::WriteInt(*config, "AcquistionMode", m_acquisitionMode);
+    SettingsValues::WriteInt(*config, "NoOfTraces", m_noOfTraces);
   }
+  config->Flush();
+}
+
+void NewAcquisitionDialog::ApplyTraceCountRule(int mode) {
+  auto* traces = dynamic_cast<wxSpinCtrl*>(FindWindow(ID_NEWACQ_TRACES));
+  if (!traces) return;
+  switch (mode) {
+    case MEASURE_STANDARD:
+    case MEASURE_ROLL_ALONG:
+      // The stored count, not what was typed before another mode was chosen.
+      traces->SetValue(std::clamp(m_noOfTraces, 1, Channels()));
+      traces->Enable();
+      break;
+    case MEASURE_COMMON_OFFSET:
+      traces->SetValue(1);
+      traces->Disable();
+      break;
+    default:  // optimum offset: every channel
+      traces->SetValue(SystemConfig::GetInstance()->NumberOfChannels);
+      traces->Disable();
+      break;
+  }
+}
+
+void NewAcquisitionDialog::OnModeChoice(wxCommandEvent& event) {
+  if (event.GetId() != ID_NEWACQ_MODE) return;
+  ApplyTraceCountRule(event.GetSelection());
+}
+
+bool NewAcquisitionDialog::TransferDataToWindow() { return true; }
+
+bool NewAcquisitionDialog::TransferDataFromWindow() {
+  const auto* modes = dynamic_cast<wxChoice*>(FindWindow(ID_NEWACQ_MODE));
+  const auto* traces = dynamic_cast<wxSpinCtrl*>(FindWindow(ID_NEWACQ_TRACES));
+  if (modes && modes->GetSelection() != wxNOT_FOUND) m_acquisitionMode = modes->GetSelection();
+  if (m_cableLayout) m_cableLayout->MeasureMode = m_acquisitionMode;
+  if (traces) m_noOfTraces = traces->GetValue();
+  if (m_acquisitionMode == MEASURE_COMMON_OFFSET && m_viewOptions &&
+      m_noOfTraces > m_viewOptions->NrOfTracesToDisplay) {
+    m_noOfTraces = m_viewOptions->NrOfTracesToDisplay;
+  }
+  // A new acquisition records at least one trace.
+  m_noOfTraces = std::max(1, m_noOfTraces);
+  if (m_acquisitionMode == MEASURE_ROLL_ALONG && m_cableLayout) {
+    // The roll-along window; its step and direction stay.
+    m_cableLayout->RollAlongFirst = 1;
+    m_cableLayout->RollAlongLast = m_noOfTraces;
+  }
+  SaveConfig(wxConfigBase::Get(false));
   return true;
 }

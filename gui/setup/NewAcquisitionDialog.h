@@ -1,26 +1,46 @@
-// The new-acquisition dialog. This is the minimal dialog the main window needs until the setup
-// dialogs are built: the survey type and the number of traces; on OK the survey type is written
-// into the layout and the number is kept in NoOfTraces.
+// The dialog "Select Acquisition Mode" of a new acquisition: the survey type (Standard,
+// Roll-along, Optimum offset, Common offset) and, for Standard and Roll-along, the number of
+// traces. OK writes the type into the main window's layout (and, for Roll-along, the roll-along
+// window 1 .. traces), remembers both in the group "/NewAcquisitionSession" and leaves the trace
+// count to the caller; Cancel changes nothing.
 #pragma once
 
-#include <wx/wx.h>
-
-#include <wx/choice.h>
 #include <wx/dialog.h>
-#include <wx/spinctrl.h>
 
 class CableLayout;
 class ViewOptions;
+class wxConfigBase;
 
 class NewAcquisitionDialog : public wxDialog {
  public:
-  NewAcquisitionDialog(wxWindow* parent, CableLayout* layout, ViewOptions* options);
+  // Built with the mode and count of "/NewAcquisitionSession" in the global configuration (none
+  // is made when there is none). `layout` and `viewOptions` are the main window's, not owned.
+  NewAcquisitionDialog(wxWindow* parent, CableLayout* layout, ViewOptions* viewOptions);
+  ~NewAcquisitionDialog() override;
 
+  // The constructor fills the controls.
+  bool TransferDataToWindow() override;
+  // At OK: the mode into the layout, the count (at least 1; in a common-offset survey at most
+  // the traces the views show), the roll-along window, then the group saved.
   bool TransferDataFromWindow() override;
 
-  CableLayout* layout;
-  ViewOptions* options;
-  int NoOfTraces;
-  wxChoice* surveyChoice = nullptr;
-  wxSpinCtrl* tracesControl = nullptr;
+  // The trace count, for the main window after OK.
+  int GetNoOfTraces() const { return m_noOfTraces; }
+
+  // "AcquistionMode" (spelled so in stored files) and "NoOfTraces" of "/NewAcquisitionSession";
+  // a null configuration reads or writes nothing. A stored mode outside 0-3 reads as Standard.
+  void LoadConfig(wxConfigBase* config);
+  void SaveConfig(wxConfigBase* config);
+
+ private:
+  // The trace count the spin control shows for `mode`, and whether the operator may change it.
+  void ApplyTraceCountRule(int mode);
+  void OnModeChoice(wxCommandEvent& event);
+
+  CableLayout* m_cableLayout;
+  ViewOptions* m_viewOptions;
+  int m_acquisitionMode;
+  int m_noOfTraces;
+
+  wxDECLARE_EVENT_TABLE();
 };

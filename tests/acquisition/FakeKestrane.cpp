@@ -128,25 +128,25 @@ void getBoardSerial(int board, char* buf, int size) {
 float getBatteryVoltage(void) {
   FAKE_LOCK;
   Log("getBatteryVoltage()");
-  return 12.5f;
+  return gScript.batteryVoltage;
 }
 
 float getAuxiliaryBatteryVoltage(void) {
   FAKE_LOCK;
   Log("getAuxiliaryBatteryVoltage()");
-  return 13.25f;
+  return gScript.auxBatteryVoltage;
 }
 
 bool isAuxPower(void) {
   FAKE_LOCK;
   Log("isAuxPower()");
-  return true;
+  return gScript.auxPower;
 }
 
 bool isCharging(void) {
   FAKE_LOCK;
   Log("isCharging()");
-  return true;
+  return gScript.charging;
 }
 
 void setPowerSave(bool on) {
@@ -230,12 +230,14 @@ void getSampleIntervalInfo(int interval_us, int* cutoff_hz, int* slope_db, float
 bool setSamplingState(bool on) {
   FAKE_LOCK;
   Log("setSamplingState(%d)", on ? 1 : 0);
+  gScript.samplingOn = on;
   return on;
 }
 
 bool getSamplingState(void) {
   FAKE_LOCK;
   Log("getSamplingState()");
+  if (gScript.samplingOn) return true;
   if (!gScript.triggered) return false;
   if (gScript.samplingLeft < 0) return true;
   if (gScript.samplingLeft == 0) return false;
@@ -279,7 +281,7 @@ bool getChannelSample(int channel, int* value) {
   FAKE_LOCK;
   Log("getChannelSample(%d)", channel);
   if (!value || channel < 0) return false;
-  *value = 100 + channel;
+  *value = gScript.channelSample ? gScript.channelSample(channel) : 100 + channel;
   return true;
 }
 

@@ -41,6 +41,14 @@ struct Script {
   bool triggered = false;      // a trigger is pending
   int samplingLeft = 0;        // polls of sampling still to come
 
+  float batteryVoltage = 12.5f;      // getBatteryVoltage
+  float auxBatteryVoltage = 13.25f;  // getAuxiliaryBatteryVoltage
+  bool auxPower = true;              // isAuxPower
+  bool charging = true;              // isCharging
+  // The noise monitor: getChannelSample's reading of a channel (from 0); default 100 + channel.
+  std::function<int(int channel)> channelSample;
+  bool samplingOn = false;  // setSamplingState: getSamplingState answers true while it is on
+
   bool gpsAnswers = false;
   int gpsFix = 0, gpsInUse = 0, gpsInView = 0;
   double latitude = 0, longitude = 0, altitude = 0;

@@ -247,9 +247,11 @@ TEST_F(CycleScenario, APendingArmTimesOutAfterAtLeastTheShortestTimeAndKeepsTheD
   setup.VerifyTimeout = 0;  // the shortest time-out, not none
   TriggerEveryArm(true);
   Open();
+  // Taken before the key: the time-out cannot start earlier, however late the test sees the
+  // pending state on a loaded machine.
+  const auto pending = Clock::now();
   Press(WXK_F2);
   ASSERT_TRUE(RunUntil([&] { return machine->GetStateId() == ARM_PENDING; }));
-  const auto pending = Clock::now();
   ASSERT_TRUE(RunUntil([&] { return !prompt.boxes.empty(); }));
   EXPECT_GE(Clock::now() - pending, std::chrono::milliseconds(80));
   EXPECT_EQ(Boxes(), Strings{"Error [80000300h]|Pending arm timed out!"});
@@ -527,20 +529,21 @@ TEST_F(CycleScenario, ASimulatedShotWithoutADriver) {
 }
 
 TEST_F(CycleScenario, TheRulesAreChosenByTheLayoutsMeasureMode) {
-  // Only the standard survey has rules of its own so far; every other mode gets them too.
   struct Case {
     int mode;
+    int rules;  // the survey type the rules made carry out
     const char* line;
   };
-  const Case cases[] = {{MEASURE_STANDARD, "Creating StandardRules"},
-                        {MEASURE_ROLL_ALONG, "Creating StandardRules (default)"},
-                        {MEASURE_COMMON_OFFSET, "Creating StandardRules (default)"},
-                        {7, "Creating StandardRules (default)"}};
+  const Case cases[] = {{MEASURE_STANDARD, MEASURE_STANDARD, "Creating StandardRules"},
+                        {MEASURE_ROLL_ALONG, MEASURE_ROLL_ALONG, "Creating RollAlongRules"},
+                        {MEASURE_OPTIMUM_OFFSET, MEASURE_OPTIMUM_OFFSET, "Creating OptimumOffsetRules"},
+                        {MEASURE_COMMON_OFFSET, MEASURE_COMMON_OFFSET, "Creating CommonOffsetRules"},
+                        {7, MEASURE_STANDARD, "Creating StandardRules (default)"}};
   for (const Case& tc : cases) {
     layout.MeasureMode = tc.mode;
     log.Clear();
     const auto made = CreateAcquisitionRules(&window, &setup, &layout, record.get());
-    EXPECT_EQ(made->MeasureMode(), MEASURE_STANDARD) << tc.mode;
+    EXPECT_EQ(made->MeasureMode(), tc.rules) << tc.mode;
     EXPECT_EQ(made->Frame(), &window);
     EXPECT_EQ(log.Lines(), Strings{tc.line}) << tc.mode;
   }

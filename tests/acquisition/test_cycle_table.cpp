@@ -342,7 +342,10 @@ class CycleTable : public CycleHarness {
 
     Act(cell.event, value);
     EXPECT_EQ(machine->GetStateId(), cell.next);
-    Pump(30);  // what the action queued reaches the recorder; a poll may add its event
+    // What the action queued reaches the recorder; a poll's event may take a while on a loaded
+    // machine, and anything queued beyond the expected items still shows after the pause.
+    RunUntil([&] { return recorder.items.size() >= cell.queued.size(); });
+    Pump(30);
 
     ASSERT_EQ(recorder.items.size(), cell.queued.size()) << "queued";
     for (size_t i = 0; i < cell.queued.size(); ++i) {
@@ -432,8 +435,8 @@ TEST_F(CycleTable, EveryHandledCellOfTheEventByStateTable) {
       {.name = "IDLE: F2 arms at once, also when verified", .start = Start::Idle, .tweak = armedInput,
        .event = EVENT_USER_ARM, .next = ARMED, .status = {kArmed}, .calls = kArm,
        .hooks = {"Pre_Arm", "Post_Init"}},
-      {.name = "IDLE: F3 only asks the rules", .start = Start::Idle, .event = EVENT_SAVE, .next = IDLE,
-       .hooks = {"Pre_Save"}},
+      {.name = "IDLE: F3 finds nothing to save and does not ask the rules", .start = Start::Idle,
+       .event = EVENT_SAVE, .next = IDLE},
       {.name = "IDLE: a changed record is repainted", .start = Start::Idle, .event = EVENT_RECORD_CHANGED,
        .next = IDLE, .check = [&] { EXPECT_EQ(recorder.repaints, 1); }},
       {.name = "IDLE: geophone test", .start = Start::Idle, .event = EVENT_GEOPHONE_TEST, .next = TESTING,
@@ -470,8 +473,24 @@ TEST_F(CycleTable, EveryHandledCellOfTheEventByStateTable) {
        .hooks = {"Pre_Save"}},
       {.name = "NOT_ARMED: Ctrl+F3 saves without asking", .start = Start::NotArmed, .event = EVENT_FORCE_SAVE,
        .next = SAVING, .queued = {C(wxID_SAVE, 1)}, .status = {kSaving}},
+      {.name = "NOT_ARMED: Ctrl+F3 in common offset is a save by the rules, never over the project file",
+       .start = Start::NotArmed, .tweak = [&] { tableRules->mode = MEASURE_COMMON_OFFSET; },
+       .event = EVENT_FORCE_SAVE, .next = SAVING, .queued = {E(EVENT_SAVED)}, .status = {kSaving},
+       .hooks = {"Pre_Save"}},
       {.name = "NOT_ARMED: Shift+F3", .start = Start::NotArmed, .event = EVENT_SAVE_AS, .next = SAVING,
        .queued = {C(wxID_SAVEAS, 0)}, .status = {kSaving}},
+      {.name = "NOT_ARMED: Shift+F3 in common offset stores the shot, then exports the project",
+       .start = Start::NotArmed, .tweak = [&] { tableRules->mode = MEASURE_COMMON_OFFSET; },
+       .event = EVENT_SAVE_AS, .next = SAVING, .queued = {C(wxID_SAVEAS, 0)}, .status = {kSaving},
+       .hooks = {"Pre_Save"}},
+      {.name = "NOT_ARMED: Shift+F3 in common offset when the shot could not be stored",
+       .start = Start::NotArmed,
+       .tweak = [&] {
+         tableRules->mode = MEASURE_COMMON_OFFSET;
+         tableRules->refuseSave = true;
+       },
+       .event = EVENT_SAVE_AS, .next = NOT_ARMED, .queued = {E(EVENT_FAILURE, 0)}, .status = {kData},
+       .hooks = {"Pre_Save"}},
       {.name = "NOT_ARMED: delete last shot answered No", .start = Start::NotArmed, .event = EVENT_DELETE_SHOT,
        .next = NOT_ARMED, .status = {kData}, .boxes = {"Confirm?|Delete last shot?"},
        .check = [&] { holdsShots(1); }},

@@ -290,8 +290,9 @@ TEST(TimeAxes, TicksEveryTenFiftyAndHundredSamplesFromTimeZero) {
   TraceViewGeometry trace;
   trace.Update(record.get(), 2, 600, 200, Font());
   ASSERT_EQ(trace.context.firstSample, -10);
-  const DrawList axis = trace.TimeAxis(0, 120, 0.001, Font());
+  const DrawList axis = trace.TimeAxis(0, 120, 0.001, 40, Font());
   EXPECT_EQ(Texts(axis), (std::vector<wxString>{"[ms]", "0.0", "200.0"}));
+  EXPECT_EQ(axis.texts[0].x, 40 + 1);  // in the corner, however far the view is scrolled
   const int y = 200 - trace.context.axisMargin, left = trace.context.timeMargin;
   EXPECT_EQ(axis.texts[1], (DrawText{left + 10 - 10, y + 11, "0.0", 0}));  // centred: 3 chars
   EXPECT_NE(

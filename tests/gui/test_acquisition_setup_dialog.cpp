@@ -51,6 +51,19 @@ using Calls = std::vector<std::string>;
 
 const Calls kDisarm = {"setArmState(0)", "setSamplingState(0)"};
 
+// The calls without those of the trigger test's ticks (status, arm), which the running test's
+// timer makes whenever the event loop runs 200 ms.
+Calls WithoutTicks(const Calls& calls) {
+  Calls left;
+  for (const std::string& call : calls) {
+    if (call != "getTrigStatus()" && call != "getStatus()" && call != "getArmState()" &&
+        call != "setArmState(1)") {
+      left.push_back(call);
+    }
+  }
+  return left;
+}
+
 // A record with a value other than the default in every field that has a control.
 AcquisitionSetup EveryFieldChanged() {
   AcquisitionSetup s;
@@ -180,7 +193,7 @@ TEST_F(AcquisitionSetupDialogTest, OpeningDisarmsOrStartsTheTriggerTestAndClosin
     fake_kestrane::ClearCalls();
     Open(c.page);
     PumpEvents(20);
-    EXPECT_EQ(fake_kestrane::Calls(), c.test ? Calls{} : kDisarm);
+    EXPECT_EQ(WithoutTicks(fake_kestrane::Calls()), c.test ? Calls{} : kDisarm);
     EXPECT_EQ(dialog->GetBookCtrl()->GetSelection(), c.selected);
     EXPECT_EQ(dialog->GetTrigTestTimer().IsRunning(), c.test);
     if (c.test) {
@@ -188,7 +201,7 @@ TEST_F(AcquisitionSetupDialogTest, OpeningDisarmsOrStartsTheTriggerTestAndClosin
     }
     fake_kestrane::ClearCalls();
     Close();
-    EXPECT_EQ(fake_kestrane::Calls(), c.test ? kDisarm : Calls{});
+    EXPECT_EQ(WithoutTicks(fake_kestrane::Calls()), c.test ? kDisarm : Calls{});
   }
 }
 
@@ -662,7 +675,7 @@ TEST_F(AcquisitionSetupDialogTest, CancelEscapeAndTheCloseBoxRestoreTheRecordOkK
     });
     EXPECT_EQ(result, c.result);
     // The trigger test ran: closing stops it with one disarm.
-    EXPECT_EQ(fake_kestrane::CallsNamed("setArmState"), Calls{"setArmState(0)"});
+    EXPECT_EQ(WithoutTicks(fake_kestrane::CallsNamed("setArmState")), Calls{"setArmState(0)"});
     if (c.result == wxID_CANCEL) {
       EXPECT_EQ(AcquisitionSetupFields(setup), AcquisitionSetupFields(before));
     } else {

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "FilesFixture.h"
+#include "gui/record/FrequencyView.h"
+#include "gui/record/RecordView.h"
+#include "gui/record/TraceView.h"
 #include "gui/app/EvtHandler.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/app/VelocityAnalyzerHandler.h"

@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
+#include <wx/statbox.h>
+
 #include "FilesFixture.h"
+#include "display/ViewBaseRules.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/app/VelocityAnalyzerHandler.h"
 #include "gui/geometry/LayoutGeometryDialog.h"
 #include "gui/geometry/ReceiverSpreadDialog.h"
 #include "gui/geometry/RecordGeometryDialog.h"
+#include "gui/record/RecordView.h"
 #include "gui/record/ViewOptionDialog.h"
 #include "gui/setup/AcquisitionSetupDialog.h"
 #include "gui/setup/FilterDialog.h"
@@ -91,7 +95,11 @@ TEST_F(MainCommandsTest, StackedDataAndSavedNoticesReachTheActiveWindow) {
   ASSERT_NE(acquisition, nullptr);
   acquisition->receivedEvents.clear();
   Command(ID_DATA_STACKED);
-  EXPECT_EQ(acquisition->recordView->traceInfoShown, 1);
+  // The current trace's line in the status bar.
+  const Trace* current = acquisition->record->Traces->Item(
+      static_cast<unsigned>(acquisition->recordView->GetCurrentTrace()));
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(acquisition->GetStatusText(0), TraceInfoLine(*current));
   Command(ID_RECORD_SAVED);
   PumpEvents(50);
   EXPECT_EQ(acquisition->receivedEvents,
@@ -153,24 +161,24 @@ TEST_F(MainCommandsTest, EverySetupCommandSavesAndTellsTheAcquisitionAlsoOnCance
         acquisition->stateId = kStateNotArmed;
         record->SelectedPosition = 5;
         wxTEST_DIALOG(Command(c.id), ExpectDialog<ReceiverSpreadDialog>(c.answer, [&](auto* d) {
-                        EXPECT_EQ(d->selectedPosition, 5);
-                        EXPECT_EQ(d->traces, record->Traces.get());
-                        EXPECT_EQ(d->traceMap, &frame->cableLayout.TraceMap);
-                        EXPECT_EQ(d->rowCount, frame->cableLayout.NrOfActiveTraces);
-                        EXPECT_EQ(d->columnMask, 7);
-                        EXPECT_FALSE(d->traceMapMode);
+                        EXPECT_EQ(d->Rows().GetSetup().selectedPosition, 5);
+                        EXPECT_EQ(d->Rows().GetTraces(), record->Traces.get());
+                        EXPECT_EQ(d->Rows().GetList(), &frame->cableLayout.TraceMap);
+                        EXPECT_EQ(d->Rows().GetSetup().rows, frame->cableLayout.NrOfActiveTraces);
+                        EXPECT_EQ(d->Rows().GetSetup().columnMask, 7);
+                        EXPECT_FALSE(d->Rows().IsTraceMapMode());
                       }));
         acquisition->stateId = kStateIdle;
         break;
       case ID_SETUP_LAYOUT_GEOMETRY:
         wxTEST_DIALOG(Command(c.id), ExpectDialog<LayoutGeometryDialog>(c.answer, [&](auto* d) {
-                        EXPECT_EQ(d->record, record);
-                        EXPECT_EQ(d->channelCount, frame->cableLayout.NrOfActiveTraces);
+                        EXPECT_EQ(d->GetRecord(), record);
+                        EXPECT_EQ(d->GetChannelCount(), frame->cableLayout.NrOfActiveTraces);
                       }));
         break;
       case ID_SETUP_HEADER_INFO:
         wxTEST_DIALOG(Command(c.id), ExpectDialog<HeaderInfoDialog>(c.answer, [&](auto* d) {
-                        EXPECT_EQ(d->header, &record->Header);
+                        EXPECT_EQ(d->GetHeader(), &record->Header);
                         record->Header.Client = "Setup client";
                       }));
         break;
@@ -198,10 +206,10 @@ TEST_F(MainCommandsTest, SetupWithoutAWindow) {
   // The spread form: the instrument's channels, nothing measured, every column.
   wxTEST_DIALOG(Command(ID_SETUP_RECEIVER_SPREAD),
                 ExpectDialog<ReceiverSpreadDialog>(wxID_OK, [&](ReceiverSpreadDialog* d) {
-                  EXPECT_EQ(d->traces, nullptr);
-                  EXPECT_EQ(d->rowCount, SystemConfig::GetInstance()->NumberOfChannels);
-                  EXPECT_EQ(d->highestTrace, 0);
-                  EXPECT_EQ(d->columnMask, 15);
+                  EXPECT_EQ(d->Rows().GetTraces(), nullptr);
+                  EXPECT_EQ(d->Rows().GetSetup().rows, SystemConfig::GetInstance()->NumberOfChannels);
+                  EXPECT_EQ(d->Rows().GetSetup().highestStoredTrace, 0);
+                  EXPECT_EQ(d->Rows().GetSetup().columnMask, 15);
                 }));
   EXPECT_EQ(frame->setupPage, -1);
   // Header info without an acquisition: no dialog, the settings saved all the same.
@@ -223,9 +231,15 @@ TEST_F(MainCommandsTest, EditorsMarkTheRecordTheyEdited) {
   frame->cableLayout.MeasureMode = MEASURE_COMMON_OFFSET;
   wxTEST_DIALOG(Command(ID_EDIT_LOCATIONS),
                 ExpectDialog<RecordGeometryDialog>(wxID_OK, [&](RecordGeometryDialog* d) {
-                  EXPECT_EQ(d->GetTitle(), "DAT_0003");
-                  EXPECT_EQ(d->record, fileRecord);
-                  EXPECT_EQ(d->traces, fileRecord->Traces.get());
+                  // The record's name heads the locations box.
+                  bool titled = false;
+                  for (wxWindow* child : d->GetChildren()) {
+                    if (auto* box = dynamic_cast<wxStaticBox*>(child)) {
+                      titled = titled || box->GetLabel().StartsWith("DAT_0003: ");
+                    }
+                  }
+                  EXPECT_TRUE(titled);
+                  EXPECT_EQ(d->GetRecord(), fileRecord);
                 }));
   EXPECT_TRUE(fileRecord->Modified);
   fileRecord->Modified = false;
@@ -268,8 +282,8 @@ TEST_F(MainCommandsTest, FirFilterMarksTheRecordOnlyOnOk) {
   const std::vector<double> original = record->Traces->Item(0)->Samples;
   wxTEST_DIALOG(Command(ID_FIR_FILTER),
                 ExpectDialog<FilterDialog>(wxID_CANCEL, [](FilterDialog* d) {
-                  EXPECT_EQ(d->option, 0);
-                  EXPECT_EQ(d->filter->Length, 31);
+                  EXPECT_EQ(d->GetOption(), 0);
+                  EXPECT_EQ(d->GetFilter()->Length, 31);
                 }));
   EXPECT_FALSE(record->Modified);
   EXPECT_EQ(record->Traces->Item(0)->Samples, original);

@@ -13,6 +13,9 @@
 
 #include "FilesFixture.h"
 #include "display/ProjectFiles.h"
+#include "gui/record/FrequencyView.h"
+#include "gui/record/RecordView.h"
+#include "gui/record/TraceView.h"
 #include "gui/app/GotoTraceDialogue.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/geometry/LayoutGeometryDialog.h"
@@ -154,10 +157,10 @@ TEST_F(ProjectsTest, NewCommonOffsetSurveyMakesAProjectAndStoresItsShots) {
   AcquisitionLink::PostEvent(window, AcquisitionLink::EVENT_TRACES_STORED);
   wxTEST_DIALOG(PumpEvents(50),
                 ExpectDialog<LayoutGeometryDialog>(wxID_CANCEL, [&](LayoutGeometryDialog* dialog) {
-                  EXPECT_EQ(dialog->layout, &frame->cableLayout);
-                  EXPECT_EQ(dialog->record, window->record);
-                  EXPECT_EQ(dialog->channelCount, 4);
-                  EXPECT_EQ(dialog->highestTrace, 4);
+                  EXPECT_EQ(dialog->GetLayout(), &frame->cableLayout);
+                  EXPECT_EQ(dialog->GetRecord(), window->record);
+                  EXPECT_EQ(dialog->GetChannelCount(), 4);
+                  EXPECT_EQ(dialog->GetHighestStoredTrace(), 4);
                 }));
   EXPECT_EQ(CurrentIndex(), 3);
 

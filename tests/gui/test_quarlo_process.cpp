@@ -1,14 +1,18 @@
 // The built Quarlo program as the operator starts it: one instance per user (a second start shows
-// its error, ends with 255 and touches nothing), the start-up log, and the settings written when
-// the main window is closed.
+// its error, ends with 255 and touches nothing), the start-up log, the settings written when
+// the main window is closed, and a reboot asked for from the File menu, handed on only once the
+// main window is gone.
 #include <gtest/gtest.h>
 
 #include <wx/utils.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
+#include "QuarloInstallation.h"
 #include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 #include "support/GuiTest.h"
@@ -21,36 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kTitle = "IVAK Quarlo Version 2.4.2.2611";
-
-struct Installation {
-  explicit Installation(const std::string& name) : root(quarlo_test::MakeTempDir(name)) {
-    fs::create_directories(root + "/inst/icons");
-    fs::create_directories(root + "/home");
-    fs::create_directories(root + "/work");
-    fs::copy_file(std::string(QUARLO_SOURCE_DIR) + "/icons/quarlo.ico",
-                  root + "/inst/icons/quarlo.ico");
-    env = {{"QUARLO_PATH", root + "/inst"},
-           {"HOME", root + "/home"},
-           {"XDG_CONFIG_HOME", root + "/home/.config"},
-           {"QUARLO_REGISTRY_USER", root + "/registry-user.ini"},
-           {"QUARLO_REGISTRY_MACHINE", root + "/registry-machine.ini"},
-           {"QUARLO_POWER_LOG", root + "/power.log"},
-           {"GDK_BACKEND", "x11"},
-           {"NO_AT_BRIDGE", "1"}};
-  }
-
-  std::unique_ptr<ChildProcess> Start(const std::string& output) const {
-    return std::make_unique<ChildProcess>(std::vector<std::string>{QUARLO_PROGRAM}, root + "/work",
-                                          env, root + "/" + output);
-  }
-
-  std::string Settings() const { return root + "/inst/Quarlo.txt"; }
-  std::string Log() const { return root + "/inst/Quarlo.log"; }
-
-  std::string root;
-  std::map<std::string, std::string> env;
-};
+const char* const kTitle = quarlo_test::kQuarloTitle;
+using quarlo_test::Installation;
 
 std::string Line(const std::string& text) { return "\n" + text + "\n"; }
 
@@ -97,7 +73,7 @@ TEST(QuarloProcess, OneInstancePerUserAndSettingsWrittenOnClose) {
   EXPECT_NE(settings.find(Line("WorkingDir=" + install.root + "/work")), std::string::npos);
   // The instance name is free again; no exit command asked for a reboot or power-off.
   EXPECT_FALSE(fs::exists(lockFile));
-  EXPECT_FALSE(fs::exists(install.root + "/power.log"));
+  EXPECT_FALSE(fs::exists(install.PowerLog()));
 
   // The next start finds its settings: the toolbar switch comes back as saved.
   {
@@ -111,4 +87,37 @@ TEST(QuarloProcess, OneInstancePerUserAndSettingsWrittenOnClose) {
   ASSERT_TRUE(quarlo_test::RequestClose(next));
   EXPECT_EQ(again->Wait(20000), 0);
   EXPECT_NE(ReadBytes(install.Settings()).find(Line("Toolbar=0")), std::string::npos);
+}
+
+TEST(QuarloProcess, RebootFromTheMenuHandedOnOnceTheWindowIsGone) {
+  Installation install("quarlo_reboot");
+  auto quarlo = install.Start("quarlo.out");
+  const unsigned long window = quarlo_test::WaitForWindow(quarlo->Pid(), kTitle);
+  ASSERT_NE(window, 0u) << ReadBytes(install.root + "/quarlo.out");
+
+  // File, then up from the first item round to "Reboot system", the last item but one.
+  ASSERT_TRUE(quarlo_test::PressKeys(window, "alt+f"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  quarlo_test::CommandOutput("xdotool key --delay 200 Up Up Return");
+  const unsigned long question = quarlo_test::WaitForWindow(quarlo->Pid(), "Shutdown");
+  ASSERT_NE(question, 0u) << "the reboot question";
+  EXPECT_FALSE(fs::exists(install.PowerLog())) << "nothing is handed on before the answer";
+
+  // Yes is the question's default. From then on the request may only appear once the main
+  // window has left the screen: the log is looked at before the window, so a request seen while
+  // the window still shows was written while it showed.
+  ASSERT_TRUE(quarlo_test::PressKeys(question, "Return"));
+  bool earlyRequest = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (quarlo->Running() && std::chrono::steady_clock::now() < deadline) {
+    const bool requested = fs::exists(install.PowerLog());
+    const bool shown = !quarlo_test::VisibleWindowsOf(quarlo->Pid()).empty();
+    earlyRequest = earlyRequest || (requested && shown);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(quarlo->Wait(1000), 0) << ReadBytes(install.root + "/quarlo.out");
+  EXPECT_FALSE(earlyRequest) << "the request was written while the main window still showed";
+  EXPECT_EQ(ReadBytes(install.PowerLog()), "reboot\n");
+  EXPECT_NE(ReadBytes(install.Settings()).find(Line("Toolbar=1")), std::string::npos)
+      << "the settings are saved on the way out";
 }

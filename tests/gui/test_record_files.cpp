@@ -27,6 +27,7 @@
 #include "gui/setup/NewAcquisitionDialog.h"
 #include "gui/setup/QuickBackupDlg.h"
 #include "records/SettingsValues.h"
+#include "support/DialogTest.h"
 #include "support/FileBytes.h"
 #include "support/OutputCapture.h"
 
@@ -202,8 +203,8 @@ TEST_F(RecordFilesTest, NewWithoutDriverShowsTheErrorWhileTheMessageIsUp) {
   EXPECT_TRUE(Tabs().empty());
   wxTEST_DIALOG(Command(wxID_NEW),
                 ExpectDialog<NewAcquisitionDialog>(wxID_OK, [](NewAcquisitionDialog* dialog) {
-                  dialog->surveyChoice->SetSelection(0);
-                  dialog->tracesControl->SetValue(6);
+                  quarlo_test::SelectChoice(dialog, ID_NEWACQ_MODE, 0);
+                  quarlo_test::SetSpin(dialog, ID_NEWACQ_TRACES, 6);
                   dialog->TransferDataFromWindow();
                 }));
   AcquisitionViewFrame* acquisition = frame->FindAcquisitionFrame();

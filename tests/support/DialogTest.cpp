@@ -70,8 +70,13 @@ void DumpWindow(wxWindow* window, int depth, std::ostringstream& out) {
     }
     out << " pages=" << Quoted(pages) << " selection=" << book->GetSelection();
   } else if (auto* items = dynamic_cast<wxItemContainer*>(window)) {
+    // An editable combo box holds its own text, which need not be an item of its list.
     const int selection = items->GetSelection();
-    out << " value=" << Quoted(selection == wxNOT_FOUND ? wxString() : items->GetString(selection));
+    auto* entry = dynamic_cast<wxTextEntry*>(window);
+    out << " value="
+        << Quoted(entry                    ? entry->GetValue()
+                  : selection == wxNOT_FOUND ? wxString()
+                                             : items->GetString(selection));
     wxString all;
     for (unsigned i = 0; i < items->GetCount(); ++i) all += (i ? "|" : "") + items->GetString(i);
     out << " items=" << Quoted(all);

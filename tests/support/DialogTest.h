@@ -16,9 +16,9 @@ namespace quarlo_test {
 // The control tree under `root`, one line per window in creation order, indented two blanks per
 // level: the id ("auto" for an id the toolkit made), the class, then what the window shows —
 // label="..." (static texts, buttons, boxes, check boxes, pages, the dialog's title),
-// value="..." (choice selection, spin, slider, check box, text), range=min..max (spin controls,
-// sliders), items="a|b|c" (choices and lists), pages="..." and selection=N (books) — and
-// "enabled"/"disabled" (IsEnabled) and "shown"/"hidden" (IsShown).
+// value="..." (choice selection, a combo box's text, spin, slider, check box, text),
+// range=min..max (spin controls, sliders), items="a|b|c" (choices and lists), pages="..." and
+// selection=N (books) — and "enabled"/"disabled" (IsEnabled) and "shown"/"hidden" (IsShown).
 std::string DumpControls(wxWindow* root);
 
 // EXPECTs that `actual` equals the golden file `goldenPath`, listing the lines that differ. On a

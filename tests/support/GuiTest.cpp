@@ -46,8 +46,8 @@ bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
 
 namespace {
 
-// What the X server shows in a screen rectangle, read with XGetImage from the root window: a
-// GTK screen device context left the following windows unpainted once its window was gone.
+// What the X server shows in a rectangle of the screen, read with XGetImage from the root window:
+// a GTK screen device context left the following windows unpainted once its window was gone.
 wxImage GrabRect(wxRect rect) {
   if (rect.width <= 0 || rect.height <= 0) return wxImage();
   Display* display = XOpenDisplay(nullptr);
@@ -75,22 +75,19 @@ wxImage GrabRect(wxRect rect) {
 
 wxImage GrabScreen(wxWindow* window, bool wholeWindow) {
   return GrabRect(wholeWindow ? window->GetScreenRect()
-                              : wxRect(window->ClientToScreen(wxPoint(0, 0)),
-                                       window->GetClientSize()));
+                              : wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize()));
 }
 
-// An X window's rectangle on the screen.
-wxRect ScreenRectOf(unsigned long window) {
+// The screen rectangle of another program's window.
+wxRect ForeignWindowRect(unsigned long window) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return wxRect();
   wxRect rect;
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, window, &attributes)) {
-    int x = 0;
-    int y = 0;
-    Window child;
-    XTranslateCoordinates(display, window, RootWindow(display, DefaultScreen(display)), 0, 0, &x,
-                          &y, &child);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child);
     rect = wxRect(x, y, attributes.width, attributes.height);
   }
   XCloseDisplay(display);
@@ -150,10 +147,10 @@ unsigned long SaveScreenshotOfTitled(const std::string& title, const std::string
   if (!window) return 0;
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
   // Let the dialog paint, then keep the first of two equal grabs.
-  wxImage image = GrabRect(ScreenRectOf(window));
+  wxImage image = GrabRect(ForeignWindowRect(window));
   for (int i = 0; i < 30; ++i) {
     PumpEvents(30);
-    wxImage next = GrabRect(ScreenRectOf(window));
+    wxImage next = GrabRect(ForeignWindowRect(window));
     const bool settled = SameImage(image, next);
     image = next;
     if (settled) break;
@@ -162,6 +159,22 @@ unsigned long SaveScreenshotOfTitled(const std::string& title, const std::string
     image.SaveFile(wxString::FromUTF8(ScreensDir() + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
   }
   return window;
+}
+
+std::string SaveWindowScreenshot(unsigned long window, const std::string& name) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+  // The other program paints on its own time: wait until two grabs agree, at most about 3 s.
+  wxImage image = GrabRect(ForeignWindowRect(window));
+  for (int i = 0; i < 30; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    wxImage next = GrabRect(ForeignWindowRect(window));
+    const bool settled = SameImage(image, next);
+    image = next;
+    if (settled && image.IsOk()) break;
+  }
+  const std::string path = ScreensDir() + "/" + name + ".png";
+  if (image.IsOk()) image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+  return path;
 }
 
 std::string CommandOutput(const std::string& command) {

@@ -1,6 +1,7 @@
 // Support for window tests under Xvfb: the event loop, pixel probes and screenshots into
 // build/screens/. The test main (gui_test_main.cpp) runs the tests inside a real wxApp.
 #pragma once
+#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/image.h>
@@ -19,6 +20,10 @@ inline void PrintTo(const wxColour& colour, std::ostream* out) {
 }
 
 namespace quarlo_test {
+
+// The test program's application object, made by the window-test main. A program that needs an
+// application of its own defines this function; the main's own (a plain wxApp) is the default.
+wxApp* MakeTestApp();
 
 // Dispatches pending events and idle handlers for about `ms` milliseconds.
 void PumpEvents(int ms = 50);
@@ -52,6 +57,9 @@ std::vector<unsigned long> VisibleWindowsOf(int pid);
 std::string WindowTitle(unsigned long window);
 // Waits until process `pid` shows a window whose title contains `title`; 0 after `timeoutMs`.
 unsigned long WaitForWindow(int pid, const std::string& title, int timeoutMs = 20000);
+// Writes what another program's window shows as build/screens/<name>.png, once its picture holds
+// still; returns the path.
+std::string SaveWindowScreenshot(unsigned long window, const std::string& name);
 // Asks a window to close, as a window manager's close button does (WM_DELETE_WINDOW).
 bool RequestClose(unsigned long window);
 // Gives a window the keyboard focus and presses keys in it (xdotool syntax: "Return").

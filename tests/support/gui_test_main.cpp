@@ -13,15 +13,9 @@
 
 #include "support/GuiTest.h"
 #include "support/TempHome.h"
+#include "support/WxAssertFailure.h"
 
 namespace {
-
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg) {
-  ADD_FAILURE_AT(file.utf8_str().data(), line)
-      << "wx assert in " << func.utf8_str().data() << ": " << cond.utf8_str().data() << " "
-      << msg.utf8_str().data();
-}
 
 class GuiTestApp : public wxApp {
  public:
@@ -32,6 +26,9 @@ class GuiTestApp : public wxApp {
 
 }  // namespace
 
+// The default; a test program's own definition takes its place.
+__attribute__((weak)) wxApp* quarlo_test::MakeTestApp() { return new GuiTestApp; }
+
 int main(int argc, char** argv) {
   const std::string home = quarlo_test::TempHome();
   setenv("GDK_BACKEND", "x11", 1);
@@ -41,13 +38,13 @@ int main(int argc, char** argv) {
     fprintf(stderr, "window tests need a display: run them under xvfb-run\n");
     return 1;
   }
-  wxApp::SetInstance(new GuiTestApp);
+  wxApp::SetInstance(quarlo_test::MakeTestApp());
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
     fprintf(stderr, "wx could not be initialised\n");
     return 1;
   }
   wxTheApp->SetExitOnFrameDelete(false);
-  wxSetAssertHandler(FailOnAssert);
+  wxSetAssertHandler(quarlo_test::FailOnWxAssert);
   wxConfigBase::DontCreateOnDemand();
   wxLog::SetActiveTarget(new wxLogStderr);
   wxInitAllImageHandlers();

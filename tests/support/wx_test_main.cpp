@@ -11,17 +11,7 @@
 #include <filesystem>
 
 #include "support/TempHome.h"
-
-namespace {
-
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg) {
-  ADD_FAILURE_AT(file.utf8_str().data(), line)
-      << "wx assert in " << func.utf8_str().data() << ": " << cond.utf8_str().data() << " "
-      << msg.utf8_str().data();
-}
-
-}  // namespace
+#include "support/WxAssertFailure.h"
 
 int main(int argc, char** argv) {
   const std::string home = quarlo_test::TempHome();
@@ -31,7 +21,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "wx could not be initialised\n");
     return 1;
   }
-  wxSetAssertHandler(FailOnAssert);
+  wxSetAssertHandler(quarlo_test::FailOnWxAssert);
   // Tests set a global configuration of their own; none is made behind their back.
   wxConfigBase::DontCreateOnDemand();
   wxLog::SetActiveTarget(new wxLogStderr);

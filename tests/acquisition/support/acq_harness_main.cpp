@@ -14,17 +14,7 @@
 #include <filesystem>
 
 #include "support/TempHome.h"
-
-namespace {
-
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg) {
-  ADD_FAILURE_AT(file.utf8_str().data(), line)
-      << "wx assert in " << func.utf8_str().data() << ": " << cond.utf8_str().data() << " "
-      << msg.utf8_str().data();
-}
-
-}  // namespace
+#include "support/WxAssertFailure.h"
 
 int main(int argc, char** argv) {
   const std::string home = quarlo_test::TempHome();
@@ -34,7 +24,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wx could not be initialised\n");
     return 1;
   }
-  wxSetAssertHandler(FailOnAssert);
+  wxSetAssertHandler(quarlo_test::FailOnWxAssert);
   wxConfigBase::DontCreateOnDemand();
   auto* settings = new wxFileConfig("Quarlo", "", home + "/Quarlo.txt", "", wxCONFIG_USE_LOCAL_FILE);
   settings->SetExpandEnvVars(false);

@@ -1,0 +1,74 @@
+// The optimum-offset survey's hooks.
+#include "acquisition/OptimumOffsetRules.h"
+
+#include <wx/log.h>
+
+#include "acquisition/AcquisitionController.h"
+#include "records/CableLayout.h"
+#include "records/SeismicRecord.h"
+
+bool OptimumOffsetRules::Pre_Init() {
+  wxLogMessage("OptimumOffsetRules::Pre_Init()");
+  return StandardRules::Pre_Init();
+}
+
+bool OptimumOffsetRules::Post_Init() {
+  wxLogMessage("OptimumOffsetRules::Post_Init()");
+  return StandardRules::Post_Init();
+}
+
+bool OptimumOffsetRules::Pre_Arm() {
+  wxLogMessage("OptimumOffsetRules::Pre_Arm()");
+  return StandardRules::Pre_Arm();
+}
+
+bool OptimumOffsetRules::Post_Arm() {
+  wxLogMessage("OptimumOffsetRules::Post_Arm()");
+  return StandardRules::Post_Arm();
+}
+
+bool OptimumOffsetRules::Post_Trig() {
+  wxLogMessage("OptimumOffsetRules::Post_Trig()");
+  return StandardRules::Post_Trig();
+}
+
+bool OptimumOffsetRules::Pre_Stack() {
+  wxLogMessage("OptimumOffsetRules::Pre_Stack()");
+  return StandardRules::Pre_Stack();
+}
+
+bool OptimumOffsetRules::Post_Stack() {
+  wxLogMessage("OptimumOffsetRules::Post_Stack()");
+  return StandardRules::Post_Stack();
+}
+
+bool OptimumOffsetRules::Pre_Save() {
+  wxLogMessage("OptimumOffsetRules::Pre_Save()");
+  TraceArray& traces = *Record()->Traces;
+  const unsigned count = traces.GetCount();
+  unsigned active = 0;
+  while (active < count && !traces.Item(active)->MapItem.stack) ++active;
+  if (active == count) {
+    Repaint();
+    return false;
+  }
+  traces.Item(active)->MapItem.stack = false;
+  if (active + 1 < count) {
+    TraceMapItem& next = traces.Item(active + 1)->MapItem;
+    next.stack = true;
+    next.on = true;
+    // The next trace collects a stack of its own: automatic saving counts its shots from 0.
+    Controller()->ShotCount = 0;
+    Repaint();
+    return false;
+  }
+  Repaint();
+  return true;
+}
+
+bool OptimumOffsetRules::Post_Save() {
+  wxLogMessage("OptimumOffsetRules::Post_Save()");
+  return StandardRules::Post_Save();
+}
+
+int OptimumOffsetRules::MeasureMode() const { return MEASURE_OPTIMUM_OFFSET; }

@@ -1,0 +1,224 @@
+// The record view on screen (run it on an X server, e.g. xvfb-run -s "-screen 0 1280x1024x24"):
+// a 1024 x 700 view of a 60 x 480000 record.
+//   - the paint of the whole view in each trace style (the picture drawn anew and shown, as after
+//     a change of focus) next to a plain fill of the same rows of RGB pixels;
+//   - the default view's full redraw (rescale and paint) against the 100 ms budget;
+//   - one move of the time cursor (its old and new rows repainted) next to copying that strip of
+//     the picture onto the window.
+// Each pair is measured back to back, the order alternating; the median of the per-pair ratios
+// is printed with its spread. Every measurement ends with a round trip to the X server, so that
+// what it sent there is drawn.
+#include <X11/Xlib.h>
+#include <wx/app.h>
+#include <wx/utils.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/evtloop.h>
+#include <wx/mdi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "bench/BenchTiming.h"
+#include "display/ViewOptions.h"
+#include "gui/app/WindowColours.h"
+#include "gui/record/RecordView.h"
+#include "gui/record/RecordViewFrame.h"
+#include "records/SeismicRecord.h"
+#include "records/SystemConfig.h"
+#include "tests/support/RandomSamples.h"
+
+namespace {
+
+constexpr int kTraces = 60;
+constexpr int kSamples = 480000;
+constexpr int kRounds = 9;
+constexpr int kWidth = 1024;
+constexpr int kHeight = 700;
+constexpr double kBudgetMs = 100.0;
+
+volatile unsigned char g_sink;
+
+// Runs what the toolkit has pending: events, paints and idle handlers.
+void Pump(int ms = 30) {
+  const auto end = bench::Clock::now() + std::chrono::milliseconds(ms);
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  do {
+    wxTheApp->ProcessPendingEvents();
+    while (loop->Pending()) loop->Dispatch();
+    loop->ProcessIdle();
+    wxMilliSleep(1);
+  } while (bench::Clock::now() < end);
+}
+
+// Waits until the X server has done everything the program sent it.
+void Sync() {
+  const wxDisplayInfo info = wxGetDisplayInfo();
+  if (info.type == wxDisplayX11 && info.dpy) XSync(static_cast<Display*>(info.dpy), False);
+}
+
+// A shot: noise on a DC offset on every trace and an arrival moving out across the spread.
+SeismicRecord* MakeRecord() {
+  auto* record = new SeismicRecord(nullptr, kTraces, false);
+  for (int t = 0; t < kTraces; ++t) {
+    Trace& trace = *record->Traces->Item(static_cast<unsigned>(t));
+    trace.Samples = quarlo_test::RandomSamples(kSamples, 100 + t);
+    const int arrival = 40 + 3 * t;
+    for (int k = 0; k < kSamples; ++k) {
+      double& x = trace.Samples[static_cast<size_t>(k)];
+      x = x * 200.0 + 1500.0;
+      if (k >= arrival && k < arrival + 400) x += 80000.0 * std::sin((k - arrival) * 0.05);
+    }
+    trace.SampleInterval = 0.00025;
+    trace.StackCount = 1;
+  }
+  return record;
+}
+
+// Seconds of f, ending with a round trip to the X server.
+template <typename F>
+double Timed(F&& f) {
+  Sync();
+  const auto start = bench::Clock::now();
+  f();
+  Sync();
+  return bench::Seconds(bench::Clock::now() - start);
+}
+
+void Report(const char* what, const std::vector<std::vector<double>>& times, const char* reference) {
+  std::printf("%-28s %8.2f ms   %-26s %8.3f ms   ratio %s\n", what, bench::MedianTime(times, 0) * 1e3,
+              reference, bench::MedianTime(times, 1) * 1e3,
+              bench::Describe(bench::RatioOf(times, 0, 1)).c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  wxApp::SetInstance(new wxApp);
+  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+    std::fprintf(stderr, "no display: run on an X server (xvfb-run)\n");
+    return 1;
+  }
+  wxConfigBase::DontCreateOnDemand();
+  wxGUIEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  wxLog::EnableLogging(false);
+  {
+    auto* parent = new wxMDIParentFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1200, 900));
+    parent->Show();
+    Pump();
+    auto* options = new ViewOptions(true);
+    auto* window = new RecordViewFrame(parent, "bench", MakeRecord(), options, "bench");
+    window->Show();
+    window->ShowDetails(false);
+    Pump();
+    RecordView* view = window->recordView;
+    // Grow the parent until the view's client area is 1024 x 700.
+    for (int i = 0; i < 5; ++i) {
+      const wxSize client = view->GetClientSize();
+      if (client == wxSize(kWidth, kHeight)) break;
+      parent->SetSize(parent->GetSize() + wxSize(kWidth, kHeight) - client);
+      Pump(300);
+    }
+    view->Refresh();
+    view->Update();
+    Pump();
+    const wxSize client = view->GetClientSize();
+    std::printf("record view %d x %d pixels, %d traces x %d samples, %d rounds\n", client.x,
+                client.y, kTraces, kSamples, kRounds);
+
+    const SystemConfig& system = *SystemConfig::GetInstance();
+    const wxColour colours[2] = {ToWx(system.PlotBackgroundColour),
+                                 ToWx(system.ActivePlotBackgroundColour)};
+    const wxColour foreground = ToWx(system.PlotForegroundColour);
+    int flip = 0;
+    // The whole view painted from a new picture: a change of its background asks for one.
+    auto paint = [&] {
+      return Timed([&] {
+        view->SetColours(colours[flip ^= 1], foreground);
+        view->Refresh(false);
+        view->Update();
+      });
+    };
+    std::vector<unsigned char> rgb(static_cast<size_t>(client.x) * client.y * 3);
+    auto fill = [&] {
+      return Timed([&] {
+        const RgbColour c = system.PlotBackgroundColour;
+        unsigned char* p = rgb.data();
+        for (int i = 0; i < client.x * client.y; ++i, p += 3) {
+          p[0] = c.red;
+          p[1] = c.green;
+          p[2] = c.blue;
+        }
+        g_sink = rgb[rgb.size() / 2];
+      });
+    };
+
+    const char* const styles[] = {"VAR+", "VAR-", "Wiggle", "Dotted"};
+    for (int style = 0; style < 4; ++style) {
+      options->TraceStyle = style;
+      window->UpdateViews();
+      paint();
+      char what[64];
+      std::snprintf(what, sizeof what, "paint, %s", styles[style]);
+      Report(what, bench::Interleaved(kRounds, {paint, fill}), "RGB fill of the rows");
+    }
+
+    // The default view (Normalize, VAR+): rescale and paint.
+    options->TraceStyle = 0;
+    options->Mode = 1;
+    std::vector<double> redraws;
+    for (int r = 0; r < kRounds; ++r) {
+      redraws.push_back(Timed([&] {
+        window->UpdateViews();
+        view->Refresh(false);
+        view->Update();
+      }));
+    }
+    const double redrawMs = bench::Median(redraws) * 1e3;
+    std::printf("%-28s %8.2f ms   budget %.0f ms: %s\n", "full redraw, default view", redrawMs,
+                kBudgetMs, redrawMs <= kBudgetMs ? "met" : "MISSED");
+
+    // The cursor: one '+' (its old and new rows repainted) against copying its strip of the
+    // picture onto the window.
+    view->SetFocus();
+    Pump();
+    wxBitmap picture(client.x, client.y);
+    {
+      wxMemoryDC memory(picture);
+      memory.SetBackground(wxBrush(colours[0]));
+      memory.Clear();
+    }
+    int row = view->GetCursorRow();
+    auto move = [&] {
+      return Timed([&] {
+        wxKeyEvent key(wxEVT_CHAR);
+        key.m_keyCode = '+';
+        key.SetEventObject(view);
+        view->GetEventHandler()->ProcessEvent(key);
+        view->acceleration.Reset();
+        row = view->GetCursorRow();
+      });
+    };
+    auto blit = [&] {
+      return Timed([&] {
+        wxClientDC dc(view);
+        wxMemoryDC memory(picture);
+        dc.Blit(0, std::max(row, 0), client.x, 1, &memory, 0, std::max(row, 0));
+      });
+    };
+    move();
+    Report("cursor move", bench::Interleaved(kRounds * 3, {move, blit}), "blit of its strip");
+
+    window->Destroy();
+    Pump();
+    parent->Destroy();
+    Pump();
+  }
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return 0;
+}

@@ -1,0 +1,157 @@
+// The layout of a printed record: scale, page box, context, pages, header and axis ticks.
+#include "display/PrintLayout.h"
+
+#include <wx/intl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "display/DisplayMath.h"
+#include "display/TimeTicks.h"
+#include "display/TranslatedFormat.h"
+#include "records/SeismicRecord.h"
+#include "records/TraceArray.h"
+
+namespace {
+
+int Truncated(double value) { return display::ClipToInt(value); }
+
+}  // namespace
+
+double PrintLayout::Scale(int printerPpiX, int printerPpiY, int screenPpiX, int screenPpiY) {
+  if (screenPpiX <= 0 || screenPpiY <= 0) return 1.0;
+  return std::min(static_cast<double>(printerPpiX) / screenPpiX,
+                  static_cast<double>(printerPpiY) / screenPpiY);
+}
+
+int PrintLayout::FontPoints(double scale) { return Truncated(kFontPoints * scale); }
+
+PageBox PrintLayout::Box(int printerPpiX, int printerPpiY, int pageWidth, int pageHeight,
+                         const PrintMargins& margins) {
+  const double px = printerPpiX / 25.4;
+  const double py = printerPpiY / 25.4;
+  PageBox box;
+  box.x = Truncated(margins.left * px);
+  box.y = Truncated(margins.top * py);
+  box.width = pageWidth - Truncated((margins.left + margins.right) * px);
+  box.height = pageHeight - Truncated((margins.top + margins.bottom) * py);
+  return box;
+}
+
+std::vector<HeaderItem> PrintLayout::Header(const SeismicRecord& record) {
+  const HeaderInfo& header = record.Header;
+  const Trace* first =
+      record.Traces && !record.Traces->IsEmpty() ? record.Traces->Item(0) : nullptr;
+  const double interval = first ? first->SampleInterval : 0.0;
+  const int samples = first ? static_cast<int>(first->GetSampleCount()) : 0;
+  const double delay = first ? first->Delay : 0.0;
+  const wxDateTime& time = header.AcquisitionTime;
+  const wxString date = time.IsValid() ? time.Format("%Y-%m-%d") : wxString();
+  const wxString clock = time.IsValid() ? time.Format("%X") : wxString();
+  return {
+      {1, 0, _("Instrument ID:")},
+      {25, 0, header.Instrument},
+      {1, 2, _("Record:")},
+      {25, 2, record.RecordName},
+      {60, 2, _("Date:")},
+      {70, 2, date},
+      {1, 3, _("Sample interval [ms]:")},
+      {25, 3, FormatArg(interval * 1000.0).Written("%.3f")},
+      {60, 3, _("Time:")},
+      {70, 3, clock},
+      {1, 4, _("No of samples:")},
+      {25, 4, FormatArg(samples).Written("%d")},
+      {1, 5, _("Delay [ms]:")},
+      {25, 5, FormatArg(delay * 1000.0).Written("%.3f")},
+      {1, 6, _("Lowcut filter:")},
+      {1, 7, _("Notch filter:")},
+      {110, 2, _("Job ID:")},
+      {125, 2, header.JobID},
+      {110, 3, _("Client:")},
+      {125, 3, header.Client},
+      {110, 4, _("Company:")},
+      {125, 4, header.Company},
+      {110, 5, _("Observer:")},
+      {125, 5, header.Observer},
+  };
+}
+
+wxString PrintLayout::PageLabel(int page, int pageCount) {
+  return TranslatedFormat("Page %d of %d", {page, pageCount});
+}
+
+std::vector<PageRows> PrintLayout::PageTable(int lastRow, double stretch, int timeMargin,
+                                             int boxHeight) {
+  const double s = std::max(stretch, 1.0);
+  const int end = std::max(lastRow, 0);
+  // A box lower than one row still moves on by a row a page.
+  const int rowsPerPage = std::max(Truncated(boxHeight / s), 1);
+  std::vector<PageRows> pages;
+  PageRows page{0, std::clamp(Truncated((boxHeight - timeMargin) / s), 0, end)};
+  pages.push_back(page);
+  while (page.last < end) {
+    page.first = page.last;
+    page.last = static_cast<int>(std::min<std::int64_t>(std::int64_t{page.first} + rowsPerPage, end));
+    pages.push_back(page);
+  }
+  return pages;
+}
+
+void PrintLayout::Prepare(const TraceArray* traces, int decimationFactor, double stretchFactor,
+                          double printScale, const PageBox& pageBox, int charWidth,
+                          int charHeight) {
+  scale = printScale;
+  stretch = std::max(stretchFactor, 1.0);
+  box = pageBox;
+  decimation = std::max(decimationFactor, 1);
+  sampleInterval = traces && !traces->IsEmpty() ? traces->Item(0)->SampleInterval : 0.0;
+  const int traceCount = traces ? static_cast<int>(traces->GetCount()) : 0;
+
+  context.SetTimeRange(traces, decimation);
+  lastRow = static_cast<int>(
+      std::clamp<std::int64_t>(std::int64_t{context.lastSample} - context.firstSample, 0, INT32_MAX));
+  headerMargin = charHeight * (kHeaderRows + 1);
+  context.timeMargin = headerMargin;
+  context.axisMargin = 8 * charWidth + Truncated(5 * scale);
+  context.traceSpacing = traceCount > 0 ? (box.width - context.axisMargin) / traceCount : 0;
+  context.amplitude = context.traceSpacing / 2;
+  pages = PageTable(lastRow, stretch, headerMargin, box.height);
+}
+
+PageRows PrintLayout::Rows(int page) const {
+  if (!HasPage(page)) return {};
+  return pages[static_cast<size_t>(page - 1)];
+}
+
+int PrintLayout::RowY(int page, int row) const {
+  return Truncated((static_cast<double>(row) - Rows(page).first) * stretch);
+}
+
+std::vector<PrintTick> PrintLayout::Ticks(int page) const {
+  const PageRows rows = Rows(page);
+  std::vector<PrintTick> ticks;
+  for (const TimeTick& tick : TimeTicks(std::max(rows.first, 0) + 1, rows.last + 1,
+                                        context.firstSample)) {
+    PrintTick printed;
+    printed.row = tick.index;
+    printed.y = RowY(page, tick.index);
+    switch (tick.kind) {
+      case TimeTick::Long:
+        printed.length = Truncated(6 * scale);
+        printed.grid = PrintTick::Grid::Solid;
+        printed.label = FormatArg(TickMilliseconds(tick.sample, decimation, sampleInterval))
+                            .Written("%8.1f");
+        break;
+      case TimeTick::Middle:
+        printed.length = Truncated(4 * scale);
+        printed.grid = PrintTick::Grid::Dotted;
+        break;
+      case TimeTick::Short:
+        printed.length = Truncated(2 * scale);
+        break;
+    }
+    ticks.push_back(printed);
+  }
+  return ticks;
+}

@@ -1,0 +1,150 @@
+// The main window's system monitor (one tick a second from the instrument into the status bar,
+// with the low-battery alarm and the automatic power-off) and the commands that end the program:
+// Exit, Reboot system, Power off system and the automatic shutdown.
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "acquisition/AcquisitionController.h"
+#include "acquisition/AcquisitionEvents.h"
+#include "display/NamedColours.h"
+#include "display/SystemMonitor.h"
+#include "display/TranslatedFormat.h"
+#include "gui/app/ControllerReadings.h"
+#include "gui/app/QuarloApp.h"
+#include "gui/app/QuarloFrame.h"
+#include "gui/app/QuarloIds.h"
+#include "gui/app/QuarloStatusBar.h"
+#include "gui/app/WindowColours.h"
+#include "gui/record/AcquisitionViewFrame.h"
+#include "records/SeismicRecord.h"
+#include "records/SystemConfig.h"
+
+namespace {
+
+AcquisitionViewFrame* FindAcquisitionWindow() {
+  return dynamic_cast<AcquisitionViewFrame*>(wxWindow::FindWindowByName("AcquisitionViewFrame"));
+}
+
+// The application object whose exit flags the commands set; none when the running application
+// is not the operator program's (window tests that make their own).
+QuarloApp* RunningApp() { return dynamic_cast<QuarloApp*>(wxApp::GetInstance()); }
+
+}  // namespace
+
+SystemMonitor& QuarloFrame::Monitor() {
+  static SystemMonitor monitor;
+  return monitor;
+}
+
+void QuarloFrame::OnSystemMonitorTimer(wxTimerEvent&) {
+  AcquisitionViewFrame* acquisition = FindAcquisitionWindow();
+  QuarloStatusBar* bar = GetQuarloStatusBar();
+
+  MonitorWindows windows;
+  windows.acquisitionWindow = acquisition != nullptr;
+  if (auto* active = dynamic_cast<RecordViewFrame*>(GetActiveChild()); active && active->record) {
+    windows.activeRecordWindow = true;
+    windows.activeRecordFlags = active->record->WarningFlags;
+  }
+  windows.noisyTrigWarning = acquisitionSetup.NoisyTrigWarning;
+  windows.earlyTrigWarning = acquisitionSetup.EarlyTrigWarning;
+  if (currentAcqRecord) {
+    if (currentAcqRecord->Project) {
+      windows.acquisitionRecord = MonitorWindows::Record::Project;
+      windows.projectName = currentAcqRecord->GetProjectName();
+      if (currentAcqRecord->Traces) windows.traceFileCount = currentAcqRecord->Traces->TraceFileCount;
+    } else {
+      windows.acquisitionRecord = MonitorWindows::Record::Record;
+      windows.recordNumber = currentAcqRecord->RecordNumber;
+    }
+  }
+  windows.nextRecordNumber = SystemConfig::GetInstance()->RecordNumber;
+  windows.measureModeName = cableLayout.GetMeasureModeName();
+  windows.referenceChannel = cableLayout.ReferenceChannel;
+
+  ControllerReadings readings(AcquisitionController::GetInstance());
+  const MonitorTick tick = Monitor().Tick(readings, windows, auxBatteryVoltage, batteryVoltage);
+
+  if (bar) {
+    for (const FieldWrite& write : tick.writes) {
+      if (write.background) {
+        bar->SetFieldColours(ToWx(*write.background), ToWx(NamedColours::kBlack), write.field);
+      }
+      if (write.text) bar->SetStatusText(*write.text, write.field);
+    }
+  }
+  for (int i = 0; i < tick.beeps; ++i) wxBell();
+  if (tick.stopAndSave && acquisition && acquisition->stateMachine) {
+    acquisition->stateMachine->PostEvent(EVENT_STOP_AND_SAVE);
+  }
+  if (tick.autoShutdown) QueueEvent(new wxCommandEvent(wxEVT_MENU, ID_AUTO_SHUTDOWN));
+}
+
+bool QuarloFrame::RequestClose() {
+  if (closeState_ != CloseState::None || destroying_ || IsBeingDeleted()) return false;
+  closeState_ = CloseState::Requested;
+  const bool closed = Close();
+  closeState_ = CloseState::None;
+  return closed;
+}
+
+void QuarloFrame::OnCloseGuard(wxCloseEvent& event) {
+  switch (closeState_) {
+    case CloseState::Requested:
+      // The close an exit command asked for: on to the close rules.
+      closeState_ = CloseState::Running;
+      event.Skip();
+      return;
+    case CloseState::None:
+      if (!event.CanVeto()) {
+        event.Skip();
+        return;
+      }
+      if (!RequestClose()) event.Veto();
+      return;
+    case CloseState::Asking:
+    case CloseState::Running:
+      // Timers and queued events run inside the questions of a close; a second close would ask
+      // about windows the first may already have scheduled for deletion.
+      if (event.CanVeto()) {
+        event.Veto();
+      } else {
+        event.Skip();
+      }
+      return;
+  }
+}
+
+bool QuarloFrame::ExitCommand(const char* logLine, const wxString& question,
+                              const wxString& caption) {
+  wxLogMessage("%s", logLine);
+  if (closeState_ != CloseState::None || destroying_ || IsBeingDeleted()) return false;
+  if (!question.empty() && promptBeforeExit) {
+    closeState_ = CloseState::Asking;
+    wxMessageDialog box(nullptr, question, caption, wxYES_NO | wxICON_QUESTION);
+    const int answer = box.ShowModal();
+    closeState_ = CloseState::None;
+    if (answer != wxID_YES) return false;
+  }
+  return RequestClose();
+}
+
+void QuarloFrame::OnExit(wxCommandEvent&) {
+  ExitCommand("QuarloFrame::OnExit", TranslatedFormat("Exit %s?", {"Quarlo"}), _("Exit"));
+}
+
+void QuarloFrame::OnReboot(wxCommandEvent&) {
+  if (!ExitCommand("QuarloFrame::OnReboot", _("Reboot system?"), _("Shutdown"))) return;
+  if (QuarloApp* app = RunningApp()) app->rebootOnExit = true;
+}
+
+void QuarloFrame::OnShutdown(wxCommandEvent&) {
+  if (!ExitCommand("QuarloFrame::OnShutdown", _("Power off system?"), _("Shutdown"))) return;
+  if (QuarloApp* app = RunningApp()) app->powerOffOnExit = true;
+}
+
+void QuarloFrame::OnAutoShutdown(wxCommandEvent&) {
+  if (!ExitCommand("QuarloFrame::OnAutoShutdown", wxString(), wxString())) return;
+  if (QuarloApp* app = RunningApp()) app->powerOffOnExit = true;
+}

@@ -1,0 +1,32 @@
+// The location grids' coordinate cell editor.
+#include "gui/geometry/LayoutGridCellFloatEditor.h"
+
+#include <wx/textctrl.h>
+#include <wx/valtext.h>
+
+LayoutGridCellFloatEditor::LayoutGridCellFloatEditor(int width, int precision)
+    : wxGridCellFloatEditor(width, precision), m_width(width), m_precision(precision) {}
+
+LayoutGridCellFloatEditor::~LayoutGridCellFloatEditor() = default;
+
+void LayoutGridCellFloatEditor::Create(wxWindow* parent, wxWindowID id,
+                                       wxEvtHandler* evtHandler) {
+  m_control = new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                             wxTE_PROCESS_ENTER | wxTE_PROCESS_TAB, wxDefaultValidator, "text");
+  wxGridCellEditor::Create(parent, id, evtHandler);
+}
+
+void LayoutGridCellFloatEditor::BeginEdit(int row, int col, wxGrid* grid) {
+  wxGridCellFloatEditor::BeginEdit(row, col, grid);
+  m_startText = Text()->GetValue();
+}
+
+bool LayoutGridCellFloatEditor::EndEdit(int row, int col, const wxGrid* grid,
+                                        const wxString& oldval, wxString* newval) {
+  if (Text()->GetValue() == m_startText) return false;
+  return wxGridCellFloatEditor::EndEdit(row, col, grid, oldval, newval);
+}
+
+wxGridCellEditor* LayoutGridCellFloatEditor::Clone() const {
+  return new LayoutGridCellFloatEditor(m_width, m_precision);
+}

@@ -1,0 +1,123 @@
+// The location grid's keys: the layout helper on Space, focus navigation on Tab, extrapolation on
+// Ctrl+Up and Ctrl+Down, and the refused label column.
+#include "gui/geometry/LayoutGridCtrl.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "display/GridCells.h"
+#include "display/LocationGridKeys.h"
+#include "gui/app/EvtHandler.h"
+#include "gui/geometry/LayoutGeometryHelper.h"
+
+namespace {
+
+// The grid's cells as the key rules see them: texts through the grid's table, read-only as the
+// grid's cell attributes say.
+class GridView : public GridCells {
+ public:
+  explicit GridView(wxGrid& grid) : m_grid(grid) {}
+  int GetRowCount() const override { return m_grid.GetNumberRows(); }
+  int GetColumnCount() const override { return m_grid.GetNumberCols(); }
+  wxString GetText(int row, int column) const override {
+    return Contains(row, column) ? m_grid.GetCellValue(row, column) : wxString();
+  }
+  void SetText(int row, int column, const wxString& text) override {
+    if (!IsReadOnly(row, column)) m_grid.SetCellValue(row, column, text);
+  }
+  bool IsReadOnly(int row, int column) const override {
+    return !Contains(row, column) || m_grid.IsReadOnly(row, column);
+  }
+
+ private:
+  wxGrid& m_grid;
+};
+
+// The windows of `window` that Tab can reach, in creation order, depth first; `grid` stands for
+// itself and its inner windows.
+void CollectTabStops(wxWindow* window, const wxWindow* grid, std::vector<wxWindow*>& stops) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (child->IsTopLevel() || !child->IsShown() || !child->IsEnabled()) continue;
+    if (child == grid || child->AcceptsFocusFromKeyboard()) {
+      stops.push_back(child);
+    } else {
+      CollectTabStops(child, grid, stops);
+    }
+  }
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(LayoutGridCtrl, wxGrid)
+  EVT_CHAR(LayoutGridCtrl::OnChar)
+  EVT_KEY_DOWN(LayoutGridCtrl::OnKeyDown)
+  EVT_GRID_SELECT_CELL(LayoutGridCtrl::OnSelectCell)
+wxEND_EVENT_TABLE()
+
+LayoutGridCtrl::LayoutGridCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                               const wxSize& size, long style, const wxString& name)
+    : wxGrid(parent, id, pos, size, style, name) {
+  PushEventHandler(new EvtHandler);
+}
+
+LayoutGridCtrl::~LayoutGridCtrl() { PopEventHandler(true); }
+
+void LayoutGridCtrl::UseTable(wxGridTableBase* table, int locationColumn) {
+  m_locationColumn = locationColumn;
+  SetTable(table, true, wxGridSelectCells);
+  // The toolkit puts the cursor on (0, 0) with a new table; it starts in the first column after
+  // the labels.
+  if (GetNumberRows() > 0 && GetNumberCols() > 1) SetGridCursor(0, 1);
+}
+
+void LayoutGridCtrl::MoveFocusOut(bool forward) {
+  // GTK's own focus chain (wxWindow::Navigate) would only move among the grid's inner windows,
+  // and a GTK dialog does not handle navigation events itself: the next control in the dialog's
+  // tab order is found here.
+  std::vector<wxWindow*> stops;
+  CollectTabStops(wxGetTopLevelParent(this), this, stops);
+  const auto self = std::find(stops.begin(), stops.end(), this);
+  if (self == stops.end() || stops.size() < 2) return;
+  const size_t at = static_cast<size_t>(self - stops.begin());
+  const size_t next = forward ? (at + 1) % stops.size() : (at + stops.size() - 1) % stops.size();
+  stops[next]->SetFocusFromKbd();
+}
+
+void LayoutGridCtrl::OnChar(wxKeyEvent& event) {
+  if (event.GetKeyCode() != WXK_SPACE) {
+    event.Skip();
+    return;
+  }
+  LayoutGeometryHelper helper(this, GetNumberRows());
+  helper.CentreOnParent(wxBOTH);
+  if (helper.ShowModal() != wxID_OK) return;
+  GridView cells(*this);
+  FillLocationColumns(cells, m_locationColumn, helper.Model());
+}
+
+void LayoutGridCtrl::OnKeyDown(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  if (key == WXK_TAB) {
+    MoveFocusOut(!event.ShiftDown());
+    return;
+  }
+  if ((key == WXK_UP || key == WXK_DOWN) && event.ControlDown()) {
+    GridView cells(*this);
+    ExtrapolateLocationCell(cells, GetGridCursorRow(), GetGridCursorCol(), key == WXK_UP);
+    if (key == WXK_UP) {
+      MoveCursorUp(false);
+    } else {
+      MoveCursorDown(false);
+    }
+    return;
+  }
+  event.Skip();
+}
+
+void LayoutGridCtrl::OnSelectCell(wxGridEvent& event) {
+  if (event.GetCol() == 0) {
+    event.Veto();
+    return;
+  }
+  event.Skip();
+}

@@ -1,0 +1,210 @@
+// FrequencyView: the current trace's spectrum, its picture, its cursor and its keys.
+#include "gui/record/FrequencyView.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/image.h>
+
+#include <algorithm>
+
+#include "display/CheckedViewOptions.h"
+#include "display/PixelCanvas.h"
+#include "display/TraceScaler.h"
+#include "display/ViewBaseRules.h"
+#include "display/ViewOptions.h"
+#include "gui/app/QuarloIds.h"
+#include "gui/app/WindowColours.h"
+#include "gui/record/RecordViewFrame.h"
+#include "gui/record/ViewPicture.h"
+#include "records/SystemConfig.h"
+#include "records/TraceArray.h"
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(FrequencyView, RecordViewBase)
+  EVT_CHAR(FrequencyView::OnChar)
+  EVT_PAINT(FrequencyView::OnPaint)
+  EVT_SIZE(FrequencyView::OnSize)
+  EVT_TIMER(ID_KEY_TIMER, FrequencyView::OnTimer)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+FrequencyView::FrequencyView(RecordViewFrame* frame, wxWindow* parent, const wxPoint& position,
+                             const wxSize& size, ViewOptions* options)
+    : RecordViewBase(frame, parent, ID_FREQUENCY_VIEW, position, size,
+                     wxVSCROLL | wxRAISED_BORDER | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE,
+                     "FrequencyView", options),
+      scaler(new TraceScaler(options, &geometry.context)) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  UpdateScaling();
+}
+
+FrequencyView::~FrequencyView() { delete scaler; }
+
+Trace* FrequencyView::CurrentTraceItem() const {
+  TraceArray* traces = Traces();
+  return traces ? traces->Item(static_cast<unsigned>(currentTrace)) : nullptr;
+}
+
+void FrequencyView::UpdateScaling() {
+  if (!initialised) return;
+  const wxSize client = GetClientSize();
+  metrics_ = MeasureText();
+  geometry.Update(client.x, client.y, metrics_);
+  if (Trace* trace = CurrentTraceItem()) {
+    scaler->ScaleSpectrum(trace, spectrum, pixels);
+  } else {
+    spectrum.clear();
+    pixels.clear();
+  }
+  ++generation_;
+  // The plot always fits the pane: the view never scrolls.
+  SetVirtualSize(0, 0);
+}
+
+void FrequencyView::SetCurrentTrace(int index) {
+  const TraceArray* traces = Traces();
+  if (traces && index >= 0 && index < static_cast<int>(traces->GetCount())) currentTrace = index;
+  UpdateScaling();
+  Refresh(false);
+  Update();
+}
+
+void FrequencyView::UpdateStatus() {
+  if (!HasKeyboardFocus()) return;
+  const Trace* trace = CurrentTraceItem();
+  SetStatusText(geometry.Readout(cursorX, options->MaxFreq, spectrum,
+                                 trace ? trace->SampleInterval : 0.0),
+                1);
+}
+
+bool FrequencyView::PictureCurrent(const wxSize& client) const {
+  return picture_.IsOk() &&
+         pictureKey_ == PictureKey{generation_, client.x, client.y, BackgroundRgb()};
+}
+
+void FrequencyView::RenderPicture(const wxSize& client) {
+  pictureKey_ = {generation_, client.x, client.y, BackgroundRgb()};
+  if (client.x <= 0 || client.y <= 0) {
+    picture_ = wxBitmap();
+    return;
+  }
+  const RgbColour background = pictureKey_.background;
+  const RgbColour foreground = SystemConfig::GetInstance()->PlotForegroundColour;
+  wxImage image(client.x, client.y, false);
+  PixelCanvas canvas(image.GetData(), client.x, client.y);
+  canvas.Fill(background);
+
+  std::vector<DrawText> texts;
+  const Trace* trace = CurrentTraceItem();
+  if (trace && geometry.context.timeMargin >= 0) {
+    const CheckedViewOptions o = CheckedViewOptions::Of(*options);
+    const DrawList axes = geometry.Axes(static_cast<int>(trace->Number), o.MaxFreq,
+                                        o.FFTDynamicRange, metrics_);
+    canvas.Draw(axes, 0, 0, foreground);
+    const DrawRect frame = geometry.Frame();
+    if (frame.width > 0 && frame.height > 0) {
+      DrawList outline;
+      const int right = frame.x + frame.width - 1, bottom = frame.y + frame.height - 1;
+      outline.Line(frame.x, frame.y, right, frame.y);
+      outline.Line(right, frame.y, right, bottom);
+      outline.Line(right, bottom, frame.x, bottom);
+      outline.Line(frame.x, bottom, frame.x, frame.y);
+      outline.Point(frame.x, frame.y);
+      canvas.Draw(outline, 0, 0, foreground);
+      // The curve stays inside the frame; a pane too small for a plot, or no frequency range,
+      // shows the frame alone.
+      canvas.SetClip(frame.x, frame.y, frame.width, frame.height);
+      canvas.Draw(geometry.Curve(pixels, trace->SampleInterval, o.MaxFreq), 0, 0, foreground);
+      canvas.ResetClip();
+    }
+    texts = axes.texts;
+  }
+  picture_ = PictureWithTexts(image, texts, 0, 0, frame ? frame->viewFont : wxNullFont,
+                              foreground);
+}
+
+void FrequencyView::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  if (!initialised) {
+    initialised = true;
+    UpdateScaling();
+  }
+  const wxSize client = GetClientSize();
+  if (!PictureCurrent(client)) RenderPicture(client);
+  if (picture_.IsOk()) {
+    dc.DrawBitmap(picture_, 0, 0);
+  } else {
+    dc.SetBackground(wxBrush(ToWx(BackgroundRgb())));
+    dc.Clear();
+  }
+  if (cursorX >= 0) {
+    const DrawLine line = geometry.CursorLine(cursorX);
+    dc.SetPen(wxPen(ToWx(MarkerRgb()), 1));
+    dc.DrawLine(line.x1, line.y1, line.x2, line.y2);
+  }
+  UpdateStatus();
+  ShowTraceInfo();
+}
+
+void FrequencyView::OnSize(wxSizeEvent& event) {
+  // A shown cursor stays shown, moved into the frame of the new size.
+  if (initialised) {
+    cursorX = FrequencyCursorAfterResize(cursorX, geometry.Left(), GetClientSize().x);
+  }
+  UpdateScaling();
+  UpdateStatus();
+  event.Skip();
+}
+
+void FrequencyView::OnTimer(wxTimerEvent&) { acceleration.Reset(); }
+
+void FrequencyView::RefreshColumns(int before, int after) {
+  const int height = GetClientSize().y;
+  for (int x : {before, after}) {
+    if (x >= 0) RefreshRect(wxRect(x, 0, 1, height), false);
+  }
+  Update();
+}
+
+void FrequencyView::OnChar(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  // '0' leaves a run of accelerated cursor keys going; any other key ends it.
+  if (CursorKeyEffectOf(key, true) == CursorKeyEffect::Reset) acceleration.Reset();
+  switch (key) {
+    case '+':
+    case '-':
+      MoveCursorKey(key == '+', event.ShiftDown());
+      break;
+    case WXK_UP:
+    case WXK_DOWN:
+      StepTrace(key == WXK_UP);
+      break;
+    case WXK_TAB:
+      NavigateByTab(event);
+      break;
+    default:
+      break;
+  }
+  event.Skip();
+}
+
+void FrequencyView::MoveCursorKey(bool plus, bool shift) {
+  keyTimer.StartOnce(CursorAcceleration::kResetMilliseconds);
+  const SystemConfig& config = *SystemConfig::GetInstance();
+  const int step = acceleration.Press(config.TimelineAcceleration, config.AccelerationDelay, shift,
+                                      std::max(GetClientSize().x, 1));
+  const int before = cursorX;
+  cursorX = MoveCursor(cursorX, step, plus, geometry.CursorLow(), geometry.CursorHigh());
+  if (cursorX != before) RefreshColumns(before, cursorX);
+  UpdateStatus();
+}
+
+void FrequencyView::StepTrace(bool up) {
+  const TraceArray* traces = Traces();
+  if (!traces || traces->GetCount() == 0) return;
+  currentTrace = WrapTrace(currentTrace, static_cast<int>(traces->GetCount()), up);
+  UpdateScaling();
+  Refresh(false);
+  Update();
+  SendWindowItem();
+  UpdateStatus();
+}

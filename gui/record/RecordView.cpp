@@ -1,0 +1,327 @@
+// RecordView: the whole record, its picture, its markers and its keys.
+#include "gui/record/RecordView.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+
+#include <algorithm>
+
+#include "display/CheckedViewOptions.h"
+#include "display/MenuIds.h"
+#include "display/NamedColours.h"
+#include "display/PixelCanvas.h"
+#include "display/TraceScaler.h"
+#include "display/ViewBaseRules.h"
+#include "display/ViewOptions.h"
+#include "gui/app/VelocityAnalyzerHandler.h"
+#include "gui/app/WindowColours.h"
+#include "gui/record/AcquisitionViewFrame.h"
+#include "gui/record/RecordViewFrame.h"
+#include "gui/record/ViewPicture.h"
+#include "records/SeismicRecord.h"
+#include "records/SystemConfig.h"
+#include "records/TraceArray.h"
+
+namespace {
+
+// The acquisition state above which a project record's traces are not paged (NOT_ARMED).
+constexpr int kStateNotArmed = 2;
+
+}  // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(RecordView, RecordViewBase)
+  EVT_CHAR(RecordView::OnChar)
+  EVT_PAINT(RecordView::OnPaint)
+  EVT_SIZE(RecordView::OnSize)
+  EVT_LEFT_DOWN(RecordView::OnLeftDown)
+  EVT_MOTION(RecordView::OnMotion)
+  EVT_TIMER(ID_KEY_TIMER, RecordView::OnTimer)
+  EVT_MENU(ID_VELOCITY_ANALYSIS, RecordView::OnVelocityAnalyzer)
+  EVT_COMMAND(ID_RECORD_VIEW, EVT_VELOCITY_ANALYZER, RecordView::OnVelocityAnalyzer)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+RecordView::RecordView(RecordViewFrame* frame, wxWindow* parent, const wxPoint& position,
+                       const wxSize& size, ViewOptions* options)
+    : RecordViewBase(frame, parent, ID_RECORD_VIEW, position, size,
+                     wxVSCROLL | wxRAISED_BORDER | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE,
+                     "RecordView", options),
+      scaler(new TraceScaler(options, &geometry.context)) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  UpdateScaling();
+}
+
+RecordView::~RecordView() { delete scaler; }
+
+int RecordView::ScrollOffset() const { return CalcUnscrolledPosition(wxPoint(0, 0)).y; }
+
+void RecordView::ScrollWindow(int, int, const wxRect*) { Refresh(false); }
+
+void RecordView::UpdateScaling() {
+  if (!initialised) return;
+  SetStatusText(_("Scaling traces ..."), 0);
+  Relayout(true);
+  SetStatusText(wxEmptyString, 0);
+}
+
+void RecordView::Relayout(bool rescale) {
+  TraceArray* traces = Traces();
+  const wxSize client = GetClientSize();
+  metrics_ = MeasureText();
+  geometry.Update(traces, CheckedViewOptions::Of(*options).DecimationFactor, client.x, client.y,
+                  metrics_);
+  if (rescale) {
+    if (traces) {
+      scaler->ScaleAll(traces, &scaledTraces);
+    } else {
+      scaledTraces.Clear();
+    }
+  }
+  laidOutWidth_ = client.x;
+  ++generation_;
+  SetVirtualSize(client.x, geometry.VirtualHeight());
+}
+
+void RecordView::SetCurrentTrace(int index) {
+  const TraceArray* traces = Traces();
+  if (!traces || index < 0 || index >= static_cast<int>(traces->GetCount())) return;
+  currentTrace = index;
+  RefreshHeader();
+}
+
+void RecordView::UpdateStatus() {
+  if (!HasKeyboardFocus()) return;
+  const TraceArray* traces = Traces();
+  const Trace* current = traces ? traces->Item(static_cast<unsigned>(currentTrace)) : nullptr;
+  SetStatusText(geometry.Readout(cursorRow, ScrollOffset(), current, options->ADCDisplayUnit), 1);
+}
+
+bool RecordView::PictureCurrent(const wxSize& client, int scroll) const {
+  return picture_.IsOk() &&
+         pictureKey_ == PictureKey{generation_, client.x, client.y, scroll, BackgroundRgb()};
+}
+
+void RecordView::RenderPicture(const wxSize& client, int scroll) {
+  pictureKey_ = {generation_, client.x, client.y, scroll, BackgroundRgb()};
+  if (client.x <= 0 || client.y <= 0) {
+    picture_ = wxBitmap();
+    return;
+  }
+  const SystemConfig& config = *SystemConfig::GetInstance();
+  const RgbColour background = pictureKey_.background;
+  const RgbColour foreground = config.PlotForegroundColour;
+  wxImage image(client.x, client.y, false);
+  PixelCanvas canvas(image.GetData(), client.x, client.y);
+  canvas.Fill(background);
+
+  std::vector<DrawText> texts;
+  const TraceArray* traces = Traces();
+  const int count = traces ? std::min({geometry.TraceCount(), static_cast<int>(traces->GetCount()),
+                                       static_cast<int>(scaledTraces.size())})
+                           : 0;
+  if (count > 0) {
+    const CheckedViewOptions o = CheckedViewOptions::Of(*options);
+    const auto rows = geometry.PaintRows(0, client.y, scroll);
+    for (int i = 0; i < count; ++i) {
+      const Trace& trace = *traces->Item(static_cast<unsigned>(i));
+      if (!trace.MapItem.on) continue;
+      const DrawList lines = RecordTraceLines(scaledTraces[static_cast<size_t>(i)], rows.first,
+                                              rows.last, o.TraceStyle, trace.StackCount > 0);
+      const DrawPoint origin = geometry.TraceOrigin(i);
+      canvas.Draw(lines, origin.x, origin.y - scroll,
+                  trace.OwnProject ? foreground : NamedColours::kRed);
+    }
+    // The header band stays clear of the traces; the axis starts at the first row below it, so
+    // that its unit label stands in the band above the axis.
+    canvas.FillRect(0, 0, client.x, geometry.context.timeMargin, background);
+    const DrawList axis =
+        geometry.TimeAxis(geometry.CursorRow(geometry.context.timeMargin, scroll), rows.last,
+                          traces->Item(0)->SampleInterval, o.ShowTicLines, client.x, metrics_);
+    canvas.Draw(axis, 0, -scroll, foreground);
+    texts = axis.texts;
+  }
+  picture_ = PictureWithTexts(image, texts, 0, -scroll, frame ? frame->viewFont : wxNullFont,
+                              foreground);
+}
+
+void RecordView::DrawMarkers(wxDC& dc, int scroll) {
+  const TraceArray* traces = Traces();
+  const int count = traces ? std::min(geometry.TraceCount(), static_cast<int>(traces->GetCount())) : 0;
+  if (count <= 0) return;
+  const SystemConfig& config = *SystemConfig::GetInstance();
+  const wxColour foreground = ToWx(config.PlotForegroundColour);
+  const wxColour marker = ToWx(MarkerRgb());
+
+  const RecordViewGeometry::HeaderBand band =
+      geometry.Header(*traces, currentTrace, scroll, frame && frame->ShowSpreadMarkers());
+  dc.SetPen(wxPen(foreground, 1));
+  for (const DrawRect& r : band.spread.rects) {
+    dc.SetBrush(wxBrush(r.filled ? foreground : ToWx(config.PlotBackgroundColour)));
+    dc.DrawRectangle(r.x, r.y, r.width, r.height);
+  }
+  dc.SetPen(wxPen(marker, 1));
+  dc.SetBrush(wxBrush(marker));
+  for (const DrawLine& l : band.marker.lines) dc.DrawLine(l.x1, l.y1, l.x2, l.y2);
+  for (const DrawPoint& p : band.marker.points) dc.DrawPoint(p.x, p.y);
+  if (!band.number.text.empty()) {
+    dc.SetTextForeground(foreground);
+    dc.DrawText(band.number.text, band.number.x, band.number.y);
+  }
+
+  if (cursorRow >= 0) {
+    const int y = scroll + cursorRow;
+    dc.DrawLine(0, y, GetClientSize().x, y);
+  }
+
+  dc.SetPen(wxPen(marker, 2));
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  for (int i = 0; i < count; ++i) {
+    const Trace& trace = *traces->Item(static_cast<unsigned>(i));
+    if (!trace.MapItem.on) continue;
+    const DrawList pick = geometry.PickMarker(trace, i, scroll);
+    for (const DrawCircle& c : pick.circles) dc.DrawCircle(c.x, c.y, c.diameter / 2);
+    for (const DrawLine& l : pick.lines) dc.DrawLine(l.x1, l.y1, l.x2, l.y2);
+  }
+}
+
+void RecordView::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  if (!initialised) {
+    initialised = true;
+    UpdateScaling();
+  }
+  const wxSize client = GetClientSize();
+  const int scroll = ScrollOffset();
+  if (!PictureCurrent(client, scroll)) RenderPicture(client, scroll);
+  if (picture_.IsOk()) dc.DrawBitmap(picture_, 0, 0);
+  PrepareViewDC(dc);
+  DrawMarkers(dc, scroll);
+  DrawVelocityLine(dc, scroll);
+  if (wxWindow* analyzer = wxWindow::FindWindowByName("VelocityAnalyzer")) {
+    wxQueueEvent(analyzer, new wxCommandEvent(EVT_VELOCITY_REDRAW, 0));
+  }
+  // The cursor stays on its window row: after a scroll it reads another time.
+  UpdateStatus();
+  ShowTraceInfo();
+}
+
+void RecordView::OnSize(wxSizeEvent& event) {
+  if (initialised) {
+    // The deflections depend on the width only: a new height needs the layout, not the scaling.
+    if (GetClientSize().x != laidOutWidth_) {
+      UpdateScaling();
+    } else {
+      Relayout(false);
+    }
+  }
+  event.Skip();
+}
+
+void RecordView::RefreshCursorRows(int before, int after) {
+  const int width = GetClientSize().x;
+  for (int row : {before, after}) {
+    if (row >= 0) RefreshRect(wxRect(0, row, width, 1), false);
+  }
+  Update();
+}
+
+void RecordView::RefreshHeader() {
+  RefreshRect(wxRect(0, 0, GetClientSize().x, std::max(geometry.context.timeMargin, 0)), false);
+  Update();
+}
+
+void RecordView::OnTimer(wxTimerEvent&) { acceleration.Reset(); }
+
+void RecordView::OnChar(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  if (CursorKeyEffectOf(key, false) == CursorKeyEffect::Reset) acceleration.Reset();
+  switch (key) {
+    case '+':
+    case '-':
+      MoveCursorKey(key == '+', event.ShiftDown());
+      break;
+    case '.':
+      PickAtCursor();
+      break;
+    case WXK_TAB:
+      NavigateByTab(event);
+      break;
+    case WXK_HOME:
+    case WXK_END:
+    case WXK_LEFT:
+    case WXK_RIGHT:
+      TraceKey(key);
+      break;
+    default:
+      break;
+  }
+  // Every key goes on: Space to the context menu, Home, End and the others to the scrolling.
+  event.Skip();
+}
+
+void RecordView::MoveCursorKey(bool plus, bool shift) {
+  keyTimer.StartOnce(CursorAcceleration::kResetMilliseconds);
+  const SystemConfig& config = *SystemConfig::GetInstance();
+  const int step = acceleration.Press(config.TimelineAcceleration, config.AccelerationDelay, shift,
+                                      std::max(GetClientSize().y, 1));
+  const int before = cursorRow;
+  cursorRow = MoveCursor(cursorRow, step, plus, geometry.CursorLow(), geometry.CursorHigh());
+  if (cursorRow != before) RefreshCursorRows(before, cursorRow);
+  UpdateStatus();
+}
+
+void RecordView::PickAtCursor() {
+  TraceArray* traces = Traces();
+  Trace* trace = traces ? traces->Item(static_cast<unsigned>(currentTrace)) : nullptr;
+  if (!trace || cursorRow < 0) return;
+  const int sample = geometry.PickAt(*trace, cursorRow, ScrollOffset());
+  if (sample < 0) return;
+  trace->Pick = sample;
+  if (frame) frame->RepaintViews();
+}
+
+bool RecordView::PagingAllowed() const {
+  const bool project = frame && frame->record && frame->record->Project;
+  if (!project) return true;
+  auto* acquisition =
+      dynamic_cast<AcquisitionViewFrame*>(wxWindow::FindWindowByName("AcquisitionViewFrame"));
+  return RecordViewPagingAllowed(true, acquisition != nullptr,
+                                 acquisition && acquisition->GetStateId() > kStateNotArmed);
+}
+
+void RecordView::TraceKey(int keyCode) {
+  TraceArray* traces = Traces();
+  if (!traces) return;
+  const bool paging = keyCode == WXK_LEFT || keyCode == WXK_RIGHT;
+  const TraceKeyResult result = RecordViewTraceKey(
+      keyCode, currentTrace, static_cast<int>(traces->GetCount()), paging && PagingAllowed(),
+      [&](int direction) { return traces->StepTraceFiles(direction, frame->record); });
+  if (!result.handled) return;
+  currentTrace = result.currentTrace;
+  if (result.rescale) {
+    UpdateScaling();
+    Refresh(false);
+  }
+  RefreshHeader();
+  SendWindowItem();
+}
+
+void RecordView::SelectTraceAt(const wxPoint& position) {
+  const int index = geometry.TraceAt(position.x, position.y);
+  if (index < 0) return;
+  currentTrace = index;
+  RefreshHeader();
+  SendWindowItem();
+}
+
+void RecordView::OnLeftDown(wxMouseEvent& event) {
+  SelectTraceAt(event.GetPosition());
+  event.Skip();
+}
+
+void RecordView::OnMotion(wxMouseEvent& event) {
+  if (event.Dragging()) SelectTraceAt(event.GetPosition());
+  event.Skip();
+}

@@ -1,0 +1,99 @@
+// The upper pane of a record window: every trace side by side, time running down one pixel row
+// per decimated sample, with the time axis at the left, the header band with the current-trace
+// marker (and, in the acquisition window, each trace's stack and polarity), a time cursor moved
+// by '+' and '-' with its readout, and the first-break picks, set with '.'.
+//
+// The traces and the axis are a picture kept for the view's size and scroll position and drawn
+// again only when the data, the scaling, the options, the colours, the size or the scroll
+// position change; the header marks, the cursor and the picks are painted over it from the
+// view's state, and a change of them repaints only the rows it touches.
+#pragma once
+
+#include <wx/bitmap.h>
+
+#include "display/CursorAcceleration.h"
+#include "display/RecordViewGeometry.h"
+#include "display/ScaledTraces.h"
+#include "display/TextMetrics.h"
+#include "gui/record/RecordViewBase.h"
+
+class TraceScaler;
+class VelocityLine;
+
+class RecordView : public RecordViewBase {
+ public:
+  RecordView(RecordViewFrame* frame, wxWindow* parent, const wxPoint& position, const wxSize& size,
+             ViewOptions* options);
+  ~RecordView() override;
+
+  // Geometry and scaled traces anew from the record and the options (nothing before the first
+  // paint); the picture is drawn again at the next paint.
+  void UpdateScaling();
+  // Takes an index of an existing trace and repaints the header band at once; any other index
+  // is ignored.
+  void SetCurrentTrace(int index);
+  // "Record view: t=... ms, A/D=..." into status field 1 while the view has the keyboard focus.
+  void UpdateStatus() override;
+
+  // The window row of the time cursor, -1 when hidden.
+  int GetCursorRow() const { return cursorRow; }
+  // Pixels the content is scrolled down.
+  int ScrollOffset() const;
+  // A scroll repaints the whole view from a new picture, so the fixed header band and the
+  // cursor, which belongs to the window, stay where they are.
+  void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
+
+  void OnChar(wxKeyEvent& event);
+  void OnPaint(wxPaintEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnLeftDown(wxMouseEvent& event);
+  void OnMotion(wxMouseEvent& event);
+  void OnTimer(wxTimerEvent& event);
+  // The velocity analysis from the current trace and the time cursor, until its dialog closes.
+  void OnVelocityAnalyzer(wxCommandEvent& event);
+
+  // The window rectangle the velocity line covers (empty without a line).
+  wxRect VelocityLineRect() const;
+
+  RecordViewGeometry geometry;  // holds the scaler's ViewContext
+  ScaledTraces scaledTraces;
+  TraceScaler* scaler;
+  int cursorRow = -1;
+  CursorAcceleration acceleration;
+  // The line of an open velocity analysis, painted over the picture; not owned.
+  VelocityLine* velocityLine = nullptr;
+
+ private:
+  // The geometry for the client size; with `rescale` the traces scaled anew.
+  void Relayout(bool rescale);
+  // Whether the kept picture was drawn from the current state.
+  bool PictureCurrent(const wxSize& client, int scroll) const;
+  void RenderPicture(const wxSize& client, int scroll);
+  // The header marks, the cursor and the picks, in scrolled coordinates.
+  void DrawMarkers(wxDC& dc, int scroll);
+  void DrawVelocityLine(wxDC& dc, int scroll);
+  // Repaints, at once, the window rows of a cursor before and after a move.
+  void RefreshCursorRows(int before, int after);
+  void RefreshHeader();
+  void MoveCursorKey(bool plus, bool shift);
+  void PickAtCursor();
+  void TraceKey(int keyCode);
+  void SelectTraceAt(const wxPoint& position);
+  bool PagingAllowed() const;
+
+  TextMetrics metrics_;
+  int laidOutWidth_ = -1;
+  // The picture and what it was drawn from.
+  wxBitmap picture_;
+  unsigned generation_ = 0;  // counts rescales and option changes
+  struct PictureKey {
+    unsigned generation = ~0u;
+    int width = -1;
+    int height = -1;
+    int scroll = -1;
+    RgbColour background;
+    bool operator==(const PictureKey&) const = default;
+  } pictureKey_;
+
+  wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,259 @@
+// TraceView: the current trace, its picture, its cursors and its keys.
+#include "gui/record/TraceView.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/image.h>
+
+#include <algorithm>
+
+#include "display/CheckedViewOptions.h"
+#include "display/PixelCanvas.h"
+#include "display/TraceScaler.h"
+#include "display/ViewBaseRules.h"
+#include "display/ViewOptions.h"
+#include "gui/app/QuarloIds.h"
+#include "gui/app/WindowColours.h"
+#include "gui/record/RecordViewFrame.h"
+#include "gui/record/ViewPicture.h"
+#include "records/SystemConfig.h"
+#include "records/TraceArray.h"
+
+namespace {
+
+constexpr int kNormalizeMode = 1;
+
+}  // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(TraceView, RecordViewBase)
+  EVT_CHAR(TraceView::OnChar)
+  EVT_PAINT(TraceView::OnPaint)
+  EVT_SIZE(TraceView::OnSize)
+  EVT_TIMER(ID_KEY_TIMER, TraceView::OnTimer)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+TraceView::TraceView(RecordViewFrame* frame, wxWindow* parent, const wxPoint& position,
+                     const wxSize& size, ViewOptions* options)
+    : RecordViewBase(frame, parent, ID_TRACE_VIEW, position, size,
+                     wxVSCROLL | wxRAISED_BORDER | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE,
+                     "TraceView", options),
+      scaler(new TraceScaler(options, &geometry.context)) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  UpdateScaling();
+}
+
+TraceView::~TraceView() { delete scaler; }
+
+int TraceView::ScrollOffset() const { return CalcUnscrolledPosition(wxPoint(0, 0)).x; }
+
+void TraceView::ScrollWindow(int, int, const wxRect*) { Refresh(false); }
+
+Trace* TraceView::CurrentTraceItem() const {
+  TraceArray* traces = Traces();
+  return traces ? traces->Item(static_cast<unsigned>(currentTrace)) : nullptr;
+}
+
+void TraceView::UpdateScaling() {
+  if (!initialised) return;
+  TraceArray* traces = Traces();
+  const wxSize client = GetClientSize();
+  metrics_ = MeasureText();
+  const CheckedViewOptions o = CheckedViewOptions::Of(*options);
+  geometry.Update(traces, o.DecimationFactor, client.x, client.y, metrics_);
+  if (Trace* trace = CurrentTraceItem()) {
+    // The record's peak matters only to Normalize with global scaling; it is a pass over every
+    // trace, so it is not taken otherwise.
+    const double peak =
+        o.Mode == kNormalizeMode && o.GlobalScaling ? TraceScaler::GlobalPeak(traces) : 0.0;
+    scaler->ScaleTrace(trace, pixels, peak);
+  } else {
+    pixels.clear();
+  }
+  ++generation_;
+  // The view scrolls over the record's time only; its height is always the client height.
+  SetVirtualSize(geometry.VirtualWidth(), 0);
+}
+
+void TraceView::SetCurrentTrace(int index) {
+  const TraceArray* traces = Traces();
+  if (traces && index >= 0 && index < static_cast<int>(traces->GetCount())) currentTrace = index;
+  UpdateScaling();
+  Refresh(false);
+  Update();
+}
+
+void TraceView::UpdateStatus() {
+  if (!HasKeyboardFocus()) return;
+  SetStatusText(geometry.Readout(cursorX, referenceX, ScrollOffset(), CurrentTraceItem(),
+                                 options->ADCDisplayUnit),
+                1);
+}
+
+bool TraceView::PictureCurrent(const wxSize& client, int scroll) const {
+  return picture_.IsOk() &&
+         pictureKey_ == PictureKey{generation_, client.x, client.y, scroll, BackgroundRgb()};
+}
+
+void TraceView::RenderPicture(const wxSize& client, int scroll) {
+  pictureKey_ = {generation_, client.x, client.y, scroll, BackgroundRgb()};
+  if (client.x <= 0 || client.y <= 0) {
+    picture_ = wxBitmap();
+    return;
+  }
+  const RgbColour background = pictureKey_.background;
+  const RgbColour foreground = SystemConfig::GetInstance()->PlotForegroundColour;
+  wxImage image(client.x, client.y, false);
+  PixelCanvas canvas(image.GetData(), client.x, client.y);
+  canvas.Fill(background);
+
+  std::vector<DrawText> texts;
+  const Trace* trace = CurrentTraceItem();
+  if (trace && geometry.context.timeMargin >= 0) {
+    const CheckedViewOptions o = CheckedViewOptions::Of(*options);
+    const TraceViewGeometry::ColumnRange columns = geometry.PaintColumns(0, client.x, scroll);
+    // Column c stands at window x = timeMargin + c - scroll, its deflection upward from y0.
+    const DrawPoint origin = geometry.TraceOrigin();
+    canvas.Draw(TraceViewLines(pixels, columns.first, columns.last, o.TraceStyle),
+                origin.x - scroll, origin.y, foreground);
+    // The amplitude axis stands in its own strip, which does not scroll.
+    canvas.FillRect(0, 0, geometry.context.timeMargin, client.y, background);
+    const DrawList amplitude =
+        geometry.AmplitudeAxis(static_cast<int>(trace->Number), scroll, metrics_);
+    canvas.Draw(amplitude, -scroll, 0, foreground);
+    const DrawList time =
+        geometry.TimeAxis(columns.first, columns.last, trace->SampleInterval, scroll, metrics_);
+    canvas.Draw(time, -scroll, 0, foreground);
+    texts = amplitude.texts;
+    texts.insert(texts.end(), time.texts.begin(), time.texts.end());
+  }
+  picture_ = PictureWithTexts(image, texts, -scroll, 0, frame ? frame->viewFont : wxNullFont,
+                              foreground);
+}
+
+void TraceView::DrawMarkers(wxDC& dc, int scroll) {
+  const wxColour marker = ToWx(MarkerRgb());
+  const int height = GetClientSize().y;
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  if (cursorX >= 0) {
+    dc.SetPen(wxPen(marker, 1));
+    dc.DrawLine(cursorX, 0, cursorX, height);
+  }
+  if (const Trace* trace = CurrentTraceItem(); trace && geometry.context.timeMargin >= 0) {
+    const DrawList pick = geometry.PickMarker(*trace, scroll);
+    dc.SetPen(wxPen(marker, 2));
+    for (const DrawCircle& c : pick.circles) {
+      dc.DrawEllipse(c.x - scroll - c.diameter / 2, c.y - c.diameter / 2, c.diameter, c.diameter);
+    }
+    for (const DrawLine& l : pick.lines) dc.DrawLine(l.x1 - scroll, l.y1, l.x2 - scroll, l.y2);
+  }
+  if (referenceX >= 0) {
+    dc.SetPen(wxPen(marker, 1, wxPENSTYLE_DOT));
+    dc.DrawLine(referenceX, 0, referenceX, height);
+  }
+}
+
+void TraceView::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  if (!initialised) {
+    initialised = true;
+    UpdateScaling();
+  }
+  const wxSize client = GetClientSize();
+  const int scroll = ScrollOffset();
+  if (!PictureCurrent(client, scroll)) RenderPicture(client, scroll);
+  if (picture_.IsOk()) {
+    dc.DrawBitmap(picture_, 0, 0);
+  } else {
+    dc.SetBackground(wxBrush(ToWx(BackgroundRgb())));
+    dc.Clear();
+  }
+  DrawMarkers(dc, scroll);
+  // The cursors stay on their window columns: after a scroll they read another time.
+  UpdateStatus();
+}
+
+void TraceView::OnSize(wxSizeEvent& event) {
+  // A new size is a new geometry: the cursors go.
+  cursorX = referenceX = -1;
+  UpdateScaling();
+  UpdateStatus();
+  event.Skip();
+}
+
+void TraceView::OnTimer(wxTimerEvent&) { acceleration.Reset(); }
+
+void TraceView::RefreshColumns(int before, int after) {
+  const int height = GetClientSize().y;
+  for (int x : {before, after}) {
+    if (x >= 0) RefreshRect(wxRect(x, 0, 1, height), false);
+  }
+  Update();
+}
+
+void TraceView::OnChar(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  if (CursorKeyEffectOf(key, false) == CursorKeyEffect::Reset) acceleration.Reset();
+  switch (key) {
+    case '+':
+    case '-':
+      MoveCursorKey(key == '+', event.ShiftDown());
+      break;
+    case '.':
+      PickAtCursor();
+      break;
+    case '0':
+      ReferenceKeyPressed();
+      break;
+    case WXK_UP:
+    case WXK_DOWN:
+      StepTrace(key == WXK_UP);
+      break;
+    case WXK_TAB:
+      NavigateByTab(event);
+      break;
+    default:
+      break;
+  }
+  // Every key goes on: Space to the context menu, the others to the scrolling.
+  event.Skip();
+}
+
+void TraceView::MoveCursorKey(bool plus, bool shift) {
+  keyTimer.StartOnce(CursorAcceleration::kResetMilliseconds);
+  const SystemConfig& config = *SystemConfig::GetInstance();
+  const int step = acceleration.Press(config.TimelineAcceleration, config.AccelerationDelay, shift,
+                                      std::max(GetClientSize().x, 1));
+  const int before = cursorX;
+  cursorX = MoveCursor(cursorX, step, plus, geometry.CursorLow(), geometry.CursorHigh());
+  if (cursorX != before) RefreshColumns(before, cursorX);
+  UpdateStatus();
+}
+
+void TraceView::ReferenceKeyPressed() {
+  const int before = referenceX;
+  referenceX = ReferenceKey(cursorX, referenceX);
+  if (referenceX != before) RefreshColumns(before, referenceX);
+  UpdateStatus();
+}
+
+void TraceView::PickAtCursor() {
+  Trace* trace = CurrentTraceItem();
+  if (!trace) return;
+  // Only where the operator placed the cursor over the trace's own samples.
+  const int sample = geometry.PickAt(*trace, cursorX, ScrollOffset());
+  if (sample < 0) return;
+  trace->Pick = sample;
+  if (frame) frame->RepaintViews();
+}
+
+void TraceView::StepTrace(bool up) {
+  const TraceArray* traces = Traces();
+  if (!traces || traces->GetCount() == 0) return;
+  currentTrace = WrapTrace(currentTrace, static_cast<int>(traces->GetCount()), up);
+  UpdateScaling();
+  Refresh(false);
+  Update();
+  SendWindowItem();
+  UpdateStatus();
+}

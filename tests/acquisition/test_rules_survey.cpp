@@ -1,0 +1,482 @@
+// The survey types other than the standard one, run through the acquisition cycle without a
+// display (harness window, fake driver, keys through the key handler): the common-offset project
+// whose shots become trace files in a temporary project folder, the optimum-offset record that
+// collects one trace per stack, and the roll-along step after a save. Each shot of the fake
+// carries its number in its samples, so a stored trace tells which shots were stacked into it.
+#include <wx/defs.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FakeKestrane.h"
+#include "acquisition/AcquisitionController.h"
+#include "acquisition/AcquisitionEvents.h"
+#include "acquisition/AcquisitionEvtHandler.h"
+#include "acquisition/AcquisitionIds.h"
+#include "acquisition/RollAlongRules.h"
+#include "acquisition/support/CycleHarness.h"
+#include "records/SystemConfig.h"
+#include "records/Uuid.h"
+#include "support/TempHome.h"
+
+namespace fs = std::filesystem;
+using namespace acq_test;
+using fake_kestrane::Configure;
+using fake_kestrane::Script;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// Sample j of channel c (from 0) in shot `shot` (from 1).
+double ShotSample(int shot, int c, int j) { return shot * 100000.0 + (c + 1) * 100.0 + j % 50; }
+
+enum Mods { kNone = 0, kCtrl = 1, kShift = 2 };
+
+class SurveyCycle : public CycleHarness {
+ protected:
+  void SetUp() override {
+    fake_kestrane::Reset();
+    NotifyThread::SetPollInterval(2);
+    CycleHarness::SetUp();
+    channels_ = SystemConfig::GetInstance()->NumberOfChannels;
+    Configure([this](Script& s) {
+      s.trigAfterPolls = 0;
+      s.samplingPolls = 0;
+      s.sample = [this](int c, int j) {
+        if (c == 0 && j == 0) ++transfers;
+        return static_cast<int>(ShotSample(transfers, c, j));
+      };
+    });
+  }
+  void TearDown() override {
+    keys.reset();
+    CycleHarness::TearDown();
+    NotifyThread::SetPollInterval(20);
+    SystemConfig::GetInstance()->NumberOfChannels = channels_;
+  }
+
+  void Open() {
+    keys.reset();
+    OpenWindow();
+    keys = std::make_unique<AcquisitionEvtHandler>(machine.get());
+  }
+  void Press(int key, int mods = kNone) {
+    wxKeyEvent event(wxEVT_CHAR);
+    event.m_keyCode = key;
+    event.SetControlDown((mods & kCtrl) != 0);
+    event.SetShiftDown((mods & kShift) != 0);
+    keys->ProcessEvent(event);
+  }
+  // The machine in `state` with `shots` transfers done, and nothing queued left.
+  bool Reach(int state, int shots, int timeoutMs = 5000) {
+    const bool reached =
+        RunUntil([&] { return transfers.load() == shots && machine->GetStateId() == state; }, timeoutMs);
+    Pump(20);
+    return reached && machine->GetStateId() == state;
+  }
+  // F2 and one shot stacked (single stacking): the machine waits in NOT_ARMED.
+  void Shoot() {
+    const int before = transfers.load();
+    Press(WXK_F2);
+    ASSERT_TRUE(Reach(NOT_ARMED, before + 1)) << machine->GetStateName();
+  }
+  // F3 (or another save key) from NOT_ARMED, until the machine rests in `state`.
+  void Save(int key = WXK_F3, int mods = kNone, int state = IDLE) {
+    Press(key, mods);
+    ASSERT_TRUE(RunUntil([&] { return machine->GetStateId() == state; })) << machine->GetStateName();
+    Pump(20);
+  }
+  size_t Count(const std::vector<int>& ids, int id) const {
+    return static_cast<size_t>(std::count(ids.begin(), ids.end(), id));
+  }
+  Strings Boxes() const {
+    Strings boxes;
+    for (const HarnessPrompt::Box& box : prompt.boxes) boxes.push_back(box.caption + "|" + box.text);
+    return boxes;
+  }
+
+  std::atomic<int> transfers{0};
+  std::unique_ptr<AcquisitionEvtHandler> keys;
+
+ private:
+  int channels_ = 0;
+};
+
+// A common-offset project of `active` traces per shot in a fresh trace-files folder: receivers
+// 2 m apart, the source 1 m before the first, everything moving 2 x `active` m per shot.
+class CommonOffset : public SurveyCycle {
+ protected:
+  static constexpr unsigned kActive = 10;
+
+  void SetUp() override {
+    SurveyCycle::SetUp();
+    setup.StackingMode = STACK_SINGLE;
+    dir = quarlo_test::MakeTempDir("common-offset");
+    uuid = Uuid::Generate();
+    layout.MeasureMode = MEASURE_COMMON_OFFSET;
+    layout.NrOfActiveTraces = kActive;
+    for (unsigned k = 0; k < layout.Receivers.size(); ++k) layout.Receivers[k] = Location(2.0 * k, 0, 0);
+    layout.SourceLocation = Location(-1, 0, 0);
+    layout.SourceMoveup = Location(2.0 * kActive, 0, 0);
+    layout.ReceiverMoveup = Location(2.0 * kActive, 0, 0);
+    TraceArray& traces = *record->Traces;
+    traces.TraceFilesDirectory = wxString::FromUTF8(dir);
+    traces.TraceFileCount = 0;
+    traces.ProjectUuid = &uuid;
+  }
+
+  TraceArray& Window() const { return *record->Traces; }
+  std::string PathOf(unsigned number) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "/TRACE_%05u.trc", number);
+    return dir + name;
+  }
+  // The trace files of the folder, by number.
+  std::vector<unsigned> Stored() const {
+    std::vector<unsigned> numbers;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file() && name.size() == 15 && name.rfind("TRACE_", 0) == 0 &&
+          name.substr(11) == ".trc") {
+        numbers.push_back(static_cast<unsigned>(std::stoul(name.substr(6, 5))));
+      }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+  }
+  // The rows of trace_info.txt after its three heading lines, by their trace number.
+  std::vector<unsigned> InfoRows() const {
+    std::ifstream in(dir + "/trace_info.txt");
+    std::vector<unsigned> rows;
+    std::string line;
+    for (int i = 0; std::getline(in, line); ++i) {
+      if (i >= 3) rows.push_back(static_cast<unsigned>(std::stoul(line.substr(0, 8))));
+    }
+    return rows;
+  }
+  std::unique_ptr<Trace> ReadStored(unsigned number) {
+    auto trace = std::make_unique<Trace>(&Window(), -1, 0);
+    EXPECT_FALSE(IsErrorStatus(trace->ReadTraceFile(Window().TraceFilesDirectory, number, record.get()))) << number;
+    return trace;
+  }
+  static std::vector<unsigned> Range(unsigned first, unsigned last) {
+    std::vector<unsigned> numbers;
+    for (unsigned n = first; n <= last; ++n) numbers.push_back(n);
+    return numbers;
+  }
+  // Indices of the window's active traces.
+  std::vector<unsigned> Active() const {
+    std::vector<unsigned> active;
+    for (unsigned i = 0; i < Window().GetCount(); ++i) {
+      if (Window().Item(i)->MapItem.stack) active.push_back(i);
+    }
+    return active;
+  }
+  // The window's trace numbers.
+  std::vector<unsigned> Numbers() const {
+    std::vector<unsigned> numbers;
+    for (unsigned i = 0; i < Window().GetCount(); ++i) numbers.push_back(Window().Item(i)->Number);
+    return numbers;
+  }
+  // The traces at `first` onwards are the next position: numbered from `number`, active, with
+  // trace-map item k's channel and receiver k of the layout as it stands, and empty.
+  void ExpectPrepared(unsigned first, unsigned number) {
+    for (unsigned k = 0; k < kActive; ++k) {
+      const Trace& t = *Window().Item(first + k);
+      EXPECT_EQ(t.Number, number + k) << k;
+      EXPECT_TRUE(t.MapItem.stack) << k;
+      EXPECT_EQ(t.MapItem.channel, layout.TraceMap[k].channel) << k;
+      EXPECT_EQ(t.ReceiverLocation, layout.Receivers[k]) << k;
+      EXPECT_EQ(t.SourceLocation, layout.SourceLocation) << k;
+      EXPECT_EQ(t.StackCount, 0u) << k;
+    }
+  }
+  // Stored trace `number` holds shot `shot` of the channel at position k, written with `source`.
+  void ExpectStored(unsigned number, int shot, unsigned k, const Location& source) {
+    const auto t = ReadStored(number);
+    ASSERT_EQ(t->Samples.size(), static_cast<size_t>(kSamples));
+    EXPECT_EQ(t->Samples[7], ShotSample(shot, static_cast<int>(layout.TraceMap[k].channel) - 1, 7)) << number;
+    EXPECT_EQ(t->StackCount, 1u) << number;
+    EXPECT_EQ(t->SourceLocation, source) << number;
+  }
+
+  std::string dir;
+  Uuid uuid;
+};
+
+}  // namespace
+
+TEST_F(CommonOffset, TheFirstArmOfANewProjectGivesTheActiveTracesTheLayoutAndReadsNothing) {
+  Open();
+  EXPECT_TRUE(log.Contains("Creating CommonOffsetRules"));
+  EXPECT_TRUE(log.Contains("CommonOffsetRules::Pre_Init(), initializing"));
+  // The receivers of the layout move before the arm: the arm gives the active traces the layout
+  // as it is then.
+  for (Location& r : layout.Receivers) r = r + Location(0, 5, 0);
+  window.refreshViews = 0;
+  Press(WXK_F2);
+  ASSERT_TRUE(Reach(NOT_ARMED, 1));
+  EXPECT_EQ(window.refreshViews, 1) << "the views are refreshed at once, not queued";
+  EXPECT_EQ(Numbers(), Range(1, kTraces));
+  EXPECT_EQ(Active(), Range(0, kActive - 1));
+  for (unsigned k = 0; k < kActive; ++k) {
+    const Trace& t = *Window().Item(k);
+    EXPECT_EQ(t.ReceiverLocation, layout.Receivers[k]) << k;
+    EXPECT_EQ(t.MapItem.channel, static_cast<int>(k) + 1) << k;
+    EXPECT_EQ(t.StackCount, 1u) << k;
+    EXPECT_EQ(t.Samples[7], ShotSample(1, static_cast<int>(k), 7)) << k;
+  }
+  for (unsigned i = kActive; i < kTraces; ++i) EXPECT_EQ(Window().Item(i)->StackCount, 0u) << i;
+  EXPECT_TRUE(Stored().empty());
+  EXPECT_FALSE(fs::exists(dir + "/trace_info.txt"));
+}
+
+TEST_F(CommonOffset, ASaveStoresTheActiveTracesMovesTheLayoutAndPreparesTheNextPosition) {
+  Open();
+  Shoot();
+  const Location source = layout.SourceLocation;
+  const std::vector<Location> receivers = layout.Receivers;
+  window.events.clear();
+  window.commands.clear();
+  Save();
+
+  EXPECT_EQ(Stored(), Range(1, kActive));
+  EXPECT_EQ(InfoRows(), Range(1, kActive));
+  EXPECT_EQ(Window().TraceFileCount, static_cast<int32_t>(kActive));
+  for (unsigned k = 0; k < kActive; ++k) {
+    EXPECT_FALSE(Window().Item(k)->MapItem.stack) << k;
+    EXPECT_TRUE(Window().Item(k)->FromFile) << k;
+    ExpectStored(k + 1, 1, k, source);
+  }
+  EXPECT_EQ(layout.SourceLocation, source + layout.SourceMoveup);
+  EXPECT_EQ(layout.Receivers[0], receivers[0] + layout.ReceiverMoveup);
+  ExpectPrepared(kActive, kActive + 1);
+  EXPECT_EQ(Active(), Range(kActive, 2 * kActive - 1));
+
+  const std::vector<int> events = window.EventIds();
+  EXPECT_EQ(Count(events, EVENT_TRACES_STORED), 1u);
+  EXPECT_EQ(Count(events, EVENT_SAVED), 1u);
+  EXPECT_EQ(Count(window.CommandIds(), wxID_SAVE), 0u) << "the project file is never written over";
+  EXPECT_TRUE(window.savedFiles.empty());
+  EXPECT_EQ(machine->GetStateId(), IDLE);
+  EXPECT_FALSE(record->Modified);
+  EXPECT_TRUE(log.Contains("CommonOffsetRules::Pre_Init(), already initalized"));
+  EXPECT_TRUE(log.Contains("Trace 10 stored to file and stack is turned off"));
+
+  // The next shot lands in the prepared traces and is stored after the first.
+  Shoot();
+  Save();
+  EXPECT_EQ(Stored(), Range(1, 2 * kActive));
+  for (unsigned k = 0; k < kActive; ++k) ExpectStored(kActive + 1 + k, 2, k, source + layout.SourceMoveup);
+}
+
+TEST_F(CommonOffset, ATraceThatCannotBeWrittenStaysActiveAndIsStoredWithItsShotOnTheNextSave) {
+  Open();
+  Shoot();
+  const Location source = layout.SourceLocation;
+  // A folder where trace 3's file belongs: the file cannot be put there.
+  fs::create_directory(PathOf(3));
+  Save(WXK_F3, kNone, NOT_ARMED);
+  EXPECT_EQ(Boxes(), Strings{"Warning [0000h]|Saving data failed."});
+  EXPECT_TRUE(log.Contains("Writing trace 3 to file failed"));
+  std::vector<unsigned> others = Range(1, kActive);
+  others.erase(others.begin() + 2);
+  EXPECT_EQ(Stored(), others);
+  EXPECT_EQ(Active(), (std::vector<unsigned>{2}));
+  EXPECT_EQ(Window().Item(2)->StackCount, 1u);
+  EXPECT_EQ(layout.SourceLocation, source) << "the layout stays at the shot until every trace is stored";
+  EXPECT_EQ(Count(window.CommandIds(), wxID_SAVE), 0u);
+
+  fs::remove(PathOf(3));
+  Save();
+  EXPECT_EQ(Stored(), Range(1, kActive));
+  ExpectStored(3, 1, 2, source);
+  EXPECT_EQ(layout.SourceLocation, source + layout.SourceMoveup) << "moved once";
+  ExpectPrepared(kActive, kActive + 1);
+}
+
+TEST_F(CommonOffset, TheWindowPagesForwardWhenFewerThanTheActiveTracesFollowTheNewestStored) {
+  Open();
+  for (int shot = 1; shot <= 2; ++shot) {
+    Shoot();
+    Save();
+  }
+  // 20 stored; only 4 traces follow the newest, and they are the next position's first four.
+  EXPECT_EQ(Numbers(), Range(1, kTraces));
+  EXPECT_EQ(Active(), Range(20, 23));
+  Shoot();
+  // Paged by six: traces 7 to 30, the active ones 21 to 30 in the last ten slots.
+  EXPECT_EQ(Numbers(), Range(7, 30));
+  EXPECT_EQ(Active(), Range(kTraces - kActive, kTraces - 1));
+  for (unsigned k = 0; k < kActive; ++k) {
+    const Trace& t = *Window().Item(kTraces - kActive + k);
+    EXPECT_EQ(t.MapItem.channel, static_cast<int>(k) + 1) << k;
+    EXPECT_EQ(t.Samples[7], ShotSample(3, static_cast<int>(k), 7)) << k;
+  }
+  // The stored traces moved with the window.
+  EXPECT_EQ(Window().Item(0)->Samples[7], ShotSample(1, 6, 7));
+  Save();
+  EXPECT_EQ(Stored(), Range(1, 30));
+  ExpectStored(30, 3, kActive - 1, layout.SourceLocation - layout.SourceMoveup);
+}
+
+TEST_F(CommonOffset, AnEarlierPositionIsShotAgainAndTheLayoutReturnsToTheNewest) {
+  Open();
+  const Location first = layout.SourceLocation;
+  const std::vector<Location> firstReceivers = layout.Receivers;
+  Shoot();
+  Save();
+  const Location next = layout.SourceLocation;
+  const std::vector<Location> nextReceivers = layout.Receivers;
+
+  window.refreshViews = 0;
+  machine->PostEvent(EVT_ACQ_COMMAND, EVENT_SELECT_POSITION, 1);  // the main window's Replace trace command
+  Pump(20);
+  EXPECT_EQ(window.refreshViews, 1);
+  EXPECT_EQ(record->SelectedPosition, 1);
+  EXPECT_EQ(Active(), Range(0, kActive - 1));
+  EXPECT_EQ(Window().Item(0)->StackCount, 0u) << "cleared for the new shot";
+  EXPECT_EQ(layout.SourceLocation, first);
+  EXPECT_EQ(layout.Receivers[3], firstReceivers[3]);
+
+  Shoot();
+  EXPECT_EQ(Window().Item(0)->Samples[7], ShotSample(2, 0, 7));
+  Save();
+  EXPECT_EQ(Stored(), Range(1, kActive));
+  EXPECT_EQ(InfoRows(), Range(1, kActive)) << "the rows were updated, not added";
+  EXPECT_TRUE(fs::exists(PathOf(1) + ".bak"));
+  ExpectStored(1, 2, 0, first);
+  // Reloaded from the newest stored traces and moved up once: where the second shot belongs.
+  EXPECT_EQ(record->SelectedPosition, 0);
+  EXPECT_EQ(layout.SourceLocation, next);
+  EXPECT_EQ(layout.Receivers[3], nextReceivers[3]);
+  ExpectPrepared(kActive, kActive + 1);
+
+  // The last trace's number, or a number outside the window: nothing changes but the position.
+  for (const int b : {kTraces, 500}) {
+    const std::vector<unsigned> active = Active();
+    machine->PostEvent(EVT_ACQ_COMMAND, EVENT_SELECT_POSITION, b);
+    Pump(20);
+    EXPECT_EQ(record->SelectedPosition, b);
+    EXPECT_EQ(Active(), active) << b;
+  }
+}
+
+TEST_F(CommonOffset, EverySaveKeyAndStopAndSaveStoreTheTracesAndNeverWriteTheProjectFile) {
+  struct Case {
+    const char* name;
+    std::function<void()> save;
+    size_t exports;  // project exports asked of the main window (wxID_SAVEAS)
+  };
+  const Case cases[] = {
+      {"Ctrl+F3", [&] { Save(WXK_F3, kCtrl); }, 0},
+      {"stop and save", [&] {
+         machine->PostEvent(EVENT_STOP_AND_SAVE);
+         ASSERT_TRUE(RunUntil([&] { return !Stored().empty() && machine->GetStateId() == IDLE; }));
+       }, 0},
+      {"Shift+F3", [&] { Save(WXK_F3, kShift); }, 1},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    for (const unsigned n : Stored()) fs::remove(PathOf(n));
+    fs::remove(dir + "/trace_info.txt");
+    FreshRecord();
+    record->Traces->TraceFilesDirectory = wxString::FromUTF8(dir);
+    record->Traces->ProjectUuid = &uuid;
+    window.commands.clear();
+    window.savedFiles.clear();
+    transfers = 0;
+    Open();
+    Shoot();
+    tc.save();
+    EXPECT_EQ(Stored(), Range(1, kActive));
+    EXPECT_EQ(Count(window.CommandIds(), wxID_SAVE), 0u);
+    EXPECT_EQ(Count(window.CommandIds(), wxID_SAVEAS), tc.exports);
+    EXPECT_EQ(window.savedFiles.size(), tc.exports);
+    EXPECT_EQ(machine->GetStateId(), IDLE);
+  }
+}
+
+TEST_F(CommonOffset, F3WithNothingInMemoryStoresNothing) {
+  Open();
+  const Location source = layout.SourceLocation;
+  Press(WXK_F3);
+  Pump(30);
+  EXPECT_EQ(machine->GetStateId(), IDLE);
+  EXPECT_TRUE(Stored().empty());
+  EXPECT_EQ(layout.SourceLocation, source);
+  EXPECT_FALSE(log.Contains("CommonOffsetRules::Pre_Save()"));
+}
+
+TEST_F(SurveyCycle, OptimumOffsetStacksEveryTraceInTurnAndSavesAfterTheLast) {
+  SystemConfig::GetInstance()->NumberOfChannels = 3;
+  layout.MeasureMode = MEASURE_OPTIMUM_OFFSET;
+  setup.NoOfStacks = 2;
+  setup.StackingMode = STACK_AUTO;
+  Open();
+  EXPECT_TRUE(log.Contains("Creating OptimumOffsetRules"));
+  ASSERT_EQ(record->Traces->GetCount(), 3u);
+  Press(WXK_F2);
+  ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }, 10000));
+  Pump(50);
+  EXPECT_EQ(transfers.load(), 6);
+  EXPECT_EQ(log.Count("OptimumOffsetRules::Pre_Save()"), 3u);
+  EXPECT_EQ(Count(window.CommandIds(), wxID_SAVE), 1u) << "only the request on the last trace saves";
+  const auto saved = ReadBack(window.savedFiles[0]);
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->Traces->GetCount(), 3u);
+  for (unsigned i = 0; i < 3; ++i) {
+    const Trace& t = *saved->Traces->Item(i);
+    EXPECT_EQ(t.StackCount, 2u) << i;
+    const int c = t.MapItem.channel - 1;
+    const int shot = 2 * static_cast<int>(i) + 1;
+    EXPECT_EQ(t.Samples[7], ShotSample(shot, c, 7) + ShotSample(shot + 1, c, 7)) << i;
+  }
+}
+
+TEST_F(SurveyCycle, OptimumOffsetWithNoActiveTraceRefusesEverySave) {
+  SystemConfig::GetInstance()->NumberOfChannels = 3;
+  layout.MeasureMode = MEASURE_OPTIMUM_OFFSET;
+  MakeCycle();
+  for (unsigned i = 0; i < 3; ++i) record->Traces->Item(i)->MapItem.stack = false;
+  EXPECT_FALSE(rules->Pre_Save());
+  EXPECT_FALSE(rules->Pre_Save());
+}
+
+TEST_F(SurveyCycle, RollAlongMovesOnlyTheSourceUntilTheChannelsCanRollNoFurther) {
+  struct Case {
+    const char* name;
+    int firstChannel;  // of the six active traces
+    bool rolls;
+  };
+  const Case cases[] = {{"rolls along", 1, true}, {"end of the roll-along", 17, false}};
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    layout = CableLayout(kTraces);
+    layout.MeasureMode = MEASURE_ROLL_ALONG;
+    layout.NrOfActiveTraces = 6;
+    layout.RollAlongStep = 1;
+    for (int k = 0; k < 6; ++k) layout.TraceMap[static_cast<size_t>(k)].channel = tc.firstChannel + k;
+    layout.SourceLocation = Location(1, 0, 0);
+    layout.SourceMoveup = Location(2, 0, 0);
+    layout.ReceiverMoveup = Location(3, 0, 0);
+    prompt.boxes.clear();
+    MakeCycle();
+    const int number = SystemConfig::GetInstance()->RecordNumber;
+    record->Modified = true;
+    EXPECT_TRUE(rules->Post_Save());
+    EXPECT_EQ(layout.SourceLocation, Location(3, 0, 0));
+    EXPECT_EQ(layout.Receivers[0], tc.rolls ? Location(0, 0, 0) : Location(3, 0, 0));
+    EXPECT_EQ(layout.TraceMap[0].channel, tc.firstChannel + (tc.rolls ? 1 : 0));
+    EXPECT_EQ(Boxes(), tc.rolls ? Strings{} : Strings{"Info message|End of roll-along. Move receiver array to new position"});
+    if (!tc.rolls) {
+      EXPECT_EQ(prompt.boxes[0].icon, PromptIcon::Information);
+    }
+    EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, number + 1);
+    EXPECT_FALSE(record->Modified);
+  }
+}

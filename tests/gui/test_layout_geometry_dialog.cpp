@@ -1,0 +1,314 @@
+// The layout geometry dialog under Xvfb: every field of the cable layout it edits into its
+// control and back (unchanged values keep every digit, free type texts, the reference move-ups
+// enabled only for Ch. A and Ch. B and stored always), the cell being edited kept by OK, Cancel,
+// the remembered focus, rows beyond the layout's lists, the trace numbers, the number filter, the
+// control tree against its golden file and a screenshot.
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+
+#include <string>
+
+#include "gui/app/QuarloIds.h"
+#include "gui/geometry/LayoutGeometryDialog.h"
+#include "records/CableLayout.h"
+#include "records/SeismicRecord.h"
+#include "records/SystemConfig.h"
+#include "tests/gui/GeometryDialogTest.h"
+
+using namespace geometry_gui_test;
+using quarlo_test::ClickButton;
+using quarlo_test::ShowModalWith;
+
+namespace {
+
+// The twelve number fields and the layout component each edits.
+struct NumberField {
+  int id;
+  Location CableLayout::*location;
+  double Location::*component;
+};
+const NumberField kNumberFields[] = {
+    {ID_LAYOUT_SOURCE_X, &CableLayout::SourceLocation, &Location::x},
+    {ID_LAYOUT_SOURCE_Y, &CableLayout::SourceLocation, &Location::y},
+    {ID_LAYOUT_SOURCE_Z, &CableLayout::SourceLocation, &Location::z},
+    {ID_LAYOUT_SOURCE_MOVEUP_X, &CableLayout::SourceMoveup, &Location::x},
+    {ID_LAYOUT_SOURCE_MOVEUP_Y, &CableLayout::SourceMoveup, &Location::y},
+    {ID_LAYOUT_SOURCE_MOVEUP_Z, &CableLayout::SourceMoveup, &Location::z},
+    {ID_LAYOUT_RECEIVER_MOVEUP_X, &CableLayout::ReceiverMoveup, &Location::x},
+    {ID_LAYOUT_RECEIVER_MOVEUP_Y, &CableLayout::ReceiverMoveup, &Location::y},
+    {ID_LAYOUT_RECEIVER_MOVEUP_Z, &CableLayout::ReceiverMoveup, &Location::z},
+    {ID_LAYOUT_REF_MOVEUP_X, &CableLayout::RefMoveup, &Location::x},
+    {ID_LAYOUT_REF_MOVEUP_Y, &CableLayout::RefMoveup, &Location::y},
+    {ID_LAYOUT_REF_MOVEUP_Z, &CableLayout::RefMoveup, &Location::z},
+};
+
+double Value(const CableLayout& layout, const NumberField& f) {
+  return (layout.*f.location).*f.component;
+}
+void SetValue(CableLayout& layout, const NumberField& f, double value) {
+  (layout.*f.location).*f.component = value;
+}
+
+class LayoutGeometryDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LayoutGeometryDialog::ForgetFocus();
+    SystemConfig::GetInstance()->NumberOfChannels = 24;
+    for (size_t i = 0; i < 24; ++i) layout.Receivers[i] = Location(i / 3.0, 0.5, -1);
+  }
+
+  template <typename T>
+  T* Get(int id) {
+    return dynamic_cast<T*>(dialog->FindWindow(id));
+  }
+  wxGrid* Grid() { return Get<wxGrid>(ID_LAYOUT_GRID); }
+  int FocusId() {
+    wxWindow* focus = wxWindow::FindFocus();
+    return focus ? focus->GetId() : 0;
+  }
+
+  // Opens the dialog on `rows` rows and runs `steps` inside its modal loop.
+  int RunDialog(int rows, const std::function<void()>& steps, SeismicRecord* record = nullptr,
+          int highest = 0) {
+    LayoutGeometryDialog d(&layout, nullptr, record, rows, highest);
+    dialog = &d;
+    const int result = ShowModalWith(&d, steps);
+    dialog = nullptr;
+    return result;
+  }
+
+  CableLayout layout{24};
+  LayoutGeometryDialog* dialog = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LayoutGeometryDialogTest, EveryFieldIntoItsControlAndBack) {
+  for (size_t f = 0; f < std::size(kNumberFields); ++f)
+    SetValue(layout, kNumberFields[f], (f + 1) / 3.0);
+  layout.ReferenceChannel = REF_CHANNEL_B;
+  layout.Unit.code = UNIT_FEET;
+  layout.SourceType = "";
+  layout.ReceiverType = "Accelerometer";
+  layout.RollAlongReverse = true;
+  layout.RollAlongStep = 3;
+  layout.NrOfActiveTraces = 12;
+  layout.TraceMap[4].channel = 17;
+  const CableLayout before = layout;
+
+  // Unchanged, every value comes back with every digit; an empty source type becomes "Untitled".
+  EXPECT_EQ(RunDialog(24, [&] {
+              for (size_t f = 0; f < std::size(kNumberFields); ++f) {
+                EXPECT_EQ(Get<wxTextCtrl>(kNumberFields[f].id)->GetValue(),
+                          wxString::Format("%.2f", (f + 1) / 3.0));
+              }
+              EXPECT_EQ(Grid()->GetCellValue(4, 1), "17");
+              EXPECT_EQ(Grid()->GetCellValue(4, 2), "1.33");
+              EXPECT_EQ(Get<wxChoice>(ID_LAYOUT_REF_CHANNEL)->GetSelection(), REF_CHANNEL_B);
+              EXPECT_EQ(Get<wxChoice>(ID_LAYOUT_UNITS)->GetSelection(), UNIT_FEET);
+              EXPECT_EQ(Get<wxComboBox>(ID_LAYOUT_SOURCE_TYPE)->GetValue(), "Untitled");
+              EXPECT_EQ(Get<wxComboBox>(ID_LAYOUT_RECEIVER_TYPE)->GetValue(), "Accelerometer");
+              EXPECT_TRUE(Get<wxCheckBox>(ID_LAYOUT_ROLL_REVERSE)->GetValue());
+              EXPECT_EQ(Get<wxSpinCtrl>(ID_LAYOUT_ROLL_STEP)->GetValue(), 3);
+              EXPECT_EQ(Get<wxSpinCtrl>(ID_LAYOUT_NO_OF_TRACES)->GetValue(), 12);
+              EXPECT_FALSE(Get<wxSpinCtrl>(ID_LAYOUT_NO_OF_TRACES)->IsEnabled());
+              ClickButton(dialog, wxID_OK);
+            }),
+            wxID_OK);
+  for (const NumberField& f : kNumberFields) EXPECT_EQ(Value(layout, f), Value(before, f)) << f.id;
+  EXPECT_EQ(layout.Receivers, before.Receivers);
+  EXPECT_EQ(layout.TraceMap, before.TraceMap);
+  EXPECT_EQ(layout.SourceType, "Untitled");
+  EXPECT_EQ(layout.ReceiverType, "Accelerometer");
+  EXPECT_EQ(layout.ReferenceChannel, REF_CHANNEL_B);
+  EXPECT_EQ(layout.Unit.code, UNIT_FEET);
+  EXPECT_TRUE(layout.RollAlongReverse);
+  EXPECT_EQ(layout.RollAlongStep, 3);
+  EXPECT_EQ(layout.NrOfActiveTraces, 12);
+
+  // Every control changed: each value lands in its own field. The cell is typed into and left
+  // open when OK is clicked.
+  EXPECT_EQ(RunDialog(24, [&] {
+              for (size_t f = 0; f < std::size(kNumberFields); ++f) {
+                Get<wxTextCtrl>(kNumberFields[f].id)
+                    ->ChangeValue(wxString::Format("%g", -2.25 * (f + 1)));
+              }
+              quarlo_test::SelectChoice(dialog, ID_LAYOUT_UNITS, UNIT_INCHES);
+              quarlo_test::SelectChoice(dialog, ID_LAYOUT_REF_CHANNEL, REF_CHANNEL_OFF);
+              Get<wxComboBox>(ID_LAYOUT_SOURCE_TYPE)->ChangeValue("Sledge 8 kg");
+              Get<wxComboBox>(ID_LAYOUT_RECEIVER_TYPE)->SetSelection(2);
+              quarlo_test::SetCheckBox(dialog, ID_LAYOUT_ROLL_REVERSE, false);
+              quarlo_test::SetSpin(dialog, ID_LAYOUT_ROLL_STEP, 7);
+              Grid()->SetGridCursor(5, 3);
+              ASSERT_TRUE(Focus(Grid()));
+              TypeText("42.5");
+              ASSERT_TRUE(Grid()->IsCellEditControlEnabled());
+              ClickButton(dialog, wxID_OK);
+            }),
+            wxID_OK);
+  for (size_t f = 0; f < std::size(kNumberFields); ++f)
+    EXPECT_EQ(Value(layout, kNumberFields[f]), -2.25 * (f + 1)) << kNumberFields[f].id;
+  EXPECT_EQ(layout.Unit.code, UNIT_INCHES);
+  EXPECT_EQ(layout.ReferenceChannel, REF_CHANNEL_OFF);
+  EXPECT_EQ(layout.SourceType, "Sledge 8 kg");
+  EXPECT_EQ(layout.ReceiverType, "SH_Horizontal_Geophone");
+  EXPECT_FALSE(layout.RollAlongReverse);
+  EXPECT_EQ(layout.RollAlongStep, 7);
+  EXPECT_EQ(layout.Receivers[5], Location(5 / 3.0, 42.5, -1));
+  EXPECT_EQ(layout.NrOfActiveTraces, 12);
+}
+
+TEST_F(LayoutGeometryDialogTest, ReferenceMoveupsEnabledOnlyForChannelAOrB) {
+  layout.RefMoveup = Location(1, 2, 3);
+  EXPECT_EQ(RunDialog(24, [&] {
+              const int fields[] = {ID_LAYOUT_REF_MOVEUP_X, ID_LAYOUT_REF_MOVEUP_Y,
+                                    ID_LAYOUT_REF_MOVEUP_Z};
+              for (int choice : {REF_CHANNEL_A, REF_CHANNEL_OFF, REF_CHANNEL_B, REF_CHANNEL_OFF}) {
+                quarlo_test::SelectChoice(dialog, ID_LAYOUT_REF_CHANNEL, choice);
+                PumpEvents(60);  // update-UI events come with idle time
+                for (int id : fields)
+                  EXPECT_EQ(Get<wxTextCtrl>(id)->IsEnabled(), choice != REF_CHANNEL_OFF)
+                      << "choice " << choice << ", field " << id;
+                if (choice == REF_CHANNEL_B) Get<wxTextCtrl>(ID_LAYOUT_REF_MOVEUP_Y)->ChangeValue("-8");
+              }
+              ClickButton(dialog, wxID_OK);
+            }),
+            wxID_OK);
+  // Stored while the fields are disabled too.
+  EXPECT_EQ(layout.RefMoveup, Location(1, -8, 3));
+  EXPECT_EQ(layout.ReferenceChannel, REF_CHANNEL_OFF);
+}
+
+TEST_F(LayoutGeometryDialogTest, CancelChangesNothing) {
+  layout.SourceType = "Hammer";
+  const CableLayout before = layout;
+  for (const char* how : {"Cancel", "Escape"}) {
+    EXPECT_EQ(RunDialog(24, [&] {
+                Get<wxTextCtrl>(ID_LAYOUT_SOURCE_X)->ChangeValue("99");
+                Grid()->SetCellValue(0, 2, "99");
+                quarlo_test::SelectChoice(dialog, ID_LAYOUT_UNITS, UNIT_METERS);
+                Get<wxComboBox>(ID_LAYOUT_SOURCE_TYPE)->ChangeValue("other");
+                ASSERT_TRUE(Focus(Get<wxWindow>(ID_LAYOUT_ROLL_STEP)));
+                if (std::string(how) == "Cancel") {
+                  ClickButton(dialog, wxID_CANCEL);
+                } else {
+                  quarlo_test::PressEscape(dialog);
+                }
+              }),
+              wxID_CANCEL)
+        << how;
+    EXPECT_EQ(layout.SourceLocation, before.SourceLocation) << how;
+    EXPECT_EQ(layout.Receivers, before.Receivers) << how;
+    EXPECT_EQ(layout.Unit.code, before.Unit.code) << how;
+    EXPECT_EQ(layout.SourceType, "Hammer") << how;
+    EXPECT_EQ(LayoutGeometryDialog::RememberedFocus(), ID_LAYOUT_SOURCE_X) << how;
+  }
+}
+
+TEST_F(LayoutGeometryDialogTest, FocusRememberedFromTheLastOk) {
+  struct Opening {
+    int focusAtOpen;
+    int focusBeforeClosing;  // 0: the grid
+    int result;
+  };
+  const Opening openings[] = {
+      {ID_LAYOUT_SOURCE_X, ID_LAYOUT_ROLL_STEP, wxID_OK},
+      {ID_LAYOUT_ROLL_STEP, ID_LAYOUT_SOURCE_Z, wxID_CANCEL},  // Cancel keeps it
+      {ID_LAYOUT_ROLL_STEP, wxID_OK, wxID_OK},
+      {wxID_OK, 0, wxID_OK},
+      {ID_LAYOUT_SOURCE_X, ID_LAYOUT_UNITS, wxID_OK},  // the grid's windows name no control
+      {ID_LAYOUT_UNITS, ID_LAYOUT_UNITS, wxID_CANCEL},
+  };
+  for (const Opening& o : openings) {
+    RunDialog(24, [&] {
+      EXPECT_EQ(FocusId(), o.focusAtOpen);
+      wxWindow* target = o.focusBeforeClosing ? Get<wxWindow>(o.focusBeforeClosing)
+                                              : Grid();
+      ASSERT_TRUE(Focus(target));
+      ClickButton(dialog, o.result);
+    });
+  }
+}
+
+TEST_F(LayoutGeometryDialogTest, RowsBeyondTheLayoutsListsAreGrey) {
+  // 48 rows over a trace map and receiver list of 24.
+  const CableLayout before = layout;
+  EXPECT_EQ(RunDialog(48, [&] {
+              ASSERT_EQ(Grid()->GetNumberRows(), 48);
+              const wxColour grey(192, 192, 192);
+              struct Cell {
+                int row, column;
+                bool grey;
+              };
+              const Cell cells[] = {{0, 0, true},   {0, 1, true},   {0, 2, false}, {23, 4, false},
+                                    {24, 0, true},  {24, 2, true},  {47, 4, true}};
+              for (const Cell& c : cells) {
+                EXPECT_EQ(Grid()->IsReadOnly(c.row, c.column), c.grey) << c.row << "," << c.column;
+                EXPECT_EQ(Grid()->GetCellBackgroundColour(c.row, c.column) == grey, c.grey)
+                    << c.row << "," << c.column;
+              }
+              EXPECT_EQ(Grid()->GetCellValue(47, 0), "48:");
+              EXPECT_EQ(Grid()->GetCellValue(47, 2), "");
+              ClickButton(dialog, wxID_OK);
+            }),
+            wxID_OK);
+  EXPECT_EQ(layout.Receivers, before.Receivers);
+  EXPECT_EQ(layout.TraceMap, before.TraceMap);
+}
+
+TEST_F(LayoutGeometryDialogTest, TraceNumbersFromTheRecord) {
+  SeismicRecord record(&layout, 24, true);
+  struct Case {
+    SeismicRecord* record;
+    int selected;
+    int highest;
+    const char* first;
+  };
+  const Case cases[] = {{nullptr, 0, 0, "1:"}, {&record, 25, 0, "25:"}, {&record, 0, 48, "49:"}};
+  for (const Case& c : cases) {
+    record.SelectedPosition = c.selected;
+    LayoutGeometryDialog d(&layout, nullptr, c.record, 24, c.highest);
+    auto* grid = dynamic_cast<wxGrid*>(d.FindWindow(ID_LAYOUT_GRID));
+    EXPECT_EQ(grid->GetCellValue(0, 0), c.first);
+    EXPECT_EQ(grid->GetGridCursorRow(), 0);
+    EXPECT_EQ(grid->GetGridCursorCol(), 1);
+  }
+}
+
+TEST_F(LayoutGeometryDialogTest, NumberFieldsRefuseComma) {
+  RunDialog(24, [&] {
+    for (int id : {ID_LAYOUT_SOURCE_X, ID_LAYOUT_RECEIVER_MOVEUP_Z}) {
+      wxTextCtrl* field = Get<wxTextCtrl>(id);
+      field->ChangeValue("");
+      ASSERT_TRUE(Focus(field));
+      TypeText("2,5");
+      EXPECT_EQ(field->GetValue(), "25") << id;
+    }
+    ClickButton(dialog, wxID_OK);
+  });
+  EXPECT_EQ(layout.SourceLocation.x, 25);
+}
+
+TEST_F(LayoutGeometryDialogTest, ControlsAndScreenshot) {
+  for (size_t i = 0; i < 24; ++i) layout.Receivers[i] = Location(5.0 * i, 0, 0);
+  layout.SourceLocation = Location(-2.5, 0, 0);
+  layout.SourceMoveup = Location(5, 0, 0);
+  layout.ReceiverMoveup = Location(5, 0, 0);
+  layout.ReferenceChannel = REF_CHANNEL_A;
+  layout.Unit.code = UNIT_METERS;
+  layout.SourceType = "Hammer";
+  layout.ReceiverType = "Vertical_Geophone";
+  layout.NrOfActiveTraces = 24;
+  layout.RollAlongStep = 12;
+  RunDialog(24, [&] {
+    quarlo_test::ExpectMatchesGolden(quarlo_test::DumpControls(dialog),
+                                     std::string(QUARLO_TEST_DATA) + "/golden/layout_geometry.txt");
+    quarlo_test::SaveDialogScreenshot(dialog, "layout_geometry");
+    ClickButton(dialog, wxID_CANCEL);
+  });
+}

@@ -1,0 +1,228 @@
+// The pick file dialog and the text file viewer under Xvfb: the extension label following the
+// format choice, the characters refused in a name (typed and at OK), OK and Cancel with the
+// caller's strings; text files of any line end, empty and missing files, a long line not
+// wrapped and a log too large to show whole.
+#include <gtest/gtest.h>
+
+#include <wx/choice.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <string>
+#include <vector>
+
+#include "RecordWindowFixture.h"
+#include "gui/app/QuarloIds.h"
+#include "gui/record/PickfileDialog.h"
+#include "gui/record/TextfileViewer.h"
+#include "support/DialogTest.h"
+
+using namespace quarlo_test;
+
+namespace {
+
+// A message box answered with OK; its text is kept.
+class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
+ public:
+  explicit ExpectMessage(wxString* text) : text_(text) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    *text_ = dialog->GetMessage();
+    return wxID_OK;
+  }
+
+ private:
+  wxString* text_;
+};
+
+class PickfileDialogTest : public RecordWindowFixture {
+ protected:
+  static wxChoice* Format(wxDialog& d) { return static_cast<wxChoice*>(d.FindWindow(ID_PICKFILE_FORMAT)); }
+  static wxTextCtrl* Name(wxDialog& d) { return static_cast<wxTextCtrl*>(d.FindWindow(ID_PICKFILE_NAME)); }
+  static wxString Label(wxDialog& d) {
+    return static_cast<wxStaticText*>(d.FindWindow(ID_PICKFILE_EXTENSION))->GetLabel();
+  }
+  static void Idle(wxDialog& d) {
+    d.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    PumpEvents(30);
+  }
+
+  wxString name = "rec";
+  wxString extension = "sg2";
+};
+
+}  // namespace
+
+TEST_F(PickfileDialogTest, TheExtensionFollowsTheFormatChoice) {
+  PickfileDialog dialog(parent, dir, &name, &extension, 1);
+  dialog.TransferDataToWindow();
+  dialog.Show();
+  Idle(dialog);
+  EXPECT_EQ(Format(dialog)->GetStringSelection(), "REFLEXW format (.pck)");
+  EXPECT_EQ(Label(dialog), ".pck");
+  SaveDialogScreenshot(&dialog, "pickfile_dialog");
+  struct Step {
+    int selection;
+    const char* extension;
+  };
+  for (const Step& s : {Step{0, "fir"}, Step{1, "pck"}}) {
+    SelectChoice(&dialog, ID_PICKFILE_FORMAT, s.selection);
+    Idle(dialog);
+    EXPECT_EQ(extension, s.extension);
+    EXPECT_EQ(Label(dialog), wxString(".") + s.extension);
+  }
+  EXPECT_EQ(name, "rec");  // only OK writes the name
+}
+
+TEST_F(PickfileDialogTest, RefusedCharactersCannotBeTypedNorAccepted) {
+  PickfileDialog dialog(parent, dir, &name, &extension, 1);
+  dialog.TransferDataToWindow();
+  dialog.Show();
+  Idle(dialog);
+  wxTextCtrl* text = Name(dialog);
+  Focus(text);
+  text->SetInsertionPointEnd();
+  wxUIActionSimulator keyboard;
+  ASSERT_TRUE(keyboard.Text("a.b+c/d e\\f"));
+  ASSERT_TRUE(RunUntil([text] { return text->GetValue().EndsWith("f"); })) << text->GetValue();
+  PumpEvents(50);
+  EXPECT_EQ(text->GetValue(), "recabcdef");
+
+  // A name that came with a blank (a record file named so) is refused at OK, with the toolkit's
+  // message naming it.
+  text->ChangeValue("re c");
+  wxString message;
+  bool valid = true;
+  wxTEST_DIALOG(valid = dialog.Validate(), ExpectMessage(&message));
+  EXPECT_FALSE(valid);
+  EXPECT_TRUE(message.Contains("re c")) << message;
+  text->ChangeValue("rec2");
+  EXPECT_TRUE(dialog.Validate());
+}
+
+TEST_F(PickfileDialogTest, OkHandsBackNameAndFormatCancelKeepsTheName) {
+  struct Case {
+    int button;
+    int format;
+    const char* typed;
+    const char* name;     // the caller's name afterwards
+    const char* extension;
+    int formatAfter;
+  };
+  const Case cases[] = {
+      {wxID_CANCEL, 0, "other", "rec", "fir", 1},  // the extension follows the choice even so
+      {wxID_OK, 0, "other", "other", "fir", 0},
+      {wxID_OK, 1, "", "", "pck", 1},  // an empty name is accepted
+  };
+  for (const Case& c : cases) {
+    name = "rec";
+    extension = "sg2";
+    PickfileDialog dialog(parent, dir, &name, &extension, 1);
+    const int result = ShowModalWith(&dialog, [&] {
+      SelectChoice(&dialog, ID_PICKFILE_FORMAT, c.format);
+      Name(dialog)->ChangeValue(c.typed);
+      Idle(dialog);
+      ClickButton(&dialog, c.button);
+    });
+    EXPECT_EQ(result, c.button);
+    EXPECT_EQ(name, c.name) << c.typed;
+    EXPECT_EQ(extension, c.extension) << c.typed;
+    EXPECT_EQ(dialog.GetFormat(), c.formatAfter) << c.typed;
+  }
+}
+
+namespace {
+
+class TextfileViewerTest : public RecordWindowFixture {
+ protected:
+  // The viewer shown modally on `path`, its text read while it is open, closed with OK.
+  // Without `whole` the lines are read one by one.
+  std::vector<wxString> ShownLines(const std::string& path, wxString* whole = nullptr,
+                                   const std::string& screenshot = "") {
+    TextfileViewer viewer(parent, wxString::FromUTF8(path));
+    std::vector<wxString> lines;
+    const int result = ShowModalWith(&viewer, [&] {
+      for (int i = 0; !whole && i < viewer.text->GetNumberOfLines(); ++i)
+        lines.push_back(viewer.text->GetLineText(i));
+      if (whole) *whole = viewer.text->GetValue();
+      EXPECT_FALSE(viewer.text->IsEditable());
+      if (!screenshot.empty()) SaveDialogScreenshot(&viewer, screenshot);
+      ClickButton(&viewer, wxID_OK);
+    });
+    EXPECT_EQ(result, wxID_OK) << path;
+    return lines;
+  }
+};
+
+}  // namespace
+
+TEST_F(TextfileViewerTest, LinesOfAnyLineEndAndEmptyOrMissingFiles) {
+  WriteBytes(dir + "/unix.txt", "first line\n\tsecond  line\n\nfourth\n");
+  WriteBytes(dir + "/dos.txt", "first line\r\n\tsecond  line\r\n\r\nfourth\r\n");
+  WriteBytes(dir + "/empty.txt", "");
+  const std::vector<wxString> expected = {"first line", "\tsecond  line", "", "fourth"};
+  EXPECT_EQ(ShownLines(dir + "/unix.txt"), expected);
+  EXPECT_EQ(ShownLines(dir + "/dos.txt"), expected);
+  wxString lf, crlf;
+  ShownLines(dir + "/unix.txt", &lf);
+  ShownLines(dir + "/dos.txt", &crlf);
+  EXPECT_EQ(lf, crlf);
+  for (const char* file : {"/empty.txt", "/missing.txt"}) {
+    wxString whole = "?";
+    ShownLines(dir + file, &whole);
+    EXPECT_EQ(whole, "") << file;
+  }
+}
+
+TEST_F(TextfileViewerTest, ALongLineIsNotWrapped) {
+  const std::string line(3000, 'x');
+  WriteBytes(dir + "/long.txt", "short\n" + line + "y\nend\n");
+  TextfileViewer viewer(parent, wxString::FromUTF8(dir + "/long.txt"));
+  viewer.Show();
+  ASSERT_TRUE(RunUntil([&] { return viewer.IsShownOnScreen(); }));
+  PumpEvents(100);
+  // The 'y' at the end of the long line stands far right of the control, on the line's own row.
+  const long start = viewer.text->XYToPosition(0, 1);
+  const wxPoint first = viewer.text->PositionToCoords(start);
+  const wxPoint last = viewer.text->PositionToCoords(start + 3000);
+  EXPECT_EQ(last.y, first.y);
+  EXPECT_GT(last.x, viewer.text->GetClientSize().x);
+}
+
+TEST_F(TextfileViewerTest, AHugeLogShowsItsFirstFourMebibytes) {
+  std::string log;
+  for (int i = 0; log.size() < 10u * 1000 * 1000; ++i) log += "12:00:00 line " + std::to_string(i) + " of the log\n";
+  WriteBytes(dir + "/huge.log", log);
+  wxString whole;
+  ShownLines(dir + "/huge.log", &whole);
+  const size_t shown = 4u << 20;
+  EXPECT_TRUE(whole.StartsWith(wxString(log.substr(0, 1000))));
+  const wxString last = whole.AfterLast('\n');
+  EXPECT_EQ(last, wxString::Format("[The file was cut here: %zu of its %zu bytes are shown.]", shown,
+                                   log.size()));
+  EXPECT_EQ(whole.BeforeLast('\n'), wxString(log.substr(0, shown)));
+}
+
+TEST_F(TextfileViewerTest, AGeophoneReportShowsItsColumns) {
+  std::string report =
+      "Geophone test TEST_0007-1.LOG\r\n\r\n"
+      "            min       max      mean    stddev\r\n"
+      "Peak      812.4    1033.9     951.2      61.3\r\n"
+      "f0 [Hz]    9.81     10.42     10.08      0.17\r\n"
+      "Damping   0.652     0.711     0.688     0.016\r\n\r\n"
+      "Ch       Peak  Sample   f0 [Hz]  Damping\r\n";
+  for (int ch = 1; ch <= 12; ++ch) {
+    char row[80];
+    std::snprintf(row, sizeof row, "%2d   %8.1f  %6d   %7.2f  %7.3f\r\n", ch, 900.0 + 11.5 * ch,
+                  40 + ch, 9.8 + 0.05 * ch, 0.65 + 0.005 * ch);
+    report += row;
+  }
+  WriteBytes(dir + "/TEST_0007-1.LOG", report);
+  const std::vector<wxString> lines = ShownLines(dir + "/TEST_0007-1.LOG", nullptr, "text_viewer_report");
+  ASSERT_EQ(lines.size(), 20u);
+  EXPECT_EQ(lines[2], "            min       max      mean    stddev");
+}

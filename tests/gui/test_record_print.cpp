@@ -1,0 +1,199 @@
+// A record printed to a PostScript file and rendered by ghostscript: as many pages as its rows
+// need, the header block and the page labels in the file, traces on every page, and the same
+// pages in whatever order the printer asks for them (copies ask 1, 1, 2, 2; a range may start
+// at page 2).
+#include <gtest/gtest.h>
+
+#include <wx/cmndata.h>
+#include <wx/generic/printps.h>
+#include <wx/image.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "display/ViewOptions.h"
+#include "gui/record/RecordPrint.h"
+#include "records/CableLayout.h"
+#include "records/SeismicRecord.h"
+#include "support/FileBytes.h"
+#include "support/GuiTest.h"
+#include "support/TempHome.h"
+
+using quarlo_test::ReadBytes;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 24 traces of 4096 samples at 1 ms: a wavelet arriving 170 ms later on every trace.
+int Arrival(unsigned trace) { return 100 + 170 * static_cast<int>(trace); }
+
+struct PrintedRecord {
+  PrintedRecord() : layout(24), record(&layout, 24, false), options(true) {
+    record.RecordName = "DAT_0042";
+    record.Header.Instrument = "IVAK Kestrane SIM-0001";
+    for (unsigned t = 0; t < record.Traces->GetCount(); ++t) {
+      Trace* trace = record.Traces->Item(t);
+      trace->SampleInterval = 0.001;
+      trace->Delay = 0.0;
+      trace->StackCount = 1;
+      trace->Samples.assign(4096, 0.0);
+      for (int i = 0; i < 4096; ++i) {
+        const double s = (i - Arrival(t)) / 25.0;
+        trace->Samples[static_cast<size_t>(i)] = std::exp(-s * s) * std::sin(s * 4.0) * 1000.0;
+      }
+    }
+    options.Mode = 1;  // normalized per trace
+    options.TraceStyle = 0;
+    options.DecimationFactor = 1;
+  }
+  CableLayout layout;
+  SeismicRecord record;
+  ViewOptions options;
+};
+
+// Prints pages `from` to `to` of `printout` into `file`.
+bool Print(RecordPrint& printout, const std::string& file, int from = 1, int to = 9999) {
+  wxPrintData data;
+  data.SetPrintMode(wxPRINT_MODE_FILE);
+  data.SetFilename(file);
+  data.SetPaperId(wxPAPER_A4);
+  wxPrintDialogData dialog(data);
+  dialog.SetFromPage(from);
+  dialog.SetToPage(to);
+  wxPostScriptPrinter printer(&dialog);
+  return printer.Print(nullptr, &printout, false);
+}
+
+// Renders a PostScript file into PNG pages; their paths in order.
+std::vector<std::string> Render(const std::string& file, const std::string& dir) {
+  fs::create_directories(dir);
+  quarlo_test::CommandOutput("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r72 -sOutputFile=" +
+                             dir + "/page%d.png " + file + " 2>&1");
+  std::vector<std::string> pages;
+  for (int n = 1; fs::exists(dir + "/page" + std::to_string(n) + ".png"); ++n) {
+    pages.push_back(dir + "/page" + std::to_string(n) + ".png");
+  }
+  return pages;
+}
+
+// Dark pixels in the rectangle, as a share of its pixels.
+double Ink(const wxImage& page, int x0, int y0, int x1, int y1) {
+  int dark = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      if (page.GetRed(x, y) + page.GetGreen(x, y) + page.GetBlue(x, y) < 300) ++dark;
+    }
+  }
+  return static_cast<double>(dark) / ((x1 - x0) * (y1 - y0));
+}
+
+}  // namespace
+
+TEST(RecordPrint, PagesHeaderAndTracesInThePostScript) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+  const std::string dir = quarlo_test::MakeTempDir("record_print");
+  PrintedRecord printed;
+  const std::string file = dir + "/record.ps";
+  RecordPrint printout(&printed.record, &printed.options);
+  ASSERT_TRUE(Print(printout, file));
+  const int pageCount = printout.PageCount();
+  const PrintLayout& layout = printout.Layout();
+
+  // The count the rows need: 4095 rows, 3 pixels each, below the header margin.
+  EXPECT_EQ(layout.lastRow, 4095);
+  EXPECT_EQ(pageCount, static_cast<int>(std::ceil(
+                           (layout.lastRow * layout.stretch + layout.TimeMargin(1)) /
+                           layout.box.height)));
+  EXPECT_GE(pageCount, 2) << "the test wants a record over several pages";
+
+  const std::string postscript = ReadBytes(file);
+  for (const char* text : {"Instrument ID:", "Lowcut filter:", "Notch filter:", "Page 1 of",
+                           "DAT_0042", "IVAK Kestrane SIM-0001", "[ms]"}) {
+    EXPECT_NE(postscript.find(text), std::string::npos) << text;
+  }
+  EXPECT_NE(postscript.find("Page " + std::to_string(pageCount) + " of " +
+                            std::to_string(pageCount)),
+            std::string::npos);
+
+  const std::vector<std::string> pages = Render(file, dir + "/pages");
+  ASSERT_EQ(static_cast<int>(pages.size()), pageCount);
+  fs::copy_file(pages[0], quarlo_test::ScreensDir() + "/print_page_1.png",
+                fs::copy_options::overwrite_existing);
+  fs::copy_file(pages[1], quarlo_test::ScreensDir() + "/print_page_2.png",
+                fs::copy_options::overwrite_existing);
+
+  // Every wavelet is on the page that holds its rows, at its trace, right of the zero line
+  // (variable area): more ink there than 300 rows later, where the trace is quiet.
+  int pageWidth = 0, pageHeight = 0;
+  printout.GetPageSizePixels(&pageWidth, &pageHeight);
+  std::vector<wxImage> images;
+  for (const std::string& page : pages) images.emplace_back(page);
+  const double f = static_cast<double>(images[0].GetWidth()) / pageWidth;
+  const ViewContext& c = layout.context;
+  for (unsigned t = 0; t < 24; ++t) {
+    const int row = Arrival(t);
+    int page = 1;
+    while (layout.Rows(page).last < row + 30) ++page;
+    const int x0 = static_cast<int>((layout.box.x + c.axisMargin + c.amplitude + t * c.traceSpacing) * f) + 1;
+    const int x1 = x0 + std::max(static_cast<int>(c.amplitude * f / 2), 2);
+    auto ink = [&](int r) {
+      const int y = static_cast<int>((layout.box.y + layout.TimeMargin(page) + layout.RowY(page, r)) * f);
+      const int h = static_cast<int>(40 * layout.stretch * f);
+      return Ink(images[static_cast<size_t>(page - 1)], x0, y - h, x1, y + h);
+    };
+    const int quiet = layout.Rows(page).first + 300 < row ? row - 300 : row + 300;
+    EXPECT_GT(ink(row), ink(quiet) + 0.15) << "trace " << t << " on page " << page;
+  }
+}
+
+// A printout asked for its pages in a given order: the printer prints sheets 1, 2, ... and sheet
+// n shows page order[n - 1], as copies (1, 1, 2, 2) or a range from page 2 ask for them.
+class PagesInOrder : public RecordPrint {
+ public:
+  PagesInOrder(PrintedRecord& printed, std::vector<int> order)
+      : RecordPrint(&printed.record, &printed.options), order_(std::move(order)) {}
+  void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
+    RecordPrint::GetPageInfo(minPage, maxPage, from, to);
+    *maxPage = *to = static_cast<int>(order_.size());
+  }
+  bool HasPage(int sheet) override {
+    return sheet >= 1 && sheet <= static_cast<int>(order_.size());
+  }
+  bool OnPrintPage(int sheet) override {
+    return RecordPrint::OnPrintPage(order_[static_cast<size_t>(sheet - 1)]);
+  }
+
+ private:
+  std::vector<int> order_;
+};
+
+TEST(RecordPrint, EveryPageTheSameWhateverTheOrder) {
+  const std::string dir = quarlo_test::MakeTempDir("record_print_order");
+  PrintedRecord printed;
+  RecordPrint whole(&printed.record, &printed.options);
+  ASSERT_TRUE(Print(whole, dir + "/all.ps"));
+  ASSERT_EQ(whole.PageCount(), 2) << "the cases below are for two pages";
+  const std::vector<std::string> all = Render(dir + "/all.ps", dir + "/all");
+  ASSERT_EQ(all.size(), 2u);
+
+  for (const std::vector<int>& order : {std::vector<int>{1, 1, 2, 2}, std::vector<int>{2, 1}}) {
+    const std::string name = "order" + std::to_string(order.size());
+    PagesInOrder printout(printed, order);
+    ASSERT_TRUE(Print(printout, dir + "/" + name + ".ps"));
+    const std::vector<std::string> sheets = Render(dir + "/" + name + ".ps", dir + "/" + name);
+    ASSERT_EQ(sheets.size(), order.size());
+    for (size_t n = 0; n < order.size(); ++n) {
+      EXPECT_EQ(ReadBytes(sheets[n]), ReadBytes(all[static_cast<size_t>(order[n] - 1)]))
+          << name << ": sheet " << n + 1 << " should be page " << order[n];
+    }
+  }
+  // The printer's own range from page 2.
+  RecordPrint fromTwo(&printed.record, &printed.options);
+  ASSERT_TRUE(Print(fromTwo, dir + "/from2.ps", 2));
+  const std::vector<std::string> sheets = Render(dir + "/from2.ps", dir + "/from2");
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(ReadBytes(sheets[0]), ReadBytes(all[1]));
+}

@@ -1,0 +1,546 @@
+// The new acquisition, header info and FIR filter dialogs under Xvfb: what each shows when it
+// opens, what OK writes (the layout, the header, the filter and their settings groups) and that
+// Cancel, Escape and the close box write nothing; the header's on-screen keyboard through a
+// stand-in that queues its keys as the instrument's keyboard does; and their screenshots.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/config.h>
+#include <wx/fileconf.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/ViewOptions.h"
+#include "gui/app/QuarloIds.h"
+#include "gui/setup/FilterDialog.h"
+#include "gui/setup/HeaderInfoDialog.h"
+#include "gui/setup/NewAcquisitionDialog.h"
+#include "records/CableLayout.h"
+#include "records/FirFilter.h"
+#include "records/HeaderInfo.h"
+#include "records/SettingsValues.h"
+#include "records/SystemConfig.h"
+#include "support/DialogTest.h"
+#include "support/FileBytes.h"
+#include "support/GuiTest.h"
+#include "support/TempHome.h"
+
+using quarlo_test::ClickButton;
+using quarlo_test::PumpEvents;
+using quarlo_test::RunUntil;
+using quarlo_test::SelectChoice;
+using quarlo_test::SetSpin;
+using quarlo_test::ShowModalWith;
+
+namespace {
+
+// A settings file of its own as the global configuration.
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path = quarlo_test::MakeTempDir(std::string("setup_dialogs_") + info->name()) + "/Quarlo.txt";
+    config = OpenSettingsFile(wxString::FromUTF8(path)).release();
+    previous = wxConfigBase::Set(config);
+    channels = SystemConfig::GetInstance()->NumberOfChannels;
+    SystemConfig::GetInstance()->NumberOfChannels = 24;
+  }
+  void TearDown() override {
+    PumpEvents(10);
+    delete wxConfigBase::Set(previous);
+    SystemConfig::GetInstance()->NumberOfChannels = channels;
+  }
+  // The settings file as it is on disk.
+  std::string File() const {
+    return std::filesystem::exists(path) ? quarlo_test::ReadBytes(path) : std::string();
+  }
+  // Whether the FIR filter was saved.
+  bool FirSaved() const { return config->Exists("/FIRFilter/Length"); }
+  // The dialog shown modeless, initialised as ShowModal would.
+  static void Show(wxDialog* dialog) {
+    dialog->Show();
+    RunUntil([dialog] { return dialog->IsShownOnScreen(); });
+    PumpEvents(30);
+  }
+
+  std::string path;
+  wxConfigBase* config = nullptr;
+
+ private:
+  wxConfigBase* previous = nullptr;
+  int channels = 0;
+};
+
+template <typename T>
+T* Get(wxWindow* dialog, int id) {
+  return dynamic_cast<T*>(dialog->FindWindow(id));
+}
+
+// ---- New acquisition --------------------------------------------------------------------------
+
+class NewAcquisitionTest : public SettingsTest {
+ protected:
+  // "/NewAcquisitionSession" as a settings file stores it; nothing for -1.
+  void Store(int mode, int traces) {
+    ConfigPathScope scope(*config, "/NewAcquisitionSession");
+    if (mode != -1) SettingsValues::WriteInt(*config, "AcquistionMode", mode);
+    if (traces != -1) SettingsValues::WriteInt(*config, "NoOfTraces", traces);
+  }
+  std::unique_ptr<NewAcquisitionDialog> Open() {
+    return std::make_unique<NewAcquisitionDialog>(nullptr, &layout, &views);
+  }
+  static int Traces(wxWindow* dialog) { return Get<wxSpinCtrl>(dialog, ID_NEWACQ_TRACES)->GetValue(); }
+  static bool TracesEnabled(wxWindow* dialog) { return Get<wxSpinCtrl>(dialog, ID_NEWACQ_TRACES)->IsEnabled(); }
+
+  CableLayout layout{24};
+  ViewOptions views{true};
+};
+
+}  // namespace
+
+TEST_F(NewAcquisitionTest, TheTraceCountFollowsTheStoredModeAndCount) {
+  struct Case {
+    const char* name;
+    int mode, traces;  // stored; -1 none
+    int shownMode, shownTraces;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"first use", -1, -1, MEASURE_STANDARD, 24, true},
+      {"standard", MEASURE_STANDARD, 10, MEASURE_STANDARD, 10, true},
+      {"roll-along", MEASURE_ROLL_ALONG, 10, MEASURE_ROLL_ALONG, 10, true},
+      {"optimum offset: every channel", MEASURE_OPTIMUM_OFFSET, 10, MEASURE_OPTIMUM_OFFSET, 24, false},
+      {"common offset: one", MEASURE_COMMON_OFFSET, 10, MEASURE_COMMON_OFFSET, 1, false},
+      {"a mode of no survey counts as standard", 7, 10, MEASURE_STANDARD, 10, true},
+      {"a count above the channels", MEASURE_STANDARD, 99, MEASURE_STANDARD, 24, true},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    config->DeleteAll();
+    Store(tc.mode, tc.traces);
+    auto dialog = Open();
+    EXPECT_EQ(Get<wxChoice>(dialog.get(), ID_NEWACQ_MODE)->GetSelection(), tc.shownMode);
+    EXPECT_EQ(Traces(dialog.get()), tc.shownTraces);
+    EXPECT_EQ(TracesEnabled(dialog.get()), tc.enabled);
+    EXPECT_EQ(Get<wxSpinCtrl>(dialog.get(), ID_NEWACQ_TRACES)->GetMax(), 24);
+  }
+}
+
+TEST_F(NewAcquisitionTest, ChoosingAModeShowsTheStoredCountNotTheTypedOne) {
+  Store(MEASURE_STANDARD, 12);
+  auto dialog = Open();
+  Show(dialog.get());
+  SetSpin(dialog.get(), ID_NEWACQ_TRACES, 10);
+  for (const auto& [mode, traces, enabled] : {std::tuple{MEASURE_ROLL_ALONG, 12, true},
+                                              std::tuple{MEASURE_COMMON_OFFSET, 1, false},
+                                              std::tuple{MEASURE_OPTIMUM_OFFSET, 24, false},
+                                              std::tuple{MEASURE_STANDARD, 12, true}}) {
+    SelectChoice(dialog.get(), ID_NEWACQ_MODE, mode);
+    EXPECT_EQ(Traces(dialog.get()), traces) << mode;
+    EXPECT_EQ(TracesEnabled(dialog.get()), enabled) << mode;
+  }
+  quarlo_test::SaveDialogScreenshot(dialog.get(), "new_acquisition");
+}
+
+TEST_F(NewAcquisitionTest, OkWritesTheLayoutAndTheSessionCancelWritesNothing) {
+  struct Case {
+    const char* name;
+    int mode, typed, display;
+    int traces;  // GetNoOfTraces and "NoOfTraces" after OK
+  };
+  const Case cases[] = {
+      {"standard", MEASURE_STANDARD, 9, 24, 9},
+      {"roll-along", MEASURE_ROLL_ALONG, 12, 24, 12},
+      {"optimum offset", MEASURE_OPTIMUM_OFFSET, 0, 24, 24},
+      {"common offset", MEASURE_COMMON_OFFSET, 0, 24, 1},
+      {"common offset, no trace shown: still one", MEASURE_COMMON_OFFSET, 0, 0, 1},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    config->DeleteAll();
+    config->Flush();
+    layout = CableLayout(24);
+    layout.RollAlongStep = 3;
+    layout.RollAlongReverse = true;
+    layout.RollAlongFirst = 5;
+    layout.RollAlongLast = 8;
+    views.NrOfTracesToDisplay = tc.display;
+    auto dialog = Open();
+    const int result = ShowModalWith(dialog.get(), [&] {
+      SelectChoice(dialog.get(), ID_NEWACQ_MODE, tc.mode);
+      if (tc.typed > 0) SetSpin(dialog.get(), ID_NEWACQ_TRACES, tc.typed);
+      ClickButton(dialog.get(), wxID_OK);
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(dialog->GetNoOfTraces(), tc.traces);
+    EXPECT_EQ(layout.MeasureMode, tc.mode);
+    const bool rolls = tc.mode == MEASURE_ROLL_ALONG;
+    EXPECT_EQ(layout.RollAlongFirst, rolls ? 1 : 5);
+    EXPECT_EQ(layout.RollAlongLast, rolls ? tc.traces : 8);
+    EXPECT_EQ(layout.RollAlongStep, 3);
+    EXPECT_TRUE(layout.RollAlongReverse);
+    const std::string file = File();
+    EXPECT_NE(file.find("[NewAcquisitionSession]"), std::string::npos) << file;
+    EXPECT_NE(file.find("AcquistionMode=" + std::to_string(tc.mode) + "\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("NoOfTraces=" + std::to_string(tc.traces) + "\n"), std::string::npos) << file;
+  }
+
+  // Cancel after a new mode: neither the layout nor the group changes.
+  config->DeleteAll();
+  config->Flush();
+  layout = CableLayout(24);
+  auto dialog = Open();
+  const int result = ShowModalWith(dialog.get(), [&] {
+    SelectChoice(dialog.get(), ID_NEWACQ_MODE, MEASURE_ROLL_ALONG);
+    SetSpin(dialog.get(), ID_NEWACQ_TRACES, 5);
+    ClickButton(dialog.get(), wxID_CANCEL);
+  });
+  EXPECT_EQ(result, wxID_CANCEL);
+  EXPECT_EQ(layout.MeasureMode, MEASURE_STANDARD);
+  EXPECT_EQ(layout.RollAlongLast, CableLayout(24).RollAlongLast);
+  EXPECT_FALSE(config->Exists("/NewAcquisitionSession/AcquistionMode"));
+  EXPECT_FALSE(config->Exists("/NewAcquisitionSession/NoOfTraces"));
+}
+
+TEST_F(NewAcquisitionTest, WithoutAGlobalConfigurationNoneIsMade) {
+  wxConfigBase* own = wxConfigBase::Set(nullptr);
+  {
+    auto dialog = Open();
+    EXPECT_EQ(Traces(dialog.get()), 24);
+    Show(dialog.get());
+    ClickButton(dialog.get(), wxID_OK);
+    EXPECT_EQ(dialog->GetNoOfTraces(), 24);
+  }
+  EXPECT_EQ(wxConfigBase::Get(false), nullptr);
+  wxConfigBase::Set(own);
+}
+
+// ---- Header info ------------------------------------------------------------------------------
+
+namespace {
+
+// Stands in for the program's on-screen keyboard: a modeless window whose buttons queue their
+// characters to the parent as character events without modifiers.
+class StandInKeyboard : public wxDialog {
+ public:
+  explicit StandInKeyboard(wxWindow* parent)
+      : wxDialog(parent, wxID_ANY, "Keyboard Emulator", wxDefaultPosition, wxDefaultSize,
+                 wxCAPTION | wxSTAY_ON_TOP) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    for (const char key : std::string("19+QAZ")) {
+      auto* button = new wxButton(this, wxID_ANY, wxString(key), wxDefaultPosition, wxSize(30, 30));
+      button->Bind(wxEVT_BUTTON, [parent, key](wxCommandEvent&) {
+        wxKeyEvent typed(wxEVT_CHAR);
+        typed.m_keyCode = key;
+        wxQueueEvent(parent->GetEventHandler(), typed.Clone());
+      });
+      row->Add(button);
+    }
+    SetSizerAndFit(row);
+    Show();
+  }
+  // A click on the key `key`.
+  void Press(char key) {
+    for (wxWindow* child : GetChildren()) {
+      if (child->GetLabel() == wxString(key)) {
+        wxCommandEvent click(wxEVT_BUTTON, child->GetId());
+        click.SetEventObject(child);
+        child->HandleWindowEvent(click);
+      }
+    }
+  }
+};
+
+class HeaderInfoTest : public SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    header.Client = "Client A";
+    header.Company = "IVAK";
+    header.JobID = "J-7";
+    header.Observer = "Obs";
+    header.AddNote("ABC");
+    header.Instrument = "IVAK Quarlo 42";
+    HeaderInfoDialog::SetKeyboardFactory([this](wxWindow* parent) {
+      ++keyboardsOpened;
+      return new StandInKeyboard(parent);
+    });
+  }
+  void TearDown() override {
+    HeaderInfoDialog::SetKeyboardFactory(nullptr);
+    SettingsTest::TearDown();
+  }
+  wxTextCtrl* Entry(wxWindow* dialog, int id) { return Get<wxTextCtrl>(dialog, id); }
+  static std::vector<std::string> Texts(const HeaderInfo& h) {
+    std::vector<std::string> texts = {h.Client.utf8_string(), h.Company.utf8_string(), h.JobID.utf8_string(),
+                                      h.Observer.utf8_string(), h.Note.utf8_string()};
+    for (const wxString& line : h.NoteLines) texts.push_back("line:" + line.utf8_string());
+    return texts;
+  }
+
+  HeaderInfo header;
+  int keyboardsOpened = 0;
+};
+
+const int kEntries[] = {ID_HEADER_CLIENT, ID_HEADER_COMPANY, ID_HEADER_JOB_ID, ID_HEADER_OBSERVER, ID_HEADER_NOTE};
+
+}  // namespace
+
+TEST_F(HeaderInfoTest, CancelEscapeAndTheCloseBoxChangeNothing) {
+  const std::vector<std::string> before = Texts(header);
+  const std::pair<const char*, std::function<void(wxDialog*)>> ways[] = {
+      {"Cancel", [](wxDialog* d) { ClickButton(d, wxID_CANCEL); }},
+      {"Escape", [](wxDialog* d) { quarlo_test::PressEscape(d); }},
+      {"close box", [](wxDialog* d) { EXPECT_TRUE(quarlo_test::ClickCloseBox(d)); }},
+  };
+  for (const auto& [name, end] : ways) {
+    SCOPED_TRACE(name);
+    HeaderInfoDialog dialog(nullptr, &header);
+    const int result = ShowModalWith(&dialog, [&, end = end] {
+      // Opened on the header's texts, the focus in the Job ID entry.
+      EXPECT_EQ(Entry(&dialog, ID_HEADER_CLIENT)->GetValue(), "Client A");
+      EXPECT_EQ(Entry(&dialog, ID_HEADER_NOTE)->GetValue(), "ABC");
+      EXPECT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == Entry(&dialog, ID_HEADER_JOB_ID); }));
+      Entry(&dialog, ID_HEADER_COMPANY)->ChangeValue("edited");
+      ClickButton(&dialog, wxID_APPLY);
+      EXPECT_TRUE(dialog.IsModal()) << "Clear keeps the dialog open";
+      end(&dialog);
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_EQ(Texts(header), before);
+  }
+}
+
+TEST_F(HeaderInfoTest, OkWritesTheEntriesAndTheNoteReplacesTheOldOne) {
+  struct Case {
+    const char* name;
+    std::function<void(HeaderInfoDialog*)> edit;
+    std::vector<std::string> after;
+  };
+  const std::string longNote(5000, 'n');
+  const Case cases[] = {
+      {"unchanged", [](HeaderInfoDialog*) {}, {"Client A", "IVAK", "J-7", "Obs", "ABC", "line:ABC"}},
+      {"note edited",
+       [this](HeaderInfoDialog* d) { Entry(d, ID_HEADER_NOTE)->ChangeValue("ABC def"); },
+       {"Client A", "IVAK", "J-7", "Obs", "ABC def", "line:ABC def"}},
+      {"Clear, then OK", [](HeaderInfoDialog* d) { ClickButton(d, wxID_APPLY); }, {"", "", "", "", ""}},
+      {"a note too long for a record file",
+       [&](HeaderInfoDialog* d) { Entry(d, ID_HEADER_NOTE)->ChangeValue(longNote); },
+       {"Client A", "IVAK", "J-7", "Obs", std::string(4000, 'n'), "line:" + std::string(4000, 'n')}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    header.NoteLines.clear();
+    header.Note.clear();
+    header.AddNote("ABC");
+    header.Client = "Client A";
+    header.Company = "IVAK";
+    header.JobID = "J-7";
+    header.Observer = "Obs";
+    // OK twice: an unchanged note stays as it is, never doubled.
+    for (int round = 0; round < 2; ++round) {
+      HeaderInfoDialog dialog(nullptr, &header);
+      const int result = ShowModalWith(&dialog, [&] {
+        if (round == 0) tc.edit(&dialog);
+        ClickButton(&dialog, wxID_OK);
+      });
+      EXPECT_EQ(result, wxID_OK);
+      // Compared by size first: a failing long text is not printed whole.
+      const std::vector<std::string> texts = Texts(header);
+      ASSERT_EQ(texts.size(), tc.after.size()) << "round " << round;
+      for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i].size(), tc.after[i].size()) << "round " << round << ", text " << i;
+        if (texts[i].size() < 100) EXPECT_EQ(texts[i], tc.after[i]) << "round " << round;
+      }
+    }
+  }
+}
+
+TEST_F(HeaderInfoTest, ATextLongerThanAnEntryTakesIsShownAndStoredCut) {
+  header.Observer = wxString(300, 'x');
+  HeaderInfoDialog dialog(nullptr, &header);
+  ShowModalWith(&dialog, [&] {
+    EXPECT_EQ(Entry(&dialog, ID_HEADER_OBSERVER)->GetValue().size(), 256u);
+    ClickButton(&dialog, wxID_OK);
+  });
+  EXPECT_EQ(header.Observer, wxString(256, 'x'));
+}
+
+TEST_F(HeaderInfoTest, CtrlNineTogglesTheKeyboardWhoseKeysLandInTheEntryLastFocused) {
+  HeaderInfoDialog dialog(nullptr, &header);
+  ShowModalWith(&dialog, [&] {
+    quarlo_test::SaveScreenshot(&dialog, "header_info", true);
+    wxTextCtrl* client = Entry(&dialog, ID_HEADER_CLIENT);
+    client->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == client; }));
+    // Typed in an entry: the dialog's key hook takes Ctrl+9 before the entry does.
+    wxUIActionSimulator keyboard;
+    std::vector<bool> open;
+    for (int press = 0; press < 3; ++press) {
+      ASSERT_TRUE(keyboard.Char('9', wxMOD_CONTROL));
+      PumpEvents(100);
+      open.push_back(dialog.Keyboard() != nullptr);
+    }
+    EXPECT_EQ(open, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(keyboardsOpened, 2) << "every opening makes a new keyboard";
+    EXPECT_EQ(client->GetValue(), "Client A") << "no 9 typed into the entry";
+
+    // The keyboard's keys go into the entry that had the focus last, also once the keyboard
+    // window has taken it.
+    client->SetInsertionPointEnd();
+    auto* shown = dynamic_cast<StandInKeyboard*>(dialog.Keyboard());
+    ASSERT_NE(shown, nullptr);
+    shown->SetFocus();
+    for (char key : std::string("Q9+")) shown->Press(key);
+    EXPECT_TRUE(RunUntil([&] { return client->GetValue() == "Client AQ9+"; })) << client->GetValue();
+    EXPECT_EQ(Entry(&dialog, ID_HEADER_JOB_ID)->GetValue(), "J-7");
+
+    // The keyboard closed with its own close box: Ctrl+9 opens a new one.
+    shown->Destroy();
+    PumpEvents(50);
+    EXPECT_EQ(dialog.Keyboard(), nullptr);
+    wxKeyEvent ctrl9(wxEVT_CHAR);
+    ctrl9.m_keyCode = '9';
+    ctrl9.SetControlDown(true);
+    dialog.HandleWindowEvent(ctrl9);
+    EXPECT_NE(dialog.Keyboard(), nullptr);
+    ClickButton(&dialog, wxID_CANCEL);
+  });
+  EXPECT_EQ(header.Client, "Client A");
+}
+
+// ---- FIR filter -------------------------------------------------------------------------------
+
+namespace {
+
+class FirDialogTest : public SettingsTest {
+ protected:
+  // The filter's seven fields.
+  static std::vector<int> Fields(const FirFilter& f) {
+    return {f.FilterType, f.WindowFunc, f.LP_Freq, f.HP_Freq, f.BP_LowFreq, f.BP_HighFreq, f.Length};
+  }
+  static int Spin(wxWindow* dialog, int id) { return Get<wxSpinCtrl>(dialog, id)->GetValue(); }
+  static void Choose(wxWindow* dialog, int id, int index) {
+    auto* box = Get<wxRadioBox>(dialog, id);
+    box->SetSelection(index);
+    PumpEvents(50);  // the rows follow in the idle time's update
+  }
+
+  FirFilter filter{0, 2, 100, 100, 10, 100, 31};
+};
+
+}  // namespace
+
+TEST_F(FirDialogTest, WithoutAStoredFilterTheDefaultsShowWhateverTheCallerHad) {
+  FirFilter mine(2, 3, 700, 800, 30, 400, 51);
+  FilterDialog dialog(nullptr, &mine, 0);
+  EXPECT_EQ(Fields(mine), (std::vector<int>{0, 0, 100, 100, 10, 100, 31}));
+  const int result = ShowModalWith(&dialog, [&] {
+    EXPECT_EQ(Get<wxRadioBox>(&dialog, ID_FIR_TYPE)->GetSelection(), 0);
+    EXPECT_EQ(Get<wxRadioBox>(&dialog, ID_FIR_WINDOW)->GetSelection(), 0);
+    const std::vector<int> shown = {Spin(&dialog, ID_FIR_LOWPASS), Spin(&dialog, ID_FIR_HIGHPASS),
+                                    Spin(&dialog, ID_FIR_BAND_LOW), Spin(&dialog, ID_FIR_BAND_HIGH),
+                                    Spin(&dialog, ID_FIR_LENGTH)};
+    EXPECT_EQ(shown, (std::vector<int>{100, 100, 10, 100, 31}));
+    ClickButton(&dialog, wxID_CANCEL);
+  });
+  EXPECT_EQ(result, wxID_CANCEL);
+  EXPECT_FALSE(FirSaved()) << "Cancel saves nothing";
+}
+
+TEST_F(FirDialogTest, AnEvenLengthIsMadeOdd) {
+  for (const auto& [typed, stored] : {std::pair{100, 101}, std::pair{2, 3}, std::pair{1, 1}, std::pair{1023, 1023},
+                                      std::pair{1022, 1023}}) {
+    FilterDialog dialog(nullptr, &filter, 0);
+    const int result = ShowModalWith(&dialog, [&, typed = typed] {
+      SetSpin(&dialog, ID_FIR_LENGTH, typed);
+      ClickButton(&dialog, wxID_OK);
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(filter.Length, stored) << typed;
+    FirFilter saved(0, 0, 0, 0, 0, 0, 1);
+    saved.Load(config);
+    EXPECT_EQ(saved.Length, stored) << typed;
+  }
+}
+
+TEST_F(FirDialogTest, BandEdgesTheWrongWayRoundAreSwappedAndTheFirstOkRefused) {
+  for (const int type : {FirFilter::BAND_PASS, FirFilter::LOW_PASS}) {
+    SCOPED_TRACE(type);
+    config->DeleteGroup("/FIRFilter");
+    FilterDialog dialog(nullptr, &filter, 0);
+    const int result = ShowModalWith(&dialog, [&] {
+      Choose(&dialog, ID_FIR_TYPE, type);
+      SetSpin(&dialog, ID_FIR_BAND_LOW, 200);
+      SetSpin(&dialog, ID_FIR_BAND_HIGH, 50);
+      ClickButton(&dialog, wxID_OK);
+      EXPECT_TRUE(dialog.IsModal()) << "the first OK is refused";
+      EXPECT_EQ(Spin(&dialog, ID_FIR_BAND_LOW), 50);
+      EXPECT_EQ(Spin(&dialog, ID_FIR_BAND_HIGH), 200);
+      EXPECT_FALSE(FirSaved());
+      ClickButton(&dialog, wxID_OK);
+    });
+    EXPECT_EQ(result, wxID_OK);
+    FirFilter saved(0, 0, 0, 0, 0, 0, 1);
+    saved.Load(config);
+    EXPECT_EQ(Fields(saved), (std::vector<int>{type, 0, 100, 100, 50, 200, 31}));
+  }
+}
+
+TEST_F(FirDialogTest, TheTypeShowsItsRowsWithoutResizingAndBlackmanIsStoredAsTwo) {
+  {
+    ConfigPathScope scope(*config, "/FIRFilter");
+    SettingsValues::WriteInt(*config, "WindowFunc", FirFilter::WINDOW_BLACKMAN);
+  }
+  FilterDialog dialog(nullptr, &filter, 0);
+  const int result = ShowModalWith(&dialog, [&] {
+    EXPECT_EQ(Get<wxRadioBox>(&dialog, ID_FIR_WINDOW)->GetSelection(), 1) << "Blackman";
+    const wxSize size = dialog.GetSize();
+    struct Rows {
+      int type;
+      bool low, high, band;
+      const char* screen;
+    };
+    const Rows rows[] = {{FirFilter::HIGH_PASS, false, true, false, nullptr},
+                         {FirFilter::BAND_PASS, false, false, true, "fir_filter_band_pass"},
+                         {FirFilter::BAND_REJECT, false, false, true, nullptr},
+                         {FirFilter::LOW_PASS, true, false, false, "fir_filter_low_pass"}};
+    for (const Rows& r : rows) {
+      Choose(&dialog, ID_FIR_TYPE, r.type);
+      EXPECT_EQ(dialog.FindWindow(ID_FIR_LOWPASS)->IsShown(), r.low) << r.type;
+      EXPECT_EQ(dialog.FindWindow(ID_FIR_HIGHPASS)->IsShown(), r.high) << r.type;
+      EXPECT_EQ(dialog.FindWindow(ID_FIR_BAND_LOW)->IsShown(), r.band) << r.type;
+      EXPECT_EQ(dialog.FindWindow(ID_FIR_BAND_HIGH)->IsShown(), r.band) << r.type;
+      EXPECT_TRUE(dialog.FindWindow(ID_FIR_LENGTH)->IsShown());
+      EXPECT_EQ(dialog.GetSize(), size);
+      if (r.screen) quarlo_test::SaveScreenshot(&dialog, r.screen, true);
+    }
+    ClickButton(&dialog, wxID_OK);
+  });
+  EXPECT_EQ(result, wxID_OK);
+  EXPECT_EQ(filter.WindowFunc, FirFilter::WINDOW_BLACKMAN);
+  EXPECT_NE(File().find("WindowFunc=2\n"), std::string::npos);
+}
+
+TEST_F(FirDialogTest, WithoutAGlobalConfigurationTheCallersFilterIsUsedAndNoneIsMade) {
+  wxConfigBase* own = wxConfigBase::Set(nullptr);
+  {
+    FirFilter mine(FirFilter::HIGH_PASS, 0, 700, 800, 30, 400, 51);
+    FilterDialog dialog(nullptr, &mine, 0);
+    const int result = ShowModalWith(&dialog, [&] { ClickButton(&dialog, wxID_OK); });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(Fields(mine), (std::vector<int>{FirFilter::HIGH_PASS, 0, 700, 800, 30, 400, 51}));
+  }
+  EXPECT_EQ(wxConfigBase::Get(false), nullptr);
+  wxConfigBase::Set(own);
+}
