@@ -69,6 +69,10 @@ class ReceiverSpreadRows : public GridCells {
   // The row label's trace number: selected position + row, else highest stored + 1 + row.
   int RowTraceNumber(int row) const;
   bool IsColumnEditable(int column) const;
+  // What the rows were built on.
+  const Setup& GetSetup() const { return setup_; }
+  TraceArray* GetTraces() const { return traces_; }
+  const std::vector<TraceMapItem>* GetList() const { return list_; }
   bool IsDefaultEnabled() const { return (mask_ & kMaskChannel) != 0; }
   bool IsRowEditable(int row) const;
 

@@ -14,6 +14,8 @@
 #include "gui/app/PowerControl.h"
 #include "gui/app/QuarloFrame.h"
 #include "gui/app/Translations.h"
+#include "gui/app/VirtualKeyboard.h"
+#include "gui/setup/HeaderInfoDialog.h"
 #include "records/ErrorMessage.h"
 #include "records/SettingsValues.h"
 #include "records/SystemConfig.h"
@@ -22,13 +24,14 @@ namespace {
 
 constexpr const char* kVariable = "QUARLO_PATH";
 
-void ShowMessageDialog(const wxString& text, const wxString& caption, MessageIcon icon) {
+}  // namespace
+
+void QuarloApp::ShowMessageDialog(const wxString& text, const wxString& caption,
+                                  MessageIcon icon) {
   wxMessageDialog box(nullptr, text, caption,
                       wxOK | (icon == MessageIcon::Error ? wxICON_ERROR : wxICON_INFORMATION));
   box.ShowModal();
 }
-
-}  // namespace
 
 QuarloApp::QuarloApp() = default;
 
@@ -91,6 +94,8 @@ bool QuarloApp::OnInit() {
   wxFileSystem::AddHandler(new wxArchiveFSHandler);
   SetErrorMessagePresenter(ShowMessageDialog);
   SystemConfig::GetInstance();
+  // Ctrl+9 in the header dialog opens the on-screen keyboard.
+  HeaderInfoDialog::SetKeyboardFactory([](wxWindow* parent) { return new VirtualKeyboard(parent); });
 
   title = wxString::Format("IVAK %s Version %s", "Quarlo", ProgramVersionText());
   auto* frame = new QuarloFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(800, 600),

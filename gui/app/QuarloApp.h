@@ -14,6 +14,8 @@
 
 #include <cstdio>
 
+#include "records/ErrorMessage.h"
+
 class QuarloApp : public wxApp {
  public:
   QuarloApp();
@@ -33,6 +35,9 @@ class QuarloApp : public wxApp {
   static wxPoint StartupPointerPosition(const wxRect& window, const wxSize& screen);
   // Moves the pointer there for a window that is shown.
   static void PlacePointer(wxWindow* window);
+  // The program's status-code message box (ShowErrorMessage): a modal message dialog without
+  // parent, OK button, error or information icon.
+  static void ShowMessageDialog(const wxString& text, const wxString& caption, MessageIcon icon);
 
   // A translation set for a toolkit language code, catalogs beside the installation directory.
   bool InitLocale(int language);

@@ -9,6 +9,7 @@
 #include <wx/menu.h>
 
 #include "display/StartupPaths.h"
+#include "gui/app/AcquisitionLink.h"
 #include "gui/app/EvtHandler.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
@@ -77,8 +78,8 @@ wxBEGIN_EVENT_TABLE(QuarloFrame, wxMDIParentFrame)
   EVT_CLOSE(QuarloFrame::OnCloseWindow)
   EVT_MENU(ID_DATA_STACKED, QuarloFrame::OnDataStacked)
   EVT_MENU(ID_AUTO_SHUTDOWN, QuarloFrame::OnAutoShutdown)
-  // The acquisition events (EVT_ACQ_COMMAND, any id) join with the acquisition engine's event
-  // type: OnAcqCommand.
+  // The acquisition events (EVT_ACQ_COMMAND, any id) are bound in the constructor: their type is
+  // the acquisition engine's, made at run time.
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -98,6 +99,7 @@ QuarloFrame::QuarloFrame(wxWindow* parent, wxWindowID id, const wxString& title,
       installDirectory(installDirectory),
       lcdTimer(this, wxWindow::NewControlId()) {
   Bind(wxEVT_TIMER, &QuarloFrame::OnLcdTimer, this, lcdTimer.GetId());
+  Bind(AcquisitionLink::AcqCommandEvent(), &QuarloFrame::OnAcqCommand, this);
   PushEventHandler(new EvtHandler);
 
   SystemConfig* system = SystemConfig::GetInstance();

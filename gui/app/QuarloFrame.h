@@ -13,15 +13,21 @@
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 
+#include <vector>
+
 #include "display/CommandRules.h"
 #include "display/MainWindowSettings.h"
+#include "gui/setup/NextShotTraces.h"
+#include "records/StatusCodes.h"
 
+class AcquisitionViewFrame;
 class QuarloStatusBar;
+class RecordViewFrame;
 class SeismicRecord;
 class SystemMonitor;
 class ViewOptions;
 
-class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
+class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public NextShotTraces {
  public:
   // Builds the whole window: settings loaded, log pane, menus, toolbar, status bar, icon, the
   // system monitor started. The window opens maximised (full screen when the instrument asks).
@@ -42,6 +48,45 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
   // Writes through the eight-field status bar.
   void SetStatusText(const wxString& text, int number = 0) override;
   QuarloStatusBar* GetQuarloStatusBar() const;
+
+  // Record files. OpenSeg2File reads a SEG-2 file into a new record window. SaveRecord writes
+  // the record of `window` to `path` (a ".trc" name as the project's trace files) and answers
+  // the window with exactly one EVENT_SAVED or EVENT_FAILURE. CloseViewFrame closes one record
+  // window unless the instrument is armed or the operator keeps it; true when it was closed (the
+  // window is gone then).
+  bool OpenSeg2File(const wxString& path);
+  bool SaveRecord(RecordViewFrame* window, const wxString& path, bool overwriteWithoutAsking,
+                  bool exportProject);
+  bool CloseViewFrame(RecordViewFrame* window);
+
+  // Projects. OpenProject makes a new project in the folder `path` (create) or opens the project
+  // file `path`, and shows it in the acquisition window; true when every trace file was read.
+  bool OpenProject(const wxString& path, bool create);
+  // Fills the record with the newest trace files of `directory`; 0 on success.
+  StatusCode ReadTraceFiles(SeismicRecord* record, const wxString& directory);
+  // Writes each trace of the window's record as its own trace file, named by its number.
+  bool SaveTraceFiles(RecordViewFrame* window, const wxString& directory);
+  // Pages the acquisition record so that trace `traceNumber` stands at window position
+  // `position` (1-based) and selects it.
+  void LoadTraceWindow(int traceNumber, int position);
+  // Makes a trace of the acquisition record current, paging a project's window when needed.
+  void ShowTrace(int traceNumber);
+  // Pages a project's window so that the traces of the next shot fit behind the stored ones.
+  void ShowNextShotTraces() override;
+  // Makes window position `position` (1-based) current in the acquisition window's views.
+  void SelectTrace(int position);
+  // Opens the layout geometry dialog.
+  void ShowLayoutGeometry();
+  // The File popup at the mouse pointer (Ctrl+Space); returns when it closed. Not while one is
+  // open already.
+  void ShowFilePopup();
+
+  // The acquisition window, or null; and every record window (the acquisition window included)
+  // in the main window's order. Windows already on their way out are left out.
+  AcquisitionViewFrame* FindAcquisitionFrame();
+  // The active child window when it is the acquisition window, else null.
+  AcquisitionViewFrame* ActiveAcquisitionFrame();
+  std::vector<RecordViewFrame*> RecordWindows();
 
   // The system monitor's state, one for the whole program.
   static SystemMonitor& Monitor();
@@ -65,9 +110,13 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
   void OnUpdateUI(wxUpdateUIEvent& event);
   void OnLcdTimer(wxTimerEvent& event);
 
-  // Hooks of the command table that the file, setup, processing, view, print, help, monitor and
-  // key commands fill in: each is bound and does nothing yet. OnCharHook passes every key on,
-  // OnCloseWindow lets the toolkit close the window.
+  // The command table. The record-file, project and trace-selection handlers are in
+  // QuarloFrameFiles.cpp, QuarloFrameProjects.cpp and QuarloFrameTraceSelection.cpp; the
+  // acquisition and setup commands in QuarloFrameAcquisition.cpp, the processing, view and print
+  // commands in QuarloFrameProcessing.cpp, Preferences and File Manager in
+  // QuarloFramePreferences.cpp, help in QuarloFrameHelp.cpp, the monitor and the exit commands in
+  // QuarloFrameMonitor.cpp, the key hook in QuarloFrameKeys.cpp. OnCloseWindow closes every record
+  // window with its questions first; one that stays open keeps the main window.
   void OnNew(wxCommandEvent& event);
   void OnOpen(wxCommandEvent& event);
   void OnCloseRecord(wxCommandEvent& event);
@@ -130,6 +179,17 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings {
  private:
   void CreateToolbar();
   void SetFrameIcon();
+  // The window a save command applies to: the acquisition window when its state machine asked
+  // (the command rose from it), else the active record window.
+  RecordViewFrame* SaveTarget(const wxCommandEvent& event);
+  // Gives a record that was never saved its name in the working directory: DAT_nnnn.sg2.
+  void GiveDefaultFileName(SeismicRecord* record);
+  // The trace-files directory of a project file, kept inside the project's folder.
+  void FindTraceFilesDirectory(const wxString& projectFile);
+  // Queues an acquisition event to the acquisition window when it is the active child.
+  void PostToActiveAcquisition(int code);
+  // Hands a Process command on to the active child window, whose own handler does the work.
+  void HandOnToActiveChild(wxCommandEvent& event);
   // Lays the log pane and the tabs out again.
   void LayoutFrame();
 

@@ -34,6 +34,12 @@ class LayoutGeometryDialog : public wxDialog {
   static int RememberedFocus();
   static void ForgetFocus();
 
+  // What the dialog was opened on.
+  CableLayout* GetLayout() const { return m_layout; }
+  SeismicRecord* GetRecord() const { return m_record; }
+  int GetChannelCount() const { return m_channelCount; }
+  int GetHighestStoredTrace() const { return m_highestStoredTrace; }
+
  private:
   void CreateControls();
   wxSizer* CreateSourceLocationBox();

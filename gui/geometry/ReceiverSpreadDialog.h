@@ -44,6 +44,9 @@ class ReceiverSpreadDialog : public wxDialog {
   // written (list, traces, roll-along window, remembered cursor). False writes nothing.
   bool TransferDataFromWindow() override;
 
+  // The rows the grid shows, with what they were built on.
+  const ReceiverSpreadRows& Rows() const { return m_rows; }
+
  private:
   static ReceiverSpreadRows::Setup MakeSetup(int rows, int highestStoredTrace, int columnMask,
                                              int selectedPosition);

@@ -33,6 +33,9 @@ class RecordGeometryDialog : public wxDialog {
   static int RememberedFocus();
   static void ForgetFocus();
 
+  // The record the dialog was opened on.
+  SeismicRecord* GetRecord() const { return m_record; }
+
  private:
   void CreateControls();
 

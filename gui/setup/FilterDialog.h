@@ -23,6 +23,10 @@ class FilterDialog : public wxDialog {
   // The modal run; OK saves the filter into the global configuration when there is one.
   int ShowModal() override;
 
+  // What the dialog was opened on.
+  FirFilter* GetFilter() const { return m_filter; }
+  int GetOption() const { return m_option; }
+
  private:
   // Shows the frequency rows of the selected filter type.
   void OnUpdateUI(wxUpdateUIEvent& event);

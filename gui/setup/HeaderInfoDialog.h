@@ -35,6 +35,9 @@ class HeaderInfoDialog : public wxDialog {
   // The open keyboard, or null.
   wxWindow* Keyboard() const { return m_keyboard.get(); }
 
+  // The header the dialog edits.
+  HeaderInfo* GetHeader() const { return m_header; }
+
  private:
   wxTextCtrl* Entry(int id) const;
   // Ctrl+9: opens a new keyboard or closes the open one.

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 namespace quarlo_test {
 
 void PumpEvents(int ms) {
@@ -137,6 +139,26 @@ std::string SaveScreenshot(wxWindow* window, const std::string& name, bool whole
   wxImage image = CaptureWindow(window, wholeWindow);
   if (image.IsOk()) image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
   return path;
+}
+
+unsigned long SaveScreenshotOfTitled(const std::string& title, const std::string& name,
+                                    int timeoutMs) {
+  const unsigned long window = WaitForWindow(getpid(), title, timeoutMs);
+  if (!window) return 0;
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+  // Let the dialog paint, then keep the first of two equal grabs.
+  wxImage image = GrabRect(ForeignWindowRect(window));
+  for (int i = 0; i < 30; ++i) {
+    PumpEvents(30);
+    wxImage next = GrabRect(ForeignWindowRect(window));
+    const bool settled = SameImage(image, next);
+    image = next;
+    if (settled) break;
+  }
+  if (image.IsOk()) {
+    image.SaveFile(wxString::FromUTF8(ScreensDir() + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
+  }
+  return window;
 }
 
 std::string SaveWindowScreenshot(unsigned long window, const std::string& name) {

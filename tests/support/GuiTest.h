@@ -41,6 +41,12 @@ wxColour PixelAt(const wxImage& image, int x, int y);
 // Writes `window`'s capture as build/screens/<name>.png and returns the path.
 std::string SaveScreenshot(wxWindow* window, const std::string& name, bool wholeWindow = true);
 
+// Writes the capture of this process's visible window whose title contains `title` (a native
+// dialog, which has no wxWindow to capture) as build/screens/<name>.png. Returns the X window,
+// 0 when none showed within `timeoutMs`.
+unsigned long SaveScreenshotOfTitled(const std::string& title, const std::string& name,
+                                     int timeoutMs = 3000);
+
 // The folder build/screens/ (made on first use).
 std::string ScreensDir();
 

@@ -1,0 +1,139 @@
+// Open and Save of a full record (60 traces of 480000 samples) through the main window - the
+// file dialogs' work without the dialogs: progress dialog, record window, settings - printed next
+// to the records library's plain read and SaveRecordFile of the same file in the same run, as
+// MB/s and as a ratio. The main window needs a display: run it under xvfb-run.
+#include <wx/app.h>
+#include <wx/config.h>
+#include <wx/fileconf.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "bench/BenchTiming.h"
+#include "gui/app/QuarloFrame.h"
+#include "gui/record/RecordViewFrame.h"
+#include "records/SEG2_File.h"
+#include "records/SeismicRecord.h"
+#include "records/SettingsValues.h"
+#include "records/SystemConfig.h"
+
+namespace {
+
+constexpr unsigned kTraces = 60;
+constexpr unsigned kSamples = 480000;
+constexpr int kRounds = 3;
+
+class BenchApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+void Pump() {
+  for (int i = 0; i < 20; ++i) {
+    wxTheApp->ProcessPendingEvents();
+    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+    wxTheApp->ProcessIdle();
+  }
+}
+
+void WriteSource(const wxString& path, bool asDouble) {
+  auto record = std::make_unique<SeismicRecord>(nullptr, 0, false);
+  record->Traces->Resize(kTraces, 0);
+  for (unsigned i = 0; i < kTraces; ++i) {
+    Trace* trace = record->Traces->Item(i);
+    trace->Samples.resize(kSamples);
+    for (unsigned s = 0; s < kSamples; ++s) {
+      trace->Samples[s] = std::round(1e5 * std::sin(s * 1e-3 + i));
+    }
+    trace->SampleInterval = 0.00025;
+    trace->StackCount = 1;
+  }
+  SEG2_File::SaveRecordFile(path, record.get(), false, asDouble);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "the main window needs a display: run this under xvfb-run\n");
+    return 1;
+  }
+  wxApp::SetInstance(new BenchApp);
+  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
+  // Log lines go to standard error, never into a message box that waits for an answer.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("main_window_bench_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  // Settings of its own, never the user's.
+  wxConfigBase::Set(OpenSettingsFile(wxString::FromUTF8((dir / "Quarlo.txt").string())).release());
+  SystemConfig* system = SystemConfig::GetInstance();
+  system->NumberOfChannels = kTraces;
+  system->MaxSamplesPerTrace = kSamples;
+
+  auto* frame = new QuarloFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600),
+                                wxString::FromUTF8(dir.string()));
+  frame->Show();
+  wxLog::EnableLogging(false);  // the log pane is not measured
+  Pump();
+
+  std::printf("SEG-2 record of %u traces x %u samples\n", kTraces, kSamples);
+  std::printf("%-10s %10s %12s %12s %8s %12s %12s %8s\n", "format", "MB", "open MB/s",
+              "read MB/s", "ratio", "save MB/s", "write MB/s", "ratio");
+  for (bool asDouble : {false, true}) {
+    system->SaveDataAsFloat = asDouble;
+    const wxString source = wxString::FromUTF8((dir / "source.sg2").string());
+    const wxString plainCopy = wxString::FromUTF8((dir / "plain.sg2").string());
+    const wxString windowCopy = wxString::FromUTF8((dir / "window.sg2").string());
+    WriteSource(source, asDouble);
+    const double mb = std::filesystem::file_size(source.ToStdString()) / 1e6;
+
+    // The records library alone.
+    auto plain = std::make_unique<SeismicRecord>(nullptr, 0, false);
+    const double read = bench::BestOf(kRounds, [&] {
+      wxFFileInputStream in(source, "rb");
+      SEG2_File reader(&in, nullptr, false);
+      reader.Read(plain.get());
+    });
+    const double write = bench::BestOf(kRounds, [&] {
+      SEG2_File::SaveRecordFile(plainCopy, plain.get(), false, asDouble);
+    });
+    plain.reset();
+
+    // Through the main window: Open's read into a new record window, then Save As of it.
+    const double open = bench::BestOf(kRounds, [&] {
+      for (RecordViewFrame* window : frame->RecordWindows()) frame->CloseViewFrame(window);
+      frame->OpenSeg2File(source);
+      Pump();
+    });
+    auto* window = dynamic_cast<RecordViewFrame*>(frame->GetActiveChild());
+    const double save = window ? bench::BestOf(kRounds, [&] {
+      frame->SaveRecord(window, windowCopy, true, false);
+      Pump();
+    })
+                               : 0;
+    std::printf("%-10s %10.1f %12.1f %12.1f %8.2f %12.1f %12.1f %8.2f\n",
+                asDouble ? "5 (double)" : "2 (int32)", mb, mb / open, mb / read, read / open,
+                save > 0 ? mb / save : 0.0, mb / write, save > 0 ? write / save : 0.0);
+    for (RecordViewFrame* open : frame->RecordWindows()) frame->CloseViewFrame(open);
+    Pump();
+  }
+  std::printf("ratios: the library's time / the main window's time (1.00 = no cost of its own)\n");
+
+  frame->Destroy();
+  Pump();
+  delete wxConfigBase::Set(nullptr);
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  std::filesystem::remove_all(dir);
+  wxEntryCleanup();
+  return 0;
+}

@@ -1,0 +1,50 @@
+// What the main window and the record windows use of the acquisition engine, in one place: the
+// event type of the state machine's events, the event codes they post or read, and whether the
+// driver facade can acquire (driver open or simulated data).
+#pragma once
+
+#include <wx/event.h>
+
+#include <functional>
+
+#include "acquisition/AcquisitionEvents.h"
+
+namespace AcquisitionLink {
+
+// The event type EVT_ACQ_COMMAND: a command event whose id is an event code and whose integer
+// value is its argument.
+const wxEventTypeTag<wxCommandEvent>& AcqCommandEvent();
+
+// Event codes of the state machine: the engine's own.
+using ::EVENT_CANCEL;
+using ::EVENT_FAILURE;
+using ::EVENT_FORCE_TRIG;
+using ::EVENT_GEOPHONE_TEST;
+using ::EVENT_RECORD_CHANGED;
+using ::EVENT_REFRESH_VIEWS;
+using ::EVENT_SAVED;
+using ::EVENT_SELECT_POSITION;
+using ::EVENT_SETUP_CHANGED;
+using ::EVENT_TRACES_STORED;
+using ::EVENT_USER_ARM;
+
+// State identifiers the main window compares with.
+inline constexpr int kStateNotArmed = 2;
+
+// Whether the driver facade can acquire: its driver-open flag or its simulated-data flag
+// (AcquisitionController::GetInstance: DriverOpen || Simulated).
+bool IsControllerUsable();
+
+// Replaces how IsControllerUsable answers (tests; an empty function restores the default) and
+// returns the previous one.
+using ControllerProbe = std::function<bool()>;
+ControllerProbe SetControllerProbe(ControllerProbe probe);
+
+// A key was pressed: the LCD backlight goes on when the controller reports it off.
+void WakeDisplay();
+
+// Queues an acquisition event on `window` itself (never through its pushed handlers), the way
+// Acquisition_FSM::PostEvent does.
+void PostEvent(wxEvtHandler* window, int code, int value = 0);
+
+}  // namespace AcquisitionLink

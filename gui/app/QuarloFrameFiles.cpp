@@ -1,0 +1,410 @@
+// The main window's record files: New, Open, Save, Save As, Close and Close All, the main
+// window's own close, the change of working directory and the quick backup.
+#include "gui/app/QuarloFrame.h"
+
+#include <wx/config.h>
+#include <wx/dir.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+#include <wx/wfstream.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "display/NamedColours.h"
+#include "gui/app/AcquisitionLink.h"
+#include "gui/app/QuarloStatusBar.h"
+#include "gui/app/SeismicProgressMonitor.h"
+#include "gui/app/WindowColours.h"
+#include "gui/record/AcquisitionViewFrame.h"
+#include "gui/record/RecordViewFrame.h"
+#include "gui/record/TextfileViewer.h"
+#include "gui/setup/NewAcquisitionDialog.h"
+#include "gui/setup/QuickBackupDlg.h"
+#include "records/ErrorMessage.h"
+#include "records/SEG2_File.h"
+#include "records/SeismicRecord.h"
+#include "records/SystemConfig.h"
+
+using AcquisitionLink::EVENT_FAILURE;
+using AcquisitionLink::EVENT_RECORD_CHANGED;
+using AcquisitionLink::EVENT_SAVED;
+using AcquisitionLink::PostEvent;
+
+namespace {
+
+// New's integer value that skips the new-acquisition dialog (F2, or Arm without an acquisition).
+constexpr int kNewWithoutDialog = 341;
+// The acquisition-state field of the status bar.
+constexpr int kStateField = 2;
+
+wxConfigBase* GlobalConfig() { return wxConfigBase::Get(); }
+
+// The file dialogs make the chosen file's folder the working directory.
+void ChangeToFolderOf(const wxString& path) {
+  const wxString folder = wxFileName(path).GetPath();
+  wxLogNull quiet;
+  if (!folder.empty()) wxSetWorkingDirectory(folder);
+}
+
+int Ask(wxWindow* parent, const wxString& text, const wxString& caption, long buttons) {
+  wxMessageDialog question(parent, text, caption, buttons | wxICON_QUESTION);
+  return question.ShowModal();
+}
+
+}  // namespace
+
+std::vector<RecordViewFrame*> QuarloFrame::RecordWindows() {
+  std::vector<RecordViewFrame*> windows;
+  auto collect = [&](const wxWindowList& children) {
+    for (wxWindow* child : children) {
+      auto* window = dynamic_cast<RecordViewFrame*>(child);
+      if (!window || window->IsBeingDeleted() ||
+          (wxTheApp && wxTheApp->IsScheduledForDestruction(window))) {
+        continue;
+      }
+      if (std::find(windows.begin(), windows.end(), window) == windows.end()) {
+        windows.push_back(window);
+      }
+    }
+  };
+  // The tabs are children of the client window on GTK, of the frame elsewhere.
+  if (wxWindow* client = GetClientWindow()) collect(client->GetChildren());
+  collect(GetChildren());
+  return windows;
+}
+
+AcquisitionViewFrame* QuarloFrame::FindAcquisitionFrame() {
+  for (RecordViewFrame* window : RecordWindows()) {
+    if (window->GetName() == "AcquisitionViewFrame" && window->IsAcquisitionFrame()) {
+      return dynamic_cast<AcquisitionViewFrame*>(window);
+    }
+  }
+  return nullptr;
+}
+
+void QuarloFrame::OnNew(wxCommandEvent& event) {
+  if (!AcquisitionLink::IsControllerUsable()) {
+    // "ERROR!" in the acquisition-state field while the message is up.
+    QuarloStatusBar* bar = GetQuarloStatusBar();
+    if (bar) {
+      bar->SetFieldColours(ToWx(NamedColours::kRed), ToWx(NamedColours::kBlack), kStateField);
+      bar->SetStatusText(_("ERROR!"), kStateField);
+    }
+    ShowErrorMessage(ERR_NO_DRIVER, _("No Kestrane driver detected."));
+    if (bar) {
+      bar->SetFieldColours(ToWx(NamedColours::kLightGrey), ToWx(NamedColours::kLightGrey),
+                           kStateField);
+      bar->SetStatusText(wxEmptyString, kStateField);
+    }
+    return;
+  }
+  if (AcquisitionViewFrame* acquisition = FindAcquisitionFrame()) {
+    if (!CloseViewFrame(acquisition)) return;
+  }
+  if (currentAcqRecord) return;
+
+  Load(GlobalConfig());
+  if (event.GetInt() != kNewWithoutDialog) {
+    NewAcquisitionDialog dialog(this, &cableLayout, &viewOptions);
+    if (dialog.ShowModal() != wxID_OK) return;
+    cableLayout.NrOfActiveTraces = static_cast<uint16_t>(dialog.GetNoOfTraces() & 0xFFFF);
+  }
+
+  if (cableLayout.MeasureMode == MEASURE_COMMON_OFFSET) {
+    cableLayout.ResetTraceMap();
+    OpenProject(wxGetCwd(), true);
+    return;
+  }
+  auto* options = new ViewOptions(viewOptions);
+  options->Load(GlobalConfig());
+  auto* record = new SeismicRecord(&cableLayout, cableLayout.NrOfActiveTraces, false);
+  currentAcqRecord = record;
+  CreateViewFrame(wxEmptyString, record, options, true);
+}
+
+void QuarloFrame::OnOpen(wxCommandEvent&) {
+  wxFileDialog dialog(this, _("Open"), wxGetCwd(), wxEmptyString,
+                      _("SEG-2 Files (*.sg2;*.dat)|*.sg2;*.dat|Pick files (*.fir;*.pck)|*.fir;*.pck|"
+                        "Project files (*.prj;*.trc)|*.prj;*.trc|Text files (*.txt;*.log)|"
+                        "*.log;*.txt|All files (*.*)|*.*"),
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR);
+  dialog.SetFilterIndex(0);
+  if (dialog.ShowModal() != wxID_OK) return;
+  const wxString path = dialog.GetPath();
+  ChangeToFolderOf(path);
+
+  wxBusyCursor busy;
+  const int byteOrder = SEG2_File::ProbeByteOrder(path);
+  if (path.EndsWith(".prj")) {
+    AcquisitionViewFrame* acquisition = FindAcquisitionFrame();
+    if (!acquisition || CloseViewFrame(acquisition)) {
+      Load(GlobalConfig());
+      OpenProject(path, false);
+    }
+  } else if (byteOrder == 2) {
+    ShowErrorMessage(ERR_FILE_OPEN,
+                     wxString::Format(_("Quarlo does not support big endian data.\nFile: %s"), path));
+  } else if (byteOrder == 1 || byteOrder == -1) {
+    // A trace file of a project is a one-trace SEG-2 file: it opens as a record.
+    OpenSeg2File(path);
+  } else {
+    TextfileViewer viewer(this, path);
+    viewer.ShowModal();
+  }
+}
+
+bool QuarloFrame::OpenSeg2File(const wxString& path) {
+  std::unique_ptr<wxFFileInputStream> in;
+  {
+    wxLogNull quiet;
+    in = std::make_unique<wxFFileInputStream>(path, "rb");
+  }
+  if (!in->IsOk()) {
+    ShowErrorMessage(ERR_FILE_OPEN,
+                     wxString::Format(_("Could not open file %s for reading."), path));
+    return false;
+  }
+  // The reader makes the record's traces from the file: the record starts without any.
+  auto record = std::make_unique<SeismicRecord>(path, &cableLayout, 0, false);
+  StatusCode status = STATUS_OK;
+  {
+    SeismicProgressMonitor monitor(wxString::Format(_("Reading: %s"), path), _("Initializing ..."),
+                                   nullptr);
+    SEG2_File reader(in.get(), &monitor, false);
+    status = reader.Read(record.get());
+  }
+  in.reset();
+  if (IsErrorStatus(status)) {
+    ShowErrorMessage(status, wxString::Format(_("Error reading file: %s"), path));
+    return false;
+  }
+  // The traces came from a file: saved again, each keeps the NOTE it was read with instead of
+  // gaining another date and project prefix at every save.
+  for (unsigned i = 0; i < record->Traces->GetCount(); ++i) record->Traces->Item(i)->FromFile = true;
+  auto* options = new ViewOptions(viewOptions);
+  options->Load(GlobalConfig());
+  CreateViewFrame(path, record.release(), options, false);
+  wxLogMessage("Open SEG-2 file: %s\n", path);
+  return true;
+}
+
+void QuarloFrame::GiveDefaultFileName(SeismicRecord* record) {
+  if (!record || !record->GetFileName().empty()) return;
+  record->SetFileName(wxGetCwd() + "/" + record->RecordName + "." + _("sg2"));
+}
+
+RecordViewFrame* QuarloFrame::SaveTarget(const wxCommandEvent& event) {
+  // The state machine queues its save on the acquisition window, from which it rises here: that
+  // window's record is saved and answered whatever tab is active. On GTK the tabs pass events on
+  // through the client window, which does not tell the tab; only the acquisition window asks.
+  auto* from = dynamic_cast<wxWindow*>(event.GetPropagatedFrom());
+  for (wxWindow* window = from; window && window != this; window = window->GetParent()) {
+    if (auto* tab = dynamic_cast<RecordViewFrame*>(window)) return tab;
+  }
+  if (from && from == GetClientWindow()) {
+    if (AcquisitionViewFrame* acquisition = FindAcquisitionFrame()) return acquisition;
+  }
+  return dynamic_cast<RecordViewFrame*>(GetActiveChild());
+}
+
+void QuarloFrame::OnSave(wxCommandEvent& event) {
+  RecordViewFrame* window = SaveTarget(event);
+  if (!window || !window->record) return;
+  GiveDefaultFileName(window->record);
+  SaveRecord(window, window->record->GetFileName(), event.GetInt() != 0, false);
+}
+
+void QuarloFrame::OnSaveAs(wxCommandEvent& event) {
+  RecordViewFrame* window = SaveTarget(event);
+  if (!window || !window->record) return;
+  SeismicRecord* record = window->record;
+  const bool project = record->GetFileName().EndsWith(".prj");
+  wxString directory;
+  wxString name;
+  wxString extension;
+  if (record->GetFileName().empty()) {
+    GiveDefaultFileName(record);
+    directory = wxGetCwd();
+    name = record->RecordName;
+    extension = _("sg2");
+  } else {
+    wxFileName::SplitPath(record->GetFileName(), &directory, &name, &extension);
+  }
+  wxString initial = name.empty() ? wxString() : extension.empty() ? name : name + "." + extension;
+  wxString title = "Save As";
+  if (project) {
+    title = "Export Project As";
+    initial.Replace(".prj", ".sg2");
+  }
+  wxFileDialog dialog(this, title, directory, initial,
+                      _("SEG-2 file (*.dat)|*.dat|SEG-2 file (*.sg2)|*.sg2|Trace file (*.trc)|*.trc"),
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR);
+  dialog.SetFilterIndex(1);
+  if (dialog.ShowModal() != wxID_OK) {
+    PostEvent(window, EVENT_FAILURE, WARN_SAVE_CANCELLED);
+    return;
+  }
+  const wxString path = dialog.GetPath();
+  ChangeToFolderOf(path);
+  SaveRecord(window, path, true, project);
+}
+
+bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
+                             bool overwriteWithoutAsking, bool exportProject) {
+  if (!window) return false;
+  SeismicRecord* record = window->record;
+  wxLogMessage("Saving file: %s\n", path);
+  if (!overwriteWithoutAsking && wxFileExists(path) &&
+      Ask(this, wxString::Format(_("File %s already exists. Overwrite?\n"), path), wxEmptyString,
+          wxYES_NO | wxNO_DEFAULT) != wxID_YES) {
+    PostEvent(window, EVENT_FAILURE, WARN_SAVE_CANCELLED);
+    return false;
+  }
+  if (path.EndsWith(".trc")) {
+    // The project's trace files, each under its own number; the chosen name itself is not used.
+    const bool saved = SaveTraceFiles(window, traceFilesDirectory);
+    if (saved) {
+      PostEvent(window, EVENT_SAVED);
+    } else {
+      PostEvent(window, EVENT_FAILURE, ERR_OUTPUT_STREAM);
+    }
+    return saved;
+  }
+  if (!record || path.EndsWith(".prj")) {
+    // A project file holds the project's settings: a record is never written over it.
+    wxLogMessage("No record is written over the project file %s", path);
+    ShowErrorMessage(ERR_FILE_OPEN, wxString::Format(_("Could not open file %s for writing."), path));
+    PostEvent(window, EVENT_FAILURE, ERR_FILE_OPEN);
+    return false;
+  }
+
+  wxLogMessage("Saving file %s", path);
+  StatusCode status = STATUS_OK;
+  {
+    wxBusyCursor busy;
+    SeismicProgressMonitor monitor(wxString::Format(_("Saving file: %s"), path),
+                                   _("Initializing ..."), nullptr);
+    // Through a temporary file: a write that fails keeps the old file.
+    status = SEG2_File::SaveRecordFile(path, record, exportProject,
+                                       SystemConfig::GetInstance()->SaveDataAsFloat, &monitor);
+  }
+  if (status == ERR_FILE_OPEN) {
+    ShowErrorMessage(ERR_FILE_OPEN, wxString::Format(_("Could not open file %s for writing."), path));
+    PostEvent(window, EVENT_FAILURE, ERR_FILE_OPEN);
+    return false;
+  }
+  if (IsErrorStatus(status)) {
+    ShowErrorMessage(status, wxString::Format(_("Error saving file: %s"), path));
+    PostEvent(window, EVENT_FAILURE, ERR_OUTPUT_STREAM);
+    return false;
+  }
+  PostEvent(window, EVENT_SAVED);
+  Save(GlobalConfig());
+  return true;
+}
+
+bool QuarloFrame::CloseViewFrame(RecordViewFrame* window) {
+  if (!window) return false;
+  const bool acquisition = window->IsAcquisitionFrame();
+  if (acquisition) {
+    auto* frame = dynamic_cast<AcquisitionViewFrame*>(window);
+    if (frame && frame->GetStateId() > AcquisitionLink::kStateNotArmed) {
+      ShowErrorMessage(WARN_INSTRUMENT_ARMED,
+                       _("Cannot close record/application while the instrument is armed."));
+      wxBell();
+      return false;
+    }
+  }
+
+  SeismicRecord* record = window->record;
+  if (record && record->Modified) {
+    const bool project = record->Project;
+    const int answer =
+        project ? Ask(this,
+                      wxString::Format(_("%s has an ongoing measurement, discard the data?"),
+                                       record->GetFileName()),
+                      _("Close Project"), wxYES_NO | wxCANCEL | wxYES_DEFAULT)
+                : Ask(this,
+                      wxString::Format(_("%s has not been saved.\nSave before closing?"),
+                                       record->RecordName),
+                      _("Close record"), wxYES_NO | wxCANCEL | wxYES_DEFAULT);
+    if (answer == wxID_YES) {
+      GiveDefaultFileName(record);
+      // Yes discards a project's measurement; an ordinary record is saved, and a save that
+      // failed or was declined keeps the window and its data.
+      if (!project) {
+        if (!SaveRecord(window, record->GetFileName(), false, false)) return false;
+        SystemConfig::GetInstance()->NextRecordNumber();
+      }
+    } else if (answer != wxID_NO || project) {
+      return false;
+    }
+  }
+
+  if (acquisition) {
+    Save(GlobalConfig());
+    RestoreConfig();
+    currentAcqRecord = nullptr;
+  }
+  window->Close();
+  return true;
+}
+
+void QuarloFrame::OnCloseRecord(wxCommandEvent&) {
+  if (auto* window = dynamic_cast<RecordViewFrame*>(GetActiveChild())) CloseViewFrame(window);
+}
+
+void QuarloFrame::OnCloseAll(wxCommandEvent&) {
+  // A window that stays open does not stop the others.
+  for (RecordViewFrame* window : RecordWindows()) CloseViewFrame(window);
+}
+
+void QuarloFrame::OnCloseWindow(wxCloseEvent& event) {
+  if (event.CanVeto()) {
+    for (RecordViewFrame* window : RecordWindows()) {
+      if (!CloseViewFrame(window)) {
+        event.Veto();
+        return;
+      }
+    }
+  }
+  Save(GlobalConfig());
+  event.Skip();
+}
+
+void QuarloFrame::OnChangeWorkingDir(wxCommandEvent&) {
+  wxDirDialog dialog(this, _("Change workding directory"), wxGetCwd(), wxDD_DEFAULT_STYLE);
+  if (dialog.ShowModal() != wxID_OK) return;
+  if (!wxSetWorkingDirectory(dialog.GetPath())) {
+    wxLogMessage("Failed to set working dir %s", dialog.GetPath());
+    return;
+  }
+  Save(GlobalConfig());
+  if (auto* child = dynamic_cast<RecordViewFrame*>(GetActiveChild())) {
+    PostEvent(child, EVENT_RECORD_CHANGED);
+  }
+}
+
+void QuarloFrame::OnQuickBackup(wxCommandEvent&) {
+  QuickBackupDlg dialog(this);
+  if (dialog.ShowModal() != wxID_OK) return;
+  {
+    wxLogNull quiet;
+    if (!wxDir(".").IsOpened()) return;
+  }
+  // Every file below the working directory, hidden ones included; a symbolic link to a folder
+  // is not followed, so the list never leaves the folder or loops.
+  wxArrayString files;
+  wxDir::GetAllFiles(".", &files, wxEmptyString,
+                     wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN | wxDIR_NO_FOLLOW);
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::printf("File %d: %s\n", static_cast<int>(i), static_cast<const char*>(files[i].fn_str()));
+  }
+  std::fflush(stdout);
+}

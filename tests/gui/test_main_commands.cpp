@@ -1,0 +1,455 @@
+// The main window's acquisition, setup, processing, view and print commands under Xvfb: what
+// each sends to the acquisition window, the dialogs it opens on the main window's settings, what
+// it refuses while armed or from a file's window, and the record it changes.
+#include <gtest/gtest.h>
+
+#include <wx/choicdlg.h>
+#include <wx/printdlg.h>
+#include <wx/timer.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <wx/statbox.h>
+
+#include "FilesFixture.h"
+#include "display/ViewBaseRules.h"
+#include "gui/app/QuarloIds.h"
+#include "gui/app/VelocityAnalyzerHandler.h"
+#include "gui/geometry/LayoutGeometryDialog.h"
+#include "gui/geometry/ReceiverSpreadDialog.h"
+#include "gui/geometry/RecordGeometryDialog.h"
+#include "gui/record/RecordView.h"
+#include "gui/record/ViewOptionDialog.h"
+#include "gui/setup/AcquisitionSetupDialog.h"
+#include "gui/setup/FilterDialog.h"
+#include "gui/setup/HeaderInfoDialog.h"
+#include "gui/setup/PreferencesDialog.h"
+#include "records/FirFilter.h"
+#include "support/FileBytes.h"
+
+using namespace quarlo_test;
+using Received = std::pair<int, int>;  // code, value
+
+namespace {
+
+constexpr int kStateIdle = 1;
+constexpr int kStateNotArmed = 2;
+constexpr int kStateArmed = 4;
+
+class MainCommandsTest : public FilesFixture {
+ protected:
+  void SetUp() override {
+    FilesFixture::SetUp();
+    MakeFrame();
+  }
+
+  // The settings file as the main window last saved it.
+  std::string SettingsBytes() { return ReadBytes(settingsPath); }
+
+  std::vector<int> Codes(AcquisitionViewFrame* window) {
+    std::vector<int> codes;
+    for (const Received& event : stateLog.actions) codes.push_back(event.first);
+    return codes;
+  }
+};
+
+}  // namespace
+
+TEST_F(MainCommandsTest, ActionCommandsFeedTheActiveAcquisitionOrStartOne) {
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  stateLog.actions.clear();
+  for (int id : {ID_ARM, ID_GEOPHONE_TEST, ID_FORCE_TRIG, ID_DISARM}) Command(id);
+  PumpEvents(50);
+  EXPECT_EQ(Codes(acquisition), (std::vector<int>{27, 22, 4, 3}));
+
+  // With a file's record in front only Arm acts: New without its dialog, which first closes
+  // the acquisition in the background.
+  RecordViewFrame* file = OpenTab(MakeRecord(2).release(), false, "file.sg2");
+  stateLog.actions.clear();
+  for (int id : {ID_GEOPHONE_TEST, ID_FORCE_TRIG, ID_DISARM}) Command(id);
+  PumpEvents(50);
+  EXPECT_TRUE(stateLog.actions.empty());
+  std::vector<int> news;
+  frame->Bind(wxEVT_MENU, [&](wxCommandEvent& event) {
+    news.push_back(event.GetInt());
+    event.Skip();
+  }, wxID_NEW);
+  WithoutDialogs([&] {
+    Command(ID_ARM);
+    PumpEvents(100);
+  });
+  EXPECT_EQ(news, (std::vector<int>{341}));
+  AcquisitionViewFrame* fresh = frame->FindAcquisitionFrame();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(frame->currentAcqRecord, fresh->record);
+  const std::vector<RecordViewFrame*> tabs = Tabs();
+  EXPECT_EQ(tabs.size(), 2u);
+  EXPECT_NE(std::find(tabs.begin(), tabs.end(), file), tabs.end());
+}
+
+TEST_F(MainCommandsTest, StackedDataAndSavedNoticesReachTheActiveWindow) {
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  stateLog.actions.clear();
+  Command(ID_DATA_STACKED);
+  // The current trace's line in the status bar.
+  const Trace* current = acquisition->record->Traces->Item(
+      static_cast<unsigned>(acquisition->recordView->GetCurrentTrace()));
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(acquisition->GetStatusText(0), TraceInfoLine(*current));
+  Command(ID_RECORD_SAVED);
+  PumpEvents(50);
+  EXPECT_EQ(stateLog.actions,
+            (std::vector<Received>{{AcquisitionLink::EVENT_SAVED, 0}}));
+}
+
+TEST_F(MainCommandsTest, SetupRefusedFromAFileWindowAndWhileArmed) {
+  const std::string before = SettingsBytes();
+  // A file's record in front: a beep and nothing else.
+  OpenTab(MakeRecord(2).release(), false, "file.sg2");
+  WithoutDialogs([&] { Command(ID_SETUP_SAMPLING); });
+  EXPECT_EQ(SettingsBytes(), before);
+  WithoutDialogs([&] { frame->CloseViewFrame(dynamic_cast<RecordViewFrame*>(frame->GetActiveChild())); });
+  PumpEvents(30);
+
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  SetState(acquisition, kStateArmed);
+  stateLog.actions.clear();
+  const std::string armed = SettingsBytes();
+  for (int id : {ID_SETUP_SAMPLING, ID_SETUP_RECEIVER_SPREAD, ID_SETUP_HEADER_INFO}) {
+    wxTEST_DIALOG(Command(id),
+                  ExpectMessage(wxID_OK,
+                                "It is not possible to access acquisition\nrelated parameters "
+                                "while the instrument is\narmed",
+                                "Instrument is armed"));
+  }
+  PumpEvents(50);
+  EXPECT_EQ(SettingsBytes(), armed);
+  EXPECT_TRUE(stateLog.actions.empty());
+  SetState(acquisition, kStateIdle);
+}
+
+TEST_F(MainCommandsTest, EverySetupCommandSavesAndTellsTheAcquisitionAlsoOnCancel) {
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  SeismicRecord* record = acquisition->record;
+  stateLog.actions.clear();
+  std::filesystem::remove(settingsPath);
+
+  struct Case {
+    int id;
+    int answer;
+    std::vector<int> codes;  // what the acquisition window hears
+  };
+  // OK on the setup pages also refreshes the window's setup (25) before the record change (20).
+  const Case cases[] = {
+      {ID_SETUP_SAMPLING, wxID_CANCEL, {20}},  {ID_SETUP_TRIG, wxID_OK, {25, 20}},
+      {ID_SETUP_NOISE_MONITOR, wxID_CANCEL, {20}}, {ID_SETUP_FILTERS, wxID_CANCEL, {20}},
+      {ID_SETUP_RECEIVER_SPREAD, wxID_CANCEL, {20}}, {ID_SETUP_LAYOUT_GEOMETRY, wxID_OK, {20}},
+      {ID_SETUP_HEADER_INFO, wxID_OK, {20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    std::filesystem::remove(settingsPath);
+    switch (c.id) {
+      case ID_SETUP_RECEIVER_SPREAD:
+        // Not armed but past idle: the reduced column mask.
+        SetState(acquisition, kStateNotArmed);
+        record->SelectedPosition = 5;
+        wxTEST_DIALOG(Command(c.id), ExpectDialog<ReceiverSpreadDialog>(c.answer, [&](auto* d) {
+                        EXPECT_EQ(d->Rows().GetSetup().selectedPosition, 5);
+                        EXPECT_EQ(d->Rows().GetTraces(), record->Traces.get());
+                        EXPECT_EQ(d->Rows().GetList(), &frame->cableLayout.TraceMap);
+                        EXPECT_EQ(d->Rows().GetSetup().rows, frame->cableLayout.NrOfActiveTraces);
+                        EXPECT_EQ(d->Rows().GetSetup().columnMask, 7);
+                        EXPECT_FALSE(d->Rows().IsTraceMapMode());
+                      }));
+        SetState(acquisition, kStateIdle);
+        break;
+      case ID_SETUP_LAYOUT_GEOMETRY:
+        wxTEST_DIALOG(Command(c.id), ExpectDialog<LayoutGeometryDialog>(c.answer, [&](auto* d) {
+                        EXPECT_EQ(d->GetRecord(), record);
+                        EXPECT_EQ(d->GetChannelCount(), frame->cableLayout.NrOfActiveTraces);
+                      }));
+        break;
+      case ID_SETUP_HEADER_INFO:
+        wxTEST_DIALOG(Command(c.id), ExpectDialog<HeaderInfoDialog>(c.answer, [&](auto* d) {
+                        EXPECT_EQ(d->GetHeader(), &record->Header);
+                        record->Header.Client = "Setup client";
+                      }));
+        break;
+      default:
+        wxTEST_DIALOG(Command(c.id), ExpectDialog<AcquisitionSetupDialog>(c.answer));
+        break;
+    }
+    PumpEvents(50);
+    EXPECT_TRUE(std::filesystem::exists(settingsPath));
+    EXPECT_EQ(Codes(acquisition), c.codes);
+    stateLog.actions.clear();
+  }
+  // The header's OK wrote its texts into the settings.
+  EXPECT_NE(SettingsBytes().find("Setup client"), std::string::npos);
+}
+
+TEST_F(MainCommandsTest, SetupWithoutAWindow) {
+  // Sampling turns a common-offset layout into a standard one before the dialog opens.
+  frame->cableLayout.MeasureMode = MEASURE_COMMON_OFFSET;
+  wxTEST_DIALOG(Command(ID_SETUP_SAMPLING),
+                ExpectDialog<AcquisitionSetupDialog>(wxID_CANCEL, [&](AcquisitionSetupDialog*) {
+                  EXPECT_EQ(frame->cableLayout.MeasureMode, MEASURE_STANDARD);
+                }));
+  EXPECT_EQ(frame->setupPage, 0);
+  // The spread form: the instrument's channels, nothing measured, every column.
+  wxTEST_DIALOG(Command(ID_SETUP_RECEIVER_SPREAD),
+                ExpectDialog<ReceiverSpreadDialog>(wxID_OK, [&](ReceiverSpreadDialog* d) {
+                  EXPECT_EQ(d->Rows().GetTraces(), nullptr);
+                  EXPECT_EQ(d->Rows().GetSetup().rows, SystemConfig::GetInstance()->NumberOfChannels);
+                  EXPECT_EQ(d->Rows().GetSetup().highestStoredTrace, 0);
+                  EXPECT_EQ(d->Rows().GetSetup().columnMask, 15);
+                }));
+  EXPECT_EQ(frame->setupPage, -1);
+  // Header info without an acquisition: no dialog, the settings saved all the same.
+  std::filesystem::remove(settingsPath);
+  WithoutDialogs([&] { Command(ID_SETUP_HEADER_INFO); });
+  EXPECT_TRUE(std::filesystem::exists(settingsPath));
+}
+
+TEST_F(MainCommandsTest, EditorsMarkTheRecordTheyEdited) {
+  auto* fileRecord = MakeRecord(2).release();
+  fileRecord->RecordName = "DAT_0003";
+  RecordViewFrame* file = OpenTab(fileRecord, false, "DAT_0003.sg2");
+  wxTEST_DIALOG(Command(ID_EDIT_HEADER_INFO), ExpectDialog<HeaderInfoDialog>(wxID_CANCEL));
+  EXPECT_FALSE(fileRecord->Modified);
+  wxTEST_DIALOG(Command(ID_EDIT_HEADER_INFO), ExpectDialog<HeaderInfoDialog>(wxID_OK));
+  EXPECT_TRUE(fileRecord->Modified);
+  fileRecord->Modified = false;
+  // A file's record is titled by its name and marked modified, whatever the layout's survey.
+  frame->cableLayout.MeasureMode = MEASURE_COMMON_OFFSET;
+  wxTEST_DIALOG(Command(ID_EDIT_LOCATIONS),
+                ExpectDialog<RecordGeometryDialog>(wxID_OK, [&](RecordGeometryDialog* d) {
+                  // The record's name heads the locations box.
+                  bool titled = false;
+                  for (wxWindow* child : d->GetChildren()) {
+                    if (auto* box = dynamic_cast<wxStaticBox*>(child)) {
+                      titled = titled || box->GetLabel().StartsWith("DAT_0003: ");
+                    }
+                  }
+                  EXPECT_TRUE(titled);
+                  EXPECT_EQ(d->GetRecord(), fileRecord);
+                }));
+  EXPECT_TRUE(fileRecord->Modified);
+  fileRecord->Modified = false;
+  WithoutDialogs([&] { frame->CloseViewFrame(file); });
+  PumpEvents(30);
+}
+
+TEST_F(MainCommandsTest, HandedOnCommandsRunTheWindowsOwnHandlerOnce) {
+  WithoutDialogs([&] {
+    for (int id : {ID_AUTO_PICK, ID_CLEAR_PICKS, ID_MOVING_AVERAGE, ID_CROSS_CORRELATE}) {
+      Command(id);
+    }
+  });
+  RecordViewFrame* tab = OpenTab(MakeRecord(2).release(), false, "file.sg2");
+  std::vector<int> ran;
+  for (int id : {ID_AUTO_PICK, ID_CLEAR_PICKS, ID_MOVING_AVERAGE, ID_CROSS_CORRELATE}) {
+    tab->Bind(wxEVT_MENU, [&ran](wxCommandEvent& event) { ran.push_back(event.GetId()); }, id);
+  }
+  for (int id : {ID_AUTO_PICK, ID_CLEAR_PICKS, ID_MOVING_AVERAGE, ID_CROSS_CORRELATE}) {
+    Command(id);
+    // Queued to the window by the main window when it reached it first.
+    wxCommandEvent queued(wxEVT_MENU, id);
+    frame->GetEventHandler()->ProcessEvent(queued);
+  }
+  PumpEvents(100);
+  EXPECT_EQ(ran, (std::vector<int>{ID_AUTO_PICK, ID_AUTO_PICK, ID_CLEAR_PICKS, ID_CLEAR_PICKS,
+                                   ID_MOVING_AVERAGE, ID_MOVING_AVERAGE, ID_CROSS_CORRELATE,
+                                   ID_CROSS_CORRELATE}));
+  // A window without such a handler: the command comes back and stops.
+  RecordViewFrame* other = OpenTab(MakeRecord(2).release(), false, "other.sg2");
+  ASSERT_NE(other, tab);
+  Command(ID_AUTO_PICK);
+  PumpEvents(100);
+  EXPECT_EQ(ran.size(), 8u);
+}
+
+TEST_F(MainCommandsTest, FirFilterMarksTheRecordOnlyOnOk) {
+  SeismicRecord* record = MakeRecord(2).release();
+  OpenTab(record, false, "file.sg2");
+  const std::vector<double> original = record->Traces->Item(0)->Samples;
+  wxTEST_DIALOG(Command(ID_FIR_FILTER),
+                ExpectDialog<FilterDialog>(wxID_CANCEL, [](FilterDialog* d) {
+                  EXPECT_EQ(d->GetOption(), 0);
+                  EXPECT_EQ(d->GetFilter()->Length, 31);
+                }));
+  EXPECT_FALSE(record->Modified);
+  EXPECT_EQ(record->Traces->Item(0)->Samples, original);
+  wxTEST_DIALOG(Command(ID_FIR_FILTER), ExpectDialog<FilterDialog>(wxID_OK));
+  EXPECT_TRUE(record->Modified);
+  EXPECT_NE(record->Traces->Item(0)->Samples, original);
+}
+
+TEST_F(MainCommandsTest, FilterAndUnfilterRefuseWhileTheAcquisitionIsArmed) {
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  SetState(acquisition, kStateArmed);
+  WithoutDialogs([&] {
+    for (int id : {ID_FIR_FILTER, ID_UNFILTER}) Command(id);
+  });
+  EXPECT_FALSE(acquisition->record->Modified);
+  // Not armed, the filter acts.
+  SetState(acquisition, kStateNotArmed);
+  wxTEST_DIALOG(Command(ID_FIR_FILTER), ExpectDialog<FilterDialog>(wxID_OK));
+  EXPECT_TRUE(acquisition->record->Modified);
+  acquisition->record->Modified = false;
+  SetState(acquisition, kStateIdle);
+}
+
+TEST_F(MainCommandsTest, VelocityAnalysisIsQueuedToTheRecordView) {
+  WithoutDialogs([&] { Command(ID_VELOCITY_ANALYSIS); });
+  RecordViewFrame* tab = OpenTab(MakeRecord(2).release(), false, "file.sg2");
+  std::vector<int> ids;
+  tab->recordView->Bind(EVT_VELOCITY_ANALYZER,
+                        [&ids](wxCommandEvent& event) { ids.push_back(event.GetId()); });
+  Command(ID_VELOCITY_ANALYSIS);
+  PumpEvents(50);
+  EXPECT_EQ(ids, (std::vector<int>{ID_RECORD_VIEW}));
+}
+
+TEST_F(MainCommandsTest, UnfilterReadsTheFileBackOnlyWhenAskedAndWhole) {
+  const std::string path = data + "/shot.sg2";
+  WriteRecordFile(path, 3);
+  ASSERT_TRUE(frame->OpenSeg2File(path));
+  auto* tab = dynamic_cast<RecordViewFrame*>(frame->GetActiveChild());
+  ASSERT_NE(tab, nullptr);
+  SeismicRecord* record = tab->record;
+  const std::vector<double> fromFile = record->Traces->Item(1)->Samples;
+  auto filter = [&] {
+    for (unsigned i = 0; i < record->Traces->GetCount(); ++i) {
+      for (double& sample : record->Traces->Item(i)->Samples) sample *= 0.5;
+    }
+    record->Modified = true;
+  };
+  const auto question = [](int answer) {
+    return ExpectMessage(answer, "Read back original data. Continue?", "Unfilter data");
+  };
+
+  // No: nothing read.
+  filter();
+  const std::vector<double> filtered = record->Traces->Item(1)->Samples;
+  wxTEST_DIALOG(Command(ID_UNFILTER), question(wxID_NO));
+  EXPECT_EQ(record->Traces->Item(1)->Samples, filtered);
+  EXPECT_TRUE(record->Modified);
+
+  // A file cut short: the error, and the filtered record as it was.
+  const std::string whole = ReadBytes(path);
+  WriteBytes(path, whole.substr(0, whole.size() / 2));
+  wxTEST_DIALOG(Command(ID_UNFILTER), question(wxID_YES),
+                ExpectDialog<wxMessageDialog>(wxID_OK, [](wxMessageDialog* box) {
+                  EXPECT_EQ(box->GetTitle(), "Error message");
+                  EXPECT_TRUE(box->GetMessage().StartsWith(
+                      "Error!\nA failure with code 000"));
+                }));
+  EXPECT_EQ(record->Traces->GetCount(), 3u);
+  EXPECT_EQ(record->Traces->Item(1)->Samples, filtered);
+  EXPECT_TRUE(record->Modified);
+
+  // Yes on the whole file: its samples back, the flag cleared.
+  WriteBytes(path, whole);
+  wxTEST_DIALOG(Command(ID_UNFILTER), question(wxID_YES));
+  EXPECT_EQ(record->Traces->Item(1)->Samples, fromFile);
+  EXPECT_EQ(record->Traces->Item(1)->Owner, record->Traces.get());
+  EXPECT_FALSE(record->Modified);
+}
+
+TEST_F(MainCommandsTest, ViewOptionsWithoutAWindowAndWithAProject) {
+  // No window: only the defaults change, nothing is written to "/RecordView" yet.
+  const std::string before = SettingsBytes();
+  wxTEST_DIALOG(Command(ID_VIEW_OPTIONS),
+                ExpectDialog<ViewOptionDialog>(wxID_OK, [&](ViewOptionDialog* d) {
+                  EXPECT_EQ(d->options, &frame->viewOptions);
+                  d->options->NrOfTracesToDisplay = 12;
+                }));
+  EXPECT_EQ(frame->viewOptions.NrOfTracesToDisplay, 12);
+  EXPECT_EQ(SettingsBytes(), before);
+
+  // A project open: accepted options on any window open the project again with the new count.
+  SystemConfig::GetInstance()->ProjectNumber = 3;
+  SystemConfig::GetInstance()->Save(wxConfigBase::Get(false));
+  frame->cableLayout.MeasureMode = MEASURE_COMMON_OFFSET;
+  frame->cableLayout.NrOfActiveTraces = 4;
+  frame->viewOptions.NrOfTracesToDisplay = 24;
+  frame->viewOptions.ShowLayoutGeometry = false;
+  frame->viewOptions.Save(wxConfigBase::Get(false));
+  frame->cableLayout.Save(wxConfigBase::Get(false));
+  WithoutDialogs([&] { Command(wxID_NEW, 341); });
+  AcquisitionViewFrame* project = frame->FindAcquisitionFrame();
+  ASSERT_NE(project, nullptr);
+  ASSERT_EQ(project->record->Traces->GetCount(), 24u);
+  OpenTab(MakeRecord(2).release(), false, "file.sg2");
+  wxTEST_DIALOG(Command(ID_VIEW_OPTIONS),
+                ExpectDialog<ViewOptionDialog>(wxID_OK, [&](ViewOptionDialog* d) {
+                  EXPECT_NE(d->options, &frame->viewOptions);
+                  d->options->NrOfTracesToDisplay = 12;
+                }));
+  PumpEvents(50);
+  AcquisitionViewFrame* reopened = frame->FindAcquisitionFrame();
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_TRUE(reopened->record->Project);
+  EXPECT_EQ(reopened->record->GetProjectName(), data + "/co0003.prj");
+  EXPECT_EQ(reopened->record->Traces->GetCount(), 12u);
+}
+
+TEST_F(MainCommandsTest, PageSetupAndPrintCancelledChangeNothing) {
+  const wxPoint topLeft = frame->pageSetupData.GetMarginTopLeft();
+  const wxPoint bottomRight = frame->pageSetupData.GetMarginBottomRight();
+  EXPECT_EQ(topLeft, wxPoint(15, 10));
+  EXPECT_EQ(bottomRight, wxPoint(0, 10));
+  wxTEST_DIALOG(Command(wxID_SETUP), ExpectDialog<wxPageSetupDialogBase>(wxID_CANCEL));
+  EXPECT_EQ(frame->pageSetupData.GetMarginTopLeft(), topLeft);
+  EXPECT_EQ(frame->pageSetupData.GetMarginBottomRight(), bottomRight);
+
+  OpenTab(MakeRecord(2).release(), false, "file.sg2");
+  frame->printData.SetNoCopies(3);
+  wxTEST_DIALOG(Command(wxID_PRINT), ExpectDialog<wxPrintDialogBase>(wxID_CANCEL));
+  EXPECT_EQ(frame->printData.GetNoCopies(), 3);
+}
+
+TEST_F(MainCommandsTest, LanguageDialogOffersEnglishAndSwedishAndCancelKeepsTheMenus) {
+  wxMenuBar* before = frame->GetMenuBar();
+  wxTEST_DIALOG(Command(ID_LANGUAGE),
+                ExpectDialog<wxSingleChoiceDialog>(wxID_CANCEL, [](wxSingleChoiceDialog* d) {
+                  EXPECT_EQ(d->GetTitle(), "Language");
+                  d->Show();
+                  PumpEvents(100);
+                  SaveScreenshot(d, "language_dialog");
+                  d->Hide();
+                }));
+  EXPECT_EQ(frame->GetMenuBar(), before);
+}
+
+TEST_F(MainCommandsTest, TheArmedRefusalOnScreen) {
+  if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing";
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  SetState(acquisition, kStateArmed);
+  // The toolkit's message box is found on the screen by its title, captured and closed.
+  unsigned long box = 0;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (box) return;
+    box = SaveScreenshotOfTitled("Instrument is armed", "armed_refusal", 1000);
+    if (box) {
+      timer.Stop();
+      RequestClose(box);
+    }
+  });
+  timer.Start(300);
+  Command(ID_SETUP_TRIG);
+  timer.Stop();
+  EXPECT_NE(box, 0u);
+  SetState(acquisition, kStateIdle);
+}

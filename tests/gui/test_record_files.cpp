@@ -1,0 +1,591 @@
+// Record files from the main window under Xvfb: what Open does with each kind of file, New
+// without a driver, Save and Save As and their answers to the acquisition window, a failed write
+// that keeps the old file, every way of closing a record window, Close All, the main window's
+// close, the working directory and the quick backup.
+#include <gtest/gtest.h>
+
+#include <wx/dirdlg.h>
+#include <wx/filename.h>
+
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FilesFixture.h"
+#include "display/NamedColours.h"
+#include "gui/app/QuarloIds.h"
+#include "gui/app/QuarloStatusBar.h"
+#include "gui/app/SeismicProgressMonitor.h"
+#include "gui/record/TextfileViewer.h"
+#include "gui/setup/NewAcquisitionDialog.h"
+#include "gui/setup/QuickBackupDlg.h"
+#include "records/SettingsValues.h"
+#include "support/DialogTest.h"
+#include "support/FileBytes.h"
+#include "support/OutputCapture.h"
+
+using namespace quarlo_test;
+using Received = std::pair<int, int>;  // code, value
+
+namespace {
+
+class RecordFilesTest : public FilesFixture {};
+
+// The events the main window hears rising from a record window that does not handle them.
+struct RisingEvents {
+  explicit RisingEvents(QuarloFrame* frame) {
+    frame->Bind(AcquisitionLink::AcqCommandEvent(), [this](wxCommandEvent& event) {
+      events.push_back({event.GetId(), event.GetInt()});
+      event.Skip();
+    });
+  }
+  std::vector<Received> events;
+};
+
+// A folder this process cannot write into, also as root (immutable); undone when it goes.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(const std::string& path) : path_(path) {
+    chmod(path.c_str(), 0555);
+    if (Writable()) SetImmutable(true);
+    usable_ = !Writable();
+  }
+  ~ReadOnlyFolder() {
+    if (immutable_) SetImmutable(false);
+    chmod(path_.c_str(), 0755);
+  }
+  bool usable() const { return usable_; }
+
+ private:
+  bool Writable() {
+    const std::string probe = path_ + "/.probe";
+    const int fd = open(probe.c_str(), O_CREAT | O_WRONLY, 0644);
+    if (fd < 0) return false;
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+  }
+  void SetImmutable(bool on) {
+    const int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    int flags = 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      if (ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) immutable_ = on;
+    }
+    close(fd);
+  }
+  std::string path_;
+  bool usable_ = false;
+  bool immutable_ = false;
+};
+
+// The progress dialogs of this process that are on screen.
+std::vector<wxGenericProgressDialog*> ShownProgressDialogs() {
+  std::vector<wxGenericProgressDialog*> shown;
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxGenericProgressDialog*>(window);
+    if (dialog && dialog->IsShown()) shown.push_back(dialog);
+  }
+  return shown;
+}
+
+}  // namespace
+
+TEST_F(RecordFilesTest, OpenSendsEachFileWhereItBelongs) {
+  MakeFrame();
+  const std::string record = data + "/SHOT.SG2";
+  WriteRecordFile(record, 5);
+  const std::string big = data + "/big.sg2";
+  WriteBytes(big, std::string("\x3A\x55\x00\x00", 4) + std::string(60, '\0'));
+  WriteBytes(data + "/co0001.PRJ", "[Settings]\r\nDetails=1\r\n");
+  WriteBytes(data + "/picks.fir", "FIR pick file\r\n1 0.0125\r\n");
+  WriteBytes(data + "/acquisition.log", "first line\nsecond line\n");
+  // A file that cannot be opened, also by root: a link to nothing.
+  const std::string missing = data + "/missing.sg2";
+  std::filesystem::create_symlink(data + "/gone.sg2", missing);
+  // A project's trace file beside a project: it is a record, and stays as it is.
+  std::filesystem::create_directories(data + "/traceFiles_0001");
+  const std::string trace = data + "/traceFiles_0001/TRACE_00001.trc";
+  WriteRecordFile(trace, 1);
+  const std::string traceBytes = ReadBytes(trace);
+
+  struct Case {
+    std::string path;
+    const char* viewerFirstLine;  // shown as text
+    wxString message;             // refused with this message
+    int tabTraces;                // opened as a record of this many traces
+  } const cases[] = {
+      {record, nullptr, "", 5},
+      {data + "/co0001.PRJ", "[Settings]", "", 0},
+      {data + "/picks.fir", "FIR pick file", "", 0},
+      {data + "/acquisition.log", "first line", "", 0},
+      {big, nullptr, "Quarlo does not support big endian data.\nFile: " + big, 0},
+      {missing, nullptr, "Could not open file " + missing + " for reading.", 0},
+      {trace, nullptr, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const size_t tabsBefore = Tabs().size();
+    if (c.viewerFirstLine) {
+      wxTEST_DIALOG(Command(wxID_OPEN), ExpectFile(c.path),
+                    ExpectDialog<TextfileViewer>(wxID_OK, [&](TextfileViewer* viewer) {
+                      EXPECT_TRUE(viewer->text->GetValue().StartsWith(c.viewerFirstLine));
+                    }));
+    } else if (!c.message.empty()) {
+      wxTEST_DIALOG(Command(wxID_OPEN), ExpectFile(c.path),
+                    ExpectMessage(wxID_OK, c.message, "Error [00020011h]"));
+    } else {
+      wxTEST_DIALOG(Command(wxID_OPEN), ExpectFile(c.path));
+    }
+    PumpEvents(30);
+    const std::vector<RecordViewFrame*> tabs = Tabs();
+    ASSERT_EQ(tabs.size(), tabsBefore + (c.tabTraces > 0 ? 1 : 0));
+    if (c.tabTraces > 0) {
+      RecordViewFrame* tab = tabs.back();
+      EXPECT_FALSE(tab->IsAcquisitionFrame());
+      EXPECT_EQ(tab->GetTitle(), c.path);
+      ASSERT_NE(tab->record, nullptr);
+      EXPECT_EQ(tab->record->Traces->GetCount(), unsigned(c.tabTraces));
+      EXPECT_EQ(tab->record->GetFileName(), c.path);
+      EXPECT_DOUBLE_EQ(tab->record->Traces->Item(0)->Samples[0], 10000.0);
+    }
+  }
+  if (Tabs().size() > 0 && Tabs().front()->record->Traces->GetCount() == 5) {
+    Tabs().front()->Activate();
+    PumpEvents(30);
+    SaveScreenshot(frame, "record_tab");
+  }
+  // The trace file was opened as a record: nothing of it changed, no project was opened.
+  EXPECT_EQ(ReadBytes(trace), traceBytes);
+  EXPECT_EQ(wxConfigBase::Get(false), config);
+  EXPECT_EQ(frame->m_oldConfigPointer, nullptr);
+  EXPECT_EQ(frame->currentAcqRecord, nullptr);
+  // Open makes the chosen file's folder the working directory.
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(data + "/traceFiles_0001"));
+}
+
+TEST_F(RecordFilesTest, NewWithoutDriverShowsTheErrorWhileTheMessageIsUp) {
+  MakeFrame();
+  controllerUsable = false;
+  QuarloStatusBar* bar = frame->GetQuarloStatusBar();
+  wxTEST_DIALOG(Command(wxID_NEW), ExpectMessage(wxID_OK, "No Kestrane driver detected.",
+                                                 "Error [80000001h]", [&] {
+                                                   EXPECT_EQ(bar->GetFieldText(2), "ERROR!");
+                                                   EXPECT_EQ(bar->fieldTexts[2]->GetBackgroundColour(),
+                                                             wxColour(255, 0, 0));
+                                                   EXPECT_EQ(bar->fieldTexts[2]->GetForegroundColour(),
+                                                             wxColour(0, 0, 0));
+                                                   // On screen, too: red at the field's left edge.
+                                                   wxRect field;
+                                                   bar->GetFieldRect(2, field);
+                                                   const wxImage image = CaptureWindow(bar);
+                                                   EXPECT_EQ(PixelAt(image, field.x + 4, field.y + field.height / 2),
+                                                             wxColour(255, 0, 0));
+                                                 }));
+  EXPECT_EQ(bar->GetFieldText(2), "");
+  EXPECT_TRUE(Tabs().empty());
+  EXPECT_EQ(frame->currentAcqRecord, nullptr);
+
+  // Simulated data without a driver: the new-acquisition dialog comes, and its answer counts.
+  controllerUsable = true;
+  wxTEST_DIALOG(Command(wxID_NEW), ExpectDialog<NewAcquisitionDialog>(wxID_CANCEL));
+  EXPECT_TRUE(Tabs().empty());
+  wxTEST_DIALOG(Command(wxID_NEW),
+                ExpectDialog<NewAcquisitionDialog>(wxID_OK, [](NewAcquisitionDialog* dialog) {
+                  quarlo_test::SelectChoice(dialog, ID_NEWACQ_MODE, 0);
+                  quarlo_test::SetSpin(dialog, ID_NEWACQ_TRACES, 6);
+                  dialog->TransferDataFromWindow();
+                }));
+  AcquisitionViewFrame* acquisition = frame->FindAcquisitionFrame();
+  ASSERT_NE(acquisition, nullptr);
+  EXPECT_EQ(frame->cableLayout.NrOfActiveTraces, 6);
+  EXPECT_EQ(acquisition->record->Traces->GetCount(), 6u);
+  EXPECT_EQ(frame->currentAcqRecord, acquisition->record);
+}
+
+TEST_F(RecordFilesTest, SaveAnswersTheAcquisitionWindowWhateverTabIsActive) {
+  MakeFrame();
+  SetRecordNumber(7);
+  frame->cableLayout.NrOfActiveTraces = 3;
+  frame->cableLayout.Save(config);
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  EXPECT_EQ(acquisition->record->RecordName, "DAT_0007");
+  const std::string other = data + "/other.sg2";
+  WriteRecordFile(other, 2);
+  const std::string otherBytes = ReadBytes(other);
+  ASSERT_TRUE(frame->OpenSeg2File(other));
+  PumpEvents(30);
+  RecordViewFrame* tab = dynamic_cast<RecordViewFrame*>(frame->GetActiveChild());
+  ASSERT_NE(tab, acquisition);
+
+  // The state machine's save without asking, queued on its window.
+  auto requestSave = [&](int id, int value) {
+    auto* event = new wxCommandEvent(wxEVT_MENU, id);
+    event->SetInt(value);
+    wxQueueEvent(acquisition, event);
+    PumpEvents(50);
+  };
+  requestSave(wxID_SAVE, 1);
+  const std::string saved = data + "/DAT_0007.sg2";
+  ASSERT_TRUE(std::filesystem::exists(saved));
+  EXPECT_EQ(acquisition->record->GetFileName(), saved);
+  EXPECT_EQ(stateLog.actions, (std::vector<Received>{{EVENT_SAVED, 0}}));
+  EXPECT_EQ(ReadBytes(other), otherBytes);
+  {
+    auto back = std::make_unique<SeismicRecord>(nullptr, 0, false);
+    wxFFileInputStream in(saved, "rb");
+    SEG2_File reader(&in, nullptr, false);
+    EXPECT_EQ(reader.Read(back.get()), STATUS_OK);
+    EXPECT_EQ(back->Traces->GetCount(), 3u);
+  }
+
+  // Asking first: the overwrite declined keeps the file and answers "cancelled".
+  const std::string first = ReadBytes(saved);
+  acquisition->record->Traces->Item(0)->Samples[0] = 4242;
+  stateLog.actions.clear();
+  wxTEST_DIALOG(requestSave(wxID_SAVE, 0),
+                ExpectMessage(wxID_NO, "File " + saved + " already exists. Overwrite?\n"));
+  EXPECT_EQ(stateLog.actions,
+            (std::vector<Received>{{EVENT_FAILURE, int(WARN_SAVE_CANCELLED)}}));
+  EXPECT_EQ(ReadBytes(saved), first);
+
+  // Save As cancelled, then to a name: each request gets its one answer.
+  stateLog.actions.clear();
+  wxTEST_DIALOG(requestSave(wxID_SAVEAS, 0), ExpectDialog<wxFileDialog>(wxID_CANCEL, [&](wxFileDialog* d) {
+                  EXPECT_EQ(d->GetMessage(), "Save As");
+                  EXPECT_EQ(d->GetFilename(), "DAT_0007.sg2");
+                  EXPECT_EQ(d->GetDirectory(), data);
+                  EXPECT_EQ(d->GetFilterIndex(), 1);
+                }));
+  const std::string elsewhere = dir + "/elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  wxTEST_DIALOG(requestSave(wxID_SAVEAS, 0), ExpectFile(elsewhere + "/copy.sg2"));
+  EXPECT_EQ(stateLog.actions,
+            (std::vector<Received>{{EVENT_FAILURE, int(WARN_SAVE_CANCELLED)}, {EVENT_SAVED, 0}}));
+  EXPECT_TRUE(std::filesystem::exists(elsewhere + "/copy.sg2"));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(elsewhere));
+
+  // The menu's Save applies to the active tab; its answer rises to the main window.
+  RisingEvents rising(frame);
+  stateLog.actions.clear();
+  tab->record->Traces->Item(0)->Samples[0] = 1;
+  wxTEST_DIALOG(Command(wxID_SAVE),
+                ExpectMessage(wxID_YES, "File " + other + " already exists. Overwrite?\n"));
+  EXPECT_NE(ReadBytes(other), otherBytes);
+  EXPECT_TRUE(stateLog.actions.empty());
+  EXPECT_EQ(rising.events, (std::vector<Received>{{EVENT_SAVED, 0}}));
+}
+
+TEST_F(RecordFilesTest, SaveAsUnchangedIsByteIdentical) {
+  MakeFrame();
+  for (bool asDouble : {false, true}) {
+    SCOPED_TRACE(asDouble ? "format 5" : "format 2");
+    SystemConfig::GetInstance()->SaveDataAsFloat = asDouble;
+    const std::string original = data + (asDouble ? "/f5.sg2" : "/f2.sg2");
+    const std::string copy = data + (asDouble ? "/f5-copy.sg2" : "/f2-copy.sg2");
+    WriteRecordFile(original, 4, asDouble);
+    ASSERT_TRUE(frame->OpenSeg2File(original));
+    PumpEvents(30);
+    ASSERT_EQ(dynamic_cast<RecordViewFrame*>(frame->GetActiveChild())->record->GetFileName(),
+              original);
+    wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFile(copy));
+    const std::string a = ReadBytes(original);
+    EXPECT_FALSE(a.empty());
+    EXPECT_TRUE(a == ReadBytes(copy)) << "cmp " << original << " " << copy;
+  }
+}
+
+TEST_F(RecordFilesTest, AFailedWriteKeepsTheOldFile) {
+  MakeFrame();
+  const std::string folder = data + "/readonly";
+  std::filesystem::create_directories(folder);
+  std::filesystem::current_path(folder);
+  SetRecordNumber(9);
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  const std::string target = folder + "/DAT_0009.sg2";
+  WriteBytes(target, "the old file");
+  ReadOnlyFolder lock(folder);
+  if (!lock.usable()) GTEST_SKIP() << "no way to make a folder read-only here";
+
+  auto* event = new wxCommandEvent(wxEVT_MENU, wxID_SAVE);
+  event->SetInt(1);
+  wxTEST_DIALOG((wxQueueEvent(acquisition, event), PumpEvents(50)),
+                ExpectMessage(wxID_OK, "Could not open file " + target + " for writing.",
+                              "Error [00020011h]"));
+  EXPECT_EQ(ReadBytes(target), "the old file");
+  EXPECT_EQ(stateLog.actions,
+            (std::vector<Received>{{EVENT_FAILURE, int(ERR_FILE_OPEN)}}));
+  // A failed save on closing keeps the window and its data.
+  acquisition->record->Modified = true;
+  wxTEST_DIALOG(EXPECT_FALSE(frame->CloseViewFrame(acquisition)),
+                ExpectMessage(wxID_YES, "DAT_0009 has not been saved.\nSave before closing?",
+                              "Close record"),
+                ExpectMessage(wxID_YES, "File " + target + " already exists. Overwrite?\n"),
+                ExpectMessage(wxID_OK, "Could not open file " + target + " for writing."));
+  EXPECT_EQ(frame->FindAcquisitionFrame(), acquisition);
+  EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, 9);
+}
+
+TEST_F(RecordFilesTest, EveryWayOfClosingARecordWindow) {
+  MakeFrame();
+  struct Case {
+    const char* name;
+    bool acquisition;
+    int state;
+    bool modified;
+    bool project;
+    int answer;        // to the close question (0: none asked)
+    bool closed;
+    bool saved;        // DAT_0042.sg2 written, record number advanced
+  } const cases[] = {
+      {"armed acquisition", true, 4, true, false, 0, false, false},
+      {"unmodified record", false, 1, false, false, 0, true, false},
+      {"modified record, Yes", false, 1, true, false, wxID_YES, true, true},
+      {"modified record, No", false, 1, true, false, wxID_NO, true, false},
+      {"modified record, Cancel", false, 1, true, false, wxID_CANCEL, false, false},
+      {"project, Yes discards", true, 1, true, true, wxID_YES, true, false},
+      {"project, No keeps it", true, 1, true, true, wxID_NO, false, false},
+      {"project, Cancel keeps it", true, 1, true, true, wxID_CANCEL, false, false},
+      {"idle acquisition", true, 2, false, false, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(data + "/DAT_0042.sg2");
+    SystemConfig::GetInstance()->RecordNumber = 42;
+    auto* record = MakeRecord(2).release();
+    record->RecordName = "DAT_0042";
+    record->Modified = c.modified;
+    record->Project = c.project;
+    if (c.project) record->SetFileName(data + "/co0003.prj");
+    RecordViewFrame* window = OpenTab(record, c.acquisition, "tab");
+    ASSERT_NE(window, nullptr);
+    if (c.acquisition) {
+      SetState(static_cast<AcquisitionViewFrame*>(window), c.state);
+      frame->currentAcqRecord = window->record;
+      // A project record keeps its names; an acquisition record is named after the next file.
+      window->record->RecordName = "DAT_0042";
+    }
+    const wxString question =
+        c.project ? data + "/co0003.prj has an ongoing measurement, discard the data?"
+                  : wxString("DAT_0042 has not been saved.\nSave before closing?");
+    bool closed = false;
+    if (c.state > 2) {
+      wxTEST_DIALOG(closed = frame->CloseViewFrame(window),
+                    ExpectMessage(wxID_OK,
+                                  "Cannot close record/application while the instrument is armed.",
+                                  "Warning [0001h]"));
+    } else if (c.answer != 0) {
+      wxTEST_DIALOG(closed = frame->CloseViewFrame(window),
+                    ExpectMessage(c.answer, question, c.project ? "Close Project" : "Close record"));
+    } else {
+      WithoutDialogs([&] { closed = frame->CloseViewFrame(window); });
+    }
+    PumpEvents(30);
+    EXPECT_EQ(closed, c.closed);
+    const std::vector<RecordViewFrame*> tabs = Tabs();
+    EXPECT_EQ(std::find(tabs.begin(), tabs.end(), window) != tabs.end(), !c.closed);
+    EXPECT_EQ(std::filesystem::exists(data + "/DAT_0042.sg2"), c.saved);
+    EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, c.saved ? 43 : 42);
+    if (c.acquisition) {
+      EXPECT_EQ(frame->currentAcqRecord == nullptr, c.closed);
+    }
+    if (!c.closed) {
+      if (auto* acquisition = dynamic_cast<AcquisitionViewFrame*>(window)) SetState(acquisition, 1);
+      window->record->Modified = false;
+      EXPECT_TRUE(frame->CloseViewFrame(window));
+      frame->currentAcqRecord = nullptr;
+      PumpEvents(30);
+    }
+  }
+}
+
+TEST_F(RecordFilesTest, CloseAllSparesAnArmedAcquisitionWindow) {
+  MakeFrame();
+  RecordViewFrame* first = OpenTab(MakeRecord(2).release(), false, "one");
+  RecordViewFrame* second = OpenTab(MakeRecord(2).release(), false, "two");
+  auto* acquisition = static_cast<AcquisitionViewFrame*>(OpenTab(MakeRecord(2).release(), true, ""));
+  ASSERT_TRUE(first && second && acquisition);
+  frame->currentAcqRecord = acquisition->record;
+  SetState(acquisition, 4);  // ARMED
+  second->Activate();
+  wxTEST_DIALOG(Command(ID_CLOSE_ALL),
+                ExpectMessage(wxID_OK,
+                              "Cannot close record/application while the instrument is armed."));
+  EXPECT_EQ(Tabs(), (std::vector<RecordViewFrame*>{acquisition}));
+
+  // The main window's close: an armed acquisition keeps it open.
+  wxTEST_DIALOG(EXPECT_FALSE(frame->Close()),
+                ExpectMessage(wxID_OK,
+                              "Cannot close record/application while the instrument is armed."));
+  EXPECT_FALSE(frame->IsBeingDeleted());
+  SetState(acquisition, 2);
+}
+
+TEST_F(RecordFilesTest, ClosingTheMainWindowAsksForEveryRecord) {
+  MakeFrame();
+  RecordViewFrame* plain = OpenTab(MakeRecord(2).release(), false, "plain");
+  auto* record = MakeRecord(2).release();
+  record->RecordName = "DAT_0042";
+  record->Modified = true;
+  RecordViewFrame* tab = OpenTab(record, false, "modified");
+  ASSERT_TRUE(tab && plain);
+  // The unmodified tab closes; Cancel on the modified one keeps it and the main window.
+  bool closed = true;
+  wxTEST_DIALOG(closed = frame->Close(),
+                ExpectMessage(wxID_CANCEL, "DAT_0042 has not been saved.\nSave before closing?",
+                              "Close record"));
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(Tabs(), (std::vector<RecordViewFrame*>{tab}));
+
+  // No closes it unsaved; the settings are saved and the window goes.
+  wxTEST_DIALOG(closed = frame->Close(),
+                ExpectMessage(wxID_NO, "DAT_0042 has not been saved.\nSave before closing?"));
+  EXPECT_TRUE(closed);
+  frame = nullptr;
+  PumpEvents(100);
+  EXPECT_FALSE(std::filesystem::exists(data + "/DAT_0042.sg2"));
+  EXPECT_NE(ReadBytes(settingsPath).find("WorkingDir=" + data), std::string::npos);
+}
+
+TEST_F(RecordFilesTest, ChangeWorkingDirectoryStoresItAndTellsTheAcquisition) {
+  MakeFrame();
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  const std::string target = dir + "/field";
+  std::filesystem::create_directories(target);
+  wxTEST_DIALOG(Command(ID_CHANGE_WORKING_DIR), ExpectFolder(target));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(target));
+  wxString stored;
+  config->SetPath("/Settings");
+  SettingsValues::ReadText(*config, "WorkingDir", &stored);
+  config->SetPath("/");
+  EXPECT_EQ(stored, target);
+  EXPECT_NE(ReadBytes(settingsPath).find("WorkingDir=" + target), std::string::npos);
+  EXPECT_EQ(stateLog.actions, (std::vector<Received>{{EVENT_RECORD_CHANGED, 0}}));
+
+  // Cancelled: nothing changes.
+  stateLog.actions.clear();
+  wxTEST_DIALOG(Command(ID_CHANGE_WORKING_DIR), ExpectDialog<wxDirDialog>(wxID_CANCEL));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(target));
+  EXPECT_TRUE(stateLog.actions.empty());
+}
+
+TEST_F(RecordFilesTest, QuickBackupListsTheFilesWithoutFollowingLinks) {
+  MakeFrame();
+  std::filesystem::create_directories(data + "/sub/.hidden");
+  WriteBytes(data + "/a.sg2", "a");
+  WriteBytes(data + "/sub/b.txt", "b");
+  WriteBytes(data + "/sub/.hidden/c", "c");
+  const std::string outside = dir + "/outside";
+  std::filesystem::create_directories(outside);
+  WriteBytes(outside + "/secret", "s");
+  std::filesystem::create_directory_symlink(outside, data + "/link");
+  std::filesystem::create_directory_symlink(data, data + "/sub/loop");
+
+  std::string listed;
+  {
+    StdoutCapture capture;
+    wxTEST_DIALOG(Command(ID_QUICK_BACKUP), ExpectDialog<QuickBackupDlg>(wxID_OK));
+    listed = capture.Text();
+  }
+  for (const char* file : {"a.sg2", "sub/b.txt", "sub/.hidden/c"}) {
+    EXPECT_NE(listed.find(file), std::string::npos) << file << "\n" << listed;
+  }
+  EXPECT_EQ(listed.find("secret"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("loop/"), std::string::npos) << listed;
+  EXPECT_EQ(listed.rfind("File 0: ", 0), 0u) << listed;
+
+  StdoutCapture capture;
+  wxTEST_DIALOG(Command(ID_QUICK_BACKUP), ExpectDialog<QuickBackupDlg>(wxID_CANCEL));
+  EXPECT_EQ(capture.Text(), "");
+}
+
+TEST_F(RecordFilesTest, TheProgressDialogClosesOnEveryWayOut) {
+  MakeFrame();
+  {
+    SeismicProgressMonitor monitor("Reading: /data/DAT_0001.sg2", "Initializing ...", nullptr);
+    ASSERT_EQ(ShownProgressDialogs(), (std::vector<wxGenericProgressDialog*>{&monitor.dialog}));
+    EXPECT_EQ(monitor.dialog.GetTitle(), "Reading: /data/DAT_0001.sg2");
+    EXPECT_EQ(monitor.dialog.GetMessage(), "Initializing ...");
+    EXPECT_TRUE(monitor.Update(40, "Reading trace #10"));
+    PumpEvents(300);
+    SaveScreenshot(&monitor.dialog, "progress_dialog");
+    // An empty message keeps the one shown; 100 percent hides the dialog at once.
+    EXPECT_TRUE(monitor.Update(60));
+    EXPECT_EQ(monitor.dialog.GetMessage(), "Reading trace #10");
+    EXPECT_EQ(monitor.dialog.GetValue(), 60);
+    EXPECT_TRUE(monitor.Update(100, "Reading trace #24"));
+    EXPECT_TRUE(ShownProgressDialogs().empty());
+  }
+  {
+    // Gone before any update.
+    SeismicProgressMonitor monitor("Saving file: x", "Initializing ...", nullptr);
+    EXPECT_EQ(ShownProgressDialogs().size(), 1u);
+  }
+  EXPECT_TRUE(ShownProgressDialogs().empty());
+
+  // A read that fails: the dialog is gone before the message and after it.
+  const std::string broken = data + "/broken.sg2";
+  WriteRecordFile(broken, 6);
+  std::filesystem::resize_file(broken, std::filesystem::file_size(broken) / 2);
+  bool shownWithMessage = true;
+  wxTEST_DIALOG(EXPECT_FALSE(frame->OpenSeg2File(broken)),
+                ExpectMessage(wxID_OK, "Error reading file: " + broken, wxString(),
+                              [&] { shownWithMessage = !ShownProgressDialogs().empty(); }));
+  EXPECT_FALSE(shownWithMessage);
+  EXPECT_TRUE(ShownProgressDialogs().empty());
+  EXPECT_TRUE(Tabs().empty());
+  // One that works.
+  const std::string good = data + "/good.sg2";
+  WriteRecordFile(good, 6);
+  EXPECT_TRUE(frame->OpenSeg2File(good));
+  EXPECT_TRUE(ShownProgressDialogs().empty());
+  // A save, and a save that cannot open its file.
+  PumpEvents(30);
+  auto* tab = dynamic_cast<RecordViewFrame*>(frame->GetActiveChild());
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(frame->SaveRecord(tab, data + "/copy.sg2", true, false));
+  EXPECT_TRUE(ShownProgressDialogs().empty());
+  wxTEST_DIALOG(EXPECT_FALSE(frame->SaveRecord(tab, dir + "/no/such/folder/x.sg2", true, false)),
+                ExpectMessage(wxID_OK, "Could not open file " + dir +
+                                           "/no/such/folder/x.sg2 for writing.",
+                              wxString(), [&] { shownWithMessage = !ShownProgressDialogs().empty(); }));
+  EXPECT_FALSE(shownWithMessage);
+  EXPECT_TRUE(ShownProgressDialogs().empty());
+}
+
+TEST_F(RecordFilesTest, TheCloseQuestionOnScreen) {
+  if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is missing";
+  MakeFrame();
+  auto* record = MakeRecord(2).release();
+  record->RecordName = "DAT_0042";
+  record->Modified = true;
+  RecordViewFrame* tab = OpenTab(record, false, "DAT_0042.sg2");
+  // The toolkit's own question box has no window of ours to capture: it is found on the screen
+  // by its title, captured, and closed as a window manager would (no answer: Cancel).
+  unsigned long question = 0;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (question) return;
+    question = SaveScreenshotOfTitled("Close record", "close_question", 1000);
+    if (question) {
+      timer.Stop();
+      RequestClose(question);
+    }
+  });
+  timer.Start(300);
+  EXPECT_FALSE(frame->CloseViewFrame(tab));
+  timer.Stop();
+  EXPECT_NE(question, 0u);
+  EXPECT_EQ(Tabs(), (std::vector<RecordViewFrame*>{tab}));
+}
