@@ -42,6 +42,7 @@
 #include "records/TraceArray.h"
 #include "support/DialogTest.h"
 #include "support/GuiTest.h"
+#include "tests/display/GeometryProject.h"
 
 namespace {
 
@@ -112,6 +113,9 @@ class GalleryData {
   std::unique_ptr<SeismicRecord> project;
   ViewOptions views{true};
   FirFilter filter{FirFilter::BAND_PASS, 3, 100, 100, 10, 120, 51};
+  // A common-offset project on disk (trace files and trace_info.txt), made by the entries that
+  // need one.
+  std::unique_ptr<geometry_test::GeometryProject> projectOnDisk;
 
  private:
   int savedChannels_;
@@ -200,6 +204,14 @@ const GalleryEntry kGallery[] = {
      [](GalleryData&) -> wxDialog* { return new LayoutGeometryHelper(nullptr, kChannels); }},
     {"gallery_record_geometry", [](GalleryData& d) -> wxDialog* {
        return new RecordGeometryDialog(nullptr, "REC0001", d.record->Traces.get(), d.record.get());
+     }},
+    {"gallery_record_geometry_project", [](GalleryData& d) -> wxDialog* {
+       d.projectOnDisk = std::make_unique<geometry_test::GeometryProject>("gallery_project", 12);
+       for (unsigned i = 0; i < 12; ++i) {
+         d.projectOnDisk->Store(i, i == 2 ? "LAT 47.376887 LONG 8.541694 ALT 408.000000m" : "N/A");
+       }
+       geometry_test::GeometryProject& p = *d.projectOnDisk;
+       return new RecordGeometryDialog(nullptr, "co0001.prj", p.record.Traces.get(), &p.record);
      }},
     {"gallery_new_acquisition",
      [](GalleryData& d) -> wxDialog* { return new NewAcquisitionDialog(nullptr, &d.layout, &d.views); }},
