@@ -1,6 +1,4 @@
-// The windows' link to the acquisition engine. Until the acquisition window opens the driver, the
-// driver facade counts as unusable (no driver, no simulated data): New then refuses as it does
-// without a driver.
+// The windows' link to the acquisition engine.
 #include "gui/app/AcquisitionLink.h"
 
 #include "acquisition/AcquisitionController.h"
@@ -21,7 +19,7 @@ const wxEventTypeTag<wxCommandEvent>& AcqCommandEvent() { return EVT_ACQ_COMMAND
 
 bool IsControllerUsable() {
   if (Probe()) return Probe()();
-  return false;
+  return AcquisitionController::GetInstance()->IsAvailable();
 }
 
 ControllerProbe SetControllerProbe(ControllerProbe probe) {

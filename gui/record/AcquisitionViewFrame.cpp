@@ -85,7 +85,15 @@ AcquisitionViewFrame::AcquisitionViewFrame(wxMDIParentFrame* parent, const wxStr
     : RecordViewFrame(parent, title, record, options, "AcquisitionViewFrame"),
       setup(setup),
       layout(layout),
-      statusMessage(parent ? parent->GetStatusBar() : nullptr) {
+      statusMessage(parent ? parent->GetStatusBar() : nullptr),
+      untitled_(title.empty()) {
+  ShowRecordName();
+  if (untitled_) {
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+      ShowRecordName();
+      event.Skip();
+    });
+  }
   rules = CreateAcquisitionRules(this, setup, layout, record).release();
   if (testStates) {
     stateMachine = new Acquisition_FSM(this, &statusMessage, setup, record, rules, testStates);
@@ -145,7 +153,16 @@ void AcquisitionViewFrame::PopEventHandlers() {
 
 // The views keep their pictures until the data are scaled again, so a repaint for changed data
 // rescales first.
-void AcquisitionViewFrame::Repaint() { RefreshViews(); }
+void AcquisitionViewFrame::Repaint() {
+  ShowRecordName();
+  RefreshViews();
+}
+
+// The tab of a window opened without a title carries the record's name, which changes with
+// every record the cycle starts.
+void AcquisitionViewFrame::ShowRecordName() {
+  if (untitled_ && record && GetTitle() != record->RecordName) SetTitle(record->RecordName);
+}
 
 void AcquisitionViewFrame::RefreshSetup() {
   wxLogMessage("%s", _("AcquisitionViewFrame::RefreshSetup()"));
@@ -163,6 +180,7 @@ void AcquisitionViewFrame::Queue(int code, int value) {
 void AcquisitionViewFrame::OnAcqCommand(wxCommandEvent& event) {
   wxLogMessage("Event: EVT_ACQ_COMMAND.%04X", static_cast<unsigned>(event.GetId()));
   if (event.GetId() == EVENT_REFRESH_VIEWS) {
+    ShowRecordName();
     RefreshViews();
     return;
   }

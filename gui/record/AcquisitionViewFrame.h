@@ -91,6 +91,10 @@ class AcquisitionViewFrame : public RecordViewFrame, public AcquisitionRepaint {
   void EndGeophoneTest();
   // Queues an acquisition event on this window.
   void Queue(int code, int value = 0);
+  // An untitled window's tab shows the record's name.
+  void ShowRecordName();
+
+  bool untitled_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -201,13 +201,6 @@ TEST_F(AcquisitionWindowEndToEnd, GeophoneTestThenTwoStackedShots) {
   }
   EXPECT_LT(std::fabs(rows.at(dead).peak), smallestLive / 10);
 
-  // The states post Refresh to the main window after each step that changed the record; until the
-  // main window's View > Refresh is built, the test does what it will do: rescale and repaint the
-  // active window.
-  frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-    if (auto* active = dynamic_cast<RecordViewFrame*>(frame->GetActiveChild())) active->RefreshViews();
-  }, wxID_REFRESH);
-
   // Two shots, armed from the window and fired by the simulator, stacked into the record view.
   QuarloStatusBar* bar = frame->GetQuarloStatusBar();
   for (int shot = 1; shot <= 2; ++shot) {

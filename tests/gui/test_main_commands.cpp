@@ -47,12 +47,6 @@ class MainCommandsTest : public FilesFixture {
 
   // The settings file as the main window last saved it.
   std::string SettingsBytes() { return ReadBytes(settingsPath); }
-
-  std::vector<int> Codes(AcquisitionViewFrame* window) {
-    std::vector<int> codes;
-    for (const Received& event : stateLog.actions) codes.push_back(event.first);
-    return codes;
-  }
 };
 
 }  // namespace
@@ -63,7 +57,7 @@ TEST_F(MainCommandsTest, ActionCommandsFeedTheActiveAcquisitionOrStartOne) {
   stateLog.actions.clear();
   for (int id : {ID_ARM, ID_GEOPHONE_TEST, ID_FORCE_TRIG, ID_DISARM}) Command(id);
   PumpEvents(50);
-  EXPECT_EQ(Codes(acquisition), (std::vector<int>{27, 22, 4, 3}));
+  EXPECT_EQ(stateLog.Codes(), (std::vector<int>{27, 22, 4, 3}));
 
   // With a file's record in front only Arm acts: New without its dialog, which first closes
   // the acquisition in the background.
@@ -188,7 +182,7 @@ TEST_F(MainCommandsTest, EverySetupCommandSavesAndTellsTheAcquisitionAlsoOnCance
     }
     PumpEvents(50);
     EXPECT_TRUE(std::filesystem::exists(settingsPath));
-    EXPECT_EQ(Codes(acquisition), c.codes);
+    EXPECT_EQ(stateLog.Codes(), c.codes);
     stateLog.actions.clear();
   }
   // The header's OK wrote its texts into the settings.
