@@ -28,8 +28,24 @@
 #include "gui/setup/PreferencesDialog.h"
 #include "records/FirFilter.h"
 #include "support/FileBytes.h"
+#include "support/MoCatalog.h"
+#include "support/ScopedEnv.h"
 
 using namespace quarlo_test;
+
+namespace {
+
+// The program's application object without its start-up: the language command reaches
+// QuarloApp::ChangeLanguage as in the program.
+class CommandsTestApp : public QuarloApp {
+ public:
+  bool OnInit() override { return true; }
+  int OnExit() override { return 0; }
+};
+
+}  // namespace
+
+wxApp* quarlo_test::MakeTestApp() { return new CommandsTestApp; }
 using Received = std::pair<int, int>;  // code, value
 
 namespace {
@@ -423,6 +439,27 @@ TEST_F(MainCommandsTest, LanguageDialogOffersEnglishAndSwedishAndCancelKeepsTheM
                   d->Hide();
                 }));
   EXPECT_EQ(frame->GetMenuBar(), before);
+}
+
+TEST_F(MainCommandsTest, ChoosingSwedishRebuildsTheMenusTranslated) {
+  // The language command looks for catalogs inside the installation directory.
+  const std::filesystem::path install = dir + "/installation";
+  WriteMoCatalog(install / "locale/sv/LC_MESSAGES/i18n.mo",
+                 {{"&File", "&Arkiv"}, {"&Edit", "&Redigera"}});
+  ScopedEnv path("QUARLO_PATH", install.string());
+  auto choose = [&](int index) {
+    wxTEST_DIALOG(Command(ID_LANGUAGE),
+                  ExpectDialog<wxSingleChoiceDialog>(wxID_OK, [index](wxSingleChoiceDialog* d) {
+                    d->SetSelection(index);
+                  }));
+  };
+  choose(1);  // Swedish
+  EXPECT_EQ(frame->GetMenuBar()->GetMenuLabel(0), "&Arkiv");
+  EXPECT_EQ(frame->GetMenuBar()->GetMenuLabel(1), "&Redigera");
+  EXPECT_EQ(frame->GetMenuBar()->GetMenuLabel(2), "&View") << "no catalog entry: the text stays";
+  EXPECT_EQ(frame->GetMenuBar()->GetMenuCount(), 7u);
+  choose(0);  // English: no catalog, the program's own texts
+  EXPECT_EQ(frame->GetMenuBar()->GetMenuLabel(0), "&File");
 }
 
 TEST_F(MainCommandsTest, TheArmedRefusalOnScreen) {

@@ -23,6 +23,7 @@
 #include "display/ViewOptions.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/setup/FilterDialog.h"
+#include "gui/app/VirtualKeyboard.h"
 #include "gui/setup/HeaderInfoDialog.h"
 #include "gui/setup/NewAcquisitionDialog.h"
 #include "records/CableLayout.h"
@@ -229,37 +230,18 @@ TEST_F(NewAcquisitionTest, WithoutAGlobalConfigurationNoneIsMade) {
 
 namespace {
 
-// Stands in for the program's on-screen keyboard: a modeless window whose buttons queue their
-// characters to the parent as character events without modifiers.
-class StandInKeyboard : public wxDialog {
- public:
-  explicit StandInKeyboard(wxWindow* parent)
-      : wxDialog(parent, wxID_ANY, "Keyboard Emulator", wxDefaultPosition, wxDefaultSize,
-                 wxCAPTION | wxSTAY_ON_TOP) {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    for (const char key : std::string("19+QAZ")) {
-      auto* button = new wxButton(this, wxID_ANY, wxString(key), wxDefaultPosition, wxSize(30, 30));
-      button->Bind(wxEVT_BUTTON, [parent, key](wxCommandEvent&) {
-        wxKeyEvent typed(wxEVT_CHAR);
-        typed.m_keyCode = key;
-        wxQueueEvent(parent->GetEventHandler(), typed.Clone());
-      });
-      row->Add(button);
-    }
-    SetSizerAndFit(row);
-    Show();
-  }
-  // A click on the key `key`.
-  void Press(char key) {
-    for (wxWindow* child : GetChildren()) {
-      if (child->GetLabel() == wxString(key)) {
-        wxCommandEvent click(wxEVT_BUTTON, child->GetId());
-        click.SetEventObject(child);
-        child->HandleWindowEvent(click);
-      }
+// A click on the on-screen keyboard's key `key`.
+void Press(wxWindow* keyboard, char key) {
+  for (wxWindow* child : keyboard->GetChildren()) {
+    if (child->GetLabel() == wxString(key)) {
+      wxCommandEvent click(wxEVT_BUTTON, child->GetId());
+      click.SetEventObject(child);
+      child->HandleWindowEvent(click);
+      return;
     }
   }
-};
+  ADD_FAILURE() << "no key " << key;
+}
 
 class HeaderInfoTest : public SettingsTest {
  protected:
@@ -273,7 +255,7 @@ class HeaderInfoTest : public SettingsTest {
     header.Instrument = "IVAK Quarlo 42";
     HeaderInfoDialog::SetKeyboardFactory([this](wxWindow* parent) {
       ++keyboardsOpened;
-      return new StandInKeyboard(parent);
+      return new VirtualKeyboard(parent);
     });
   }
   void TearDown() override {
@@ -360,7 +342,9 @@ TEST_F(HeaderInfoTest, OkWritesTheEntriesAndTheNoteReplacesTheOldOne) {
       ASSERT_EQ(texts.size(), tc.after.size()) << "round " << round;
       for (size_t i = 0; i < texts.size(); ++i) {
         EXPECT_EQ(texts[i].size(), tc.after[i].size()) << "round " << round << ", text " << i;
-        if (texts[i].size() < 100) EXPECT_EQ(texts[i], tc.after[i]) << "round " << round;
+        if (texts[i].size() < 100) {
+          EXPECT_EQ(texts[i], tc.after[i]) << "round " << round;
+        }
       }
     }
   }
@@ -398,10 +382,15 @@ TEST_F(HeaderInfoTest, CtrlNineTogglesTheKeyboardWhoseKeysLandInTheEntryLastFocu
     // The keyboard's keys go into the entry that had the focus last, also once the keyboard
     // window has taken it.
     client->SetInsertionPointEnd();
-    auto* shown = dynamic_cast<StandInKeyboard*>(dialog.Keyboard());
+    auto* shown = dynamic_cast<VirtualKeyboard*>(dialog.Keyboard());
     ASSERT_NE(shown, nullptr);
     shown->SetFocus();
-    for (char key : std::string("Q9+")) shown->Press(key);
+    for (char key : std::string("Q9+")) Press(shown, key);
+    // The keyboard over the lower half of the dialog.
+    const wxRect area = dialog.GetScreenRect();
+    shown->Move(area.x + (area.width - shown->GetSize().x) / 2, area.y + area.height - shown->GetSize().y);
+    PumpEvents(100);
+    quarlo_test::SaveScreenshot(&dialog, "header_info_keyboard", true);
     EXPECT_TRUE(RunUntil([&] { return client->GetValue() == "Client AQ9+"; })) << client->GetValue();
     EXPECT_EQ(Entry(&dialog, ID_HEADER_JOB_ID)->GetValue(), "J-7");
 
