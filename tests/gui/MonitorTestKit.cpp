@@ -1,7 +1,7 @@
 // The application object of the monitor's window tests and the scripted close rules' table.
 #include "MonitorTestKit.h"
 
-wxApp* quarlo_test::MakeTestApp() { return new MonitorTestApp; }
+wxApp* quarlo_test::MakeTestApp() { return new QuarloTestApp; }
 
 wxBEGIN_EVENT_TABLE(quarlo_test::ScriptedCloseFrame, QuarloFrame)
   EVT_CLOSE(quarlo_test::ScriptedCloseFrame::OnRules)

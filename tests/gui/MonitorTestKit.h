@@ -12,17 +12,12 @@
 #include <string>
 
 #include "MainWindowFixture.h"
+#include "QuarloTestApp.h"
 #include "display/SystemMonitor.h"
 #include "gui/app/QuarloApp.h"
 
 namespace quarlo_test {
 
-// The program's application object without its start-up: the window tests make their windows.
-class MonitorTestApp : public QuarloApp {
- public:
-  bool OnInit() override { return true; }
-  int OnExit() override { return 0; }
-};
 
 inline QuarloApp& App() { return *dynamic_cast<QuarloApp*>(wxApp::GetInstance()); }
 

@@ -14,6 +14,7 @@
 #include <wx/statbox.h>
 
 #include "FilesFixture.h"
+#include "QuarloTestApp.h"
 #include "display/ViewBaseRules.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/app/VelocityAnalyzerHandler.h"
@@ -33,19 +34,8 @@
 
 using namespace quarlo_test;
 
-namespace {
-
-// The program's application object without its start-up: the language command reaches
-// QuarloApp::ChangeLanguage as in the program.
-class CommandsTestApp : public QuarloApp {
- public:
-  bool OnInit() override { return true; }
-  int OnExit() override { return 0; }
-};
-
-}  // namespace
-
-wxApp* quarlo_test::MakeTestApp() { return new CommandsTestApp; }
+// The language command reaches QuarloApp::ChangeLanguage as in the program.
+wxApp* quarlo_test::MakeTestApp() { return new QuarloTestApp; }
 using Received = std::pair<int, int>;  // code, value
 
 namespace {

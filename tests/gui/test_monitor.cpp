@@ -53,8 +53,8 @@ class ExitCommands : public quarlo_test::MonitorWindowTest {
     return std::filesystem::exists(powerLog) ? ReadBytes(powerLog) : "";
   }
 
-  static quarlo_test::MonitorTestApp& App() {
-    return static_cast<quarlo_test::MonitorTestApp&>(quarlo_test::App());
+  static quarlo_test::QuarloTestApp& App() {
+    return static_cast<quarlo_test::QuarloTestApp&>(quarlo_test::App());
   }
 
   std::string powerLog;

@@ -1,0 +1,15 @@
+// The program's application object without its start-up, for window tests that need it (the exit
+// flags, the language command): the tests make their own windows.
+#pragma once
+
+#include "gui/app/QuarloApp.h"
+
+namespace quarlo_test {
+
+class QuarloTestApp : public QuarloApp {
+ public:
+  bool OnInit() override { return true; }
+  int OnExit() override { return 0; }
+};
+
+}  // namespace quarlo_test
