@@ -2,7 +2,8 @@
 // boards), the real primary and libkestrane.so, and the main window under Xvfb with the real
 // acquisition state machine. F2 opens the acquisition tab, F2 again arms it, Action > Force trig
 // fires the shot, and F3 saves it: DAT_0001.sg2 in the working directory reads back with the
-// layout's number of active traces and the samples the window showed.
+// layout's number of active traces and the samples the window showed. The next record is saved
+// by a low battery's stop and save as DAT_0002.sg2.
 #include <gtest/gtest.h>
 
 #include <wx/uiaction.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "MainWindowFixture.h"
 #include "acquisition/AcquisitionController.h"
+#include "acquisition/AcquisitionEvents.h"
 #include "acquisition/support/InstrumentChain.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
@@ -36,6 +39,10 @@ using namespace quarlo_test;
 namespace {
 
 constexpr int kChannels = 24;
+
+// How the stacked shot is saved: by the operator's F3, or by the stop-and-save the system monitor
+// sends three seconds before a low battery switches the instrument off.
+enum class SavedBy { F3, StopAndSave };
 
 class KeysEndToEnd : public MainWindowFixture {
  protected:
@@ -63,7 +70,7 @@ class KeysEndToEnd : public MainWindowFixture {
   }
 };
 
-TEST_F(KeysEndToEnd, F2OpensF2ArmsForceTrigFiresF3Saves) {
+TEST_F(KeysEndToEnd, F2OpensF2ArmsForceTrigFiresAndTheShotIsSaved) {
   ScopedTempDir dir("keys-e2e");
   acq_test::InstrumentChain chain(dir.path.string(), 2,
                                   {"--boards", "std,std", "--hum", "0", "--drift", "0"});
@@ -112,59 +119,72 @@ TEST_F(KeysEndToEnd, F2OpensF2ArmsForceTrigFiresF3Saves) {
   PumpEvents(200);
   ASSERT_LE(window->GetStateId(), 2) << window->stateMachine->GetStateName();
 
-  // F2 again: armed.
-  Key(WXK_F2);
-  ASSERT_TRUE(RunUntil([&] { return window->GetStateId() == 4; }, 20000))
-      << window->stateMachine->GetStateName();
-  EXPECT_FALSE(frame->GetQuarloStatusBar()->GetFieldText(2).empty());
-  SaveScreenshot(frame, "keys_acquisition_armed");
+  // Two records: the first saved with F3, the second by a low battery's stop and save.
+  for (const SavedBy how : {SavedBy::F3, SavedBy::StopAndSave}) {
+    const int number = how == SavedBy::F3 ? 1 : 2;
+    SCOPED_TRACE(number);
+    char name[32];
+    std::snprintf(name, sizeof name, "DAT_%04d", number);
+    ASSERT_EQ(window->GetTitle(), name);
 
-  // Action > Force trig: the shot is taken and stacked.
-  Menu(ID_FORCE_TRIG);
-  ASSERT_TRUE(RunUntil([&] {
-    return window->record->Traces->Item(0)->StackCount == 1 && window->GetStateId() != 5 &&
-           window->GetStateId() != 6 && window->GetStateId() != 7;
-  }, 30000)) << window->stateMachine->GetStateName();
-  PumpEvents(300);
-  SaveScreenshot(frame, "keys_after_shot");
-  // What the window shows; after the save the cycle starts the next record.
-  std::vector<std::vector<double>> shown;
-  for (unsigned t = 0; t < active; ++t) shown.push_back(window->record->Traces->Item(t)->Samples);
+    // F2 in the acquisition tab: armed.
+    Key(WXK_F2);
+    ASSERT_TRUE(RunUntil([&] { return window->GetStateId() == 4; }, 20000))
+        << window->stateMachine->GetStateName();
+    EXPECT_FALSE(frame->GetQuarloStatusBar()->GetFieldText(2).empty());
+    if (how == SavedBy::F3) SaveScreenshot(frame, "keys_acquisition_armed");
 
-  // F3: saved under the next record name in the working directory.
-  const fs::path saved = dir.path / "DAT_0001.sg2";
-  Key(WXK_F3);
-  ASSERT_TRUE(RunUntil([&] { return fs::exists(saved) && system->RecordNumber == 2; }, 10000));
+    // Action > Force trig: the shot is taken and stacked.
+    Menu(ID_FORCE_TRIG);
+    ASSERT_TRUE(RunUntil([&] {
+      return window->record->Traces->Item(0)->StackCount == 1 && window->GetStateId() != 5 &&
+             window->GetStateId() != 6 && window->GetStateId() != 7;
+    }, 30000)) << window->stateMachine->GetStateName();
+    PumpEvents(300);
+    if (how == SavedBy::F3) SaveScreenshot(frame, "keys_after_shot");
+    // What the window shows; after the save the cycle starts the next record.
+    std::vector<std::vector<double>> shown;
+    for (unsigned t = 0; t < active; ++t) shown.push_back(window->record->Traces->Item(t)->Samples);
 
-  // The tab follows the next record.
-  EXPECT_TRUE(RunUntil([&] { return window->GetTitle() == "DAT_0002"; }, 3000)) << window->GetTitle();
-  SaveScreenshot(frame, "keys_after_save");
-
-  auto back = std::make_unique<SeismicRecord>(nullptr, 0, false);
-  {
-    wxFFileInputStream in(saved.string(), "rb");
-    SEG2_File reader(&in, nullptr, false);
-    ASSERT_EQ(reader.Read(back.get()), STATUS_OK);
-  }
-  ASSERT_EQ(back->Traces->GetCount(), active);
-  double largest = 0;
-  for (unsigned t = 0; t < active; ++t) {
-    SCOPED_TRACE(t + 1);
-    const Trace& read = *back->Traces->Item(t);
-    const std::vector<double>& expected = shown[t];
-    ASSERT_EQ(read.Samples.size(), expected.size());
-    ASSERT_EQ(read.Samples.size(), 1024u);
-    EXPECT_EQ(read.StackCount, 1u);
-    for (size_t s = 0; s < read.Samples.size(); ++s) {
-      ASSERT_NEAR(read.Samples[s], expected[s], 0.5 + 1e-6 * std::fabs(expected[s])) << "sample " << s;
-      largest = std::max(largest, std::fabs(read.Samples[s]));
+    // Saved under the record's name in the working directory.
+    const fs::path saved = dir.path / (std::string(name) + ".sg2");
+    if (how == SavedBy::F3) {
+      Key(WXK_F3);
+    } else {
+      // As the system monitor sends it three seconds before the power goes.
+      window->stateMachine->PostEvent(EVENT_STOP_AND_SAVE);
     }
-  }
-  EXPECT_GT(largest, 0.0) << "the shot is all zeros";
+    ASSERT_TRUE(RunUntil([&] { return fs::exists(saved) && system->RecordNumber == number + 1; }, 10000));
+    // The tab follows the next record.
+    std::snprintf(name, sizeof name, "DAT_%04d", number + 1);
+    EXPECT_TRUE(RunUntil([&] { return window->GetTitle() == name; }, 3000)) << window->GetTitle();
+    if (how == SavedBy::F3) SaveScreenshot(frame, "keys_after_save");
 
-  // Back to idle before the window goes.
-  Menu(ID_DISARM);
-  RunUntil([&] { return window->GetStateId() <= 2; }, 10000);
+    auto back = std::make_unique<SeismicRecord>(nullptr, 0, false);
+    {
+      wxFFileInputStream in(saved.string(), "rb");
+      SEG2_File reader(&in, nullptr, false);
+      ASSERT_EQ(reader.Read(back.get()), STATUS_OK);
+    }
+    ASSERT_EQ(back->Traces->GetCount(), active);
+    double largest = 0;
+    for (unsigned t = 0; t < active; ++t) {
+      SCOPED_TRACE(t + 1);
+      const Trace& read = *back->Traces->Item(t);
+      const std::vector<double>& expected = shown[t];
+      ASSERT_EQ(read.Samples.size(), expected.size());
+      ASSERT_EQ(read.Samples.size(), 1024u);
+      EXPECT_EQ(read.StackCount, 1u);
+      for (size_t s = 0; s < read.Samples.size(); ++s) {
+        ASSERT_NEAR(read.Samples[s], expected[s], 0.5 + 1e-6 * std::fabs(expected[s])) << "sample " << s;
+        largest = std::max(largest, std::fabs(read.Samples[s]));
+      }
+    }
+    EXPECT_GT(largest, 0.0) << "the shot is all zeros";
+    // Either way the cycle waits disarmed for the next F2.
+    PumpEvents(500);
+    EXPECT_LE(window->GetStateId(), 2) << window->stateMachine->GetStateName();
+  }
 }
 
 }  // namespace
