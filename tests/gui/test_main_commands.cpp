@@ -36,6 +36,7 @@ using namespace quarlo_test;
 
 // The language command reaches QuarloApp::ChangeLanguage as in the program.
 wxApp* quarlo_test::MakeTestApp() { return new QuarloTestApp; }
+
 using Received = std::pair<int, int>;  // code, value
 
 namespace {
