@@ -51,9 +51,7 @@ int ArmPending::DoAction(wxCommandEvent& event) {
     case EVENT_STOP_AND_SAVE:
       timeout_.Stop();
       Controller().Disarm();
-      if (RecordEmpty()) return IDLE;
-      QueueEvent(EVENT_FORCE_SAVE);
-      return NOT_ARMED;
+      return SaveStack();
     default:
       return 0;
   }

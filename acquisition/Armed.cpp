@@ -48,9 +48,7 @@ int Armed::DoAction(wxCommandEvent& event) {
     case EVENT_STOP_AND_SAVE:
       KillThread();
       Controller().Disarm();
-      if (RecordEmpty()) return IDLE;
-      QueueEvent(EVENT_FORCE_SAVE);
-      return NOT_ARMED;
+      return SaveStack();
     case EVENT_TEST_SIGNAL:
       KillThread();
       Controller().Simulated = true;

@@ -37,6 +37,12 @@ bool CycleState::RecordEmpty() const { return Record().Traces->IsClear(); }
 
 int CycleState::Rest() const { return RecordEmpty() ? IDLE : NOT_ARMED; }
 
+int CycleState::SaveStack() {
+  if (RecordEmpty()) return IDLE;
+  QueueEvent(EVENT_FORCE_SAVE);
+  return NOT_ARMED;
+}
+
 bool CycleState::CommonOffset() const {
   return Rules() && Rules()->MeasureMode() == MEASURE_COMMON_OFFSET;
 }

@@ -36,6 +36,8 @@ class CycleState : public State {
   bool RecordEmpty() const;
   // IDLE when the record is empty, else NOT_ARMED.
   int Rest() const;
+  // The stack in memory saved from NOT_ARMED (EVENT_FORCE_SAVE queued); IDLE when it is empty.
+  int SaveStack();
   // The rules carry out the common-offset survey (they store the traces themselves).
   bool CommonOffset() const;
 

@@ -32,9 +32,7 @@ int DataPending::DoAction(wxCommandEvent& event) {
       Refresh();
       controller.LastShotDeletable = false;
       if (event.GetId() == EVENT_REJECT) return Rest();
-      if (RecordEmpty()) return IDLE;
-      QueueEvent(EVENT_FORCE_SAVE);
-      return NOT_ARMED;
+      return SaveStack();
     default:
       return 0;
   }

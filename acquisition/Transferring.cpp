@@ -33,9 +33,7 @@ int Transferring::DoAction(wxCommandEvent& event) {
       return Stack();
     case EVENT_STOP_AND_SAVE:
       Controller().Disarm();
-      if (RecordEmpty()) return IDLE;
-      QueueEvent(EVENT_FORCE_SAVE);
-      return NOT_ARMED;
+      return SaveStack();
     case EVENT_FAILURE:
       wxLogMessage("Data transfer failure!");
       ShowError(static_cast<StatusCode>(event.GetInt()), _("Data transfer failed!"));

@@ -40,9 +40,7 @@ int Triggered::DoAction(wxCommandEvent& event) {
       // The shot being sampled is dropped; the stack in memory is saved.
       KillThread();
       Controller().Disarm();
-      if (RecordEmpty()) return IDLE;
-      QueueEvent(EVENT_FORCE_SAVE);
-      return NOT_ARMED;
+      return SaveStack();
     default:
       return 0;
   }

@@ -4,6 +4,8 @@
 #include <wx/dialog.h>
 #include <wx/window.h>
 
+#include "display/KeyRules.h"
+
 wxDEFINE_EVENT(EVT_VELOCITY_ANALYZER, wxCommandEvent);
 wxDEFINE_EVENT(EVT_VELOCITY_SHIFT_TRACES, wxCommandEvent);
 wxDEFINE_EVENT(EVT_VELOCITY_SHIFT_TIME, wxCommandEvent);
@@ -29,39 +31,29 @@ bool VelocityAnalyzerHandler::ProcessEvent(wxEvent& event) {
   wxWindow* analyzer = wxWindow::FindWindowByName("VelocityAnalyzer");
   if (!analyzer || event.GetEventType() != wxEVT_CHAR) return wxEvtHandler::ProcessEvent(event);
   const auto& key = static_cast<wxKeyEvent&>(event);
-  const int code = key.GetKeyCode();
+  const KeyRules::Modifiers modifiers{key.ShiftDown(), key.ControlDown(), key.AltDown()};
+  const KeyRules::VelocityAction action = KeyRules::Velocity(key.GetKeyCode(), modifiers);
   const int id = event.GetId();
-  if (key.ShiftDown() && (code == '+' || code == '-')) {
-    Post(analyzer, EVT_VELOCITY_SHIFT_TRACES, id, code == '+' ? 1 : -1);
-    return true;
-  }
-  if (key.ControlDown()) {
-    switch (code) {
-      case WXK_LEFT:
-        Post(analyzer, EVT_VELOCITY_END_TRACE, id, -1);
-        return true;
-      case WXK_RIGHT:
-        Post(analyzer, EVT_VELOCITY_END_TRACE, id, 1);
-        return true;
-      case WXK_UP:
-        Post(analyzer, EVT_VELOCITY_END_TIME, id, -1);
-        return true;
-      case WXK_DOWN:
-        Post(analyzer, EVT_VELOCITY_END_TIME, id, 1);
-        return true;
-      default:
-        break;
-    }
-  }
-  if (code == WXK_ESCAPE) {
-    if (auto* dialog = dynamic_cast<wxDialog*>(analyzer); dialog && dialog->IsModal()) {
-      dialog->EndModal(-1);
-    }
-    return true;
-  }
-  if (code == '+' || code == '-') {
-    Post(analyzer, EVT_VELOCITY_SHIFT_TIME, id, code == '+' ? 1 : -1);
-    return true;
+  switch (action.kind) {
+    case KeyRules::VelocityKey::ShiftTraces:
+      Post(analyzer, EVT_VELOCITY_SHIFT_TRACES, id, action.direction);
+      return true;
+    case KeyRules::VelocityKey::ShiftTime:
+      Post(analyzer, EVT_VELOCITY_SHIFT_TIME, id, action.direction);
+      return true;
+    case KeyRules::VelocityKey::EndTrace:
+      Post(analyzer, EVT_VELOCITY_END_TRACE, id, action.direction);
+      return true;
+    case KeyRules::VelocityKey::EndTime:
+      Post(analyzer, EVT_VELOCITY_END_TIME, id, action.direction);
+      return true;
+    case KeyRules::VelocityKey::Escape:
+      if (auto* dialog = dynamic_cast<wxDialog*>(analyzer); dialog && dialog->IsModal()) {
+        dialog->EndModal(-1);
+      }
+      return true;
+    case KeyRules::VelocityKey::None:
+      break;
   }
   return wxEvtHandler::ProcessEvent(event);
 }

@@ -206,15 +206,7 @@ void AcquisitionViewFrame::OnClose(wxCloseEvent& event) {
 // Menus.
 
 void AcquisitionViewFrame::OnContextMenu(wxContextMenuEvent& event) {
-  const std::unique_ptr<wxMenu> menu =
-      MenuFromModel(AcquisitionContextMenu(GetStateId(), layout ? layout->MeasureMode : 0));
-  wxPoint position = event.GetPosition();
-  if (position == wxDefaultPosition) {
-    position = wxPoint(GetSize().x / 2, GetSize().y / 2);
-  } else {
-    position = ScreenToClient(position);
-  }
-  PopupMenu(menu.get(), position);
+  ShowContextMenu(AcquisitionContextMenu(GetStateId(), layout ? layout->MeasureMode : 0), event);
 }
 
 void AcquisitionViewFrame::OnClearTracesPopup(wxCommandEvent&) {

@@ -349,9 +349,13 @@ void RecordViewFrame::OnWindowItem(wxCommandEvent& event) {
 void RecordViewFrame::OnChar(wxKeyEvent& event) { event.Skip(); }
 
 void RecordViewFrame::OnContextMenu(wxContextMenuEvent& event) {
+  ShowContextMenu(RecordContextMenu(), event);
+}
+
+void RecordViewFrame::ShowContextMenu(const MenuModel& model, const wxContextMenuEvent& event) {
   if (popupShown) return;
   popupShown = true;
-  const std::unique_ptr<wxMenu> menu = MenuFromModel(RecordContextMenu());
+  const std::unique_ptr<wxMenu> menu = MenuFromModel(model);
   wxPoint position = event.GetPosition();
   if (position == wxDefaultPosition) {
     position = wxPoint(GetSize().x / 2, GetSize().y / 2);

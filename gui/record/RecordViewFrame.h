@@ -12,6 +12,8 @@
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 
+#include "display/ContextMenus.h"
+
 class FirFilter;
 class FrequencyView;
 class RecordView;
@@ -40,6 +42,8 @@ class RecordViewFrame : public wxMDIChildFrame {
   // The record window's context menu; one at a time over all record windows, in the middle of
   // the window when the event has no position.
   virtual void OnContextMenu(wxContextMenuEvent& event);
+  // Pops up the menu of `model` as the context menu for `event` (see OnContextMenu).
+  void ShowContextMenu(const MenuModel& model, const wxContextMenuEvent& event);
 
   // The window takes the focus and hands it to the record view.
   void SetFocus() override;

@@ -1,7 +1,7 @@
 // The new acquisition, header info and FIR filter dialogs under Xvfb: what each shows when it
 // opens, what OK writes (the layout, the header, the filter and their settings groups) and that
-// Cancel, Escape and the close box write nothing; the header's on-screen keyboard through a
-// stand-in that queues its keys as the instrument's keyboard does; and their screenshots.
+// Cancel, Escape and the close box write nothing; the header's on-screen keyboard; and their
+// screenshots.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
