@@ -47,9 +47,14 @@ bool CycleState::CommonOffset() const {
   return Rules() && Rules()->MeasureMode() == MEASURE_COMMON_OFFSET;
 }
 
-void CycleState::ShowArmFailed() {
+bool CycleState::ArmFailed() {
+  wxLogMessage("ARM: failed!");
+  // A refused arm may leave the instrument armed (it was armed already): disarm, so that the
+  // next arm can succeed.
+  Controller().Disarm();
   Status(wxTRANSLATE("ERROR: Arm failed!"), AcqColour::Red, AcqColour::Black);
   Machine()->ShowAfterEntry(_("ERROR: Arm failed!"), ColourOf(AcqColour::Red), ColourOf(AcqColour::Black));
+  return false;
 }
 
 bool CycleState::ArmSequenceA() {
@@ -62,10 +67,7 @@ bool CycleState::ArmSequenceA() {
       return true;
     }
   }
-  wxLogMessage("ARM: failed!");
-  controller.Disarm();
-  ShowArmFailed();
-  return false;
+  return ArmFailed();
 }
 
 bool CycleState::ArmSequenceB() {
@@ -76,10 +78,5 @@ bool CycleState::ArmSequenceB() {
     wxLogMessage("ARM: ok");
     return true;
   }
-  wxLogMessage("ARM: failed!");
-  // A refused arm may leave the instrument armed (it was armed already): disarm, so that the
-  // next arm can succeed.
-  controller.Disarm();
-  ShowArmFailed();
-  return false;
+  return ArmFailed();
 }

@@ -47,7 +47,7 @@ class CycleState : public State {
   // Arm sequence B (data in memory): the record's set-up sent again, then the controller arms;
   // the record keeps its traces and the shot count. False after a disarm and the failed-arm line.
   bool ArmSequenceB();
-  // The red "ERROR: Arm failed!" line, now and again after the entry of the next state, so that
-  // a failed arm stays visible.
-  void ShowArmFailed();
+  // After a refused arm: "ARM: failed!", a disarm, and the red "ERROR: Arm failed!" line, now
+  // and again after the entry of the next state, so that a failed arm stays visible. False.
+  bool ArmFailed();
 };

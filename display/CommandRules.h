@@ -17,9 +17,11 @@ struct ActiveChild {
 
 namespace CommandRules {
 
-// The acquisition state machine's identifiers that the rule compares with.
+// The acquisition state machine's identifiers that the windows' rules compare with.
 inline constexpr int kStateIdle = 1;
 inline constexpr int kStateNotArmed = 2;
+inline constexpr int kStateArmPending = 3;
+inline constexpr int kStateArmed = 4;
 
 // Whether command `id` is enabled for `child`. Commands the rule does not govern are enabled.
 bool IsEnabled(int id, const ActiveChild& child);

@@ -3,16 +3,17 @@
 
 #include <wx/intl.h>
 
+#include "display/CommandRules.h"
 #include "display/MenuIds.h"
 #include "records/CableLayout.h"
 
 namespace {
 
 // The state machine's state identifiers the menus are enabled by.
-constexpr int kStateIdle = 1;
-constexpr int kStateNotArmed = 2;
-constexpr int kStateArmPending = 3;
-constexpr int kStateArmed = 4;
+using CommandRules::kStateArmed;
+using CommandRules::kStateArmPending;
+using CommandRules::kStateIdle;
+using CommandRules::kStateNotArmed;
 
 MenuItem FirstBreaksMenu(const char* loadLabel) {
   return MenuItem::Submenu(ID_FIRST_BREAKS_MENU, wxGetTranslation("&1 First breaks"),

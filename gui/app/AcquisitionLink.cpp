@@ -15,8 +15,6 @@ ControllerProbe& Probe() {
 
 }  // namespace
 
-const wxEventTypeTag<wxCommandEvent>& AcqCommandEvent() { return EVT_ACQ_COMMAND; }
-
 bool IsControllerUsable() {
   if (Probe()) return Probe()();
   return AcquisitionController::GetInstance()->IsAvailable();
@@ -36,7 +34,7 @@ void WakeDisplay() {
 
 void PostEvent(wxEvtHandler* window, int code, int value) {
   if (!window) return;
-  auto* event = new wxCommandEvent(AcqCommandEvent(), code);
+  auto* event = new wxCommandEvent(EVT_ACQ_COMMAND, code);
   event->SetInt(value);
   wxQueueEvent(window, event);
 }

@@ -1,6 +1,6 @@
 // What the main window and the record windows use of the acquisition engine, in one place: the
-// event type of the state machine's events, the event codes they post or read, and whether the
-// driver facade can acquire (driver open or simulated data).
+// event codes they post or read (carried by EVT_ACQ_COMMAND), and whether the driver facade can
+// acquire (driver open or simulated data).
 #pragma once
 
 #include <wx/event.h>
@@ -10,10 +10,6 @@
 #include "acquisition/AcquisitionEvents.h"
 
 namespace AcquisitionLink {
-
-// The event type EVT_ACQ_COMMAND: a command event whose id is an event code and whose integer
-// value is its argument.
-const wxEventTypeTag<wxCommandEvent>& AcqCommandEvent();
 
 // Event codes of the state machine: the engine's own.
 using ::EVENT_CANCEL;
@@ -27,9 +23,6 @@ using ::EVENT_SELECT_POSITION;
 using ::EVENT_SETUP_CHANGED;
 using ::EVENT_TRACES_STORED;
 using ::EVENT_USER_ARM;
-
-// State identifiers the main window compares with.
-inline constexpr int kStateNotArmed = 2;
 
 // Whether the driver facade can acquire: its driver-open flag or its simulated-data flag
 // (AcquisitionController::GetInstance: DriverOpen || Simulated).

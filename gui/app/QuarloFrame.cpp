@@ -99,7 +99,7 @@ QuarloFrame::QuarloFrame(wxWindow* parent, wxWindowID id, const wxString& title,
       installDirectory(installDirectory),
       lcdTimer(this, wxWindow::NewControlId()) {
   Bind(wxEVT_TIMER, &QuarloFrame::OnLcdTimer, this, lcdTimer.GetId());
-  Bind(AcquisitionLink::AcqCommandEvent(), &QuarloFrame::OnAcqCommand, this);
+  Bind(EVT_ACQ_COMMAND, &QuarloFrame::OnAcqCommand, this);
   PushEventHandler(new EvtHandler);
 
   SystemConfig* system = SystemConfig::GetInstance();

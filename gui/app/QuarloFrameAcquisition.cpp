@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "display/CommandRules.h"
 #include "gui/app/AcquisitionLink.h"
 #include "gui/app/QuarloApp.h"
 #include "gui/app/QuarloIds.h"
@@ -29,9 +30,8 @@ namespace {
 
 // New's integer value that skips the new-acquisition dialog.
 constexpr int kNewWithoutDialog = 341;
-// The acquisition state machine's identifiers the setup commands compare with.
-constexpr int kStateIdle = 1;
-constexpr int kStateNotArmed = 2;
+using CommandRules::kStateIdle;
+using CommandRules::kStateNotArmed;
 
 // The global configuration, made when there is none.
 wxConfigBase* GlobalConfig() { return wxConfigBase::Get(); }

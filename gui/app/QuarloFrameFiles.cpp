@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "display/CommandRules.h"
 #include "display/NamedColours.h"
 #include "gui/app/AcquisitionLink.h"
 #include "gui/app/QuarloStatusBar.h"
@@ -314,7 +315,7 @@ bool QuarloFrame::CloseViewFrame(RecordViewFrame* window) {
   const bool acquisition = window->IsAcquisitionFrame();
   if (acquisition) {
     auto* frame = dynamic_cast<AcquisitionViewFrame*>(window);
-    if (frame && frame->GetStateId() > AcquisitionLink::kStateNotArmed) {
+    if (frame && frame->GetStateId() > CommandRules::kStateNotArmed) {
       ShowErrorMessage(WARN_INSTRUMENT_ARMED,
                        _("Cannot close record/application while the instrument is armed."));
       wxBell();

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "display/CheckedViewOptions.h"
+#include "display/CommandRules.h"
 #include "display/MenuIds.h"
 #include "display/NamedColours.h"
 #include "display/PixelCanvas.h"
@@ -20,13 +21,6 @@
 #include "records/SeismicRecord.h"
 #include "records/SystemConfig.h"
 #include "records/TraceArray.h"
-
-namespace {
-
-// The acquisition state above which a project record's traces are not paged (NOT_ARMED).
-constexpr int kStateNotArmed = 2;
-
-}  // namespace
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(RecordView, RecordViewBase)
@@ -280,7 +274,7 @@ bool RecordView::PagingAllowed() const {
   auto* acquisition =
       dynamic_cast<AcquisitionViewFrame*>(wxWindow::FindWindowByName("AcquisitionViewFrame"));
   return RecordViewPagingAllowed(true, acquisition != nullptr,
-                                 acquisition && acquisition->GetStateId() > kStateNotArmed);
+                                 acquisition && acquisition->GetStateId() > CommandRules::kStateNotArmed);
 }
 
 void RecordView::TraceKey(int keyCode) {

@@ -386,7 +386,7 @@ TEST_F(ProjectsTest, PagingTheTraceWindowAndSavingItsTraceFiles) {
   ASSERT_TRUE(frame->OpenSeg2File(other));
   PumpEvents(30);
   std::vector<Received> rising;
-  frame->Bind(AcquisitionLink::AcqCommandEvent(), [&](wxCommandEvent& event) {
+  frame->Bind(EVT_ACQ_COMMAND, [&](wxCommandEvent& event) {
     rising.push_back({event.GetId(), event.GetInt()});
     event.Skip();
   });

@@ -41,7 +41,7 @@ class RecordFilesTest : public FilesFixture {};
 // The events the main window hears rising from a record window that does not handle them.
 struct RisingEvents {
   explicit RisingEvents(QuarloFrame* frame) {
-    frame->Bind(AcquisitionLink::AcqCommandEvent(), [this](wxCommandEvent& event) {
+    frame->Bind(EVT_ACQ_COMMAND, [this](wxCommandEvent& event) {
       events.push_back({event.GetId(), event.GetInt()});
       event.Skip();
     });
