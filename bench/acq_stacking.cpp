@@ -1,16 +1,13 @@
 // Stacking a full shot (60 traces of 480000 samples) into the record and taking it off again,
 // against a plain dst[j] += src[j] loop over the same traces and raw buffer, in interleaved pairs
 // of the same run. Prints the median ratio of each pair; the target is within 1.5x.
-#include <wx/config.h>
-#include <wx/init.h>
-#include <wx/log.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "acquisition/AcquisitionController.h"
 #include "bench/BenchTiming.h"
+#include "bench/QuietDriver.h"
 #include "driver/kestrane.h"
 #include "records/SeismicRecord.h"
 
@@ -35,11 +32,8 @@ void PlainLoop(TraceArray& traces, const int32_t* raw, unsigned samples, bool su
 }  // namespace
 
 int main() {
-  wxInitializer init;
-  wxConfigBase::DontCreateOnDemand();
-  wxLog::EnableLogging(false);
-  // No instrument: the controller works on simulated data, the library's log is silent.
-  log_level_mask = 0;
+  bench::QuietDriver quiet;
+  // No instrument: the controller works on simulated data.
   s_server_port = 1;
 
   AcquisitionController* c = AcquisitionController::GetInstance();

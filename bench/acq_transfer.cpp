@@ -2,28 +2,18 @@
 // the real chain - boardsim, primary, libkestrane.so - against a raw loopback socket pair moving
 // the same 115.2 MB, in interleaved pairs of the same run. Prints the median ratio.
 // The chain uses the fixed ports: run it as  tests/netns-run build/bench/bench_acq_transfer
-#include <wx/config.h>
-#include <wx/init.h>
-#include <wx/log.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "acquisition/AcquisitionController.h"
 #include "bench/BenchTiming.h"
-#include "driver/kestrane.h"
+#include "bench/ChainBench.h"
+#include "bench/QuietDriver.h"
 #include "records/AcquisitionSetup.h"
-#include "tests/acquisition/support/InstrumentChain.h"
 #include "tests/support/SocketIo.h"
-
-#if !defined(QUARLO_PRIMARY_BIN) || !defined(QUARLO_BOARDSIM_BIN)
-#error "the benchmark needs the primary and boardsim programs"
-#endif
 
 namespace {
 
@@ -57,21 +47,14 @@ double LoopbackPass(std::vector<std::uint8_t>& out, std::vector<std::uint8_t>& i
 }  // namespace
 
 int main() {
-  wxInitializer init;
-  wxConfigBase::DontCreateOnDemand();
-  wxLog::EnableLogging(false);
-  log_level_mask = 0;
+  bench::QuietDriver quiet;
 
-  char dirTemplate[] = "/tmp/bench-acq-transfer-XXXXXX";
-  if (!mkdtemp(dirTemplate)) return 1;
-  const std::string dir = dirTemplate;
+  const bench::TempDir dir("bench-acq-transfer");
+  if (!dir.Made()) return 1;
   int rc = 1;
   {
-    acq_test::InstrumentChain chain(dir, 5, {"--boards", "std,std,std,std,trig:12", "--max-record", "0.2"});
-    std::string error;
-    if (!chain.Start(QUARLO_BOARDSIM_BIN, QUARLO_PRIMARY_BIN, &error) || !chain.WaitForBoardsRunning(5)) {
-      std::fprintf(stderr, "bench: the chain did not start (run under tests/netns-run): %s\n", error.c_str());
-    } else {
+    acq_test::InstrumentChain chain(dir.Path(), 5, {"--boards", "std,std,std,std,trig:12", "--max-record", "0.2"});
+    if (bench::StartChain(chain, 5)) {
       AcquisitionController* c = AcquisitionController::GetInstance();
       AcquisitionSetup setup;
       setup.SampleInterval = 1000;
@@ -110,7 +93,5 @@ int main() {
       }
     }
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
   return rc;
 }

@@ -8,13 +8,8 @@
 // Each pair is measured back to back, the order alternating; the median of the per-pair ratios
 // is printed with its spread. Every measurement ends with a round trip to the X server, so that
 // what it sent there is drawn.
-#include <X11/Xlib.h>
-#include <wx/app.h>
-#include <wx/utils.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/evtloop.h>
-#include <wx/mdi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/RecordOnScreen.h"
 #include "display/ViewOptions.h"
 #include "gui/app/WindowColours.h"
 #include "gui/record/RecordView.h"
@@ -42,24 +38,6 @@ constexpr double kBudgetMs = 100.0;
 
 volatile unsigned char g_sink;
 
-// Runs what the toolkit has pending: events, paints and idle handlers.
-void Pump(int ms = 30) {
-  const auto end = bench::Clock::now() + std::chrono::milliseconds(ms);
-  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  do {
-    wxTheApp->ProcessPendingEvents();
-    while (loop->Pending()) loop->Dispatch();
-    loop->ProcessIdle();
-    wxMilliSleep(1);
-  } while (bench::Clock::now() < end);
-}
-
-// Waits until the X server has done everything the program sent it.
-void Sync() {
-  const wxDisplayInfo info = wxGetDisplayInfo();
-  if (info.type == wxDisplayX11 && info.dpy) XSync(static_cast<Display*>(info.dpy), False);
-}
-
 // A shot: noise on a DC offset on every trace and an arrival moving out across the spread.
 SeismicRecord* MakeRecord() {
   auto* record = new SeismicRecord(nullptr, kTraces, false);
@@ -78,16 +56,6 @@ SeismicRecord* MakeRecord() {
   return record;
 }
 
-// Seconds of f, ending with a round trip to the X server.
-template <typename F>
-double Timed(F&& f) {
-  Sync();
-  const auto start = bench::Clock::now();
-  f();
-  Sync();
-  return bench::Seconds(bench::Clock::now() - start);
-}
-
 void Report(const char* what, const std::vector<std::vector<double>>& times, const char* reference) {
   std::printf("%-28s %8.2f ms   %-26s %8.3f ms   ratio %s\n", what, bench::MedianTime(times, 0) * 1e3,
               reference, bench::MedianTime(times, 1) * 1e3,
@@ -97,35 +65,13 @@ void Report(const char* what, const std::vector<std::vector<double>>& times, con
 }  // namespace
 
 int main(int argc, char** argv) {
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-    std::fprintf(stderr, "no display: run on an X server (xvfb-run)\n");
-    return 1;
-  }
-  wxConfigBase::DontCreateOnDemand();
-  wxGUIEventLoop loop;
-  wxEventLoopActivator active(&loop);
-  wxLog::EnableLogging(false);
+  bench::ScreenApp app(argc, argv);
+  if (!app.Started()) return 1;
   {
-    auto* parent = new wxMDIParentFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1200, 900));
-    parent->Show();
-    Pump();
     auto* options = new ViewOptions(true);
-    auto* window = new RecordViewFrame(parent, "bench", MakeRecord(), options, "bench");
-    window->Show();
-    window->ShowDetails(false);
-    Pump();
-    RecordView* view = window->recordView;
-    // Grow the parent until the view's client area is 1024 x 700.
-    for (int i = 0; i < 5; ++i) {
-      const wxSize client = view->GetClientSize();
-      if (client == wxSize(kWidth, kHeight)) break;
-      parent->SetSize(parent->GetSize() + wxSize(kWidth, kHeight) - client);
-      Pump(300);
-    }
-    view->Refresh();
-    view->Update();
-    Pump();
+    const bench::RecordOnScreen screen(MakeRecord, options, wxSize(kWidth, kHeight));
+    RecordViewFrame* window = screen.window;
+    RecordView* view = screen.view;
     const wxSize client = view->GetClientSize();
     std::printf("record view %d x %d pixels, %d traces x %d samples, %d rounds\n", client.x,
                 client.y, kTraces, kSamples, kRounds);
@@ -137,7 +83,7 @@ int main(int argc, char** argv) {
     int flip = 0;
     // The whole view painted from a new picture: a change of its background asks for one.
     auto paint = [&] {
-      return Timed([&] {
+      return bench::TimeOnScreen([&] {
         view->SetColours(colours[flip ^= 1], foreground);
         view->Refresh(false);
         view->Update();
@@ -145,7 +91,7 @@ int main(int argc, char** argv) {
     };
     std::vector<unsigned char> rgb(static_cast<size_t>(client.x) * client.y * 3);
     auto fill = [&] {
-      return Timed([&] {
+      return bench::TimeOnScreen([&] {
         const RgbColour c = system.PlotBackgroundColour;
         unsigned char* p = rgb.data();
         for (int i = 0; i < client.x * client.y; ++i, p += 3) {
@@ -172,7 +118,7 @@ int main(int argc, char** argv) {
     options->Mode = 1;
     std::vector<double> redraws;
     for (int r = 0; r < kRounds; ++r) {
-      redraws.push_back(Timed([&] {
+      redraws.push_back(bench::TimeOnScreen([&] {
         window->UpdateViews();
         view->Refresh(false);
         view->Update();
@@ -185,7 +131,7 @@ int main(int argc, char** argv) {
     // The cursor: one '+' (its old and new rows repainted) against copying its strip of the
     // picture onto the window.
     view->SetFocus();
-    Pump();
+    bench::Pump();
     wxBitmap picture(client.x, client.y);
     {
       wxMemoryDC memory(picture);
@@ -194,7 +140,7 @@ int main(int argc, char** argv) {
     }
     int row = view->GetCursorRow();
     auto move = [&] {
-      return Timed([&] {
+      return bench::TimeOnScreen([&] {
         wxKeyEvent key(wxEVT_CHAR);
         key.m_keyCode = '+';
         key.SetEventObject(view);
@@ -204,7 +150,7 @@ int main(int argc, char** argv) {
       });
     };
     auto blit = [&] {
-      return Timed([&] {
+      return bench::TimeOnScreen([&] {
         wxClientDC dc(view);
         wxMemoryDC memory(picture);
         dc.Blit(0, std::max(row, 0), client.x, 1, &memory, 0, std::max(row, 0));
@@ -212,13 +158,6 @@ int main(int argc, char** argv) {
     };
     move();
     Report("cursor move", bench::Interleaved(kRounds * 3, {move, blit}), "blit of its strip");
-
-    window->Destroy();
-    Pump();
-    parent->Destroy();
-    Pump();
   }
-  wxTheApp->OnExit();
-  wxEntryCleanup();
   return 0;
 }

@@ -4,30 +4,20 @@
 // time of a tick and of a round trip and their median ratio: about the driver requests a tick
 // makes (six or seven, one more per board on a poll tick).
 // The chain uses the fixed ports: run it as  tests/netns-run build/bench/bench_system_tick
-#include <wx/config.h>
-#include <wx/init.h>
-#include <wx/log.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "acquisition/AcquisitionController.h"
 #include "bench/BenchTiming.h"
+#include "bench/ChainBench.h"
 #include "bench/LoopbackEcho.h"
+#include "bench/QuietDriver.h"
 #include "display/SystemMonitor.h"
-#include "driver/kestrane.h"
 #include "gui/app/ControllerReadings.h"
-#include "tests/acquisition/support/InstrumentChain.h"
-#include "tests/support/SocketIo.h"
-
-#if !defined(QUARLO_PRIMARY_BIN) || !defined(QUARLO_BOARDSIM_BIN)
-#error "the benchmark needs the primary and boardsim programs"
-#endif
 
 namespace {
 
@@ -39,14 +29,11 @@ constexpr size_t kMessage = 16;   // a small request and its answer
 }  // namespace
 
 int main() {
-  wxInitializer init;
-  wxConfigBase::DontCreateOnDemand();
-  wxLog::EnableLogging(false);
-  log_level_mask = 0;
+  bench::QuietDriver quiet;
 
-  char dirTemplate[] = "/tmp/bench-system-tick-XXXXXX";
-  if (!mkdtemp(dirTemplate)) return 1;
-  const std::string dir = dirTemplate;
+  const bench::TempDir temp("bench-system-tick");
+  if (!temp.Made()) return 1;
+  const std::string& dir = temp.Path();
 #ifdef QUARLO_SUSI_DIR
   std::ofstream(dir + "/susi.state") << "word.16.09=12450\nword.12.13=0x8001\nword.12.66=13200\n";
   setenv("LD_LIBRARY_PATH", QUARLO_SUSI_DIR, 1);
@@ -55,13 +42,10 @@ int main() {
   int rc = 1;
   {
     acq_test::InstrumentChain chain(dir, 3, {"--boards", "std,std,trig"});
-    std::string error;
-    if (!chain.Start(QUARLO_BOARDSIM_BIN, QUARLO_PRIMARY_BIN, &error) || !chain.WaitForBoardsRunning(3)) {
-      std::fprintf(stderr, "bench: the chain did not start (run under tests/netns-run): %s\n",
-                   error.c_str());
-    } else if (!AcquisitionController::GetInstance()->DriverOpen) {
+    const bool started = bench::StartChain(chain, 3);
+    if (started && !AcquisitionController::GetInstance()->DriverOpen) {
       std::fprintf(stderr, "bench: the driver did not open\n");
-    } else {
+    } else if (started) {
       ControllerReadings readings(AcquisitionController::GetInstance());
       SystemMonitor monitor;
       MonitorWindows windows;
@@ -88,7 +72,5 @@ int main() {
       }
     }
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
   return rc;
 }

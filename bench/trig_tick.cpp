@@ -4,13 +4,7 @@
 // same run. Prints the median ratio: the tick's cost in round trips. A tick runs every 200 ms on
 // the window thread, so it must stay far below that.
 // The chain uses the fixed ports: run it as  tests/netns-run build/bench/bench_trig_tick
-#include <wx/config.h>
-#include <wx/init.h>
-#include <wx/log.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,15 +12,11 @@
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/TrigTest.h"
 #include "bench/BenchTiming.h"
+#include "bench/ChainBench.h"
 #include "bench/LoopbackEcho.h"
+#include "bench/QuietDriver.h"
 #include "driver/kestrane.h"
 #include "records/AcquisitionSetup.h"
-#include "tests/acquisition/support/InstrumentChain.h"
-#include "tests/support/SocketIo.h"
-
-#if !defined(QUARLO_PRIMARY_BIN) || !defined(QUARLO_BOARDSIM_BIN)
-#error "the benchmark needs the primary and boardsim programs"
-#endif
 
 namespace {
 
@@ -37,24 +27,18 @@ constexpr size_t kMessage = 32;  // bytes each way: a request and an answer of t
 }  // namespace
 
 int main() {
-  wxInitializer init;
-  wxConfigBase::DontCreateOnDemand();
-  wxLog::EnableLogging(false);
-  log_level_mask = 0;
+  bench::QuietDriver quiet;
 
-  char dirTemplate[] = "/tmp/bench-trig-tick-XXXXXX";
-  if (!mkdtemp(dirTemplate)) return 1;
-  const std::string dir = dirTemplate;
+  const bench::TempDir dir("bench-trig-tick");
+  if (!dir.Made()) return 1;
   int rc = 1;
   {
-    acq_test::InstrumentChain chain(dir, 3, {"--boards", "std,std,trig"});
-    std::string error;
+    acq_test::InstrumentChain chain(dir.Path(), 3, {"--boards", "std,std,trig"});
     bench::LoopbackEcho echo(kMessage);
-    if (!chain.Start(QUARLO_BOARDSIM_BIN, QUARLO_PRIMARY_BIN, &error) || !chain.WaitForBoardsRunning(3)) {
-      std::fprintf(stderr, "bench: the chain did not start (run under tests/netns-run): %s\n", error.c_str());
-    } else if (!echo.Connected()) {
+    const bool started = bench::StartChain(chain, 3);
+    if (started && !echo.Connected()) {
       std::fprintf(stderr, "bench: no loopback pair\n");
-    } else {
+    } else if (started) {
       AcquisitionController* c = AcquisitionController::GetInstance();
       AcquisitionSetup setup;
       setup.TrigInputMode = SETUP_TRIG_MANUAL;  // no trigger comes: every tick is a quiet one
@@ -89,7 +73,5 @@ int main() {
     }
   }
   AcquisitionController::DestroyInstanceForTests();
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
   return rc;
 }

@@ -4,18 +4,14 @@
 // rectangles onto the window. The pairs are measured back to back, the order alternating; the
 // median of the per-pair ratios is printed with its spread. Every measurement ends with a round
 // trip to the X server.
-#include <X11/Xlib.h>
-#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/evtloop.h>
-#include <wx/mdi.h>
-#include <wx/utils.h>
 
 #include <cmath>
 #include <cstdio>
 
 #include "bench/BenchTiming.h"
+#include "bench/RecordOnScreen.h"
 #include "display/ViewOptions.h"
 #include "gui/app/VelocityAnalyzerHandler.h"
 #include "gui/record/RecordView.h"
@@ -30,31 +26,6 @@ constexpr int kSamples = 4000;
 constexpr int kRounds = 31;
 constexpr int kWidth = 1024;
 constexpr int kHeight = 700;
-
-void Pump(int ms = 30) {
-  const auto end = bench::Clock::now() + std::chrono::milliseconds(ms);
-  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  do {
-    wxTheApp->ProcessPendingEvents();
-    while (loop->Pending()) loop->Dispatch();
-    loop->ProcessIdle();
-    wxMilliSleep(1);
-  } while (bench::Clock::now() < end);
-}
-
-void Sync() {
-  const wxDisplayInfo info = wxGetDisplayInfo();
-  if (info.type == wxDisplayX11 && info.dpy) XSync(static_cast<Display*>(info.dpy), False);
-}
-
-template <typename F>
-double Timed(F&& f) {
-  Sync();
-  const auto start = bench::Clock::now();
-  f();
-  Sync();
-  return bench::Seconds(bench::Clock::now() - start);
-}
 
 // A shot with an arrival moving out across the spread.
 SeismicRecord* MakeRecord() {
@@ -75,34 +46,11 @@ SeismicRecord* MakeRecord() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-    std::fprintf(stderr, "no display: run on an X server (xvfb-run)\n");
-    return 1;
-  }
-  wxConfigBase::DontCreateOnDemand();
-  wxGUIEventLoop loop;
-  wxEventLoopActivator active(&loop);
-  wxLog::EnableLogging(false);
+  bench::ScreenApp app(argc, argv);
+  if (!app.Started()) return 1;
   {
-    auto* parent = new wxMDIParentFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1200, 900));
-    parent->Show();
-    Pump();
-    auto* window =
-        new RecordViewFrame(parent, "bench", MakeRecord(), new ViewOptions(true), "bench");
-    window->Show();
-    window->ShowDetails(false);
-    Pump();
-    RecordView* view = window->recordView;
-    for (int i = 0; i < 5; ++i) {
-      const wxSize client = view->GetClientSize();
-      if (client == wxSize(kWidth, kHeight)) break;
-      parent->SetSize(parent->GetSize() + wxSize(kWidth, kHeight) - client);
-      Pump(300);
-    }
-    view->Refresh();
-    view->Update();
-    Pump();
+    const bench::RecordOnScreen screen(MakeRecord, new ViewOptions(true), wxSize(kWidth, kHeight));
+    RecordView* view = screen.view;
     const wxSize client = view->GetClientSize();
     std::printf("record view %d x %d pixels, %d traces, %d rounds\n", client.x, client.y, kTraces,
                 kRounds);
@@ -113,7 +61,7 @@ int main(int argc, char** argv) {
       RecordViewLimits limits(view);
       VelocityLine line(&limits, view->Traces(), 20, view->cursorRow, LinearUnit());
       VelocityAnalyzer analyzer(view, &line, wxID_ANY, wxPoint(100, 5), wxDefaultSize);
-      Pump();
+      bench::Pump();
       wxBitmap picture(client.x, client.y);
       {
         wxMemoryDC memory(picture);
@@ -124,7 +72,7 @@ int main(int argc, char** argv) {
       wxTimer pause;
       wxRect before, after;
       auto move = [&] {
-        return Timed([&] {
+        return bench::TimeOnScreen([&] {
           before = view->VelocityLineRect();
           wxCommandEvent event(EVT_VELOCITY_SHIFT_TRACES);
           event.SetInt(direction);
@@ -136,7 +84,7 @@ int main(int argc, char** argv) {
         });
       };
       auto blit = [&] {
-        return Timed([&] {
+        return bench::TimeOnScreen([&] {
           wxClientDC dc(view);
           wxMemoryDC memory(picture);
           for (const wxRect& r : {before, after}) {
@@ -151,12 +99,6 @@ int main(int argc, char** argv) {
                   bench::MedianTime(times, 1) * 1e3,
                   bench::Describe(bench::RatioOf(times, 0, 1)).c_str());
     }
-    window->Destroy();
-    Pump();
-    parent->Destroy();
-    Pump();
   }
-  wxTheApp->OnExit();
-  wxEntryCleanup();
   return 0;
 }
