@@ -28,19 +28,10 @@ wxEND_EVENT_TABLE()
 
 FrequencyView::FrequencyView(RecordViewFrame* frame, wxWindow* parent, const wxPoint& position,
                              const wxSize& size, ViewOptions* options)
-    : RecordViewBase(frame, parent, ID_FREQUENCY_VIEW, position, size,
-                     wxVSCROLL | wxRAISED_BORDER | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE,
-                     "FrequencyView", options),
-      scaler(new TraceScaler(options, &geometry.context)) {
-  SetBackgroundStyle(wxBG_STYLE_PAINT);
+    : RecordViewBase(frame, parent, ID_FREQUENCY_VIEW, position, size, "FrequencyView",
+                     options) {
+  scaler = new TraceScaler(options, &geometry.context);
   UpdateScaling();
-}
-
-FrequencyView::~FrequencyView() { delete scaler; }
-
-Trace* FrequencyView::CurrentTraceItem() const {
-  TraceArray* traces = Traces();
-  return traces ? traces->Item(static_cast<unsigned>(currentTrace)) : nullptr;
 }
 
 void FrequencyView::UpdateScaling() {
@@ -59,14 +50,6 @@ void FrequencyView::UpdateScaling() {
   SetVirtualSize(0, 0);
 }
 
-void FrequencyView::SetCurrentTrace(int index) {
-  const TraceArray* traces = Traces();
-  if (traces && index >= 0 && index < static_cast<int>(traces->GetCount())) currentTrace = index;
-  UpdateScaling();
-  Refresh(false);
-  Update();
-}
-
 void FrequencyView::UpdateStatus() {
   if (!HasKeyboardFocus()) return;
   const Trace* trace = CurrentTraceItem();
@@ -75,17 +58,8 @@ void FrequencyView::UpdateStatus() {
                 1);
 }
 
-bool FrequencyView::PictureCurrent(const wxSize& client) const {
-  return picture_.IsOk() &&
-         pictureKey_ == PictureKey{generation_, client.x, client.y, BackgroundRgb()};
-}
-
-void FrequencyView::RenderPicture(const wxSize& client) {
-  pictureKey_ = {generation_, client.x, client.y, BackgroundRgb()};
-  if (client.x <= 0 || client.y <= 0) {
-    picture_ = wxBitmap();
-    return;
-  }
+void FrequencyView::RenderPicture(const wxSize& client, int scroll) {
+  if (!StartPicture(client, scroll)) return;
   const RgbColour background = pictureKey_.background;
   const RgbColour foreground = SystemConfig::GetInstance()->PlotForegroundColour;
   wxImage image(client.x, client.y, false);
@@ -123,15 +97,8 @@ void FrequencyView::RenderPicture(const wxSize& client) {
 
 void FrequencyView::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
-  if (!initialised) {
-    initialised = true;
-    UpdateScaling();
-  }
-  const wxSize client = GetClientSize();
-  if (!PictureCurrent(client)) RenderPicture(client);
-  if (picture_.IsOk()) {
-    dc.DrawBitmap(picture_, 0, 0);
-  } else {
+  LayOutOnFirstPaint();
+  if (!DrawPicture(dc, GetClientSize(), 0)) {
     dc.SetBackground(wxBrush(ToWx(BackgroundRgb())));
     dc.Clear();
   }
@@ -161,36 +128,16 @@ void FrequencyView::OnChar(wxKeyEvent& event) {
   switch (key) {
     case '+':
     case '-':
-      MoveCursorKey(key == '+', event.ShiftDown());
+      MoveColumnCursor(cursorX, key == '+', event.ShiftDown(), geometry.CursorLow(),
+                       geometry.CursorHigh());
       break;
     case WXK_UP:
     case WXK_DOWN:
       StepTrace(key == WXK_UP);
       break;
-    case WXK_TAB:
-      NavigateByTab(event);
-      break;
     default:
       break;
   }
+  // Every key goes on: Space to the context menu, Tab to the next window.
   event.Skip();
-}
-
-void FrequencyView::MoveCursorKey(bool plus, bool shift) {
-  const int step = AcceleratedStep(shift, GetClientSize().x);
-  const int before = cursorX;
-  cursorX = MoveCursor(cursorX, step, plus, geometry.CursorLow(), geometry.CursorHigh());
-  if (cursorX != before) RefreshColumns(before, cursorX);
-  UpdateStatus();
-}
-
-void FrequencyView::StepTrace(bool up) {
-  const TraceArray* traces = Traces();
-  if (!traces || traces->GetCount() == 0) return;
-  currentTrace = WrapTrace(currentTrace, static_cast<int>(traces->GetCount()), up);
-  UpdateScaling();
-  Refresh(false);
-  Update();
-  SendWindowItem();
-  UpdateStatus();
 }

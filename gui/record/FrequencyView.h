@@ -13,26 +13,20 @@
 
 #include <vector>
 
-#include "display/CursorAcceleration.h"
 #include "display/FrequencyViewGeometry.h"
 #include "display/ScaledTraces.h"
 #include "gui/record/RecordViewBase.h"
 
 class Trace;
-class TraceScaler;
 
 class FrequencyView : public RecordViewBase {
  public:
   FrequencyView(RecordViewFrame* frame, wxWindow* parent, const wxPoint& position,
                 const wxSize& size, ViewOptions* options);
-  ~FrequencyView() override;
 
   // Layout and the current trace's spectrum anew (nothing before the first paint); the picture
   // is drawn again at the next paint. No repaint.
-  void UpdateScaling();
-  // Takes an index of an existing trace (any other keeps the current one), then rescales and
-  // repaints at once. Sends no trace change.
-  void SetCurrentTrace(int index);
+  void UpdateScaling() override;
   // "Freq. view: f=... Hz, Level=... dB" into status field 1 while the view has the keyboard
   // focus.
   void UpdateStatus() override;
@@ -47,26 +41,11 @@ class FrequencyView : public RecordViewBase {
   FrequencyViewGeometry geometry;  // holds the scaler's ViewContext
   std::vector<double> spectrum;    // dB below the peak, one value per bin
   PixelVector pixels;              // the plot row of every bin
-  TraceScaler* scaler;
   int cursorX = -1;
 
  private:
-  Trace* CurrentTraceItem() const;
-  bool PictureCurrent(const wxSize& client) const;
-  void RenderPicture(const wxSize& client);
-  void MoveCursorKey(bool plus, bool shift);
-  void StepTrace(bool up);
-
-  TextMetrics metrics_;
-  wxBitmap picture_;
-  unsigned generation_ = 0;  // counts rescales
-  struct PictureKey {
-    unsigned generation = ~0u;
-    int width = -1;
-    int height = -1;
-    RgbColour background;
-    bool operator==(const PictureKey&) const = default;
-  } pictureKey_;
+  // The view never scrolls: its picture is drawn and kept for a scroll offset of 0.
+  void RenderPicture(const wxSize& client, int scroll) override;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -36,15 +36,10 @@ wxEND_EVENT_TABLE()
 
 RecordView::RecordView(RecordViewFrame* frame, wxWindow* parent, const wxPoint& position,
                        const wxSize& size, ViewOptions* options)
-    : RecordViewBase(frame, parent, ID_RECORD_VIEW, position, size,
-                     wxVSCROLL | wxRAISED_BORDER | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE,
-                     "RecordView", options),
-      scaler(new TraceScaler(options, &geometry.context)) {
-  SetBackgroundStyle(wxBG_STYLE_PAINT);
+    : RecordViewBase(frame, parent, ID_RECORD_VIEW, position, size, "RecordView", options) {
+  scaler = new TraceScaler(options, &geometry.context);
   UpdateScaling();
 }
-
-RecordView::~RecordView() { delete scaler; }
 
 int RecordView::ScrollOffset() const { return CalcUnscrolledPosition(wxPoint(0, 0)).y; }
 
@@ -84,22 +79,12 @@ void RecordView::SetCurrentTrace(int index) {
 
 void RecordView::UpdateStatus() {
   if (!HasKeyboardFocus()) return;
-  const TraceArray* traces = Traces();
-  const Trace* current = traces ? traces->Item(static_cast<unsigned>(currentTrace)) : nullptr;
-  SetStatusText(geometry.Readout(cursorRow, ScrollOffset(), current, options->ADCDisplayUnit), 1);
-}
-
-bool RecordView::PictureCurrent(const wxSize& client, int scroll) const {
-  return picture_.IsOk() &&
-         pictureKey_ == PictureKey{generation_, client.x, client.y, scroll, BackgroundRgb()};
+  SetStatusText(
+      geometry.Readout(cursorRow, ScrollOffset(), CurrentTraceItem(), options->ADCDisplayUnit), 1);
 }
 
 void RecordView::RenderPicture(const wxSize& client, int scroll) {
-  pictureKey_ = {generation_, client.x, client.y, scroll, BackgroundRgb()};
-  if (client.x <= 0 || client.y <= 0) {
-    picture_ = wxBitmap();
-    return;
-  }
+  if (!StartPicture(client, scroll)) return;
   const SystemConfig& config = *SystemConfig::GetInstance();
   const RgbColour background = pictureKey_.background;
   const RgbColour foreground = config.PlotForegroundColour;
@@ -179,14 +164,9 @@ void RecordView::DrawMarkers(wxDC& dc, int scroll) {
 
 void RecordView::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
-  if (!initialised) {
-    initialised = true;
-    UpdateScaling();
-  }
-  const wxSize client = GetClientSize();
+  LayOutOnFirstPaint();
   const int scroll = ScrollOffset();
-  if (!PictureCurrent(client, scroll)) RenderPicture(client, scroll);
-  if (picture_.IsOk()) dc.DrawBitmap(picture_, 0, 0);
+  DrawPicture(dc, GetClientSize(), scroll);
   PrepareViewDC(dc);
   DrawMarkers(dc, scroll);
   DrawVelocityLine(dc, scroll);
@@ -234,9 +214,6 @@ void RecordView::OnChar(wxKeyEvent& event) {
     case '.':
       PickAtCursor();
       break;
-    case WXK_TAB:
-      NavigateByTab(event);
-      break;
     case WXK_HOME:
     case WXK_END:
     case WXK_LEFT:
@@ -246,7 +223,8 @@ void RecordView::OnChar(wxKeyEvent& event) {
     default:
       break;
   }
-  // Every key goes on: Space to the context menu, Home, End and the others to the scrolling.
+  // Every key goes on: Space to the context menu, Tab to the next window, Home, End and the
+  // others to the scrolling.
   event.Skip();
 }
 
@@ -259,8 +237,7 @@ void RecordView::MoveCursorKey(bool plus, bool shift) {
 }
 
 void RecordView::PickAtCursor() {
-  TraceArray* traces = Traces();
-  Trace* trace = traces ? traces->Item(static_cast<unsigned>(currentTrace)) : nullptr;
+  Trace* trace = CurrentTraceItem();
   if (!trace || cursorRow < 0) return;
   const int sample = geometry.PickAt(*trace, cursorRow, ScrollOffset());
   if (sample < 0) return;

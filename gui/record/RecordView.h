@@ -17,21 +17,19 @@
 #include "display/TextMetrics.h"
 #include "gui/record/RecordViewBase.h"
 
-class TraceScaler;
 class VelocityLine;
 
 class RecordView : public RecordViewBase {
  public:
   RecordView(RecordViewFrame* frame, wxWindow* parent, const wxPoint& position, const wxSize& size,
              ViewOptions* options);
-  ~RecordView() override;
 
   // Geometry and scaled traces anew from the record and the options (nothing before the first
   // paint); the picture is drawn again at the next paint.
-  void UpdateScaling();
+  void UpdateScaling() override;
   // Takes an index of an existing trace and repaints the header band at once; any other index
-  // is ignored.
-  void SetCurrentTrace(int index);
+  // is ignored. The view shows every trace: nothing is rescaled.
+  void SetCurrentTrace(int index) override;
   // "Record view: t=... ms, A/D=..." into status field 1 while the view has the keyboard focus.
   void UpdateStatus() override;
 
@@ -56,7 +54,6 @@ class RecordView : public RecordViewBase {
 
   RecordViewGeometry geometry;  // holds the scaler's ViewContext
   ScaledTraces scaledTraces;
-  TraceScaler* scaler;
   int cursorRow = -1;
   // The line of an open velocity analysis, painted over the picture; not owned.
   VelocityLine* velocityLine = nullptr;
@@ -64,9 +61,7 @@ class RecordView : public RecordViewBase {
  private:
   // The geometry for the client size; with `rescale` the traces scaled anew.
   void Relayout(bool rescale);
-  // Whether the kept picture was drawn from the current state.
-  bool PictureCurrent(const wxSize& client, int scroll) const;
-  void RenderPicture(const wxSize& client, int scroll);
+  void RenderPicture(const wxSize& client, int scroll) override;
   // The header marks, the cursor and the picks, in scrolled coordinates.
   void DrawMarkers(wxDC& dc, int scroll);
   void DrawVelocityLine(wxDC& dc, int scroll);
@@ -79,19 +74,7 @@ class RecordView : public RecordViewBase {
   void SelectTraceAt(const wxPoint& position);
   bool PagingAllowed() const;
 
-  TextMetrics metrics_;
   int laidOutWidth_ = -1;
-  // The picture and what it was drawn from.
-  wxBitmap picture_;
-  unsigned generation_ = 0;  // counts rescales and option changes
-  struct PictureKey {
-    unsigned generation = ~0u;
-    int width = -1;
-    int height = -1;
-    int scroll = -1;
-    RgbColour background;
-    bool operator==(const PictureKey&) const = default;
-  } pictureKey_;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "display/MenuIds.h"
+#include "display/TraceScaler.h"
 #include "display/ViewBaseRules.h"
 #include "gui/app/WindowColours.h"
 #include "gui/record/RecordViewFrame.h"
@@ -25,17 +26,21 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 RecordViewBase::RecordViewBase(RecordViewFrame* frame, wxWindow* parent, wxWindowID id,
-                               const wxPoint& position, const wxSize& size, long style,
-                               const wxString& name, ViewOptions* options)
-    : wxScrolledWindow(parent, id, position, size, style, name),
+                               const wxPoint& position, const wxSize& size, const wxString& name,
+                               ViewOptions* options)
+    : wxScrolledWindow(parent, id, position, size,
+                       wxVSCROLL | wxRAISED_BORDER | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE,
+                       name),
       frame(frame),
       options(options),
       keyTimer(this, ID_KEY_TIMER),
       traceHandler_(new TraceEvtHandler) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
   PushEventHandler(traceHandler_);
 }
 
 RecordViewBase::~RecordViewBase() {
+  delete scaler;
   keyTimer.Stop();
   // Everything down to our own handler was pushed by the program; the scrolled window's handler
   // below it is the toolkit's and stays.
@@ -52,6 +57,52 @@ RecordViewBase::~RecordViewBase() {
 
 TraceArray* RecordViewBase::Traces() const {
   return frame && frame->record ? frame->record->Traces.get() : nullptr;
+}
+
+Trace* RecordViewBase::CurrentTraceItem() const {
+  TraceArray* traces = Traces();
+  return traces ? traces->Item(static_cast<unsigned>(currentTrace)) : nullptr;
+}
+
+void RecordViewBase::SetCurrentTrace(int index) {
+  const TraceArray* traces = Traces();
+  if (traces && index >= 0 && index < static_cast<int>(traces->GetCount())) currentTrace = index;
+  UpdateScaling();
+  Refresh(false);
+  Update();
+}
+
+void RecordViewBase::StepTrace(bool up) {
+  const TraceArray* traces = Traces();
+  if (!traces || traces->GetCount() == 0) return;
+  SetCurrentTrace(WrapTrace(currentTrace, static_cast<int>(traces->GetCount()), up));
+  SendWindowItem();
+  UpdateStatus();
+}
+
+bool RecordViewBase::PictureCurrent(const wxSize& client, int scroll) const {
+  return picture_.IsOk() &&
+         pictureKey_ == PictureKey{generation_, client.x, client.y, scroll, BackgroundRgb()};
+}
+
+bool RecordViewBase::StartPicture(const wxSize& client, int scroll) {
+  pictureKey_ = {generation_, client.x, client.y, scroll, BackgroundRgb()};
+  if (client.x > 0 && client.y > 0) return true;
+  picture_ = wxBitmap();
+  return false;
+}
+
+void RecordViewBase::LayOutOnFirstPaint() {
+  if (initialised) return;
+  initialised = true;
+  UpdateScaling();
+}
+
+bool RecordViewBase::DrawPicture(wxDC& dc, const wxSize& client, int scroll) {
+  if (!PictureCurrent(client, scroll)) RenderPicture(client, scroll);
+  if (!picture_.IsOk()) return false;
+  dc.DrawBitmap(picture_, 0, 0);
+  return true;
 }
 
 RgbColour RecordViewBase::BackgroundRgb() const {
@@ -81,12 +132,11 @@ void RecordViewBase::SetColours(const wxColour& background, const wxColour& fore
 }
 
 void RecordViewBase::ShowTraceInfo() {
-  const TraceArray* traces = Traces();
-  const Trace* trace = traces ? traces->Item(static_cast<unsigned>(currentTrace)) : nullptr;
-  if (trace) SetStatusText(TraceInfoLine(*trace), 0);
+  if (const Trace* trace = CurrentTraceItem()) SetStatusText(TraceInfoLine(*trace), 0);
 }
 
 void RecordViewBase::OnChar(wxKeyEvent& event) {
+  if (event.GetKeyCode() == WXK_TAB) NavigateByTab(event);
   if (event.GetKeyCode() == WXK_SPACE) {
     // No position: the window opens its menu in its middle.
     auto* menu = new wxContextMenuEvent(wxEVT_CONTEXT_MENU, 0);
@@ -159,6 +209,14 @@ int RecordViewBase::AcceleratedStep(bool shift, int extent) {
   const SystemConfig& config = *SystemConfig::GetInstance();
   return acceleration.Press(config.TimelineAcceleration, config.AccelerationDelay, shift,
                             std::max(extent, 1));
+}
+
+void RecordViewBase::MoveColumnCursor(int& cursorX, bool plus, bool shift, int low, int high) {
+  const int step = AcceleratedStep(shift, GetClientSize().x);
+  const int before = cursorX;
+  cursorX = MoveCursor(cursorX, step, plus, low, high);
+  if (cursorX != before) RefreshColumns(before, cursorX);
+  UpdateStatus();
 }
 
 void RecordViewBase::RefreshColumns(int before, int after) {

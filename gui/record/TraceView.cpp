@@ -34,24 +34,14 @@ wxEND_EVENT_TABLE()
 
 TraceView::TraceView(RecordViewFrame* frame, wxWindow* parent, const wxPoint& position,
                      const wxSize& size, ViewOptions* options)
-    : RecordViewBase(frame, parent, ID_TRACE_VIEW, position, size,
-                     wxVSCROLL | wxRAISED_BORDER | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE,
-                     "TraceView", options),
-      scaler(new TraceScaler(options, &geometry.context)) {
-  SetBackgroundStyle(wxBG_STYLE_PAINT);
+    : RecordViewBase(frame, parent, ID_TRACE_VIEW, position, size, "TraceView", options) {
+  scaler = new TraceScaler(options, &geometry.context);
   UpdateScaling();
 }
-
-TraceView::~TraceView() { delete scaler; }
 
 int TraceView::ScrollOffset() const { return CalcUnscrolledPosition(wxPoint(0, 0)).x; }
 
 void TraceView::ScrollWindow(int, int, const wxRect*) { Refresh(false); }
-
-Trace* TraceView::CurrentTraceItem() const {
-  TraceArray* traces = Traces();
-  return traces ? traces->Item(static_cast<unsigned>(currentTrace)) : nullptr;
-}
 
 void TraceView::UpdateScaling() {
   if (!initialised) return;
@@ -74,14 +64,6 @@ void TraceView::UpdateScaling() {
   SetVirtualSize(geometry.VirtualWidth(), 0);
 }
 
-void TraceView::SetCurrentTrace(int index) {
-  const TraceArray* traces = Traces();
-  if (traces && index >= 0 && index < static_cast<int>(traces->GetCount())) currentTrace = index;
-  UpdateScaling();
-  Refresh(false);
-  Update();
-}
-
 void TraceView::UpdateStatus() {
   if (!HasKeyboardFocus()) return;
   SetStatusText(geometry.Readout(cursorX, referenceX, ScrollOffset(), CurrentTraceItem(),
@@ -89,17 +71,8 @@ void TraceView::UpdateStatus() {
                 1);
 }
 
-bool TraceView::PictureCurrent(const wxSize& client, int scroll) const {
-  return picture_.IsOk() &&
-         pictureKey_ == PictureKey{generation_, client.x, client.y, scroll, BackgroundRgb()};
-}
-
 void TraceView::RenderPicture(const wxSize& client, int scroll) {
-  pictureKey_ = {generation_, client.x, client.y, scroll, BackgroundRgb()};
-  if (client.x <= 0 || client.y <= 0) {
-    picture_ = wxBitmap();
-    return;
-  }
+  if (!StartPicture(client, scroll)) return;
   const RgbColour background = pictureKey_.background;
   const RgbColour foreground = SystemConfig::GetInstance()->PlotForegroundColour;
   wxImage image(client.x, client.y, false);
@@ -154,16 +127,9 @@ void TraceView::DrawMarkers(wxDC& dc, int scroll) {
 
 void TraceView::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
-  if (!initialised) {
-    initialised = true;
-    UpdateScaling();
-  }
-  const wxSize client = GetClientSize();
+  LayOutOnFirstPaint();
   const int scroll = ScrollOffset();
-  if (!PictureCurrent(client, scroll)) RenderPicture(client, scroll);
-  if (picture_.IsOk()) {
-    dc.DrawBitmap(picture_, 0, 0);
-  } else {
+  if (!DrawPicture(dc, GetClientSize(), scroll)) {
     dc.SetBackground(wxBrush(ToWx(BackgroundRgb())));
     dc.Clear();
   }
@@ -186,7 +152,8 @@ void TraceView::OnChar(wxKeyEvent& event) {
   switch (key) {
     case '+':
     case '-':
-      MoveCursorKey(key == '+', event.ShiftDown());
+      MoveColumnCursor(cursorX, key == '+', event.ShiftDown(), geometry.CursorLow(),
+                       geometry.CursorHigh());
       break;
     case '.':
       PickAtCursor();
@@ -198,22 +165,12 @@ void TraceView::OnChar(wxKeyEvent& event) {
     case WXK_DOWN:
       StepTrace(key == WXK_UP);
       break;
-    case WXK_TAB:
-      NavigateByTab(event);
-      break;
     default:
       break;
   }
-  // Every key goes on: Space to the context menu, the others to the scrolling.
+  // Every key goes on: Space to the context menu, Tab to the next window, the others to the
+  // scrolling.
   event.Skip();
-}
-
-void TraceView::MoveCursorKey(bool plus, bool shift) {
-  const int step = AcceleratedStep(shift, GetClientSize().x);
-  const int before = cursorX;
-  cursorX = MoveCursor(cursorX, step, plus, geometry.CursorLow(), geometry.CursorHigh());
-  if (cursorX != before) RefreshColumns(before, cursorX);
-  UpdateStatus();
 }
 
 void TraceView::ReferenceKeyPressed() {
@@ -231,15 +188,4 @@ void TraceView::PickAtCursor() {
   if (sample < 0) return;
   trace->Pick = sample;
   if (frame) frame->RepaintViews();
-}
-
-void TraceView::StepTrace(bool up) {
-  const TraceArray* traces = Traces();
-  if (!traces || traces->GetCount() == 0) return;
-  currentTrace = WrapTrace(currentTrace, static_cast<int>(traces->GetCount()), up);
-  UpdateScaling();
-  Refresh(false);
-  Update();
-  SendWindowItem();
-  UpdateStatus();
 }

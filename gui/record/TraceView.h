@@ -13,26 +13,20 @@
 
 #include <wx/bitmap.h>
 
-#include "display/CursorAcceleration.h"
 #include "display/ScaledTraces.h"
 #include "display/TraceViewGeometry.h"
 #include "gui/record/RecordViewBase.h"
 
 class Trace;
-class TraceScaler;
 
 class TraceView : public RecordViewBase {
  public:
   TraceView(RecordViewFrame* frame, wxWindow* parent, const wxPoint& position, const wxSize& size,
             ViewOptions* options);
-  ~TraceView() override;
 
   // Geometry and the current trace's deflections anew (nothing before the first paint); the
   // picture is drawn again at the next paint. No repaint.
-  void UpdateScaling();
-  // Takes an index of an existing trace (any other keeps the current one), then rescales and
-  // repaints at once. Sends no trace change.
-  void SetCurrentTrace(int index);
+  void UpdateScaling() override;
   // "Trace view: t=... ms, dT=... ms (... Hz), A/D=..." into status field 1 while the view has
   // the keyboard focus.
   void UpdateStatus() override;
@@ -52,33 +46,15 @@ class TraceView : public RecordViewBase {
 
   TraceViewGeometry geometry;  // holds the scaler's ViewContext
   PixelVector pixels;
-  TraceScaler* scaler;
   int cursorX = -1;
   int referenceX = -1;
 
  private:
-  Trace* CurrentTraceItem() const;
-  bool PictureCurrent(const wxSize& client, int scroll) const;
-  void RenderPicture(const wxSize& client, int scroll);
+  void RenderPicture(const wxSize& client, int scroll) override;
   // The cursors and the pick marker, in window coordinates.
   void DrawMarkers(wxDC& dc, int scroll);
-  // Repaints, at once, the window columns of a marker before and after a move.
-  void MoveCursorKey(bool plus, bool shift);
   void ReferenceKeyPressed();
   void PickAtCursor();
-  void StepTrace(bool up);
-
-  TextMetrics metrics_;
-  wxBitmap picture_;
-  unsigned generation_ = 0;  // counts rescales
-  struct PictureKey {
-    unsigned generation = ~0u;
-    int width = -1;
-    int height = -1;
-    int scroll = -1;
-    RgbColour background;
-    bool operator==(const PictureKey&) const = default;
-  } pictureKey_;
 
   wxDECLARE_EVENT_TABLE();
 };
