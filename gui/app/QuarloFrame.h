@@ -29,6 +29,10 @@ class ViewOptions;
 
 class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public NextShotTraces {
  public:
+  // New's integer value that skips the new-acquisition dialog (F2, or Arm without an
+  // acquisition).
+  static constexpr int kNewWithoutDialog = 341;
+
   // Builds the whole window: settings loaded, log pane, menus, toolbar, status bar, icon, the
   // system monitor started. The window opens maximised (full screen when the instrument asks).
   QuarloFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,

@@ -28,8 +28,6 @@
 
 namespace {
 
-// New's integer value that skips the new-acquisition dialog.
-constexpr int kNewWithoutDialog = 341;
 using CommandRules::kStateIdle;
 using CommandRules::kStateNotArmed;
 

@@ -39,8 +39,6 @@ using AcquisitionLink::PostEvent;
 
 namespace {
 
-// New's integer value that skips the new-acquisition dialog (F2, or Arm without an acquisition).
-constexpr int kNewWithoutDialog = 341;
 // The acquisition-state field of the status bar.
 constexpr int kStateField = 2;
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-// New's integer value that skips the new-acquisition dialog.
-constexpr int kNewWithoutDialog = 341;
 
 // Set while the File popup is open.
 bool filePopupShown = false;

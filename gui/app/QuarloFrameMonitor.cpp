@@ -22,10 +22,6 @@
 
 namespace {
 
-AcquisitionViewFrame* FindAcquisitionWindow() {
-  return dynamic_cast<AcquisitionViewFrame*>(wxWindow::FindWindowByName("AcquisitionViewFrame"));
-}
-
 // The application object whose exit flags the commands set; none when the running application
 // is not the operator program's (window tests that make their own).
 QuarloApp* RunningApp() { return dynamic_cast<QuarloApp*>(wxApp::GetInstance()); }
@@ -38,7 +34,7 @@ SystemMonitor& QuarloFrame::Monitor() {
 }
 
 void QuarloFrame::OnSystemMonitorTimer(wxTimerEvent&) {
-  AcquisitionViewFrame* acquisition = FindAcquisitionWindow();
+  AcquisitionViewFrame* acquisition = FindAcquisitionFrame();
   QuarloStatusBar* bar = GetQuarloStatusBar();
 
   MonitorWindows windows;

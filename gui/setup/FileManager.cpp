@@ -33,7 +33,7 @@ FileManager::FileManager(wxWindow* parent, wxWindowID id, const wxString& title,
   } kButtons[] = {{ID_FILEMGR_COPY, _("Copy ->")},         {ID_FILEMGR_DELETE, _("Delete")},
                   {ID_FILEMGR_MKDIR, _("MkDir")},          {ID_FILEMGR_RMDIR, _("RmDir")},
                   {ID_FILEMGR_SELECT_ALL, _("Select All")}, {ID_FILEMGR_DESELECT_ALL, _("Deselect All")}};
-  for (const auto& b : kButtons) buttons->Add(new wxButton(this, b.id, b.label), 0, wxALL | wxEXPAND, 5);
+  for (const auto& b : kButtons) buttons->Add(new wxButton(this, b.id, b.label), 0, wxALL, 5);
   m_right = list();
 
   auto* row = new wxBoxSizer(wxHORIZONTAL);
