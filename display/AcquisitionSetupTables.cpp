@@ -126,11 +126,14 @@ int LowcutChoiceId(int slope) {
 }
 
 std::vector<wxString> LowcutFrequencyTexts(int slope) {
-  const int step = slope == LOWCUT_24DB ? 15 : 12;
+  // The frequencies the instrument is given, so that the list shows what is sent.
+  AcquisitionSetup setup;
   std::vector<wxString> texts;
   for (int i = 0; i < 16; ++i) {
+    setup.LowcutFilterFreq = i;
     char text[16];
-    std::snprintf(text, sizeof text, "%3d Hz", step * (i + 1));
+    std::snprintf(text, sizeof text, "%3d Hz",
+                  setup.GetLowcutFrequency(slope == LOWCUT_24DB ? 1 : 0));
     texts.emplace_back(text);
   }
   return texts;

@@ -126,3 +126,27 @@ bool ReadWholeDouble(std::string_view text, double* value) {
   if (end == begin || SkipBlanks(text, end) != text.size()) return false;
   return ToDouble(std::string(text.substr(begin, end - begin)), value);
 }
+
+namespace {
+
+// The text with ',' as '.', or nothing when it holds more than one decimal separator.
+bool DecimalPointText(const wxString& text, std::string* bytes) {
+  *bytes = Ascii(text);
+  int separators = 0;
+  for (char& c : *bytes) {
+    if (c == ',') c = '.';
+    if (c == '.') ++separators;
+  }
+  return separators <= 1;
+}
+
+}  // namespace
+
+bool ReadTypedInt(const wxString& text, long long* value) {
+  return ReadWholeInt(Ascii(text), value);
+}
+
+bool ReadTypedDouble(const wxString& text, double* value) {
+  std::string bytes;
+  return DecimalPointText(text, &bytes) && ReadWholeDouble(bytes, value);
+}

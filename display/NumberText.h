@@ -23,6 +23,11 @@ inline double ReadLeadingDouble(const char* text) { return ReadLeadingDouble(std
 bool ReadWholeInt(std::string_view text, long long* value);
 bool ReadWholeDouble(std::string_view text, double* value);
 
-// The characters a number field of the geometry dialogs lets the operator type. No ',': numbers
-// are read in the C locale, where "2,5" would be stored as 2.
-inline constexpr const char* kNumberFieldCharacters = "0123456789.eE+-";
+// A number as the operator typed it into a field: the whole text (blanks around it allowed) is
+// one number by the rules above, except that ',' is read as the decimal point ("2,5" is 2.5).
+// The value is written only then.
+bool ReadTypedInt(const wxString& text, long long* value);
+bool ReadTypedDouble(const wxString& text, double* value);
+
+// The characters a real-number field lets the operator type; ',' is a decimal separator.
+inline constexpr const char* kNumberFieldCharacters = "0123456789.,eE+-";

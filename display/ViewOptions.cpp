@@ -4,6 +4,8 @@
 #include <wx/config.h>
 #include <wx/log.h>
 
+#include <algorithm>
+
 #include "records/SettingsValues.h"
 #include "records/SystemConfig.h"
 
@@ -48,25 +50,30 @@ void ViewOptions::Load(wxConfigBase* config) {
   const ConfigPathScope scope(*config, kGroup);
   wxLogMessage("Loading ViewOptions");
   using SettingsValues::ReadBool;
-  using SettingsValues::ReadInt;
-  ReadInt(*config, "Mode", &Mode);
-  ReadInt(*config, "DecimationFactor", &DecimationFactor);
-  ReadInt(*config, "Clipping", &Clipping);
-  ReadInt(*config, "TraceStyle", &TraceStyle);
+  // Each number within what the view options dialog offers; one outside keeps its default.
+  const auto read = [config](const char* key, int min, int max, int* value) {
+    SettingsValues::ReadIntInRange(*config, key, min, max, value);
+  };
+  read("Mode", 0, 3, &Mode);
+  read("DecimationFactor", 1, 1 << 10, &DecimationFactor);
+  read("Clipping", 1, 24, &Clipping);
+  read("TraceStyle", 0, 3, &TraceStyle);
   ReadBool(*config, "RemoveDCOffset", &RemoveDCOffset);
   ReadBool(*config, "ShowTicLines", &ShowTicLines);
-  ReadInt(*config, "ScaleFactor", &ScaleFactor);
+  read("ScaleFactor", 1, 1000, &ScaleFactor);
   ReadBool(*config, "GlobalScaling", &GlobalScaling);
-  ReadInt(*config, "AGC_Window", &AGC_Window);
-  ReadInt(*config, "LevelAttenuation", &LevelAttenuation);
+  read("AGC_Window", 1, 32000, &AGC_Window);
+  read("LevelAttenuation", 0, 140, &LevelAttenuation);
   ReadBool(*config, "AverageMode", &AverageMode);
-  ReadInt(*config, "LinearRangeMode", &LinearRangeMode);
+  read("LinearRangeMode", 0, 140, &LinearRangeMode);
   ReadBool(*config, "LogarithmicMode", &LogarithmicMode);
-  ReadInt(*config, "FFTWindowFunc", &FFTWindowFunc);
-  ReadInt(*config, "MaxFreq", &MaxFreq);
-  ReadInt(*config, "FFTDynamicRange", &FFTDynamicRange);
-  ReadInt(*config, "ADCDisplayUnit", &ADCDisplayUnit);
-  ReadInt(*config, "NrOfTracesToDisplay", &NrOfTracesToDisplay);
+  read("FFTWindowFunc", 0, 7, &FFTWindowFunc);
+  read("MaxFreq", 50, 25000, &MaxFreq);
+  read("FFTDynamicRange", 6, 198, &FFTDynamicRange);
+  read("ADCDisplayUnit", 0, 4, &ADCDisplayUnit);
+  // A common-offset record holds at most the channels of the instrument.
+  read("NrOfTracesToDisplay", 1, std::max(1, SystemConfig::GetInstance()->NumberOfChannels),
+       &NrOfTracesToDisplay);
   ReadBool(*config, "ShowLayoutGeometry", &ShowLayoutGeometry);
 }
 

@@ -38,11 +38,54 @@ bool ReadNumber(const wxConfigBase& config, const wxString& key, T* value,
   if (!ReadText(config, key, &text)) return false;
   if (parse(text, value)) return true;
   const wxString where = key.StartsWith("/") ? key : config.GetPath() + "/" + key;
-  wxLogMessage("Settings: %s=\"%s\" is not %s, ignored", where, text, kind);
+  wxLogMessage("Settings %s: %s=\"%s\" is not %s, ignored", SourceOf(config), where, text, kind);
   return false;
 }
 
+template <typename T>
+bool ReadInRange(const wxConfigBase& config, const wxString& key, T min, T max, T* value,
+                 bool (*read)(const wxConfigBase&, const wxString&, T*)) {
+  T number = *value;
+  if (!read(config, key, &number)) return false;
+  if (number >= min && number <= max) {
+    *value = number;
+    return true;
+  }
+  const wxString where = key.StartsWith("/") ? key : config.GetPath() + "/" + key;
+  wxLogMessage("Settings %s: %s=%s is outside %s to %s, %s is used", SourceOf(config), where,
+               TextCodec::FormatDouble(double(number)), TextCodec::FormatDouble(double(min)),
+               TextCodec::FormatDouble(double(max)), TextCodec::FormatDouble(double(*value)));
+  return false;
+}
+
+// A settings file that knows its path, for the log.
+class SettingsFile : public wxFileConfig {
+ public:
+  SettingsFile(const wxString& path, const wxMBConv& conv)
+      : wxFileConfig(wxEmptyString, wxEmptyString, path, wxEmptyString,
+                     wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_RELATIVE_PATH, conv),
+        path_(path) {}
+  const wxString& Path() const { return path_; }
+
+ private:
+  wxString path_;
+};
+
 }  // namespace
+
+wxString SourceOf(const wxConfigBase& config) {
+  if (const auto* file = dynamic_cast<const SettingsFile*>(&config)) return file->Path();
+  return wxString();
+}
+
+bool ReadIntInRange(const wxConfigBase& config, const wxString& key, int min, int max, int* value) {
+  return ReadInRange(config, key, min, max, value, &ReadInt);
+}
+
+bool ReadDoubleInRange(const wxConfigBase& config, const wxString& key, double min, double max,
+                       double* value) {
+  return ReadInRange(config, key, min, max, value, &ReadDouble);
+}
 
 bool ReadInt(const wxConfigBase& config, const wxString& key, int* value) {
   return ReadNumber(config, key, value, TextCodec::ParseInt, "an integer");
@@ -80,9 +123,8 @@ void WriteBool(wxConfigBase& config, const wxString& key, bool value) {
 std::unique_ptr<wxFileConfig> OpenSettingsFile(const wxString& path) {
   wxFileName name(path);
   name.MakeAbsolute();
-  auto config = std::make_unique<wxFileConfig>(
-      wxEmptyString, wxEmptyString, name.GetFullPath(), wxEmptyString,
-      wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_RELATIVE_PATH, TextCodec::Windows1252());
+  auto config = std::make_unique<SettingsValues::SettingsFile>(name.GetFullPath(),
+                                                               TextCodec::Windows1252());
   config->SetExpandEnvVars(false);
   return config;
 }

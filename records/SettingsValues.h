@@ -33,6 +33,15 @@ bool ReadDouble(const wxConfigBase& config, const wxString& key, double* value);
 // A boolean is stored as an integer: any non-zero integer is true.
 bool ReadBool(const wxConfigBase& config, const wxString& key, bool* value);
 
+// A number that must lie from `min` to `max`: one outside is logged with its file, key and value
+// and *value keeps what it held (the caller's default). True only for a number taken.
+bool ReadIntInRange(const wxConfigBase& config, const wxString& key, int min, int max, int* value);
+bool ReadDoubleInRange(const wxConfigBase& config, const wxString& key, double min, double max,
+                       double* value);
+
+// The file a configuration reads, as the log names it ("" for none known).
+wxString SourceOf(const wxConfigBase& config);
+
 void WriteText(wxConfigBase& config, const wxString& key, const wxString& value);
 void WriteInt(wxConfigBase& config, const wxString& key, long value);
 // "%g" in the C locale (28.8, 290).

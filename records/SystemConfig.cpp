@@ -106,8 +106,7 @@ void SystemConfig::ReadRegistry() {
   }
   NumberOfChannels = channels;
 
-  ProjectNumber = 1;
-  registry.ReadInt(RegistryKey("ProjectNumber"), &ProjectNumber);
+  ReadProjectNumber();
   HighImpedanceEnable = 1;
   registry.ReadInt(RegistryKey("HighImpedanceEnable"), &HighImpedanceEnable);
   FullScreenModeEnable = 1;
@@ -118,8 +117,16 @@ void SystemConfig::ReadRegistry() {
 
 void SystemConfig::ReadProjectNumber() {
   const RegistryConfig registry;
+  int number = 1;
   ProjectNumber = 1;
-  registry.ReadInt(RegistryKey("ProjectNumber"), &ProjectNumber);
+  if (registry.ReadInt(RegistryKey("ProjectNumber"), &number)) {
+    if (number >= 0 && number <= kMaxNumber) {
+      ProjectNumber = number;
+    } else {
+      wxLogMessage("SystemConfig: registry ProjectNumber=%d outside 0..%d, using 1", number,
+                   kMaxNumber);
+    }
+  }
 }
 
 void SystemConfig::Load(wxConfigBase* config) {
@@ -140,10 +147,11 @@ void SystemConfig::Load(wxConfigBase* config) {
       }
     }
     ReceiverImpedance = 375.0;
-    ReadDouble(*config, "ReceiverImpedance", &ReceiverImpedance);
+    SettingsValues::ReadDoubleInRange(*config, "ReceiverImpedance", 1e-3, 1e9,
+                                      &ReceiverImpedance);
 
     RecordNumber = 1;
-    ReadInt(*config, "RecordNumber", &RecordNumber);
+    SettingsValues::ReadIntInRange(*config, "RecordNumber", 0, kMaxNumber, &RecordNumber);
 
     SaveDataAsFloat = false;
     ReadBool(*config, "SaveDataAsFloat", &SaveDataAsFloat);
@@ -160,9 +168,9 @@ void SystemConfig::Load(wxConfigBase* config) {
       }
     }
     PrintoutStretching = 3;
-    ReadInt(*config, "PrintoutStretching", &PrintoutStretching);
+    SettingsValues::ReadIntInRange(*config, "PrintoutStretching", 1, 8, &PrintoutStretching);
     LCDTimeout = 300000;
-    ReadInt(*config, "LCDTimeout", &LCDTimeout);
+    SettingsValues::ReadIntInRange(*config, "LCDTimeout", 0, 24 * 3600 * 1000, &LCDTimeout);
 
     ReadColour(*config, "ActivePlotBackgroundColour", &ActivePlotBackgroundColour);
     ReadColour(*config, "PlotBackgroundColour", &PlotBackgroundColour);
@@ -210,13 +218,13 @@ wxConfigBase* GlobalConfig(const char* what, int number) {
 }  // namespace
 
 int SystemConfig::NextRecordNumber() {
-  ++RecordNumber;
+  RecordNumber = RecordNumber >= 0 && RecordNumber < kMaxNumber ? RecordNumber + 1 : 1;
   Save(GlobalConfig("RecordNumber", RecordNumber));
   return RecordNumber;
 }
 
 int SystemConfig::NextProjectNumber() {
-  ++ProjectNumber;
+  ProjectNumber = ProjectNumber >= 0 && ProjectNumber < kMaxNumber ? ProjectNumber + 1 : 1;
   Save(GlobalConfig("ProjectNumber", ProjectNumber));
   return ProjectNumber;
 }

@@ -31,8 +31,11 @@ class SystemConfig {
 
   // Adds one and saves the whole object into the global configuration; returns the new number.
   // With no global configuration set nothing is saved (a log line says so) and none is made.
+  // The next number, stored; after kMaxNumber the count starts again at 1.
   int NextRecordNumber();
   int NextProjectNumber();
+  // The highest record and project number (eight digits).
+  static constexpr int kMaxNumber = 99999999;
 
   // 12 up to 26 channels, else 24.
   int GetChannelsPerGroup() const;

@@ -186,6 +186,8 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   // The window a save command applies to: the acquisition window when its state machine asked
   // (the command rose from it), else the active record window.
   RecordViewFrame* SaveTarget(const wxCommandEvent& event);
+  // Save As for the record of `window`: the file dialog, then the save; true when it was saved.
+  bool SaveRecordAs(RecordViewFrame* window);
   // Gives a record that was never saved its name in the working directory: DAT_nnnn.sg2.
   void GiveDefaultFileName(SeismicRecord* record);
   // The trace-files directory of a project file, kept inside the project's folder.

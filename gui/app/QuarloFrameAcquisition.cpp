@@ -11,6 +11,7 @@
 #include <wx/msgdlg.h>
 
 #include <memory>
+#include <utility>
 
 #include "display/CommandRules.h"
 #include "gui/app/AcquisitionLink.h"
@@ -204,7 +205,8 @@ void QuarloFrame::OnEditLocations(wxCommandEvent&) {
   wxString title = record->RecordName;
   if (currentAcqRecord && currentAcqRecord->Project) {
     const wxString project = record->GetProjectName();
-    title = project.length() >= 10 ? project.Right(10) : wxString();
+    // The last ten characters, or the whole name when it is shorter.
+    title = project.Right(10);
   }
   RecordGeometryDialog dialog(this, title, record->Traces.get(), record);
   if (dialog.ShowModal() != wxID_OK) return;
@@ -214,13 +216,15 @@ void QuarloFrame::OnEditLocations(wxCommandEvent&) {
 }
 
 void QuarloFrame::OnLanguage(wxCommandEvent&) {
+  // The languages by their full names; a catalog folder named after the language alone ("sv")
+  // is found as well as one named in full ("sv_SE").
+  const std::pair<const char*, const char*> languages[] = {{"English", "en_GB"},
+                                                           {"Swedish", "sv_SE"}};
   wxArrayString names;
   wxArrayString canonical;
-  for (int language : {wxLANGUAGE_ENGLISH, wxLANGUAGE_SWEDISH}) {
-    const wxLanguageInfo* info = wxLocale::GetLanguageInfo(language);
-    if (!info) continue;
-    names.Add(info->Description);
-    canonical.Add(info->CanonicalName);
+  for (const auto& [description, name] : languages) {
+    names.Add(description);
+    canonical.Add(name);
   }
   wxSingleChoiceDialog dialog(nullptr, _("Select language:"), _("Language"), names);
   dialog.SetSize(200, 150);

@@ -219,9 +219,10 @@ void QuarloFrame::OnSave(wxCommandEvent& event) {
   SaveRecord(window, window->record->GetFileName(), event.GetInt() != 0, false);
 }
 
-void QuarloFrame::OnSaveAs(wxCommandEvent& event) {
-  RecordViewFrame* window = SaveTarget(event);
-  if (!window || !window->record) return;
+void QuarloFrame::OnSaveAs(wxCommandEvent& event) { SaveRecordAs(SaveTarget(event)); }
+
+bool QuarloFrame::SaveRecordAs(RecordViewFrame* window) {
+  if (!window || !window->record) return false;
   SeismicRecord* record = window->record;
   const bool project = record->GetFileName().EndsWith(".prj");
   wxString directory;
@@ -247,17 +248,31 @@ void QuarloFrame::OnSaveAs(wxCommandEvent& event) {
   dialog.SetFilterIndex(1);
   if (dialog.ShowModal() != wxID_OK) {
     PostEvent(window, EVENT_FAILURE, WARN_SAVE_CANCELLED);
-    return;
+    return false;
   }
   const wxString path = dialog.GetPath();
   ChangeToFolderOf(path);
-  SaveRecord(window, path, true, project);
+  return SaveRecord(window, path, true, project);
 }
 
 bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
                              bool overwriteWithoutAsking, bool exportProject) {
   if (!window) return false;
   SeismicRecord* record = window->record;
+  if (path.EndsWith(".trc") && (!record || !record->Project)) {
+    // A trace file opened on its own is written through its project, or under another name:
+    // said at once, before any question about the file, and Save As offered.
+    wxLogMessage("%s is a project's trace file, not saved as a record", path);
+    if (Ask(this,
+            wxString::Format(_("%s is a trace file of a project: it is saved through its project "
+                               "or with Save As.\nSave As now?"),
+                             path),
+            _("Save"), wxYES_NO | wxYES_DEFAULT) == wxID_YES) {
+      return SaveRecordAs(window);
+    }
+    PostEvent(window, EVENT_FAILURE, WARN_SAVE_CANCELLED);
+    return false;
+  }
   wxLogMessage("Saving file: %s\n", path);
   if (!overwriteWithoutAsking && wxFileExists(path) &&
       Ask(this, wxString::Format(_("File %s already exists. Overwrite?\n"), path), wxEmptyString,

@@ -5,6 +5,8 @@
 
 #include <wx/menu.h>
 
+#include <iterator>
+
 #include "display/KeyRules.h"
 #include "gui/app/AcquisitionLink.h"
 #include "gui/app/QuarloIds.h"
@@ -81,20 +83,35 @@ void QuarloFrame::OnCharHook(wxKeyEvent& event) {
 void QuarloFrame::ShowFilePopup() {
   if (filePopupShown) return;
   filePopupShown = true;
+  // The popup's items carry ids of their own, so that the toolkit shows no stock accelerator
+  // beside them (those keys do nothing while the popup is open); the chosen item runs its
+  // command as the File menu's would.
+  struct Item {
+    const char* text;
+    int command;
+    bool separatorAfter;
+  };
+  static const Item kItems[] = {{wxTRANSLATE("&1 New"), wxID_NEW, true},
+                                {wxTRANSLATE("&2 Open"), wxID_OPEN, true},
+                                {wxTRANSLATE("&3 Close"), wxID_CLOSE, true},
+                                {wxTRANSLATE("&4 Save"), wxID_SAVE, false},
+                                {wxTRANSLATE("&5 Save As"), wxID_SAVEAS, false},
+                                {wxTRANSLATE("&6 Change working directory"), ID_CHANGE_WORKING_DIR, true},
+                                {wxTRANSLATE("   E&xit"), wxID_EXIT, false},
+                                {wxTRANSLATE("   &Reboot"), ID_REBOOT, false},
+                                {wxTRANSLATE("   Po&wer Off"), ID_POWER_OFF, false}};
+  constexpr int kFirstPopupId = wxID_HIGHEST + 900;
   wxMenu menu;
-  menu.Append(wxID_NEW, _("&1 New"));
-  menu.AppendSeparator();
-  menu.Append(wxID_OPEN, _("&2 Open"));
-  menu.AppendSeparator();
-  menu.Append(wxID_CLOSE, _("&3 Close"));
-  menu.AppendSeparator();
-  menu.Append(wxID_SAVE, _("&4 Save"));
-  menu.Append(wxID_SAVEAS, _("&5 Save As"));
-  menu.Append(ID_CHANGE_WORKING_DIR, _("&6 Change working directory"));
-  menu.AppendSeparator();
-  menu.Append(wxID_EXIT, _("   E&xit"));
-  menu.Append(ID_REBOOT, _("   &Reboot"));
-  menu.Append(ID_POWER_OFF, _("   Po&wer Off"));
-  PopupMenu(&menu, ScreenToClient(wxGetMousePosition()));
+  for (size_t i = 0; i < std::size(kItems); ++i) {
+    menu.Append(kFirstPopupId + static_cast<int>(i), wxGetTranslation(kItems[i].text));
+    if (kItems[i].separatorAfter) menu.AppendSeparator();
+  }
+  const int chosen =
+      GetPopupMenuSelectionFromUser(menu, ScreenToClient(wxGetMousePosition()));
   filePopupShown = false;
+  const int index = chosen - kFirstPopupId;
+  if (chosen == wxID_NONE || index < 0 || index >= static_cast<int>(std::size(kItems))) return;
+  wxCommandEvent command(wxEVT_MENU, kItems[index].command);
+  command.SetEventObject(this);
+  ProcessWindowEvent(command);
 }

@@ -23,6 +23,7 @@
 #include "gui/geometry/LayoutGridCellFloatEditor.h"
 #include "gui/geometry/LayoutGridCtrl.h"
 #include "gui/geometry/SpreadGridTable.h"
+#include "gui/setup/FieldCheck.h"
 #include "records/CableLayout.h"
 #include "records/SystemConfig.h"
 
@@ -36,6 +37,8 @@ constexpr int kNumberFieldIds[LayoutGeometryForm::NUMBER_FIELD_COUNT] = {
     ID_LAYOUT_REF_MOVEUP_X,      ID_LAYOUT_REF_MOVEUP_Y,      ID_LAYOUT_REF_MOVEUP_Z};
 
 constexpr int kFieldWidth = 70;
+// The largest coordinate or move-up a field takes, either sign.
+constexpr double kLargestCoordinate = 1e7;
 constexpr int kChoiceWidth = 150;
 
 int s_rememberedFocus = -1;
@@ -232,8 +235,7 @@ wxSizer* LayoutGeometryDialog::CreateRollAlongBox() {
   for (int k = 0; k < 2; ++k) {
     rows->Add(new wxStaticText(this, wxID_STATIC, labels[k]), 0, wxALIGN_CENTER_VERTICAL | wxALL,
               3);
-    auto* spin = new wxSpinCtrl(this, ids[k], wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                wxSP_ARROW_KEYS, 1, channels, 1);
+    auto* spin = new TypedSpinCtrl(this, ids[k], wxEmptyString, wxDefaultSize, 1, channels, 1);
     // 70 pixels, or what a GTK spin button with its two buttons needs for three digits.
     spin->SetInitialSize(wxSize(
         std::max(kFieldWidth, spin->GetSizeFromTextSize(spin->GetTextExtent("999").x).x), -1));
@@ -284,9 +286,31 @@ bool LayoutGeometryDialog::TransferDataFromWindow() {
                                                                                : focus->GetId();
   // The cell being edited keeps what was typed into it.
   if (grid && grid->IsCellEditControlEnabled()) grid->DisableCellEditControl();
+  // Every edited field holds one number, or OK is refused naming it and nothing is stored.
+  static const char* const kFieldNames[LayoutGeometryForm::NUMBER_FIELD_COUNT] = {
+      wxTRANSLATE("Source location X"),  wxTRANSLATE("Source location Y"),
+      wxTRANSLATE("Source location Z"),  wxTRANSLATE("Source move-up dX"),
+      wxTRANSLATE("Source move-up dY"),  wxTRANSLATE("Source move-up dZ"),
+      wxTRANSLATE("Receiver move-up dX"), wxTRANSLATE("Receiver move-up dY"),
+      wxTRANSLATE("Receiver move-up dZ"), wxTRANSLATE("Ref. channel move-up dX"),
+      wxTRANSLATE("Ref. channel move-up dY"), wxTRANSLATE("Ref. channel move-up dZ")};
+  int rollStep = m_form->RollAlongStep;
+  std::array<wxString, LayoutGeometryForm::NUMBER_FIELD_COUNT> texts;
   for (int f = 0; f < LayoutGeometryForm::NUMBER_FIELD_COUNT; ++f) {
-    if (auto* text = dynamic_cast<wxTextCtrl*>(FindWindow(kNumberFieldIds[f])))
-      m_form->SetNumberText(f, text->GetValue());
+    auto* text = dynamic_cast<wxTextCtrl*>(FindWindow(kNumberFieldIds[f]));
+    if (!text) continue;
+    texts[f] = text->GetValue();
+    if (texts[f] == m_form->GetNumberText(f)) continue;
+    double value = 0;
+    if (!FieldCheck::RealNumber(this, kNumberFieldIds[f], wxGetTranslation(kFieldNames[f]),
+                                -kLargestCoordinate, kLargestCoordinate, &value)) {
+      return false;
+    }
+    texts[f].Replace(",", ".");
+  }
+  if (!FieldCheck::SpinNumber(this, ID_LAYOUT_ROLL_STEP, _("Step size"), &rollStep)) return false;
+  for (int f = 0; f < LayoutGeometryForm::NUMBER_FIELD_COUNT; ++f) {
+    if (FindWindow(kNumberFieldIds[f])) m_form->SetNumberText(f, texts[f]);
   }
   if (auto* choice = dynamic_cast<wxChoice*>(FindWindow(ID_LAYOUT_REF_CHANNEL)))
     m_form->ReferenceChannel = choice->GetSelection();
@@ -296,8 +320,7 @@ bool LayoutGeometryDialog::TransferDataFromWindow() {
     m_form->SourceType = box->GetValue();
   if (auto* box = dynamic_cast<wxComboBox*>(FindWindow(ID_LAYOUT_RECEIVER_TYPE)))
     m_form->ReceiverType = box->GetValue();
-  if (auto* spin = dynamic_cast<wxSpinCtrl*>(FindWindow(ID_LAYOUT_ROLL_STEP)))
-    m_form->RollAlongStep = spin->GetValue();
+  if (FindWindow(ID_LAYOUT_ROLL_STEP)) m_form->RollAlongStep = rollStep;
   if (auto* check = dynamic_cast<wxCheckBox*>(FindWindow(ID_LAYOUT_ROLL_REVERSE)))
     m_form->RollAlongReverse = check->GetValue();
   m_form->Store(*m_layout);

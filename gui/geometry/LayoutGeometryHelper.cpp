@@ -11,6 +11,7 @@
 
 #include "display/NumberText.h"
 #include "gui/app/QuarloIds.h"
+#include "gui/setup/FieldCheck.h"
 
 wxDEFINE_EVENT(EVT_LAYOUT_HELPER_ROW, wxCommandEvent);
 
@@ -97,8 +98,19 @@ bool LayoutGeometryHelper::TransferDataToWindow() {
 }
 
 bool LayoutGeometryHelper::TransferDataFromWindow() {
+  // Each enabled field holds one number, or nothing is taken and the field is named.
+  const wxString rows[3] = {_("Layout start"), _("Layout end"), _("Receiver separation")};
+  const wxString axes[3] = {_("X"), _("Y"), _("Z")};
   std::array<wxString, LayoutHelperModel::kFieldCount> texts;
-  for (size_t f = 0; f < m_fields.size(); ++f) texts[f] = m_fields[f]->GetValue();
+  for (size_t f = 0; f < m_fields.size(); ++f) {
+    texts[f] = m_fields[f]->GetValue();
+    double value = 0;
+    if (!FieldCheck::RealNumber(this, m_fields[f]->GetId(),
+                                rows[f / 3] + " " + axes[f % 3], -1e7, 1e7, &value)) {
+      return false;
+    }
+    texts[f].Replace(",", ".");
+  }
   m_model.ReadBack(texts);
   m_model.Save(wxConfigBase::Get(false));
   return true;
@@ -115,7 +127,7 @@ void LayoutGeometryHelper::OnAutoRow(wxCommandEvent& event) {
 }
 
 void LayoutGeometryHelper::OnTextEnter(wxCommandEvent&) {
-  TransferDataFromWindow();
+  if (!TransferDataFromWindow()) return;
   m_model.Compute();
   TransferDataToWindow();
 }

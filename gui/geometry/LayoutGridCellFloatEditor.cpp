@@ -2,6 +2,7 @@
 #include "gui/geometry/LayoutGridCellFloatEditor.h"
 
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 #include <wx/valtext.h>
 
 LayoutGridCellFloatEditor::LayoutGridCellFloatEditor(int width, int precision)
@@ -23,7 +24,16 @@ void LayoutGridCellFloatEditor::BeginEdit(int row, int col, wxGrid* grid) {
 
 bool LayoutGridCellFloatEditor::EndEdit(int row, int col, const wxGrid* grid,
                                         const wxString& oldval, wxString* newval) {
-  if (Text()->GetValue() == m_startText) return false;
+  wxString typed = Text()->GetValue();
+  if (typed == m_startText) return false;
+  // ',' is a decimal separator as '.'; an emptied cell is refused like any text that is no
+  // number, and keeps its value.
+  typed.Replace(",", ".");
+  if (typed.Trim(true).Trim(false).empty()) {
+    wxBell();
+    return false;
+  }
+  Text()->ChangeValue(typed);
   return wxGridCellFloatEditor::EndEdit(row, col, grid, oldval, newval);
 }
 

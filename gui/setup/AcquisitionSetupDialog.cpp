@@ -24,6 +24,7 @@
 #include "gui/app/QuarloFrame.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/record/NoiseMonitorDialog.h"
+#include "gui/setup/FieldCheck.h"
 #include "gui/setup/NextShotTraces.h"
 #include "records/SystemConfig.h"
 
@@ -154,7 +155,43 @@ bool AcquisitionSetupDialog::TransferDataToWindow() {
   return true;
 }
 
+bool AcquisitionSetupDialog::CheckNumberFields() {
+  // Page by page in the order of the fields; a disabled field keeps its value unchecked.
+  const std::pair<int, wxString> fields[] = {
+      {ID_ACQSETUP_DELAY, _("Pretrig/delay [ms]")},
+      {ID_ACQSETUP_NO_OF_STACKS, _("No of stacks")},
+      {ID_ACQSETUP_VERIFY_TIMEOUT, _("Verify timeout [ms]")},
+      {ID_ACQSETUP_NOISY_TRIG_TIME1, _("Evaluation time [ms]")},
+      {ID_ACQSETUP_NOISY_TRIG_TIME2, _("Guard time [ms]")},
+      {ID_ACQSETUP_NOISY_TRIG_LEVEL, _("Noise warning level [%]")},
+      {ID_ACQSETUP_NOISE_GRAPH_MIN, _("Graph min [dB]")},
+      {ID_ACQSETUP_NOISE_GRAPH_MAX, _("Graph max [dB]")},
+      {ID_ACQSETUP_NOISE_PEAK_HOLD, _("Peak Hold time [s]")},
+      {ID_ACQSETUP_NOISE_THRESHOLD, _("Threshold level [dB]")}};
+  for (const auto& [id, name] : fields) {
+    auto* spin = Find<wxSpinCtrl>(id);
+    if (!spin || !spin->IsEnabled()) continue;
+    int value = 0;
+    if (!FieldCheck::SpinNumber(this, id, name, &value)) {
+      // The page of the field comes to the front so that the focus can be seen.
+      if (wxBookCtrlBase* book = GetBookCtrl()) {
+        for (size_t page = 0; page < book->GetPageCount(); ++page) {
+          if (book->GetPage(page)->IsDescendant(spin) && book->GetSelection() != int(page)) {
+            book->SetSelection(page);
+            spin->SetFocus();
+          }
+        }
+      }
+      return false;
+    }
+    // The value the text stands for, before the transfers read it.
+    if (spin->GetValue() != value) spin->SetValue(value);
+  }
+  return true;
+}
+
 bool AcquisitionSetupDialog::TransferDataFromWindow() {
+  if (!CheckNumberFields()) return false;
   SetupPageFromWindow();
   TrigPageFromWindow();
   NoiseAndFiltersFromWindow();
@@ -225,6 +262,9 @@ void AcquisitionSetupDialog::TrigPageToWindow() {
   SelectIndex(ID_ACQSETUP_ARM_OUTPUT_MODE, m_setup->ArmOutputMode);
   if (auto* verify = Find<wxCheckBox>(ID_ACQSETUP_ARM_VERIFY)) {
     verify->SetValue(m_setup->ExternalArmVerify);
+  }
+  if (auto* timeout = Find<wxSpinCtrl>(ID_ACQSETUP_VERIFY_TIMEOUT)) {
+    timeout->SetValue(ClampToSpin(ID_ACQSETUP_VERIFY_TIMEOUT, m_setup->VerifyTimeout));
   }
   if (auto* noisy = Find<wxCheckBox>(ID_ACQSETUP_NOISY_TRIG_WARNING)) {
     noisy->SetValue(m_setup->NoisyTrigWarning);
@@ -303,6 +343,10 @@ void AcquisitionSetupDialog::TrigPageFromWindow() {
   m_setup->ArmOutputMode = ChoiceIndex(ID_ACQSETUP_ARM_OUTPUT_MODE, m_setup->ArmOutputMode);
   if (const auto* verify = Find<wxCheckBox>(ID_ACQSETUP_ARM_VERIFY)) {
     m_setup->ExternalArmVerify = verify->GetValue();
+  }
+  if (const auto* timeout = Find<wxSpinCtrl>(ID_ACQSETUP_VERIFY_TIMEOUT);
+      timeout && timeout->IsEnabled()) {
+    m_setup->VerifyTimeout = timeout->GetValue();
   }
   if (const auto* noisy = Find<wxCheckBox>(ID_ACQSETUP_NOISY_TRIG_WARNING)) {
     m_setup->NoisyTrigWarning = noisy->GetValue();
@@ -429,6 +473,8 @@ void AcquisitionSetupDialog::OnNoisyTrigWarning(wxCommandEvent& event) {
 // ---- Buttons ---------------------------------------------------------------------------------
 
 void AcquisitionSetupDialog::OnOK(wxCommandEvent& event) {
+  // A refused number leaves the dialog open as it was, a running trigger test too.
+  if (!CheckNumberFields()) return;
   StopTrigTest();
   // The toolkit's OK: validate, TransferDataFromWindow, end with wxID_OK.
   event.Skip();
@@ -436,9 +482,15 @@ void AcquisitionSetupDialog::OnOK(wxCommandEvent& event) {
 
 void AcquisitionSetupDialog::OnCancel(wxCommandEvent&) {
   StopTrigTest();
-  // What the live controls, Save, Load and Default changed goes; the instrument keeps what it
-  // was sent until the next arm sends the whole set-up.
+  // What the live controls, Save, Load and Default changed goes, and the instrument is given
+  // back what the live controls sent it, so that it matches the record again.
   m_setup->Assign(m_backup);
+  if (m_lastTrigMode != -1) {
+    const int* level = TrigLevelOf(*m_setup, m_setup->TrigInputMode);
+    m_controller->SetTrigInputMode(m_setup->TrigInputMode,
+                                   level ? std::clamp(*level, 0, 100) : kLevelWithoutLevel);
+  }
+  if (m_inputSent) m_controller->ApplyInputSetup(*m_setup);
   EndDialog(wxID_CANCEL);
 }
 
@@ -447,7 +499,7 @@ void AcquisitionSetupDialog::OnSave(wxCommandEvent&) {
                       kWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition,
                       wxDefaultSize, "filedlg");
   if (dialog.ShowModal() != wxID_OK) return;
-  TransferDataFromWindow();
+  if (!TransferDataFromWindow()) return;
   // The group "/Acquisition" is replaced key by key; the file's other groups stay. A failed
   // write is reported by the configuration and leaves the old file as it was.
   m_setup->SaveFile(dialog.GetPath());
@@ -489,7 +541,10 @@ void AcquisitionSetupDialog::OnInputChoice(wxCommandEvent&) {
   }
   // The item already shown, picked again, sends nothing. The instrument is not disarmed: the
   // input choices sit on the Setup page, where no trigger test runs.
-  if (changed) m_controller->ApplyInputSetup(*m_setup);
+  if (changed) {
+    m_controller->ApplyInputSetup(*m_setup);
+    m_inputSent = true;
+  }
 }
 
 void AcquisitionSetupDialog::OnTrigInputMode(wxCommandEvent&) {

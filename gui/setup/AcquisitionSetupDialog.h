@@ -35,7 +35,8 @@ class AcquisitionSetupDialog : public wxPropertySheetDialog {
   // The record into the controls (run when the dialog is shown, and after Load and Default).
   bool TransferDataToWindow() override;
   // The controls into the record, and the two DC-offset switches to the instrument (run by OK,
-  // by Save and by a change of the external arm input mode).
+  // by Save and by a change of the external arm input mode). False, with the record untouched,
+  // when a number field holds no number of its range (the field is named in a message).
   bool TransferDataFromWindow() override;
 
   // The trigger-test timer (200 ms, repeating while the test runs), for the tests.
@@ -55,6 +56,9 @@ class AcquisitionSetupDialog : public wxPropertySheetDialog {
   bool CreateNoisePage(wxWindow* page);
   bool CreateFiltersPage(wxWindow* page);
 
+  // The number fields' texts: true when each enabled one holds a whole number of its range;
+  // else the first that does not is named in a message and gets the focus.
+  bool CheckNumberFields();
   // Page by page, the two halves of the transfers.
   void SetupPageToWindow();
   void TrigPageToWindow();
@@ -127,6 +131,8 @@ class AcquisitionSetupDialog : public wxPropertySheetDialog {
   // slider movement sends only a pair that differs. A mode change sends its level too.
   int m_lastTrigLevel = -1;
   int m_lastTrigMode = -1;
+  // The input choices were sent to the instrument while the dialog was open.
+  bool m_inputSent = false;
 
   static std::int16_t s_trigTestCountdown;
 

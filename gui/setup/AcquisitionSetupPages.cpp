@@ -14,6 +14,7 @@
 #include "display/NumberText.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/setup/AcquisitionSetupDialog.h"
+#include "gui/setup/FieldCheck.h"
 #include "records/SystemConfig.h"
 #include "records/TraceArray.h"
 
@@ -52,9 +53,8 @@ wxChoice* Choice(wxWindow* page, int id, int width) {
 // nothing and is refused with a critical warning), so it is never narrower than its best size.
 wxSpinCtrl* Spin(wxWindow* page, int id, int width = -1) {
   const SpinRange* range = SpinRangeOf(id);
-  auto* spin = new wxSpinCtrl(page, id, range->initialText, wxDefaultPosition, wxDefaultSize,
-                              wxSP_ARROW_KEYS, range->min, range->max,
-                              ReadLeadingInt(range->initialText), "wxSpinCtrl");
+  auto* spin = new TypedSpinCtrl(page, id, range->initialText, wxDefaultSize, range->min,
+                                 range->max, ReadLeadingInt(range->initialText));
   if (width > spin->GetBestSize().GetWidth()) spin->SetInitialSize(wxSize(width, -1));
   return spin;
 }
@@ -156,7 +156,6 @@ bool AcquisitionSetupDialog::CreateTrigPage(wxWindow* page) {
   control(Choice(page, ID_ACQSETUP_ARM_INPUT_MODE, 100));
   label(_("  Ext. arm verify:"), ID_ACQSETUP_ARM_VERIFY_LABEL);
   control(Check(page, ID_ACQSETUP_ARM_VERIFY));
-  // The verify time-out is shown but stands for nothing: VerifyTimeout keeps its stored value.
   label(_("  Verify timeout [ms]:"), ID_ACQSETUP_VERIFY_TIMEOUT_LABEL);
   control(Spin(page, ID_ACQSETUP_VERIFY_TIMEOUT));
   label(_("Warn for noisy trig:"));

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "gui/app/QuarloIds.h"
+#include "gui/setup/FieldCheck.h"
 #include "records/FirFilter.h"
 
 namespace {
@@ -56,8 +57,7 @@ FilterDialog::FilterDialog(wxWindow* parent, FirFilter* filter, int option)
   m_rows = new wxFlexGridSizer(2, 0, 0);
   const auto row = [this](const wxString& label, int id, int min, int max, int initial) {
     m_rows->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER | wxALL, 1);
-    auto* spin = new wxSpinCtrl(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, min,
-                                max, initial);
+    auto* spin = new TypedSpinCtrl(this, id, wxEmptyString, wxDefaultSize, min, max, initial);
     // 100 pixels, or what GTK's spin control needs for its number and its two buttons.
     spin->SetMinSize(wxSize(std::max(100, spin->GetBestSize().GetWidth()), -1));
     m_rows->Add(spin, 0, wxALIGN_CENTER | wxALL, 1);
@@ -103,6 +103,16 @@ bool FilterDialog::TransferDataToWindow() {
 }
 
 bool FilterDialog::TransferDataFromWindow() {
+  // The rows shown are checked first; a refused one leaves the filter as it was.
+  const std::pair<int, wxString> names[] = {{ID_FIR_LOWPASS, _("Lowpass cut-off freq. [Hz]")},
+                                            {ID_FIR_HIGHPASS, _("Highpass cut-off freq. [Hz]")},
+                                            {ID_FIR_BAND_LOW, _("Low freq. [Hz]")},
+                                            {ID_FIR_BAND_HIGH, _("High freq. [Hz]")},
+                                            {ID_FIR_LENGTH, _("Filter length")}};
+  int checked[5] = {};
+  for (size_t i = 0; i < 5; ++i) {
+    if (!FieldCheck::SpinNumber(this, names[i].first, names[i].second, &checked[i])) return false;
+  }
   if (const auto* type = Find<wxRadioBox>(this, ID_FIR_TYPE)) m_filter->FilterType = type->GetSelection();
   if (const auto* window = Find<wxRadioBox>(this, ID_FIR_WINDOW)) {
     m_filter->WindowFunc = window->GetSelection() == kBlackman ? FirFilter::WINDOW_BLACKMAN : FirFilter::WINDOW_HANNING;
@@ -112,8 +122,8 @@ bool FilterDialog::TransferDataFromWindow() {
                                          {ID_FIR_BAND_LOW, &m_filter->BP_LowFreq},
                                          {ID_FIR_BAND_HIGH, &m_filter->BP_HighFreq},
                                          {ID_FIR_LENGTH, &m_filter->Length}};
-  for (const auto& [id, field] : fields) {
-    if (const auto* spin = Find<wxSpinCtrl>(this, id)) *field = spin->GetValue();
+  for (size_t i = 0; i < 5; ++i) {
+    if (Find<wxSpinCtrl>(this, fields[i].first)) *fields[i].second = checked[i];
   }
   // The filter has a middle tap: an even length grows by one (1022 to 1023, the longest).
   if (m_filter->Length % 2 == 0) ++m_filter->Length;

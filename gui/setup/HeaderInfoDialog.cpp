@@ -9,6 +9,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 #include "gui/app/QuarloIds.h"
 #include "records/HeaderInfo.h"
 
@@ -58,7 +60,8 @@ HeaderInfoDialog::HeaderInfoDialog(wxWindow* parent, HeaderInfo* header)
   fields->Add(new wxStaticText(this, wxID_ANY, header ? header->Instrument : wxString()), 0, wxALL, 1);
   gap();
   wxTextCtrl* jobId = entry(fields, _("Job ID:"), ID_HEADER_JOB_ID);
-  entry(fields, _("Line ID:"), wxID_ANY);
+  // The header has no line: the entry is shown for its place and takes no text.
+  entry(fields, _("Line ID:"), wxID_ANY)->SetEditable(false);
   gap();
   entry(fields, _("Client:"), ID_HEADER_CLIENT);
   entry(fields, _("Company:"), ID_HEADER_COMPANY);
@@ -112,10 +115,15 @@ bool HeaderInfoDialog::TransferDataToWindow() {
                           {ID_HEADER_JOB_ID, &m_header->JobID, kMaxEntryLength},
                           {ID_HEADER_OBSERVER, &m_header->Observer, kMaxEntryLength},
                           {ID_HEADER_NOTE, &m_header->Note, kMaxNoteLength}};
-  // A longer text (from a record file) is shown as OK will store it; a limited entry of GTK
-  // would refuse it whole and show nothing.
+  // A longer text (from a record file) is shown whole, its entry's limit raised to it: a limited
+  // entry of GTK would refuse it and show nothing, and OK keeps what it is not told to change.
   for (const Field& field : fields) {
-    if (wxTextCtrl* entry = Entry(field.id)) entry->ChangeValue(field.text->Left(field.cap));
+    wxTextCtrl* entry = Entry(field.id);
+    if (!entry) continue;
+    if (field.id != ID_HEADER_NOTE) {
+      entry->SetMaxLength(std::max<unsigned long>(field.cap, field.text->length()));
+    }
+    entry->ChangeValue(*field.text);
   }
   return true;
 }
@@ -126,12 +134,15 @@ bool HeaderInfoDialog::TransferDataFromWindow() {
                                               {ID_HEADER_COMPANY, &m_header->Company},
                                               {ID_HEADER_JOB_ID, &m_header->JobID},
                                               {ID_HEADER_OBSERVER, &m_header->Observer}};
+  // The entries' limits hold typed texts to their length; a longer stored text stays whole.
   for (const auto& [id, text] : fields) {
-    if (const wxTextCtrl* entry = Entry(id)) *text = entry->GetValue().Left(kMaxEntryLength);
+    if (const wxTextCtrl* entry = Entry(id)) *text = entry->GetValue();
   }
   if (const wxTextCtrl* entry = Entry(ID_HEADER_NOTE)) {
     // The entry shows the whole note: what it holds now is the note, not a line to add to it.
-    const wxString note = entry->GetValue().Left(kMaxNoteLength);
+    // An edited note is held to its length; an unedited one stays whole.
+    const wxString typed = entry->GetValue();
+    const wxString note = typed == m_header->Note ? typed : typed.Left(kMaxNoteLength);
     m_header->Note = note;
     m_header->NoteLines.clear();
     if (!note.empty()) m_header->NoteLines.push_back(note);
@@ -178,6 +189,7 @@ void HeaderInfoDialog::OnChar(wxKeyEvent& event) {
 }
 
 void HeaderInfoDialog::OnEntryFocus(wxFocusEvent& event) {
-  if (auto* entry = dynamic_cast<wxTextCtrl*>(event.GetEventObject())) m_target = entry;
+  auto* entry = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
+  if (entry && entry->IsEditable()) m_target = entry;
   event.Skip();
 }

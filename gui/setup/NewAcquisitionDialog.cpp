@@ -13,6 +13,7 @@
 
 #include "display/ViewOptions.h"
 #include "gui/app/QuarloIds.h"
+#include "gui/setup/FieldCheck.h"
 #include "records/CableLayout.h"
 #include "records/SettingsValues.h"
 #include "records/SystemConfig.h"
@@ -50,8 +51,8 @@ NewAcquisitionDialog::NewAcquisitionDialog(wxWindow* parent, CableLayout* layout
   modes->SetSelection(m_acquisitionMode);
   add(modes);
   add(new wxStaticText(this, wxID_ANY, _("Number of traces:")));
-  add(new wxSpinCtrl(this, ID_NEWACQ_TRACES, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
-                     1, Channels(), std::clamp(m_noOfTraces, 1, Channels())));
+  add(new TypedSpinCtrl(this, ID_NEWACQ_TRACES, wxEmptyString, wxDefaultSize, 1, Channels(),
+                        std::clamp(m_noOfTraces, 1, Channels())));
 
   auto* box = new wxBoxSizer(wxVERTICAL);
   box->Add(grid, 0, wxEXPAND | wxALL, 5);
@@ -117,11 +118,15 @@ void NewAcquisitionDialog::OnModeChoice(wxCommandEvent& event) {
 bool NewAcquisitionDialog::TransferDataToWindow() { return true; }
 
 bool NewAcquisitionDialog::TransferDataFromWindow() {
+  int typedTraces = 0;
+  if (!FieldCheck::SpinNumber(this, ID_NEWACQ_TRACES, _("Number of traces"), &typedTraces)) {
+    return false;
+  }
   const auto* modes = dynamic_cast<wxChoice*>(FindWindow(ID_NEWACQ_MODE));
   const auto* traces = dynamic_cast<wxSpinCtrl*>(FindWindow(ID_NEWACQ_TRACES));
   if (modes && modes->GetSelection() != wxNOT_FOUND) m_acquisitionMode = modes->GetSelection();
   if (m_cableLayout) m_cableLayout->MeasureMode = m_acquisitionMode;
-  if (traces) m_noOfTraces = traces->GetValue();
+  if (traces) m_noOfTraces = typedTraces;
   if (m_acquisitionMode == MEASURE_COMMON_OFFSET && m_viewOptions &&
       m_noOfTraces > m_viewOptions->NrOfTracesToDisplay) {
     m_noOfTraces = m_viewOptions->NrOfTracesToDisplay;

@@ -19,6 +19,7 @@
 #include "display/NumberText.h"
 #include "display/PreferencesRules.h"
 #include "gui/app/QuarloIds.h"
+#include "gui/setup/FieldCheck.h"
 #include "gui/setup/MainWindowPreferences.h"
 #include "records/SystemConfig.h"
 
@@ -223,27 +224,66 @@ bool PreferencesDialog::TransferDataToWindow() {
       ->ChangeValue(WholeNumberText(config->ReceiverImpedance));
   Find<wxTextCtrl>(this, ID_PREFS_RECEIVER_SENSITIVITY)
       ->ChangeValue(WholeNumberText(config->ReceiverSensitivity));
+  m_shownTexts.clear();
+  for (int id : {ID_PREFS_NEXT_RECORD, ID_PREFS_NEXT_PROJECT, ID_PREFS_RECEIVER_IMPEDANCE,
+                 ID_PREFS_RECEIVER_SENSITIVITY}) {
+    m_shownTexts[id] = Find<wxTextCtrl>(this, id)->GetValue();
+  }
   return true;
 }
 
 bool PreferencesDialog::TransferDataFromWindow() {
   SystemConfig* config = SystemConfig::GetInstance();
-  // Also while the record number field is disabled: it then holds the number unchanged.
-  config->RecordNumber =
-      StoredNumber(Find<wxTextCtrl>(this, ID_PREFS_NEXT_RECORD)->GetValue(), config->RecordNumber);
-  config->ProjectNumber = StoredNumber(Find<wxTextCtrl>(this, ID_PREFS_NEXT_PROJECT)->GetValue(),
-                                       config->ProjectNumber);
+  // Every edited number is checked before anything is stored; a field that still shows the
+  // text it was given keeps the stored value.
+  const auto edited = [this](int id) {
+    const auto shown = m_shownTexts.find(id);
+    return shown == m_shownTexts.end() || Find<wxTextCtrl>(this, id)->GetValue() != shown->second;
+  };
+  long long recordNumber = config->RecordNumber;
+  long long projectNumber = config->ProjectNumber;
+  double impedance = config->ReceiverImpedance;
+  double sensitivity = config->ReceiverSensitivity;
+  int stretch = config->PrintoutStretching;
+  if ((edited(ID_PREFS_NEXT_RECORD) &&
+       !FieldCheck::WholeNumber(this, ID_PREFS_NEXT_RECORD, _("Next record number"), 0,
+                                SystemConfig::kMaxNumber, &recordNumber)) ||
+      (edited(ID_PREFS_NEXT_PROJECT) &&
+       !FieldCheck::WholeNumber(this, ID_PREFS_NEXT_PROJECT, _("Next project number"), 0,
+                                SystemConfig::kMaxNumber, &projectNumber)) ||
+      !FieldCheck::SpinNumber(this, ID_PREFS_PRINTOUT_STRETCH, _("Printout stretch factor"),
+                              &stretch) ||
+      (edited(ID_PREFS_RECEIVER_IMPEDANCE) &&
+       !FieldCheck::RealNumber(this, ID_PREFS_RECEIVER_IMPEDANCE, _("Receiver impedance [ohm]"),
+                               0.001, 1e9, &impedance)) ||
+      (edited(ID_PREFS_RECEIVER_SENSITIVITY) &&
+       !FieldCheck::RealNumber(this, ID_PREFS_RECEIVER_SENSITIVITY,
+                               _("Receiver sensitivity [mV/cm/s]"), 0.001, 1e9, &sensitivity))) {
+    ShowPageOf(FindFocus());
+    return false;
+  }
+  config->RecordNumber = static_cast<int>(recordNumber);
+  config->ProjectNumber = static_cast<int>(projectNumber);
   config->SaveDataAsFloat = Find<wxRadioBox>(this, ID_PREFS_SAVE_FORMAT)->GetSelection() == 1;
   m_host->SetPromptBeforeExit(Find<wxCheckBox>(this, ID_PREFS_PROMPT_BEFORE_EXIT)->GetValue());
   for (size_t i = 0; i < m_colours.size(); ++i) {
     config->*kColourFields[i] = ToRgb(m_colours[i]);
   }
-  config->PrintoutStretching = Find<wxSpinCtrl>(this, ID_PREFS_PRINTOUT_STRETCH)->GetValue();
-  // The impedance is shown only; the sensitivity keeps its value unless the text is above 0.
-  config->ReceiverSensitivity = StoredSensitivity(
-      Find<wxTextCtrl>(this, ID_PREFS_RECEIVER_SENSITIVITY)->GetValue(),
-      config->ReceiverSensitivity);
+  config->PrintoutStretching = stretch;
+  config->ReceiverImpedance = impedance;
+  config->ReceiverSensitivity = sensitivity;
   return true;
+}
+
+void PreferencesDialog::ShowPageOf(wxWindow* field) {
+  wxBookCtrlBase* book = GetBookCtrl();
+  if (!book || !field) return;
+  for (size_t page = 0; page < book->GetPageCount(); ++page) {
+    if (book->GetPage(page)->IsDescendant(field) && book->GetSelection() != int(page)) {
+      book->ChangeSelection(page);
+      field->SetFocus();
+    }
+  }
 }
 
 bool PreferencesDialog::Validate() { return true; }

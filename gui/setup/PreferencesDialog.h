@@ -9,6 +9,7 @@
 #include <wx/propdlg.h>
 
 #include <array>
+#include <map>
 #include <memory>
 
 #include "gui/setup/PreferencesHost.h"
@@ -60,6 +61,12 @@ class PreferencesDialog : public wxPropertySheetDialog {
   std::unique_ptr<PreferencesHost> m_ownHost;  // the main window's, when made over it
   PreferencesHost* m_host;                     // not owned unless it is m_ownHost
   std::array<wxColour, 4> m_colours;
+  // The texts the four number fields were given: a field that still shows its text keeps the
+  // stored value as it is (the receiver figures are shown rounded).
+  std::map<int, wxString> m_shownTexts;
+
+  // Brings the page that holds `field` to the front.
+  void ShowPageOf(wxWindow* field);
 
   wxDECLARE_EVENT_TABLE();
 };

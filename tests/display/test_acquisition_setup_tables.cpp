@@ -83,25 +83,23 @@ TEST(AcquisitionSetupTables, LowcutListsShowTheirOwnFrequencies) {
   EXPECT_EQ(twelve[8], "108 Hz");
   EXPECT_EQ(twelve[15], "192 Hz");
   EXPECT_EQ(twentyFour[2], " 45 Hz");
-  EXPECT_EQ(twentyFour[14], "225 Hz");
+  EXPECT_EQ(twentyFour[14], "224 Hz");
   EXPECT_EQ(twentyFour[15], "240 Hz");
   EXPECT_EQ(LowcutChoiceId(LOWCUT_12DB), ID_ACQSETUP_LOWCUT_FREQ_12DB);
   EXPECT_EQ(LowcutChoiceId(LOWCUT_24DB), ID_ACQSETUP_LOWCUT_FREQ_24DB);
 
-  // The texts follow the instrument's frequencies, except index 14 of 24 dB/octave, which the
-  // instrument is given as 224 Hz while the list shows 225 Hz.
+  // Every text is the frequency the instrument is given for its index.
+  const int expected[2][16] = {
+      {12, 24, 36, 48, 60, 72, 84, 96, 108, 120, 132, 144, 156, 168, 180, 192},
+      {15, 30, 45, 60, 75, 90, 105, 120, 135, 150, 165, 180, 195, 210, 224, 240}};
   AcquisitionSetup setup;
   for (int slope : {LOWCUT_12DB, LOWCUT_24DB}) {
     const auto texts = LowcutFrequencyTexts(slope);
     for (int i = 0; i < 16; ++i) {
       setup.LowcutFilterFreq = i;
-      const int shown = ReadLeadingInt(texts[i]);
-      if (slope == LOWCUT_24DB && i == 14) {
-        EXPECT_EQ(shown, 225);
-        EXPECT_EQ(setup.GetLowcutFrequency(slope), 224);
-      } else {
-        EXPECT_EQ(shown, setup.GetLowcutFrequency(slope)) << "slope " << slope << " index " << i;
-      }
+      const int want = expected[slope == LOWCUT_24DB ? 1 : 0][i];
+      EXPECT_EQ(ReadLeadingInt(texts[i]), want) << "slope " << slope << " index " << i;
+      EXPECT_EQ(setup.GetLowcutFrequency(slope == LOWCUT_24DB ? 1 : 0), want);
     }
   }
 }

@@ -348,10 +348,8 @@ TEST_F(AcquisitionSetupDialogTest, OkWithoutEditsKeepsEveryFieldAndSendsTheDCSwi
     const AcquisitionSetup before = setup;
     Open(page);
     Show();
-    // The verify time-out shows its own default whatever the record holds, and an edit of it
-    // goes nowhere.
-    EXPECT_EQ(Get<wxSpinCtrl>(ID_ACQSETUP_VERIFY_TIMEOUT)->GetValue(), 2500);
-    SetSpin(dialog, ID_ACQSETUP_VERIFY_TIMEOUT, 9000);
+    // The verify time-out shows the record's value.
+    EXPECT_EQ(Get<wxSpinCtrl>(ID_ACQSETUP_VERIFY_TIMEOUT)->GetValue(), before.VerifyTimeout);
     fake_kestrane::ClearCalls();
     Ok();
     Calls expected = page == 1 ? kDisarm : Calls{};
@@ -526,7 +524,7 @@ TEST_F(AcquisitionSetupDialogTest, TheCutoffListFollowsTheSlopeAndKeepsItsPlace)
   Open(3);
   Show();
   EXPECT_EQ(Get<wxChoice>(ID_ACQSETUP_LOWCUT_FREQ_12DB), nullptr);
-  EXPECT_EQ(Get<wxChoice>(ID_ACQSETUP_LOWCUT_FREQ_24DB)->GetStringSelection(), "225 Hz");
+  EXPECT_EQ(Get<wxChoice>(ID_ACQSETUP_LOWCUT_FREQ_24DB)->GetStringSelection(), "224 Hz");
   Close();
 
   setup.LowcutFilterSlope = LOWCUT_12DB;
@@ -568,7 +566,7 @@ TEST_F(AcquisitionSetupDialogTest, LoadAndDefaultShowTheListOfTheNewSlopeBeforeS
   };
   const Case cases[] = {
       {"Load", LOWCUT_12DB, 3, [&] { ClickFileButton(ID_ACQSETUP_LOAD, file); }, LOWCUT_24DB, 14,
-       "225 Hz"},
+       "224 Hz"},
       {"Default", LOWCUT_24DB, 14, [&] { ClickButton(dialog, ID_ACQSETUP_DEFAULT); }, LOWCUT_12DB,
        0, " 12 Hz"},
   };

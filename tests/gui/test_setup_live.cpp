@@ -13,6 +13,7 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,7 @@ Calls InputSent(int range, int gain, int mode) {
 
 }  // namespace
 
-TEST_F(SetupLiveTest, AnInputChoiceReachesTheInstrumentAtOnceAndTheShownItemSendsNothing) {
+TEST_F(SetupLiveTest, AnInputChoiceReachesTheInstrumentAtOnceAndCancelSendsTheRecordsBack) {
   struct Case {
     const char* name;
     int id, index;
@@ -157,7 +158,8 @@ TEST_F(SetupLiveTest, AnInputChoiceReachesTheInstrumentAtOnceAndTheShownItemSend
     Open();
     SelectChoice(dialog, tc.id, tc.index);
     EXPECT_EQ(TakeCalls(), tc.sent) << "no disarm either";
-    // The record has it at once; Cancel takes it back and sends nothing.
+    // The record has it at once; Cancel takes it back and gives the instrument the record's
+    // input again (nothing when nothing was sent).
     const int fields[] = {setup.VoltageRange, setup.InputGain, setup.InputMode};
     const int changed = tc.id == ID_ACQSETUP_VOLTAGE_RANGE ? 0 : tc.id == ID_ACQSETUP_INPUT_GAIN ? 1 : 2;
     EXPECT_EQ(fields[changed], tc.index);
@@ -165,7 +167,7 @@ TEST_F(SetupLiveTest, AnInputChoiceReachesTheInstrumentAtOnceAndTheShownItemSend
     EXPECT_EQ(setup.VoltageRange, RANGE_5V);
     EXPECT_EQ(setup.InputGain, 0);
     EXPECT_EQ(setup.InputMode, IMPEDANCE_3K);
-    EXPECT_EQ(TakeCalls(), Calls{});
+    EXPECT_EQ(TakeCalls(), tc.sent.empty() ? Calls{} : InputSent(RANGE_5V, 0, IMPEDANCE_3K));
     Close();
   }
 }
@@ -230,6 +232,55 @@ TEST_F(SetupLiveTest, ALevelIsSentOnlyWhenItDiffersFromWhatThisDialogSentLast) {
   fake_kestrane::ClearCalls();
   MoveSlider(45);
   EXPECT_EQ(TakeCalls(), Calls{"setTrigInputMode(4, 45)"});
+}
+
+// The trigger mode and level the driver was last given, from its call log.
+std::string LastTrigSetting(const Calls& calls) {
+  std::string last;
+  for (const std::string& call : calls) {
+    if (call.rfind("setTrigInputMode(", 0) == 0) last = call;
+  }
+  return last;
+}
+
+TEST_F(SetupLiveTest, CancelAfterLiveTriggerChangesLeavesTheInstrumentAtTheRecordsTrigger) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    const char* expected;  // the record's mode and level, as the driver numbers the modes
+  };
+  const Case cases[] = {
+      {"level moved", [this] { MoveSlider(55); }, "setTrigInputMode(0, 40)"},
+      {"mode and level",
+       [this] {
+         SelectChoice(dialog, ID_ACQSETUP_TRIG_INPUT_MODE, SETUP_TRIG_CHANNEL);
+         MoveSlider(12);
+       },
+       "setTrigInputMode(0, 40)"},
+      {"a mode without a level",
+       [this] { SelectChoice(dialog, ID_ACQSETUP_TRIG_INPUT_MODE, SETUP_TRIG_TTL_RISING); },
+       "setTrigInputMode(0, 40)"},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    setup.TrigInputMode = SETUP_TRIG_ANALOG;
+    Open(1);
+    tc.change();
+    EXPECT_NE(LastTrigSetting(TakeCalls()), tc.expected) << "the change reached the driver";
+    ClickButton(dialog, wxID_CANCEL);
+    EXPECT_EQ(LastTrigSetting(TakeCalls()), tc.expected);
+    EXPECT_EQ(setup.TrigInputMode, SETUP_TRIG_ANALOG);
+    EXPECT_EQ(setup.TrigInputLevel, 40);
+    Close();
+    // The next dialog's slider shows what the instrument holds.
+    Open(1);
+    EXPECT_EQ(dynamic_cast<wxSlider*>(dialog->FindWindow(ID_ACQSETUP_TRIG_LEVEL))->GetValue(), 40);
+    Close();
+  }
+  // Cancel without a live change sends no trigger setting.
+  Open(1);
+  ClickButton(dialog, wxID_CANCEL);
+  EXPECT_EQ(LastTrigSetting(TakeCalls()), "");
 }
 
 TEST_F(SetupLiveTest, TheTriggerTestShowsEachTriggerUntilFiveQuietTicksAndArmsAgain) {

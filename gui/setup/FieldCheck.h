@@ -1,0 +1,46 @@
+// The number fields' check when a dialog's OK is pressed: a field whose text is empty, not one
+// number or outside its range is named in a message, gets the focus, and the dialog stays open
+// with the record as it was. ',' is read as the decimal separator.
+#pragma once
+
+#include <wx/spinctrl.h>
+#include <wx/string.h>
+
+class wxWindow;
+
+// A spin control that keeps what the operator typed: a text that is not one whole number of its
+// range is left as it stands when the field loses the focus (the value before it stays), instead
+// of being clamped or emptied to the range's end, so that OK can refuse it by name.
+class TypedSpinCtrl : public wxSpinCtrl {
+ public:
+  TypedSpinCtrl(wxWindow* parent, int id, const wxString& text, const wxSize& size, int min,
+                int max, int initial, const wxString& name = "wxSpinCtrl");
+
+  // True when the text is one whole number within the range.
+  bool HoldsNumber(long long* value = nullptr) const;
+
+  GTKInputResult GTKInput(double* value) const override;
+  bool GTKOutput(wxString* text) const override;
+
+ private:
+  mutable wxString m_keptText;
+};
+
+namespace FieldCheck {
+
+// The whole number of text field or spin control `id` below `dialog`. Disabled, hidden or
+// missing fields pass with `*value` untouched. Otherwise, when the text is not one whole number from
+// `min` to `max`, the operator is told in a message that names `name` and the range, the field
+// gets the focus, and false comes back. For a spin control `min` and `max` are its own range.
+bool WholeNumber(wxWindow* dialog, int id, const wxString& name, long long min, long long max,
+                 long long* value);
+// Likewise for a spin control with its own range.
+bool SpinNumber(wxWindow* dialog, int id, const wxString& name, int* value);
+// A real number from `min` to `max`, ',' or '.' as the decimal separator.
+bool RealNumber(wxWindow* dialog, int id, const wxString& name, double min, double max,
+                double* value);
+
+// The message box of a refused field and the focus into it.
+void Refuse(wxWindow* field, const wxString& text);
+
+}  // namespace FieldCheck
