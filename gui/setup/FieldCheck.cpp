@@ -47,7 +47,7 @@ bool TypedSpinCtrl::HoldsNumber(long long* value) const {
 wxSpinCtrlGTKBase::GTKInputResult TypedSpinCtrl::GTKInput(double* value) const {
   long long number = 0;
   if (HoldsNumber(&number)) {
-    m_keptText.clear();
+    m_keeping = false;
     *value = static_cast<double>(number);
     return GTKInput_Converted;
   }
@@ -56,16 +56,17 @@ wxSpinCtrlGTKBase::GTKInputResult TypedSpinCtrl::GTKInput(double* value) const {
   // The value stays; the text stays too, for OK to name.
   *value = current(m_widget);
   m_keptText = GetTextValue();
+  m_keeping = true;
   return GTKInput_Converted;
 }
 
 bool TypedSpinCtrl::GTKOutput(wxString* text) const {
-  if (!m_keptText.empty() && m_keptText == GetTextValue()) {
+  const bool keep = m_keeping && m_keptText == GetTextValue();
+  m_keeping = false;
+  if (keep) {
     *text = m_keptText;
-    m_keptText.clear();
     return true;
   }
-  m_keptText.clear();
   return wxSpinCtrl::GTKOutput(text);
 }
 
@@ -73,7 +74,9 @@ namespace FieldCheck {
 
 void Refuse(wxWindow* field, const wxString& text) {
   auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(field));
-  wxMessageDialog box(top, text, top ? top->GetTitle() : wxString(), wxOK | wxICON_ERROR);
+  const wxString title = top ? top->GetTitle() : wxString();
+  wxMessageDialog box(top, text, wxString::Format(_("%s: entry refused"), title),
+                      wxOK | wxICON_ERROR);
   box.ShowModal();
   field->SetFocus();
   if (auto* entry = dynamic_cast<wxTextCtrl*>(field)) entry->SelectAll();

@@ -23,7 +23,9 @@ class TypedSpinCtrl : public wxSpinCtrl {
   bool GTKOutput(wxString* text) const override;
 
  private:
+  // The text refused by the last reading, kept once through the toolkit's rewriting of it.
   mutable wxString m_keptText;
+  mutable bool m_keeping = false;
 };
 
 namespace FieldCheck {

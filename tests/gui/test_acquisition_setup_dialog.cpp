@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "FakeKestrane.h"
+#include "RefusedEntries.h"
 #include "acquisition/AcquisitionController.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/setup/AcquisitionSetupDialog.h"
@@ -707,3 +708,64 @@ TEST_F(AcquisitionSetupDialogTest, Screenshots) {
 }
 
 }  // namespace
+
+TEST_F(AcquisitionSetupDialogTest, TypedNumbersAreStoredOrRefusedByNameWithTheRecordKept) {
+  // Whole numbers of 0 to 256 stacks. The spin control takes digits and a leading sign only, so
+  // some texts arrive changed; what it shows is stored or refused.
+  struct Case {
+    std::string typed;
+    std::string shown;
+    std::optional<int> stored;
+  };
+  const std::vector<Case> cases = {
+      {quarlo_test::kTypedTexts[0], "", std::nullopt},    // ""
+      {quarlo_test::kTypedTexts[1], "-", std::nullopt},   // "-"
+      {quarlo_test::kTypedTexts[2], "12", 12},            // "1-2"
+      {quarlo_test::kTypedTexts[3], "5", 5},              // "e5"
+      {quarlo_test::kTypedTexts[4], "25", 25},            // "2,5"
+      {quarlo_test::kTypedTexts[5], "999", std::nullopt}, // "999"
+      {quarlo_test::kTypedTexts[6], "", std::nullopt},    // "abc"
+      {"256", "256", 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.typed + "\"");
+    setup = AcquisitionSetup();
+    setup.NoOfStacks = 12;
+    setup.Delay = -100;
+    Open(0);
+    Show();
+    auto* stacks = Get<wxSpinCtrl>(ID_ACQSETUP_NO_OF_STACKS);
+    ASSERT_TRUE(quarlo_test::TypeInto(stacks, c.typed));
+    EXPECT_EQ(stacks->GetTextValue(), wxString(c.shown));
+    quarlo_test::RefusalCatcher catcher;
+    ClickButton(dialog, wxID_OK);
+    if (c.stored) {
+      EXPECT_TRUE(catcher.messages.empty());
+      EXPECT_FALSE(dialog->IsShown());
+      EXPECT_EQ(setup.NoOfStacks, *c.stored);
+    } else {
+      ASSERT_EQ(catcher.messages.size(), 1u);
+      EXPECT_TRUE(catcher.messages[0].Contains("No of stacks")) << catcher.messages[0];
+      EXPECT_TRUE(catcher.messages[0].Contains("0 to 256")) << catcher.messages[0];
+      EXPECT_TRUE(dialog->IsShown()) << "a refused OK closed the dialog";
+      EXPECT_TRUE(quarlo_test::RunUntil([&] { return wxWindow::FindFocus() == stacks; }));
+      EXPECT_EQ(stacks->GetTextValue(), wxString(c.shown)) << "the typed text is kept to mend";
+      EXPECT_EQ(setup.NoOfStacks, 12);
+      EXPECT_EQ(setup.Delay, -100) << "the pre-trigger is kept";
+    }
+    Close();
+  }
+}
+
+TEST_F(AcquisitionSetupDialogTest, TheRefusalOfAnEmptiedDelayOnScreen) {
+  setup.Delay = -100;
+  Open(0);
+  quarlo_test::ShowModalWith(dialog, [&] {
+    ASSERT_TRUE(quarlo_test::TypeInto(Get<wxSpinCtrl>(ID_ACQSETUP_DELAY), ""));
+    EXPECT_TRUE(quarlo_test::CaptureRefusal("refusal_acquisition_setup",
+                                            [&] { ClickButton(dialog, wxID_OK); }));
+    EXPECT_TRUE(dialog->IsModal());
+    ClickButton(dialog, wxID_CANCEL);
+  });
+  EXPECT_EQ(setup.Delay, -100);
+}

@@ -1,0 +1,78 @@
+// What the number-field tests share: the texts an operator types into every number field, a
+// catcher for the message that refuses one, and a screenshot of that message on the screen.
+#pragma once
+
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/GuiTest.h"
+
+namespace quarlo_test {
+
+// The same bad or doubtful texts for every dialog kind.
+inline const std::vector<std::string> kTypedTexts = {"", "-", "1-2", "e5", "2,5", "999", "abc"};
+
+// While it lives, every message box is answered with OK without being shown; its text is kept.
+class RefusalCatcher : public wxModalDialogHook {
+ public:
+  RefusalCatcher() { Register(); }
+  ~RefusalCatcher() override { Unregister(); }
+  std::vector<wxString> messages;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+    if (!box) return wxID_NONE;
+    messages.push_back(box->GetMessage());
+    return wxID_OK;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+// Runs `action`, which shows a refusal message, and captures that message as it stands on the
+// screen into build/screens/<name>.png, then closes it. True when it was seen.
+inline bool CaptureRefusal(const std::string& name, const std::function<void()>& action) {
+  unsigned long box = 0;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (box) return;
+    box = SaveScreenshotOfTitled("entry refused", name, 1000);
+    if (box) {
+      timer.Stop();
+      RequestClose(box);
+    }
+  });
+  timer.Start(300);
+  action();
+  timer.Stop();
+  return box != 0;
+}
+
+}  // namespace quarlo_test
+
+#include <wx/uiaction.h>
+#include <wx/window.h>
+
+namespace quarlo_test {
+
+// The operator clears `field` and types `text` into it through the X server, then leaves it with
+// Tab (where the toolkit reads a spin control's text). False when the field took no focus.
+inline bool TypeInto(wxWindow* field, const std::string& text) {
+  field->SetFocus();
+  if (!RunUntil([field] { return wxWindow::FindFocus() == field; }, 3000)) return false;
+  wxUIActionSimulator keyboard;
+  keyboard.Char('A', wxMOD_CONTROL);
+  keyboard.Char(WXK_BACK);
+  if (!text.empty()) keyboard.Text(text.c_str());
+  PumpEvents(60);
+  keyboard.Char(WXK_TAB);
+  PumpEvents(60);
+  return true;
+}
+
+}  // namespace quarlo_test
