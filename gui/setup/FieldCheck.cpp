@@ -22,6 +22,14 @@ SpinValueFunction SpinValueOfToolkit() {
   return function;
 }
 
+// A range end as the message shows it: whole numbers written out ("1000000000").
+wxString RangeText(double value) {
+  if (value == std::floor(value) && std::fabs(value) < 1e15) {
+    return wxString::Format("%.0f", value);
+  }
+  return wxString::FromCDouble(value);
+}
+
 wxString FieldText(wxWindow* field) {
   if (auto* spin = dynamic_cast<wxSpinCtrl*>(field)) return spin->GetTextValue();
   if (auto* text = dynamic_cast<wxTextCtrl*>(field)) return text->GetValue();
@@ -120,7 +128,7 @@ bool RealNumber(wxWindow* dialog, int id, const wxString& name, double min, doub
     return true;
   }
   Refuse(field, wxString::Format(_("%s: enter a number from %s to %s."), name,
-                                 wxString::FromCDouble(min), wxString::FromCDouble(max)));
+                                 RangeText(min), RangeText(max)));
   return false;
 }
 

@@ -21,17 +21,22 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "MainWindowFixture.h"
+#include "RefusedEntries.h"
 #include "display/PreferencesRules.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/setup/PreferencesDialog.h"
 #include "records/SeismicRecord.h"
+#include "records/SettingsValues.h"
 #include "records/SystemConfig.h"
 #include "support/DialogTest.h"
+#include "support/FileBytes.h"
 #include "support/GuiTest.h"
+#include "support/TempHome.h"
 
 using quarlo_test::ClickButton;
 using quarlo_test::PumpEvents;
@@ -212,14 +217,14 @@ TEST_F(PreferencesDialogTest, ShowsTheSettingsAndOkStoresTheEditedPages) {
     EXPECT_FALSE(Get<wxCheckBox>(ID_PREFS_PROMPT_BEFORE_EXIT)->GetValue());
     EXPECT_EQ(Get<wxSpinCtrl>(ID_PREFS_PRINTOUT_STRETCH)->GetValue(), 5);
     EXPECT_EQ(Text(ID_PREFS_RECEIVER_IMPEDANCE), "375");
-    EXPECT_EQ(Text(ID_PREFS_RECEIVER_SENSITIVITY), "13");
+    EXPECT_EQ(Text(ID_PREFS_RECEIVER_SENSITIVITY), "13");  // shown rounded
     for (int i = 0; i < 4; ++i) {
       const RgbColour& c = kEdited.colours[size_t(i)];
       EXPECT_EQ(dialog->GetWorkingColour(i), wxColour(c.red, c.green, c.blue)) << i;
     }
 
     SetText(ID_PREFS_NEXT_RECORD, "0042");
-    SetText(ID_PREFS_NEXT_PROJECT, "");
+    SetText(ID_PREFS_NEXT_PROJECT, "0");
     Get<wxRadioBox>(ID_PREFS_SAVE_FORMAT)->SetSelection(0);
     Get<wxCheckBox>(ID_PREFS_PROMPT_BEFORE_EXIT)->SetValue(true);
     quarlo_test::SetSpin(dialog, ID_PREFS_PRINTOUT_STRETCH, 8);
@@ -230,10 +235,11 @@ TEST_F(PreferencesDialogTest, ShowsTheSettingsAndOkStoresTheEditedPages) {
   EXPECT_EQ(result, wxID_OK);
   Preferences expected = kEdited;
   expected.recordNumber = 42;
-  expected.projectNumber = 0;  // an empty field stores 0
+  expected.projectNumber = 0;
   expected.saveDataAsFloat = false;
   expected.printoutStretching = 8;
-  expected.receiverSensitivity = 127;  // the impedance is shown, never stored
+  expected.receiverImpedance = 999;
+  expected.receiverSensitivity = 127;
   EXPECT_EQ(Preferences::Of(*SystemConfig::GetInstance()), expected);
   EXPECT_TRUE(host.prompt);
 
@@ -245,33 +251,101 @@ TEST_F(PreferencesDialogTest, ShowsTheSettingsAndOkStoresTheEditedPages) {
   });
 }
 
-TEST_F(PreferencesDialogTest, FieldsThatHoldNoUsableNumberKeepTheOldValueOnOk) {
+TEST_F(PreferencesDialogTest, TypedNumbersAreStoredOrRefusedByNameWithTheOldValueKept) {
+  // What the operator types, what the field's character filter lets through, and what OK
+  // stores (nothing: refused with a message naming the field).
   struct Case {
+    std::string typed;
+    const char* shown;
+    std::optional<double> stored;
+  };
+  struct Field {
     int id;
-    const char* text;
-    Preferences expected;
+    const char* name;
+    std::vector<Case> cases;
+    double Preferences::*real;
+    int Preferences::*whole;
   };
-  // The sensitivity field left as shown stores what it shows: 12.7 comes back as 13.
-  Preferences keep = kEdited;
-  Preferences keepNumbers = kEdited;
-  keepNumbers.receiverSensitivity = 13;
-  const Case cases[] = {
-      {ID_PREFS_NEXT_RECORD, "99999999999", keepNumbers},
-      {ID_PREFS_NEXT_PROJECT, "2147483648", keepNumbers},
-      {ID_PREFS_RECEIVER_SENSITIVITY, "abc", keep},
-      {ID_PREFS_RECEIVER_SENSITIVITY, "0", keep},
-      {ID_PREFS_RECEIVER_SENSITIVITY, "-5", keep},
+  const auto& t = quarlo_test::kTypedTexts;
+  const Field fields[] = {
+      {ID_PREFS_NEXT_RECORD,
+       "Next record number",
+       {{t[0], "", {}}, {t[1], "", {}}, {t[2], "12", 12}, {t[3], "5", 5}, {t[4], "25", 25},
+        {t[5], "999", 999}, {t[6], "", {}}},
+       nullptr,
+       &Preferences::recordNumber},
+      {ID_PREFS_RECEIVER_SENSITIVITY,
+       "Receiver sensitivity",
+       {{t[0], "", {}}, {t[1], "-", {}}, {t[2], "1-2", {}}, {t[3], "e5", {}},
+        {t[4], "2,5", 2.5}, {t[5], "999", 999}, {t[6], "", {}}, {"0", "0", {}}},
+       &Preferences::receiverSensitivity,
+       nullptr},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.id << " \"" << c.text << '"');
-    kEdited.ApplyTo(*SystemConfig::GetInstance());
-    Open();
-    ShowModalWith(dialog, [&] {
-      SetText(c.id, c.text);
-      ClickButton(dialog, wxID_OK);
-    });
-    EXPECT_EQ(Preferences::Of(*SystemConfig::GetInstance()), c.expected);
+  for (const Field& field : fields) {
+    for (const Case& c : field.cases) {
+      SCOPED_TRACE(testing::Message() << field.name << " \"" << c.typed << '"');
+      kEdited.ApplyTo(*SystemConfig::GetInstance());
+      Open();
+      quarlo_test::RefusalCatcher catcher;
+      const int result = ShowModalWith(dialog, [&] {
+        auto* text = Get<wxTextCtrl>(field.id);
+        for (size_t page = 0; page < dialog->GetBookCtrl()->GetPageCount(); ++page) {
+          if (dialog->GetBookCtrl()->GetPage(page)->IsDescendant(text)) ShowPage(int(page));
+        }
+        ASSERT_TRUE(quarlo_test::TypeInto(text, c.typed));
+        EXPECT_EQ(text->GetValue(), c.shown);
+        ClickButton(dialog, wxID_OK);
+        if (!c.stored) {
+          EXPECT_TRUE(dialog->IsModal()) << "a refused OK closed the dialog";
+          EXPECT_TRUE(quarlo_test::RunUntil([&] { return wxWindow::FindFocus() == text; }));
+          ClickButton(dialog, wxID_CANCEL);
+        }
+      });
+      Preferences expected = kEdited;
+      if (c.stored) {
+        EXPECT_EQ(result, wxID_OK);
+        EXPECT_TRUE(catcher.messages.empty());
+        if (field.real) expected.*field.real = *c.stored;
+        if (field.whole) expected.*field.whole = static_cast<int>(*c.stored);
+      } else {
+        ASSERT_EQ(catcher.messages.size(), 1u);
+        EXPECT_TRUE(catcher.messages[0].Contains(field.name)) << catcher.messages[0];
+      }
+      EXPECT_EQ(Preferences::Of(*SystemConfig::GetInstance()), expected);
+    }
   }
+}
+
+TEST_F(PreferencesDialogTest, OkWithoutAChangeLeavesTheSettingsFileByteIdentical) {
+  // The receiver figures are shown rounded (12.7 as "13"); an OK that edits nothing keeps them.
+  kEdited.ApplyTo(*SystemConfig::GetInstance());
+  const std::string dir = quarlo_test::MakeTempDir("prefs_unchanged");
+  const auto saved = [&](const std::string& name) {
+    const std::string path = dir + "/" + name;
+    {
+      auto config = OpenSettingsFile(path);
+      SystemConfig::GetInstance()->Save(config.get());
+      config->Flush();
+    }
+    return quarlo_test::ReadBytes(path);
+  };
+  const std::string before = saved("before.txt");
+  Open();
+  EXPECT_EQ(ShowModalWith(dialog, [&] { ClickButton(dialog, wxID_OK); }), wxID_OK);
+  EXPECT_EQ(saved("after.txt"), before);
+  EXPECT_EQ(Preferences::Of(*SystemConfig::GetInstance()), kEdited);
+}
+
+TEST_F(PreferencesDialogTest, TheRefusalOfALetterSensitivityOnScreen) {
+  kEdited.ApplyTo(*SystemConfig::GetInstance());
+  Open();
+  ShowModalWith(dialog, [&] {
+    SetText(ID_PREFS_RECEIVER_SENSITIVITY, "");
+    EXPECT_TRUE(quarlo_test::CaptureRefusal("refusal_preferences",
+                                            [&] { ClickButton(dialog, wxID_OK); }));
+    ClickButton(dialog, wxID_CANCEL);
+  });
+  EXPECT_EQ(Preferences::Of(*SystemConfig::GetInstance()), kEdited);
 }
 
 TEST_F(PreferencesDialogTest, SaveFormatChoiceSetsOrClearsFloatSamples) {
@@ -341,7 +415,6 @@ TEST_F(PreferencesDialogTest, ChosenColoursShowOnTheirButtonsAndOnlyOkStoresThem
     Preferences expected = kEdited;
     if (close == wxID_OK) {
       expected.colours[0] = RgbColour(255, 0, 0);
-      expected.receiverSensitivity = 13;  // stored as its field showed it
     }
     EXPECT_EQ(Preferences::Of(*SystemConfig::GetInstance()), expected);
   }
@@ -366,7 +439,6 @@ TEST_F(PreferencesDialogTest, DefaultColoursAreShownAtOnceAndStoredByOk) {
   });
   Preferences expected = kEdited;
   for (size_t i = 0; i < 4; ++i) expected.colours[i] = PreferencesRules::kDefaultColours[i];
-  expected.receiverSensitivity = 13;  // stored as its field showed it
   EXPECT_EQ(Preferences::Of(*SystemConfig::GetInstance()), expected);
 }
 
@@ -421,7 +493,7 @@ TEST_F(PreferencesDialogTest, NumberFieldsRefuseTypedCharactersOutsideTheirLists
   const Case cases[] = {
       {0, ID_PREFS_NEXT_RECORD, "0007", "a-.5", "00075"},
       {0, ID_PREFS_NEXT_PROJECT, "12", "+e3", "123"},
-      {3, ID_PREFS_RECEIVER_SENSITIVITY, "1", ",2.5e-1x", "12.5e-1"},
+      {3, ID_PREFS_RECEIVER_SENSITIVITY, "1", ",2.5e-1x", "1,2.5e-1"},
       {3, ID_PREFS_RECEIVER_IMPEDANCE, "", "E+4a", "E+4"},
   };
   wxUIActionSimulator keyboard;
