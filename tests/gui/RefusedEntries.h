@@ -61,8 +61,9 @@ inline bool CaptureRefusal(const std::string& name, const std::function<void()>&
 namespace quarlo_test {
 
 // The operator clears `field` and types `text` into it through the X server, then leaves it with
-// Tab (where the toolkit reads a spin control's text). False when the field took no focus.
-inline bool TypeInto(wxWindow* field, const std::string& text) {
+// Tab (where the toolkit reads a spin control's text) unless `leave` is false. False when the
+// field took no focus.
+inline bool TypeInto(wxWindow* field, const std::string& text, bool leave = true) {
   field->SetFocus();
   if (!RunUntil([field] { return wxWindow::FindFocus() == field; }, 3000)) return false;
   wxUIActionSimulator keyboard;
@@ -70,8 +71,10 @@ inline bool TypeInto(wxWindow* field, const std::string& text) {
   keyboard.Char(WXK_BACK);
   if (!text.empty()) keyboard.Text(text.c_str());
   PumpEvents(60);
-  keyboard.Char(WXK_TAB);
-  PumpEvents(60);
+  if (leave) {
+    keyboard.Char(WXK_TAB);
+    PumpEvents(60);
+  }
   return true;
 }
 

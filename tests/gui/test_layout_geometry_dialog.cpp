@@ -11,6 +11,8 @@
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "gui/app/QuarloIds.h"
@@ -19,6 +21,7 @@
 #include "records/SeismicRecord.h"
 #include "records/SystemConfig.h"
 #include "tests/gui/GeometryDialogTest.h"
+#include "tests/gui/RefusedEntries.h"
 
 using namespace geometry_gui_test;
 using quarlo_test::ClickButton;
@@ -280,18 +283,87 @@ TEST_F(LayoutGeometryDialogTest, TraceNumbersFromTheRecord) {
   }
 }
 
-TEST_F(LayoutGeometryDialogTest, NumberFieldsRefuseComma) {
-  RunDialog(24, [&] {
-    for (int id : {ID_LAYOUT_SOURCE_X, ID_LAYOUT_RECEIVER_MOVEUP_Z}) {
-      wxTextCtrl* field = Get<wxTextCtrl>(id);
-      field->ChangeValue("");
-      ASSERT_TRUE(Focus(field));
-      TypeText("2,5");
-      EXPECT_EQ(field->GetValue(), "25") << id;
+TEST_F(LayoutGeometryDialogTest, TypedNumbersAreStoredOrRefusedByNameWithTheLayoutKept) {
+  // The source's X and the roll-along step: what each field shows after typing, and what OK
+  // stores (none: refused, the layout as it was).
+  struct Case {
+    std::string typed;
+    const char* shown;
+    std::optional<double> stored;
+  };
+  struct Field {
+    int id;
+    const char* name;
+    std::vector<Case> cases;
+    std::function<double(const CableLayout&)> value;
+  };
+  const auto& t = quarlo_test::kTypedTexts;
+  const Field fields[] = {
+      {ID_LAYOUT_SOURCE_X,
+       "Source location X",
+       {{t[0], "", {}}, {t[1], "-", {}}, {t[2], "1-2", {}}, {t[3], "e5", {}}, {t[4], "2,5", 2.5},
+        {t[5], "999", 999}, {t[6], "", {}}},
+       [](const CableLayout& l) { return l.SourceLocation.x; }},
+      {ID_LAYOUT_ROLL_STEP,
+       "Step size",
+       {{t[0], "", {}}, {t[1], "-", {}}, {t[2], "12", 12}, {t[3], "5", 5}, {t[4], "25", {}},
+        {t[5], "999", {}}, {t[6], "", {}}},
+       [](const CableLayout& l) { return double(l.RollAlongStep); }},
+  };
+  for (const Field& field : fields) {
+    for (const Case& c : field.cases) {
+      SCOPED_TRACE(testing::Message() << field.name << " \"" << c.typed << '"');
+      layout.SourceLocation = Location(-2.5, 0, 0);
+      layout.RollAlongStep = 3;
+      const double before = field.value(layout);
+      quarlo_test::RefusalCatcher catcher;
+      const int result = RunDialog(24, [&] {
+        wxWindow* control = dialog->FindWindow(field.id);
+        ASSERT_TRUE(quarlo_test::TypeInto(control, c.typed));
+        const wxString shown = dynamic_cast<wxSpinCtrl*>(control)
+                                   ? dynamic_cast<wxSpinCtrl*>(control)->GetTextValue()
+                                   : dynamic_cast<wxTextCtrl*>(control)->GetValue();
+        EXPECT_EQ(shown, c.shown);
+        ClickButton(dialog, wxID_OK);
+        if (!c.stored) {
+          EXPECT_TRUE(dialog->IsModal());
+          EXPECT_TRUE(quarlo_test::RunUntil([&] { return wxWindow::FindFocus() == control; }));
+          ClickButton(dialog, wxID_CANCEL);
+        }
+      });
+      if (c.stored) {
+        EXPECT_EQ(result, wxID_OK);
+        EXPECT_TRUE(catcher.messages.empty());
+        EXPECT_EQ(field.value(layout), *c.stored);
+      } else {
+        ASSERT_EQ(catcher.messages.size(), 1u);
+        EXPECT_TRUE(catcher.messages[0].Contains(field.name)) << catcher.messages[0];
+        EXPECT_EQ(field.value(layout), before);
+      }
     }
-    ClickButton(dialog, wxID_OK);
+  }
+  // The refusal of an emptied field on the screen.
+  RunDialog(24, [&] {
+    Get<wxTextCtrl>(ID_LAYOUT_RECEIVER_MOVEUP_Z)->ChangeValue("");
+    EXPECT_TRUE(quarlo_test::CaptureRefusal("refusal_layout_geometry",
+                                            [&] { ClickButton(dialog, wxID_OK); }));
+    ClickButton(dialog, wxID_CANCEL);
   });
-  EXPECT_EQ(layout.SourceLocation.x, 25);
+}
+
+TEST_F(LayoutGeometryDialogTest, OkWithoutAChangeKeepsEveryValueWhole) {
+  // Values the fields show rounded to two decimals come back whole after an OK without edits.
+  layout.SourceLocation = Location(1.0 / 3.0, -2.0 / 3.0, 1e-3);
+  layout.ReceiverMoveup = Location(0.125, 0, 7.777);
+  layout.RollAlongStep = 2;
+  const CableLayout before = layout;
+  EXPECT_EQ(RunDialog(24, [&] { ClickButton(dialog, wxID_OK); }), wxID_OK);
+  EXPECT_EQ(layout.SourceLocation.x, before.SourceLocation.x);
+  EXPECT_EQ(layout.SourceLocation.y, before.SourceLocation.y);
+  EXPECT_EQ(layout.SourceLocation.z, before.SourceLocation.z);
+  EXPECT_EQ(layout.ReceiverMoveup.z, before.ReceiverMoveup.z);
+  EXPECT_EQ(layout.RollAlongStep, 2);
+  for (size_t i = 0; i < 24; ++i) EXPECT_EQ(layout.Receivers[i].x, before.Receivers[i].x) << i;
 }
 
 TEST_F(LayoutGeometryDialogTest, ControlsAndScreenshot) {

@@ -21,6 +21,7 @@
 #include "records/SettingsValues.h"
 #include "tests/display/TextGrid.h"
 #include "tests/gui/GeometryDialogTest.h"
+#include "tests/gui/RefusedEntries.h"
 
 using namespace geometry_gui_test;
 using display_test::TextGrid;
@@ -150,8 +151,8 @@ TEST(LayoutHelperDialog, NumberFieldsTakeOnlyNumberCharacters) {
     const char* typed;
     const char* shown;
   };
-  // No ',': numbers are read in the C locale, where "2,5" would be 2.
-  const Case cases[] = {{"2,5", "25"}, {"-1.5e+2", "-1.5e+2"}, {"x7a", "7"}};
+  // ',' stays: it is read as the decimal separator.
+  const Case cases[] = {{"2,5", "2,5"}, {"-1.5e+2", "-1.5e+2"}, {"x7a", "7"}};
   for (const Case& c : cases) {
     wxTextCtrl* field = Field(helper.get(), ID_HELPER_START_X);
     field->ChangeValue("");
@@ -190,6 +191,52 @@ TEST(LayoutHelperDialog, OkSavesTheFieldsAndCancelDoesNot) {
   auto helper = ShowHelper(24);
   EXPECT_EQ(Enabled(helper.get()), "000111111");
   EXPECT_EQ(Fields(helper.get()), "1.00 0.00 0.00|47.00 0.00 0.00|5.00 0.00 0.00");
+}
+
+TEST(LayoutHelperDialog, TypedNumbersAreTakenOrRefusedByNameWithNothingSaved) {
+  // The separation's dx: what the field shows after typing (its filter takes number characters
+  // only), and the dx OK saves; none when OK is refused.
+  struct Case {
+    std::string typed;
+    const char* shown;
+    const char* saved;
+  };
+  const auto& t = quarlo_test::kTypedTexts;
+  const Case cases[] = {{t[0], "", nullptr},       {t[1], "-", nullptr},
+                        {t[2], "1-2", nullptr},    {t[3], "e5", nullptr},
+                        {t[4], "2,5", "dx=2.50"},  {t[5], "999", "dx=999.00"},
+                        {t[6], "", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.typed + "\"");
+    ScopedGlobalConfig config("helper_typed");
+    auto helper = ShowHelper(4);
+    wxTextCtrl* dx = Field(helper.get(), ID_HELPER_SEPARATION_X);
+    // Tab and Enter compute the helper's rows: the text is left in the field for OK.
+    quarlo_test::RefusalCatcher catcher;
+    ASSERT_TRUE(quarlo_test::TypeInto(dx, c.typed, false));
+    EXPECT_EQ(dx->GetValue(), c.shown);
+    quarlo_test::ClickButton(helper.get(), wxID_OK);
+    config.Get()->SetPath("/LayoutGeometryHelper");
+    const wxString saved = config.Get()->Read("Separation", wxString());
+    config.Get()->SetPath("/");
+    if (c.saved) {
+      EXPECT_TRUE(catcher.messages.empty());
+      EXPECT_FALSE(helper->IsShown());
+      EXPECT_TRUE(saved.StartsWith(c.saved)) << saved;
+    } else {
+      ASSERT_EQ(catcher.messages.size(), 1u);
+      EXPECT_TRUE(catcher.messages[0].Contains("Receiver separation X")) << catcher.messages[0];
+      EXPECT_TRUE(helper->IsShown());
+      EXPECT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == dx; }));
+      EXPECT_EQ(saved, "") << "a refused OK saves nothing";
+    }
+  }
+  // The refusal as it stands on the screen.
+  ScopedGlobalConfig config("helper_refusal");
+  auto helper = ShowHelper(4);
+  Field(helper.get(), ID_HELPER_SEPARATION_X)->ChangeValue("");
+  EXPECT_TRUE(quarlo_test::CaptureRefusal(
+      "refusal_layout_helper", [&] { quarlo_test::ClickButton(helper.get(), wxID_OK); }));
 }
 
 TEST(LayoutHelperDialog, ControlsAndScreenshot) {
@@ -303,9 +350,11 @@ TEST(LayoutGrid, CellEditing) {
       {{WXK_F2, WXK_RETURN}, "10.333333"},
       // A number replaces it as typed.
       {{'7', '.', '5', WXK_RETURN}, "7.5"},
-      // A text that is not a number is refused, the cell keeps its text.
+      // A text that is not a number, or none, is refused, the cell keeps its text.
       {{'a', 'b', 'c', WXK_RETURN}, "7.5"},
-      {{'2', ',', '5', WXK_RETURN}, "7.5"},
+      {{WXK_F2, WXK_BACK, WXK_BACK, WXK_BACK, WXK_RETURN}, "7.5"},
+      // ',' is a decimal separator.
+      {{'2', ',', '5', WXK_RETURN}, "2.5"},
   };
   for (const Case& c : cases) {
     host.grid->SetGridCursor(1, 2);
