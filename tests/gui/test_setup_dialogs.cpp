@@ -17,9 +17,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "RefusedEntries.h"
 #include "display/ViewOptions.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/setup/FilterDialog.h"
@@ -350,14 +352,37 @@ TEST_F(HeaderInfoTest, OkWritesTheEntriesAndTheNoteReplacesTheOldOne) {
   }
 }
 
-TEST_F(HeaderInfoTest, ATextLongerThanAnEntryTakesIsShownAndStoredCut) {
+TEST_F(HeaderInfoTest, ATextLongerThanAnEntryTakesIsShownWholeAndKeptByAnUneditedOk) {
   header.Observer = wxString(300, 'x');
+  header.Note = wxString(5000, 'n');
   HeaderInfoDialog dialog(nullptr, &header);
   ShowModalWith(&dialog, [&] {
-    EXPECT_EQ(Entry(&dialog, ID_HEADER_OBSERVER)->GetValue().size(), 256u);
+    EXPECT_EQ(Entry(&dialog, ID_HEADER_OBSERVER)->GetValue().size(), 300u);
     ClickButton(&dialog, wxID_OK);
   });
-  EXPECT_EQ(header.Observer, wxString(256, 'x'));
+  EXPECT_EQ(header.Observer, wxString(300, 'x'));
+  EXPECT_EQ(header.Note, wxString(5000, 'n'));
+}
+
+TEST_F(HeaderInfoTest, TheLineIdEntryTakesNoText) {
+  HeaderInfoDialog dialog(nullptr, &header);
+  ShowModalWith(&dialog, [&] {
+    // The entry after Job ID in the keyboard order is the Line ID's.
+    wxTextCtrl* line = nullptr;
+    bool afterJob = false;
+    for (wxWindow* child : dialog.GetChildren()) {
+      auto* text = dynamic_cast<wxTextCtrl*>(child);
+      if (!text) continue;
+      if (afterJob) {
+        line = text;
+        break;
+      }
+      afterJob = text->GetId() == ID_HEADER_JOB_ID;
+    }
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->IsEditable());
+    ClickButton(&dialog, wxID_CANCEL);
+  });
 }
 
 TEST_F(HeaderInfoTest, CtrlNineTogglesTheKeyboardWhoseKeysLandInTheEntryLastFocused) {
@@ -532,4 +557,80 @@ TEST_F(FirDialogTest, WithoutAGlobalConfigurationTheCallersFilterIsUsedAndNoneIs
   }
   EXPECT_EQ(wxConfigBase::Get(false), nullptr);
   wxConfigBase::Set(own);
+}
+
+// The spin fields of the new-acquisition and FIR dialogs over the same typed texts. A spin
+// control takes digits and a leading sign only: what it shows is stored or refused by name.
+TEST_F(SettingsTest, TypedSpinNumbersAreStoredOrRefusedByNameWithTheOldValueKept) {
+  struct Case {
+    std::string typed;
+    const char* shown;
+    std::optional<int> stored;
+  };
+  struct Kind {
+    const char* name;  // the field as the refusal names it
+    std::function<std::unique_ptr<wxDialog>()> open;
+    int id;
+    std::function<int(wxDialog*)> stored;
+    int before;
+    std::vector<Case> cases;
+  };
+  CableLayout layout{24};
+  ViewOptions views{true};
+  FirFilter filter{0, 2, 100, 100, 10, 100, 31};
+  const auto& t = quarlo_test::kTypedTexts;
+  const Kind kinds[] = {
+      {"Number of traces",
+       [&] { return std::make_unique<NewAcquisitionDialog>(nullptr, &layout, &views); },
+       ID_NEWACQ_TRACES,
+       [](wxDialog* d) { return static_cast<NewAcquisitionDialog*>(d)->GetNoOfTraces(); },
+       24,
+       {{t[0], "", {}}, {t[1], "-", {}}, {t[2], "12", 12}, {t[3], "5", 5}, {t[4], "25", {}},
+        {t[5], "999", {}}, {t[6], "", {}}}},
+      {"Filter length",
+       [&] { return std::make_unique<FilterDialog>(nullptr, &filter, 0); },
+       ID_FIR_LENGTH,
+       [&](wxDialog*) { return filter.Length; },
+       31,
+       {{t[0], "", {}}, {t[1], "-", {}}, {t[2], "12", 13}, {t[3], "5", 5}, {t[4], "25", 25},
+        {t[5], "999", 999}, {t[6], "", {}}, {"1024", "1024", {}}}},
+  };
+  for (const Kind& kind : kinds) {
+    for (const Case& c : kind.cases) {
+      SCOPED_TRACE(testing::Message() << kind.name << " \"" << c.typed << '"');
+      filter = FirFilter{0, 2, 100, 100, 10, 100, 31};
+      config->DeleteAll();
+      auto dialog = kind.open();
+      quarlo_test::RefusalCatcher catcher;
+      auto* spin = Get<wxSpinCtrl>(dialog.get(), kind.id);
+      const int result = ShowModalWith(dialog.get(), [&] {
+        ASSERT_TRUE(quarlo_test::TypeInto(spin, c.typed));
+        EXPECT_EQ(spin->GetTextValue(), c.shown);
+        ClickButton(dialog.get(), wxID_OK);
+        if (!c.stored) {
+          EXPECT_TRUE(dialog->IsModal()) << "a refused OK closed the dialog";
+          EXPECT_TRUE(quarlo_test::RunUntil([&] { return wxWindow::FindFocus() == spin; }));
+          ClickButton(dialog.get(), wxID_CANCEL);
+        }
+      });
+      if (c.stored) {
+        EXPECT_EQ(result, wxID_OK);
+        EXPECT_TRUE(catcher.messages.empty());
+        EXPECT_EQ(kind.stored(dialog.get()), *c.stored);
+      } else {
+        EXPECT_EQ(result, wxID_CANCEL);
+        ASSERT_EQ(catcher.messages.size(), 1u);
+        EXPECT_TRUE(catcher.messages[0].Contains(kind.name)) << catcher.messages[0];
+        EXPECT_EQ(kind.stored(dialog.get()), kind.before);
+      }
+    }
+  }
+  // The FIR dialog's refusal on the screen.
+  FilterDialog dialog(nullptr, &filter, 0);
+  ShowModalWith(&dialog, [&] {
+    Get<wxSpinCtrl>(&dialog, ID_FIR_LENGTH)->SetValue("");
+    EXPECT_TRUE(quarlo_test::CaptureRefusal("refusal_fir_filter",
+                                            [&] { ClickButton(&dialog, wxID_OK); }));
+    ClickButton(&dialog, wxID_CANCEL);
+  });
 }
