@@ -42,6 +42,10 @@ bool ReadNumber(const wxConfigBase& config, const wxString& key, T* value,
   return false;
 }
 
+// A number as the log shows it, every digit kept.
+wxString LogNumber(int value) { return TextCodec::CFormat("%d", value); }
+wxString LogNumber(double value) { return TextCodec::CFormat("%.15g", value); }
+
 template <typename T>
 bool ReadInRange(const wxConfigBase& config, const wxString& key, T min, T max, T* value,
                  bool (*read)(const wxConfigBase&, const wxString&, T*)) {
@@ -53,8 +57,7 @@ bool ReadInRange(const wxConfigBase& config, const wxString& key, T min, T max, 
   }
   const wxString where = key.StartsWith("/") ? key : config.GetPath() + "/" + key;
   wxLogMessage("Settings %s: %s=%s is outside %s to %s, %s is used", SourceOf(config), where,
-               TextCodec::FormatDouble(double(number)), TextCodec::FormatDouble(double(min)),
-               TextCodec::FormatDouble(double(max)), TextCodec::FormatDouble(double(*value)));
+               LogNumber(number), LogNumber(min), LogNumber(max), LogNumber(*value));
   return false;
 }
 

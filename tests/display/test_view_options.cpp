@@ -102,7 +102,7 @@ TEST(ViewOptions, NoLoadGivesTheDefaultsWhateverTheConfigurationHolds) {
   EXPECT_FALSE(loaded.ShowTicLines);
 }
 
-TEST(ViewOptions, LoadTakesOnlyWholeNumbersThatFitAnInt) {
+TEST(ViewOptions, LoadTakesOnlyWholeNumbersWithinTheirRanges) {
   struct Case {
     const char* key;
     const char* text;
@@ -115,12 +115,31 @@ TEST(ViewOptions, LoadTakesOnlyWholeNumbersThatFitAnInt) {
       {"Mode", "1e3", unchanged},
       {"Mode", "", unchanged},
       {"Mode", "99999999999", unchanged},
-      {"Mode", "-2147483648", [](ViewOptions& o) { o.Mode = -2147483647 - 1; }},
+      {"Mode", "-2147483648", unchanged},
       {"RemoveDCOffset", "0", [](ViewOptions& o) { o.RemoveDCOffset = false; }},
       {"RemoveDCOffset", "7", [](ViewOptions& o) { o.RemoveDCOffset = true; }},
       {"ShowLayoutGeometry", "0", [](ViewOptions& o) { o.ShowLayoutGeometry = false; }},
       {"ShowLayoutGeometry", "1.5", unchanged},
-      {"NrOfTracesToDisplay", "48", [](ViewOptions& o) { o.NrOfTracesToDisplay = 48; }},
+      {"NrOfTracesToDisplay", "24", [](ViewOptions& o) { o.NrOfTracesToDisplay = 24; }},
+      {"NrOfTracesToDisplay", "7", [](ViewOptions& o) { o.NrOfTracesToDisplay = 7; }},
+      // Numbers outside what the view options dialog offers keep the default.
+      {"NrOfTracesToDisplay", "48", unchanged},
+      {"NrOfTracesToDisplay", "20000", unchanged},
+      {"NrOfTracesToDisplay", "0", unchanged},
+      {"Mode", "4", unchanged},
+      {"DecimationFactor", "0", unchanged},
+      {"DecimationFactor", "8", [](ViewOptions& o) { o.DecimationFactor = 8; }},
+      {"Clipping", "-1", unchanged},
+      {"TraceStyle", "9", unchanged},
+      {"ScaleFactor", "0", unchanged},
+      {"AGC_Window", "0", unchanged},
+      {"LevelAttenuation", "141", unchanged},
+      {"LinearRangeMode", "-5", unchanged},
+      {"FFTWindowFunc", "8", unchanged},
+      {"MaxFreq", "0", unchanged},
+      {"MaxFreq", "25000", [](ViewOptions& o) { o.MaxFreq = 25000; }},
+      {"FFTDynamicRange", "-120", unchanged},
+      {"ADCDisplayUnit", "5", unchanged},
   };
   const std::string path = TempFile("vo_load", "Quarlo.txt");
   for (const Case& c : cases) {

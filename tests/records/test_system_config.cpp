@@ -8,7 +8,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <utility>
+
+#include <wx/log.h>
 
 #include "records/RegistryConfig.h"
 #include "records/SettingsValues.h"
@@ -215,6 +219,62 @@ TEST_F(SystemConfigTest, LoadAppliesParsableValuesAndWholeColoursOnly) {
   const auto wrapped = OpenSettingsFile(path);
   config.Load(wrapped.get());
   EXPECT_EQ(config.PlotBackgroundColour, RgbColour(192, 192, 192));
+}
+
+TEST_F(SystemConfigTest, OutOfRangeNumbersTakeTheirDefaultWithALogLineNamingFileKeyAndValue) {
+  struct Case {
+    const char* key;
+    const char* text;
+    std::function<bool(const SystemConfig&)> taken;
+  };
+  const Case cases[] = {
+      {"RecordNumber", "-3", [](const SystemConfig& c) { return c.RecordNumber == 1; }},
+      {"RecordNumber", "2147483647", [](const SystemConfig& c) { return c.RecordNumber == 1; }},
+      {"RecordNumber", "99999999", [](const SystemConfig& c) { return c.RecordNumber == 99999999; }},
+      {"ReceiverImpedance", "-375", [](const SystemConfig& c) { return c.ReceiverImpedance == 375; }},
+      {"ReceiverImpedance", "0", [](const SystemConfig& c) { return c.ReceiverImpedance == 375; }},
+      {"PrintoutStretching", "0", [](const SystemConfig& c) { return c.PrintoutStretching == 3; }},
+      {"PrintoutStretching", "9", [](const SystemConfig& c) { return c.PrintoutStretching == 3; }},
+      {"PrintoutStretching", "8", [](const SystemConfig& c) { return c.PrintoutStretching == 8; }},
+      {"LCDTimeout", "-1", [](const SystemConfig& c) { return c.LCDTimeout == 300000; }},
+  };
+  const std::string path = dir_ + "/Quarlo.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+    WriteBytes(path, std::string("[System]\n") + c.key + "=" + c.text + "\n");
+    const auto settings = OpenSettingsFile(path);
+    wxString logged;
+    {
+      wxLogBuffer buffer;
+      wxLog* previous = wxLog::SetActiveTarget(&buffer);
+      SystemConfig config;
+      config.Load(settings.get());
+      EXPECT_TRUE(c.taken(config));
+      logged = buffer.GetBuffer();
+      wxLog::SetActiveTarget(previous);
+    }
+    const bool refused = !wxString(c.text).IsSameAs("99999999") && !wxString(c.text).IsSameAs("8");
+    if (refused) {
+      EXPECT_TRUE(logged.Contains(path)) << logged;
+      EXPECT_TRUE(logged.Contains(wxString(c.key) + "=" + c.text)) << logged;
+    }
+  }
+  // The registry's project number likewise.
+  WriteBytes(UserFile(), "[Config]\nProjectNumber=-7\n");
+  EXPECT_EQ(SystemConfig().ProjectNumber, 1);
+}
+
+TEST_F(SystemConfigTest, TheNextNumberAfterTheHighestStartsAgainAtOne) {
+  SystemConfig config;
+  for (const auto& [now, next] : {std::pair{12, 13}, std::pair{SystemConfig::kMaxNumber - 1,
+                                                              SystemConfig::kMaxNumber},
+                                  std::pair{SystemConfig::kMaxNumber, 1},
+                                  std::pair{2147483647, 1}, std::pair{-3, 1}}) {
+    config.RecordNumber = now;
+    EXPECT_EQ(config.NextRecordNumber(), next) << now;
+    config.ProjectNumber = now;
+    EXPECT_EQ(config.NextProjectNumber(), next) << now;
+  }
 }
 
 TEST_F(SystemConfigTest, SaveWritesTheGroupInOrderAndTheSameBytesUnderGermanLocale) {
