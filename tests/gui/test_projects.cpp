@@ -7,6 +7,7 @@
 #include <wx/fileconf.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -178,6 +179,56 @@ TEST_F(ProjectsTest, NewCommonOffsetSurveyMakesAProjectAndStoresItsShots) {
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(data));
   frame->SelectTrace(4);
   SaveScreenshot(frame, "project_tab");
+}
+
+TEST_F(ProjectsTest, DamagedAndOutOfRangeSettingsTakeTheirDefaultsAndAProjectIsMadeAndOpened) {
+  MakeFrame();
+  // Written into Quarlo.txt before the project is made, then into the project file before it
+  // is opened again: each number falls back to its default.
+  struct Case {
+    const char* key;
+    const char* text;
+    std::function<bool()> taken;
+  };
+  const Case cases[] = {
+      {"NrOfTracesToDisplay", "20000", [&] { return frame->viewOptions.NrOfTracesToDisplay == 24; }},
+      {"NrOfTracesToDisplay", "-5", [&] { return frame->viewOptions.NrOfTracesToDisplay == 24; }},
+      {"NrOfTracesToDisplay", "x", [&] { return frame->viewOptions.NrOfTracesToDisplay == 24; }},
+      {"MaxFreq", "0", [&] { return frame->viewOptions.MaxFreq == 1000; }},
+      {"Mode", "-1", [&] { return frame->viewOptions.Mode == 1; }},
+  };
+  unsigned number = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+    frame->viewOptions = ViewOptions(true);
+    wxConfigBase* global = wxConfigBase::Get(false);
+    SystemConfig::GetInstance()->ProjectNumber = static_cast<int>(number);
+    SystemConfig::GetInstance()->Save(global);
+    frame->cableLayout.MeasureMode = MEASURE_COMMON_OFFSET;
+    frame->cableLayout.NrOfActiveTraces = 4;
+    frame->cableLayout.Save(global);
+    global->Write(wxString("/RecordView/") + c.key, wxString(c.text));
+    global->Flush();
+    frame->viewOptions.Load(global);
+    EXPECT_TRUE(c.taken()) << "from Quarlo.txt";
+    WithoutDialogs([&] { Command(wxID_NEW, 341); });
+    ASSERT_NE(frame->FindAcquisitionFrame(), nullptr);
+    EXPECT_EQ(frame->currentAcqRecord->Traces->GetCount(), 24u);
+    CloseProject();
+
+    const std::string projectFile = data + "/" + std::string(wxString::Format("co%04u.prj", number));
+    ASSERT_TRUE(std::filesystem::exists(projectFile)) << projectFile;
+    {
+      std::unique_ptr<wxFileConfig> project = OpenSettingsFile(projectFile);
+      project->Write(wxString("/RecordView/") + c.key, wxString(c.text));
+      project->Flush();
+    }
+    ASSERT_NE(OpenProjectFile(projectFile), nullptr);
+    EXPECT_TRUE(c.taken()) << "from the project file";
+    EXPECT_EQ(frame->currentAcqRecord->Traces->GetCount(), 24u);
+    CloseProject();
+    ++number;
+  }
 }
 
 TEST_F(ProjectsTest, AnExistingProjectIsReplacedOnlyAfterTwoYes) {
