@@ -285,6 +285,40 @@ TEST_F(RecordFilesTest, SaveAnswersTheAcquisitionWindowWhateverTabIsActive) {
   EXPECT_EQ(rising.events, (std::vector<Received>{{EVENT_SAVED, 0}}));
 }
 
+TEST_F(RecordFilesTest, ATraceFileOpenedAloneIsSavedWithSaveAsAfterSayingSo) {
+  MakeFrame();
+  const std::string trace = data + "/TRACE_00001.trc";
+  WriteBytes(trace, "a project's trace");
+  SeismicRecord* record = MakeRecord(2).release();
+  record->SetFileName(trace);
+  record->RecordName = "TRACE_00001";
+  RecordViewFrame* tab = OpenTab(record, false, "TRACE_00001.trc");
+  ASSERT_NE(tab, nullptr);
+  const auto saysSo = [&](int answer) {
+    return ExpectDialog<wxMessageDialog>(answer, [&](wxMessageDialog* box) {
+      EXPECT_TRUE(box->GetMessage().Contains("saved through its project or with Save As"))
+          << box->GetMessage();
+      EXPECT_FALSE(box->GetMessage().Contains("Overwrite")) << "asked before it was said";
+    });
+  };
+  // Save: said at once; No leaves the file as it was.
+  wxTEST_DIALOG(Command(wxID_SAVE), saysSo(wxID_NO));
+  EXPECT_EQ(ReadBytes(trace), "a project's trace");
+  // Yes opens Save As, which writes the record where the operator chose.
+  wxTEST_DIALOG(Command(wxID_SAVE), saysSo(wxID_YES), ExpectFile(data + "/from_trace.sg2"));
+  EXPECT_TRUE(std::filesystem::exists(data + "/from_trace.sg2"));
+  EXPECT_EQ(ReadBytes(trace), "a project's trace");
+  // Closing with "Save before closing? Yes" says so too, and a declined Save As keeps the window.
+  record->SetFileName(trace);
+  record->Modified = true;
+  wxTEST_DIALOG(EXPECT_FALSE(frame->CloseViewFrame(tab)),
+                ExpectDialog<wxMessageDialog>(wxID_YES), saysSo(wxID_NO));
+  EXPECT_EQ(Tabs().size(), 1u);
+  record->Modified = false;
+  WithoutDialogs([&] { frame->CloseViewFrame(tab); });
+  PumpEvents(30);
+}
+
 TEST_F(RecordFilesTest, SaveAsUnchangedIsByteIdentical) {
   MakeFrame();
   for (bool asDouble : {false, true}) {
