@@ -564,6 +564,18 @@ TEST_F(ReceiverSpreadTest, Screenshots) {
   std::vector<TraceMapItem> many = Natural(48);
   OpenSpread(&many, 48);
   quarlo_test::SaveDialogScreenshot(dialog, "receiver_spread_48_channels");
+  {
+    // Rows beyond the screen are reached by the scroll bar, which stays drawn at the grid's
+    // right edge beside the cells (its slider is no cell white).
+    wxWindow* grid = dialog->FindWindow(ID_SPREAD_GRID);
+    const wxImage shot = quarlo_test::CaptureWindow(grid, true);
+    int drawn = 0;
+    for (int x = shot.GetWidth() - 8; x < shot.GetWidth(); ++x) {
+      const wxColour pixel = quarlo_test::PixelAt(shot, x, shot.GetHeight() / 8);
+      if (pixel != *wxWHITE) ++drawn;
+    }
+    EXPECT_GT(drawn, 0) << "no scroll bar at the grid's right edge";
+  }
   Close();
 
   SystemConfig::GetInstance()->NumberOfChannels = 24;
