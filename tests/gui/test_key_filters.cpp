@@ -3,6 +3,7 @@
 // time-out, F2, the File popup).
 #include <gtest/gtest.h>
 
+#include <wx/stockitem.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -284,7 +285,13 @@ TEST_F(MainWindowKeysTest, CtrlSpaceTwiceShowsOnePopup) {
       EXPECT_EQ(labels, (std::vector<wxString>{"&1 New", "&2 Open", "&3 Close", "&4 Save",
                                                "&5 Save As", "&6 Change working directory",
                                                "   E&xit", "   &Reboot", "   Po&wer Off"}));
-      EXPECT_EQ(shown->FindItemByPosition(12)->GetId(), ID_POWER_OFF);
+      // No item shows an accelerator: the stock ones (Ctrl+W, Ctrl+Q) do nothing here.
+      for (wxMenuItem* item : shown->GetMenuItems()) {
+        if (item->IsSeparator()) continue;
+        EXPECT_FALSE(wxIsStockID(item->GetId())) << item->GetItemLabel();
+        EXPECT_FALSE(item->GetItemLabel().Contains("\t")) << item->GetItemLabel();
+        EXPECT_EQ(item->GetAccel(), nullptr) << item->GetItemLabel();
+      }
     }
     SaveScreenshot(frame, "file_popup");
     keys.Char(WXK_ESCAPE);
@@ -299,6 +306,16 @@ TEST_F(MainWindowKeysTest, CtrlSpaceTwiceShowsOnePopup) {
   });
   Hook(WXK_SPACE, wxMOD_CONTROL);
   EXPECT_EQ(opened, 2);
+  // An item chosen by its digit runs the File menu's command.
+  std::vector<int> ran;
+  frame->Bind(wxEVT_MENU, [&](wxCommandEvent& event) { ran.push_back(event.GetId()); }, wxID_SAVE);
+  frame->CallAfter([&] {
+    RunUntil([&] { return opened > 2; }, 3000);
+    keys.Char('4');
+  });
+  Hook(WXK_SPACE, wxMOD_CONTROL);
+  PumpEvents(50);
+  EXPECT_EQ(ran, std::vector<int>{wxID_SAVE});
 }
 
 TEST_F(MainWindowKeysTest, DigitAndShiftAcceleratorsRunTheirCommandOnceWhileEnabled) {
