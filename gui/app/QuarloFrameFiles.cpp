@@ -259,7 +259,7 @@ bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
                              bool overwriteWithoutAsking, bool exportProject) {
   if (!window) return false;
   SeismicRecord* record = window->record;
-  if (path.EndsWith(".trc") && (!record || !record->Project)) {
+  if (record && !record->Project && path.EndsWith(".trc") && path == record->GetFileName()) {
     // A trace file opened on its own is written through its project, or under another name:
     // said at once, before any question about the file, and Save As offered.
     wxLogMessage("%s is a project's trace file, not saved as a record", path);
