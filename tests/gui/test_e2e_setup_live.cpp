@@ -104,5 +104,33 @@ TEST(SetupLiveEndToEnd, InputTriggerLevelAndTheTriggerTestOnTheRealInstrument) {
   PumpEvents(300);
   EXPECT_FALSE(getArmState());
   delete dialog;
+
+  // A second dialog changes the trigger and the input live and is cancelled: the instrument
+  // holds the record's trigger mode, level and input again.
+  dialog = new AcquisitionSetupDialog(&setup, nullptr, nullptr, 1, false, layout);
+  dialog->Show();
+  ASSERT_TRUE(RunUntil([dialog] { return dialog->IsShownOnScreen(); }));
+  SelectChoice(dialog, ID_ACQSETUP_TRIG_INPUT_MODE, SETUP_TRIG_CHANNEL);
+  slider = dynamic_cast<wxSlider*>(dialog->FindWindow(ID_ACQSETUP_TRIG_LEVEL));
+  slider->SetValue(20);
+  wxCommandEvent moved(wxEVT_SLIDER, ID_ACQSETUP_TRIG_LEVEL);
+  moved.SetEventObject(slider);
+  moved.SetInt(20);
+  slider->HandleWindowEvent(moved);
+  getTrigInputMode(&trigMode, &trigLevel);
+  EXPECT_NE(trigMode, 0);
+  EXPECT_EQ(trigLevel, 20);
+  dialog->GetBookCtrl()->SetSelection(0);
+  SelectChoice(dialog, ID_ACQSETUP_VOLTAGE_RANGE, RANGE_5V);
+  getInputProperties(&range, &gain, &mode);
+  EXPECT_NE(range, 2);
+  ClickButton(dialog, wxID_CANCEL);
+  getTrigInputMode(&trigMode, &trigLevel);
+  EXPECT_EQ(trigMode, 0);
+  EXPECT_EQ(trigLevel, 55);
+  getInputProperties(&range, &gain, &mode);
+  EXPECT_EQ(range, 2);
+  EXPECT_EQ(gain, 2);
+  delete dialog;
   AcquisitionController::DestroyInstanceForTests();
 }
