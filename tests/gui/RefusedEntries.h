@@ -2,6 +2,7 @@
 // catcher for the message that refuses one, and a screenshot of that message on the screen.
 #pragma once
 
+#include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
@@ -35,7 +36,8 @@ class RefusalCatcher : public wxModalDialogHook {
 };
 
 // Runs `action`, which shows a refusal message, and captures that message as it stands on the
-// screen into build/screens/<name>.png, then closes it. True when it was seen.
+// screen into build/screens/<name>.png, then closes it. True when it was seen and its capture
+// shows text.
 inline bool CaptureRefusal(const std::string& name, const std::function<void()>& action) {
   unsigned long box = 0;
   wxTimer timer;
@@ -50,7 +52,20 @@ inline bool CaptureRefusal(const std::string& name, const std::function<void()>&
   timer.Start(300);
   action();
   timer.Stop();
-  return box != 0;
+  if (!box) return false;
+  // The capture shows the message: dark text on the box's light face.
+  const wxImage shot(ScreensDir() + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+  if (!shot.IsOk()) return false;
+  int dark = 0;
+  int light = 0;
+  for (int y = 0; y < shot.GetHeight(); ++y) {
+    for (int x = 0; x < shot.GetWidth(); ++x) {
+      const int level = shot.GetRed(x, y) + shot.GetGreen(x, y) + shot.GetBlue(x, y);
+      if (level < 3 * 80) ++dark;
+      if (level > 3 * 200) ++light;
+    }
+  }
+  return dark > 20 && light > dark;
 }
 
 }  // namespace quarlo_test
