@@ -141,7 +141,7 @@ void QuarloFrame::OnSetup(wxCommandEvent& event) {
         SeismicRecord* record = acquisition->record;
         dialog = std::make_unique<ReceiverSpreadDialog>(
             &cableLayout, this, record ? record->Traces.get() : nullptr, &cableLayout.TraceMap,
-            cableLayout.NrOfActiveTraces, HighestTraceFile(record), pastIdle ? 7 : 15,
+            cableLayout.NrOfActiveTraces, HighestTraceFile(record), pastIdle ? 3 : 15,
             record ? record->SelectedPosition : 0);
         dialog->SetTraceMapMode(currentAcqRecord && currentAcqRecord->Project);
       }

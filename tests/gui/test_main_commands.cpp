@@ -158,7 +158,7 @@ TEST_F(MainCommandsTest, EverySetupCommandSavesAndTellsTheAcquisitionAlsoOnCance
     std::filesystem::remove(settingsPath);
     switch (c.id) {
       case ID_SETUP_RECEIVER_SPREAD:
-        // Not armed but past idle: the reduced column mask.
+        // Not armed but past idle (data in memory): channels and polarities fixed.
         SetState(acquisition, kStateNotArmed);
         record->SelectedPosition = 5;
         wxTEST_DIALOG(Command(c.id), ExpectDialog<ReceiverSpreadDialog>(c.answer, [&](auto* d) {
@@ -166,7 +166,7 @@ TEST_F(MainCommandsTest, EverySetupCommandSavesAndTellsTheAcquisitionAlsoOnCance
                         EXPECT_EQ(d->Rows().GetTraces(), record->Traces.get());
                         EXPECT_EQ(d->Rows().GetList(), &frame->cableLayout.TraceMap);
                         EXPECT_EQ(d->Rows().GetSetup().rows, frame->cableLayout.NrOfActiveTraces);
-                        EXPECT_EQ(d->Rows().GetSetup().columnMask, 7);
+                        EXPECT_EQ(d->Rows().GetSetup().columnMask, 3);
                         EXPECT_FALSE(d->Rows().IsTraceMapMode());
                       }));
         SetState(acquisition, kStateIdle);
