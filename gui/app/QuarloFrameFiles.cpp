@@ -328,7 +328,7 @@ bool QuarloFrame::CloseViewFrame(RecordViewFrame* window) {
         project ? Ask(this,
                       wxString::Format(_("%s has an ongoing measurement, discard the data?"),
                                        record->GetFileName()),
-                      _("Close Project"), wxYES_NO | wxCANCEL | wxYES_DEFAULT)
+                      _("Close Project"), wxYES_NO | wxCANCEL | wxNO_DEFAULT)
                 : Ask(this,
                       wxString::Format(_("%s has not been saved.\nSave before closing?"),
                                        record->RecordName),

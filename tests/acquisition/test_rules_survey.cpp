@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +23,7 @@
 #include "acquisition/support/CycleHarness.h"
 #include "records/SystemConfig.h"
 #include "records/Uuid.h"
+#include "support/FileBytes.h"
 #include "support/TempHome.h"
 
 namespace fs = std::filesystem;
@@ -281,7 +284,10 @@ TEST_F(CommonOffset, ATraceThatCannotBeWrittenStaysActiveAndIsStoredWithItsShotO
   // A folder where trace 3's file belongs: the file cannot be put there.
   fs::create_directory(PathOf(3));
   Save(WXK_F3, kNone, NOT_ARMED);
-  EXPECT_EQ(Boxes(), Strings{"Warning [0000h]|Saving data failed."});
+  // The operator is told which file failed.
+  EXPECT_EQ(Boxes(), (Strings{"Storing traces failed|Trace file\n" + PathOf(3) +
+                                  "\ncould not be written.\n\nThe shot stays in memory.",
+                              "Warning [0000h]|Saving data failed."}));
   EXPECT_TRUE(log.Contains("Writing trace 3 to file failed"));
   std::vector<unsigned> others = Range(1, kActive);
   others.erase(others.begin() + 2);
@@ -399,6 +405,91 @@ TEST_F(CommonOffset, EverySaveKeyAndStopAndSaveStoreTheTracesAndNeverWriteThePro
     EXPECT_EQ(window.savedFiles.size(), tc.exports);
     EXPECT_EQ(machine->GetStateId(), IDLE);
   }
+}
+
+TEST_F(CommonOffset, ATraceFolderThatHasGoneIsMadeAgainAndTheShotStored) {
+  Open();
+  Shoot();
+  Save();
+  ASSERT_EQ(Stored(), Range(1, kActive));
+  // The folder is deleted (or the card was out): the next shot goes into a new one, numbered on.
+  fs::remove_all(dir);
+  Shoot();
+  Save();
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Stored(), Range(kActive + 1, 2 * kActive));
+  EXPECT_EQ(InfoRows(), Range(kActive + 1, 2 * kActive));
+  ExpectStored(kActive + 1, 2, 0, layout.SourceLocation - layout.SourceMoveup);
+  EXPECT_TRUE(log.Contains("Trace folder " + dir + " was missing: made again"));
+}
+
+TEST_F(CommonOffset, ATraceFolderThatCannotBeMadeIsNamedWithItsCauseAndTheShotKept) {
+  Open();
+  Shoot();
+  const Location source = layout.SourceLocation;
+  // A file where the folder belongs: the folder cannot be made.
+  fs::remove_all(dir);
+  quarlo_test::WriteBytes(dir, "not a folder");
+  Save(WXK_F3, kNone, NOT_ARMED);
+  EXPECT_EQ(Boxes(), (Strings{"Storing traces failed|The trace folder\n" + dir +
+                                  "\nis missing and cannot be made:\n" + std::strerror(EEXIST) +
+                                  "\n\nThe shot stays in memory.",
+                              "Warning [0000h]|Saving data failed."}));
+  EXPECT_EQ(Active(), Range(0, kActive - 1));
+  for (unsigned k = 0; k < kActive; ++k) EXPECT_EQ(Window().Item(k)->StackCount, 1u) << k;
+  EXPECT_EQ(layout.SourceLocation, source);
+  // The folder's place is free again: the same shot is stored.
+  fs::remove(dir);
+  fs::create_directory(dir);
+  Save();
+  EXPECT_EQ(Stored(), Range(1, kActive));
+  ExpectStored(1, 1, 0, source);
+
+  // A project folder that has gone is not made up again: only the trace folder itself is made.
+  Shoot();
+  const std::string parent = quarlo_test::MakeTempDir("common-offset-parent");
+  const std::string nested = parent + "/project/traces";
+  Window().TraceFilesDirectory = wxString::FromUTF8(nested);
+  prompt.boxes.clear();
+  Save(WXK_F3, kNone, NOT_ARMED);
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_NE(Boxes()[0].find(nested + "\nis missing and cannot be made:\n" + std::strerror(ENOENT)),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(parent + "/project"));
+}
+
+TEST_F(CommonOffset, NoTraceFileIsArmedForOrStoredPastTheProjectsLimit) {
+  const unsigned limit = 0x3FFF;
+  Open();
+  Window().TraceFileCount = static_cast<int32_t>(limit - kActive);
+  // The last position that fits is shot and stored.
+  Shoot();
+  ASSERT_EQ(Numbers()[Active().back()], limit);
+  // A trace numbered past the limit (however it got there) is never written: nothing is.
+  Window().Item(Active().back())->Number = limit + 1;
+  Save(WXK_F3, kNone, NOT_ARMED);
+  const std::string full = "Project Max Number of Traces Reached|The project holds 16373 trace "
+                           "files; one project can hold no more than 16383.\nPlease start a new "
+                           "project.";
+  EXPECT_EQ(Boxes(), (Strings{full, "Warning [0000h]|Saving data failed."}));
+  EXPECT_TRUE(Stored().empty());
+  EXPECT_EQ(Active().size(), kActive);
+  Window().Item(Active().back())->Number = limit;
+  Save();
+  EXPECT_EQ(Stored(), Range(limit - kActive + 1, limit));
+  EXPECT_EQ(Window().TraceFileCount, static_cast<int32_t>(limit));
+
+  // The project is full: F2 is refused with the message, no shot is taken.
+  prompt.boxes.clear();
+  Press(WXK_F2);
+  ASSERT_TRUE(RunUntil([&] { return !prompt.boxes.empty(); }));
+  Pump(30);
+  EXPECT_EQ(machine->GetStateId(), IDLE);
+  EXPECT_EQ(transfers.load(), 1);
+  EXPECT_EQ(Boxes(), Strings{"Project Max Number of Traces Reached|The project holds 16383 trace "
+                             "files; one project can hold no more than 16383.\nPlease start a "
+                             "new project."});
+  EXPECT_EQ(Stored(), Range(limit - kActive + 1, limit));
 }
 
 TEST_F(CommonOffset, F3WithNothingInMemoryStoresNothing) {

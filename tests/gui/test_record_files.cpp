@@ -385,8 +385,13 @@ TEST_F(RecordFilesTest, EveryWayOfClosingARecordWindow) {
                                   "Cannot close record/application while the instrument is armed.",
                                   "Warning [0001h]"));
     } else if (c.answer != 0) {
+      // Enter keeps a project's measurement and saves an ordinary record.
       wxTEST_DIALOG(closed = frame->CloseViewFrame(window),
-                    ExpectMessage(c.answer, question, c.project ? "Close Project" : "Close record"));
+                    ExpectDialog<wxMessageDialog>(c.answer, [&](wxMessageDialog* box) {
+                      EXPECT_EQ(box->GetMessage(), question);
+                      EXPECT_EQ(box->GetTitle(), c.project ? "Close Project" : "Close record");
+                      EXPECT_EQ((box->GetMessageDialogStyle() & wxNO_DEFAULT) != 0, c.project);
+                    }));
     } else {
       WithoutDialogs([&] { closed = frame->CloseViewFrame(window); });
     }
