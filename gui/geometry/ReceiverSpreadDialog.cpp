@@ -163,6 +163,8 @@ bool ReceiverSpreadDialog::TransferDataFromWindow() {
 }
 
 void ReceiverSpreadDialog::OnDefault(wxCommandEvent&) {
+  // Channels fixed: "&Default" would renumber them (its button is disabled then).
+  if (!m_rows.IsDefaultEnabled()) return;
   m_rows.ApplyDefault();
   TransferDataToWindow();
   Refresh();
