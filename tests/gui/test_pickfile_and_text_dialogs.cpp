@@ -116,7 +116,6 @@ TEST_F(PickfileDialogTest, OkHandsBackNameAndFormatCancelKeepsTheName) {
   const Case cases[] = {
       {wxID_CANCEL, 0, "other", "rec", "fir", 1},  // the extension follows the choice even so
       {wxID_OK, 0, "other", "other", "fir", 0},
-      {wxID_OK, 1, "", "", "pck", 1},  // an empty name is accepted
   };
   for (const Case& c : cases) {
     name = "rec";
@@ -133,6 +132,21 @@ TEST_F(PickfileDialogTest, OkHandsBackNameAndFormatCancelKeepsTheName) {
     EXPECT_EQ(extension, c.extension) << c.typed;
     EXPECT_EQ(dialog.GetFormat(), c.formatAfter) << c.typed;
   }
+  // Without a name the file would be a hidden ".pck": OK is disabled and refused.
+  name = "rec";
+  PickfileDialog dialog(parent, dir, &name, &extension, 1);
+  const int result = ShowModalWith(&dialog, [&] {
+    Name(dialog)->ChangeValue("");
+    Idle(dialog);
+    EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());
+    EXPECT_FALSE(dialog.TransferDataFromWindow());
+    Name(dialog)->ChangeValue("x");
+    Idle(dialog);
+    EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
+    ClickButton(&dialog, wxID_CANCEL);
+  });
+  EXPECT_EQ(result, wxID_CANCEL);
+  EXPECT_EQ(name, "rec");
 }
 
 namespace {
