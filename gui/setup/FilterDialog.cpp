@@ -134,9 +134,14 @@ bool FilterDialog::TransferDataFromWindow() {
   if (m_message && m_refusal != refusal) {
     m_refusal = refusal;
     m_message->SetLabel(refusal);
-    // The reason wraps at the width of the boxes above it.
+    // The reason wraps at the width of the boxes above it; the dialog grows when it needs
+    // more room than it has, and never shrinks.
     m_message->Wrap(std::max(m_rows->GetSize().GetWidth(), 200));
-    m_topSizer->Fit(this);
+    m_message->SetMinSize(m_message->GetBestSize());
+    const wxSize need = m_topSizer->GetMinSize();
+    const wxSize have = GetClientSize();
+    SetClientSize(std::max(need.x, have.x), std::max(need.y, have.y));
+    m_topSizer->Layout();
   }
   return refusal.empty();
 }
