@@ -330,9 +330,8 @@ TEST_F(TraceViewsTest, SinePeakOnTheCurveAndInTheReadout) {
   }
   EXPECT_LE(nearest, 1);
 
-  // A cursor where the readout's frequency falls into the peak's bin (1 Hz wide).
-  const int readoutWidth = view->GetClientSize().x - left - 4;
-  const int target = left + static_cast<int>(std::ceil(100.0 * readoutWidth / 250));
+  // The cursor on the column of 100 Hz (the curve's rule) reads the peak.
+  const int target = column100;
   Focus(view);
   view->cursorX = target - 1;
   TypeAndSettle(kKeypadPlus);
