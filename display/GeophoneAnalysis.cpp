@@ -38,6 +38,8 @@ void FindPeak(const std::vector<double>& samples, TestResult& result) {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+// The sample interval the fit works at when the trace is sampled faster (seconds).
+constexpr double kFitInterval = 100e-6;
 
 // The baseline and hum as an orthonormal set of columns over the trace, and the samples less
 // their part in it.
@@ -169,14 +171,24 @@ class OscillationFit {
 
 }  // namespace
 
-FreeResponse FitFreeResponse(const std::vector<double>& samples, double dt) {
+FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval) {
   FreeResponse fit;
-  const std::size_t n = samples.size();
-  if (n < 16 || !(dt > 0) || !std::isfinite(dt)) return fit;
-  std::vector<double> x(samples);
-  for (double& v : x) {
-    if (!std::isfinite(v)) v = 0.0;
+  if (samples.size() < 16 || !(interval > 0) || !std::isfinite(interval)) return fit;
+  // Below 100 us the fit runs on the means of blocks of samples (100 us or just below): the
+  // phones ring far below their rate, and the work stays that of a 100 us trace.
+  const std::size_t block =
+      std::max<std::size_t>(1, static_cast<std::size_t>(kFitInterval / interval + 1e-9));
+  std::vector<double> x(samples.size() / block);
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    double sum = 0;
+    for (std::size_t j = k * block; j < (k + 1) * block; ++j) {
+      sum += std::isfinite(samples[j]) ? samples[j] : 0.0;
+    }
+    x[k] = sum / static_cast<double>(block);
   }
+  const double dt = interval * static_cast<double>(block);
+  const std::size_t n = x.size();
+  if (n < 16) return fit;
   double mean = 0;
   for (double v : x) mean += v;
   mean /= static_cast<double>(n);
@@ -194,8 +206,8 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double dt) {
 
   // A coarse grid in log frequency and damping, then a simplex search from its best point.
   double bestF = 0, bestH = 0, best = -1;
-  for (double f = low; f <= high; f *= 1.05) {
-    for (double h = 0.05; h < 1.0; h += 0.1) {
+  for (double f = low; f <= high; f *= 1.06) {
+    for (double h = 0.05; h < 1.0; h += 0.15) {
       const double e = oscillation.Explained(f, h);
       if (e > best) {
         best = e;

@@ -42,8 +42,10 @@ struct FreeResponse {
   double frequency = 0;  // Hz, 0 when the trace holds no damped oscillation
   double damping = 0;    // 0 when no frequency was found
 };
-// `dt` in seconds. No response (frequency 0) when the trace is too short, all one value, or the
-// oscillation explains less than half of what is left after the baseline and the hum.
+// `dt` in seconds; a trace sampled faster than 100 us is fitted on the means of blocks of
+// samples 100 us long (or just below). No response (frequency 0) when the trace is too short,
+// all one value, or the oscillation explains less than half of what is left after the baseline
+// and the hum.
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double dt);
 
 // One channel's result: the fit's frequency and damping, and the peak sought in the samples

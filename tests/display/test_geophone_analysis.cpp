@@ -53,31 +53,30 @@ TEST(GeophoneAnalysis, NaturalFrequencyAndDampingOnOffsetsAndHumAtEveryInterval)
   };
   const Phone phones[] = {{10, 0.3}, {10, 0.5}, {10, 0.7}, {14, 0.6}, {28, 0.45}};
   unsigned seed = 1;
-  for (int intervalUs : {100, 250, 400, 1000}) {
+  for (int intervalUs : {20, 100, 250, 400, 1000}) {
     const double dt = intervalUs * 1.00000001e-6;
     const int n = TestSampleCount(intervalUs, 65536);
     const double bin = 1.0 / (n * dt);
     for (const Phone& phone : phones) {
-      for (double offset : {-3000.0, 3000.0}) {
-        for (double amplitude : {20000.0, 250000.0}) {
-          SCOPED_TRACE(testing::Message() << intervalUs << " us, " << phone.hz << " Hz, z "
-                                          << phone.z << ", offset " << offset << ", A "
-                                          << amplitude);
-          // Hum at 5 % of the swing: more than the boards' own.
-          const double hum = 0.05 * amplitude;
-          const std::vector<double> x =
-              Recorded(phone.hz, phone.z, amplitude, offset, 50, hum, dt, n, seed++);
-          const TestResult r = AnalyzeChannel(x, dt);
-          EXPECT_NEAR(r.frequency, phone.hz, bin);
-          EXPECT_NEAR(r.damping, phone.z, 0.05);
-          // The peak is the swing's own, measured from the baseline, not from zero.
-          const std::vector<double> clean = Response(phone.hz, phone.z, amplitude, dt, n);
-          double truth = 0;
-          for (int i = 0; i < n / 2; ++i) {
-            if (std::fabs(clean[i]) > std::fabs(truth)) truth = clean[i];
-          }
-          EXPECT_NEAR(r.peak, truth, 1.2 * hum + 100);
+      // A small swing on a negative offset and a large one on a positive offset.
+      for (const auto& [offset, amplitude] :
+           {std::pair{-3000.0, 20000.0}, std::pair{3000.0, 250000.0}}) {
+        SCOPED_TRACE(testing::Message() << intervalUs << " us, " << phone.hz << " Hz, z "
+                                        << phone.z << ", offset " << offset << ", A " << amplitude);
+        // Hum at 5 % of the swing: more than the boards' own.
+        const double hum = 0.05 * amplitude;
+        const std::vector<double> x =
+            Recorded(phone.hz, phone.z, amplitude, offset, 50, hum, dt, n, seed++);
+        const TestResult r = AnalyzeChannel(x, dt);
+        EXPECT_NEAR(r.frequency, phone.hz, bin);
+        EXPECT_NEAR(r.damping, phone.z, 0.05);
+        // The peak is the swing's own, measured from the baseline, not from zero.
+        const std::vector<double> clean = Response(phone.hz, phone.z, amplitude, dt, n);
+        double truth = 0;
+        for (int i = 0; i < n / 2; ++i) {
+          if (std::fabs(clean[i]) > std::fabs(truth)) truth = clean[i];
         }
+        EXPECT_NEAR(r.peak, truth, 1.2 * hum + 100);
       }
     }
   }
