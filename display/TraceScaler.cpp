@@ -17,7 +17,6 @@
 #include "display/DisplayMath.h"
 #include "display/ViewContext.h"
 #include "display/ViewOptions.h"
-#include "dsp/DcRemover.h"
 #include "records/FFT.h"
 #include "records/TraceArray.h"
 

@@ -133,11 +133,9 @@ TEST_F(Scaling, NormalizeScalesThePeakToTheClipLimit) {
     for (double v : x) expected.push_back(static_cast<std::int32_t>((v - mean) / peak * 20.0));
     const Pixels pixels = Scale(x);
     EXPECT_EQ(pixels, expected) << x[0];
-    EXPECT_EQ(*std::max_element(pixels.begin(), pixels.end(),
-                                [](int a, int b) { return std::abs(a) < std::abs(b); }) == 20 ||
-                  *std::min_element(pixels.begin(), pixels.end()) == -20,
-              true)
-        << x[0];
+    int largest = 0;
+    for (std::int32_t p : pixels) largest = std::max(largest, std::abs(p));
+    EXPECT_EQ(largest, 20) << x[0];
   }
 }
 
