@@ -30,6 +30,12 @@ wxString ReadShownText(const wxString& path) {
 }  // namespace
 
 TextfileViewer::TextfileViewer(wxWindow* parent, const wxString& path)
+    : TextfileViewer(parent, path, ReadShownText(path), 0) {}
+
+TextfileViewer::TextfileViewer(wxWindow* parent, const wxString& path, const std::string& bytes)
+    : TextfileViewer(parent, path, TextViewerText(bytes, bytes.size()), 0) {}
+
+TextfileViewer::TextfileViewer(wxWindow* parent, const wxString& path, const wxString& shown, int)
     : wxDialog(parent, wxID_ANY, _("Textfile viewer"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, "dialog"),
       path(path) {
@@ -40,7 +46,7 @@ TextfileViewer::TextfileViewer(wxWindow* parent, const wxString& path)
                        wxEmptyString));
   grid->Add(text, 0, wxALL, 0);
   // Set once: a text control given its text piece by piece lays it out again each time.
-  text->ChangeValue(ReadShownText(path));
+  text->ChangeValue(shown);
   text->SetInsertionPoint(0);
   grid->Add(CreateStdDialogButtonSizer(wxOK), 0, wxALL | wxALIGN_CENTER, 5);
   SetSizer(grid);

@@ -288,7 +288,21 @@ TEST_F(MainCommandsTest, FirFilterMarksTheRecordOnlyOnOk) {
                 }));
   EXPECT_FALSE(record->Modified);
   EXPECT_EQ(record->Traces->Item(0)->Samples, original);
-  wxTEST_DIALOG(Command(ID_FIR_FILTER), ExpectDialog<FilterDialog>(wxID_OK));
+  // The record is at 250 us: 31 taps cannot reach 100 Hz at 4 kHz. The dialog says so, and a
+  // filter it would refuse is never run.
+  wxTEST_DIALOG(Command(ID_FIR_FILTER),
+                ExpectDialog<FilterDialog>(wxID_OK, [](FilterDialog* d) {
+                  d->TransferDataToWindow();
+                  EXPECT_FALSE(d->TransferDataFromWindow());
+                  EXPECT_EQ(d->GetRefusal(),
+                            "A filter of 31 taps cannot reach its cut-off at this sample rate: "
+                            "the length must be at least 121.");
+                }));
+  EXPECT_FALSE(record->Modified);
+  EXPECT_EQ(record->Traces->Item(0)->Samples, original);
+  wxTEST_DIALOG(Command(ID_FIR_FILTER), ExpectDialog<FilterDialog>(wxID_OK, [](FilterDialog* d) {
+                  d->GetFilter()->Length = 121;
+                }));
   EXPECT_TRUE(record->Modified);
   EXPECT_NE(record->Traces->Item(0)->Samples, original);
 }
@@ -303,7 +317,9 @@ TEST_F(MainCommandsTest, FilterAndUnfilterRefuseWhileTheAcquisitionIsArmed) {
   EXPECT_FALSE(acquisition->record->Modified);
   // Not armed, the filter acts.
   SetState(acquisition, kStateNotArmed);
-  wxTEST_DIALOG(Command(ID_FIR_FILTER), ExpectDialog<FilterDialog>(wxID_OK));
+  wxTEST_DIALOG(Command(ID_FIR_FILTER), ExpectDialog<FilterDialog>(wxID_OK, [](FilterDialog* d) {
+                  d->GetFilter()->Length = 1023;
+                }));
   EXPECT_TRUE(acquisition->record->Modified);
   acquisition->record->Modified = false;
   SetState(acquisition, kStateIdle);
