@@ -6,6 +6,8 @@
 
 #include <wx/dirdlg.h>
 #include <wx/filename.h>
+#include <wx/filedlg.h>
+#include <wx/progdlg.h>
 
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -98,6 +100,58 @@ std::vector<wxGenericProgressDialog*> ShownProgressDialogs() {
 }
 
 }  // namespace
+
+// What stands on screen when the read of an opened record begins (its progress dialog's first
+// event): whether the file dialog still exists or is shown, and field 0 of the status bar.
+class ReadBegins : public wxEventFilter {
+ public:
+  explicit ReadBegins(QuarloFrame* frame) : frame_(frame) { wxEvtHandler::AddFilter(this); }
+  ~ReadBegins() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (seen || !dynamic_cast<wxGenericProgressDialog*>(event.GetEventObject())) return Event_Skip;
+    seen = true;
+    dialogAlive = fileDialog != nullptr;
+    dialogShown = fileDialog && fileDialog->IsShown();
+    statusText = frame_->GetQuarloStatusBar()->GetFieldText(0);
+    return Event_Skip;
+  }
+  // The file dialog the operator answers: followed until it is destroyed.
+  void Follow(wxFileDialog* dialog) {
+    fileDialog = dialog;
+    dialog->Bind(wxEVT_DESTROY, [this, dialog](wxWindowDestroyEvent& event) {
+      if (event.GetEventObject() == dialog) fileDialog = nullptr;
+      event.Skip();
+    });
+  }
+  bool seen = false, dialogAlive = false, dialogShown = false;
+  wxString statusText;
+  wxFileDialog* fileDialog = nullptr;
+
+ private:
+  QuarloFrame* frame_;
+};
+
+TEST_F(RecordFilesTest, TheFileDialogIsGoneAndTheStatusBarSaysReadingWhenTheReadBegins) {
+  MakeFrame();
+  const std::string record = data + "/READ.SG2";
+  WriteRecordFile(record, 3);
+  {
+    ReadBegins read(frame);
+    wxTEST_DIALOG(Command(wxID_OPEN), ExpectDialog<wxFileDialog>(wxID_OK, [&](wxFileDialog* dialog) {
+                    read.Follow(dialog);
+                    dialog->SetPath(record);
+                    EXPECT_TRUE(RunUntil([&] { return dialog->GetPath() == record; }, 3000));
+                  }));
+    ASSERT_TRUE(read.seen);
+    EXPECT_FALSE(read.dialogAlive) << "the file dialog still exists while the record is read";
+    EXPECT_FALSE(read.dialogShown);
+    EXPECT_EQ(read.statusText, "Reading: " + record);
+  }
+  PumpEvents(30);
+  ASSERT_EQ(Tabs().size(), 1u);
+  EXPECT_FALSE(frame->GetQuarloStatusBar()->GetFieldText(0).StartsWith("Reading"))
+      << "the read's notice ends with the read";
+}
 
 TEST_F(RecordFilesTest, OpenSendsEachFileWhereItBelongs) {
   MakeFrame();
