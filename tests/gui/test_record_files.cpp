@@ -15,6 +15,7 @@
 #include <linux/fs.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -575,9 +576,16 @@ TEST_F(RecordFilesTest, TheProgressDialogClosesOnEveryWayOut) {
     PumpEvents(300);
     SaveScreenshot(&monitor.dialog, "progress_dialog");
     // An empty message keeps the one shown; 100 percent hides the dialog at once.
+    const auto shown = std::chrono::steady_clock::now();
     EXPECT_TRUE(monitor.Update(60));
     EXPECT_EQ(monitor.dialog.GetMessage(), "Reading trace #10");
     EXPECT_EQ(monitor.dialog.GetValue(), 60);
+    // The next trace's report right after it is not drawn: each drawing waits for the screen.
+    EXPECT_TRUE(monitor.Update(61, "Reading trace #11"));
+    if (std::chrono::steady_clock::now() - shown < SeismicProgressMonitor::kUpdateInterval) {
+      EXPECT_EQ(monitor.dialog.GetValue(), 60);
+      EXPECT_EQ(monitor.dialog.GetMessage(), "Reading trace #10");
+    }
     EXPECT_TRUE(monitor.Update(100, "Reading trace #24"));
     EXPECT_TRUE(ShownProgressDialogs().empty());
   }
