@@ -146,6 +146,8 @@ class AcquisitionController {
   // The channel count of the instrument, 0 to 60.
   int ChannelCount();
   void Sleep(int ms);
+  // Frees the last shot's samples; it can no longer be taken off the stack.
+  void ReleaseRawBuffer();
 
   std::function<void(int)> sleep_;
   int stackedChannels_ = 0;  // channels in the buffer when the last shot was stacked

@@ -5,6 +5,7 @@
 #include <wx/config.h>
 #include <wx/dir.h>
 #include <wx/dirdlg.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -43,6 +44,13 @@ namespace {
 constexpr int kStateField = 2;
 
 wxConfigBase* GlobalConfig() { return wxConfigBase::Get(); }
+
+// Lets the toolkit draw what a closed dialog uncovered (paints and sizes, no input), so that no
+// picture of the dialog stays on screen while the window is busy reading.
+void RedrawUncovered(wxWindow* window) {
+  if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
+  window->Update();
+}
 
 // The file dialogs make the chosen file's folder the working directory.
 void ChangeToFolderOf(const wxString& path) {
@@ -128,14 +136,19 @@ void QuarloFrame::OnNew(wxCommandEvent& event) {
 }
 
 void QuarloFrame::OnOpen(wxCommandEvent&) {
-  wxFileDialog dialog(this, _("Open"), wxGetCwd(), wxEmptyString,
-                      _("SEG-2 Files (*.sg2;*.dat)|*.sg2;*.dat|Pick files (*.fir;*.pck)|*.fir;*.pck|"
-                        "Project files (*.prj;*.trc)|*.prj;*.trc|Text files (*.txt;*.log)|"
-                        "*.log;*.txt|All files (*.*)|*.*"),
-                      wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR);
-  dialog.SetFilterIndex(0);
-  if (dialog.ShowModal() != wxID_OK) return;
-  const wxString path = dialog.GetPath();
+  wxString path;
+  {
+    wxFileDialog dialog(this, _("Open"), wxGetCwd(), wxEmptyString,
+                        _("SEG-2 Files (*.sg2;*.dat)|*.sg2;*.dat|Pick files (*.fir;*.pck)|*.fir;*.pck|"
+                          "Project files (*.prj;*.trc)|*.prj;*.trc|Text files (*.txt;*.log)|"
+                          "*.log;*.txt|All files (*.*)|*.*"),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR);
+    dialog.SetFilterIndex(0);
+    if (dialog.ShowModal() != wxID_OK) return;
+    path = dialog.GetPath();
+  }
+  // The dialog is gone before anything is read: what it covered is drawn again first.
+  RedrawUncovered(this);
   ChangeToFolderOf(path);
 
   wxBusyCursor busy;
@@ -173,6 +186,20 @@ bool QuarloFrame::OpenSeg2File(const wxString& path) {
   auto record = std::make_unique<SeismicRecord>(path, &cableLayout, 0, false);
   StatusCode status = STATUS_OK;
   {
+    // Field 0 tells that the record is being read until the read ends.
+    QuarloStatusBar* bar = GetQuarloStatusBar();
+    const wxString shown = bar ? bar->GetFieldText(0) : wxString();
+    struct Restore {
+      QuarloStatusBar* bar;
+      wxString text;
+      ~Restore() {
+        if (bar) bar->SetStatusText(text, 0);
+      }
+    } restore{bar, shown};
+    if (bar) {
+      bar->SetStatusText(wxString::Format(_("Reading: %s"), path), 0);
+      bar->Update();
+    }
     SeismicProgressMonitor monitor(wxString::Format(_("Reading: %s"), path), _("Initializing ..."),
                                    nullptr);
     SEG2_File reader(in.get(), &monitor, false);

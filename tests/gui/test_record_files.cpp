@@ -6,6 +6,8 @@
 
 #include <wx/dirdlg.h>
 #include <wx/filename.h>
+#include <wx/filedlg.h>
+#include <wx/progdlg.h>
 
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <linux/fs.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -98,6 +101,58 @@ std::vector<wxGenericProgressDialog*> ShownProgressDialogs() {
 }
 
 }  // namespace
+
+// What stands on screen when the read of an opened record begins (its progress dialog's first
+// event): whether the file dialog still exists or is shown, and field 0 of the status bar.
+class ReadBegins : public wxEventFilter {
+ public:
+  explicit ReadBegins(QuarloFrame* frame) : frame_(frame) { wxEvtHandler::AddFilter(this); }
+  ~ReadBegins() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (seen || !dynamic_cast<wxGenericProgressDialog*>(event.GetEventObject())) return Event_Skip;
+    seen = true;
+    dialogAlive = fileDialog != nullptr;
+    dialogShown = fileDialog && fileDialog->IsShown();
+    statusText = frame_->GetQuarloStatusBar()->GetFieldText(0);
+    return Event_Skip;
+  }
+  // The file dialog the operator answers: followed until it is destroyed.
+  void Follow(wxFileDialog* dialog) {
+    fileDialog = dialog;
+    dialog->Bind(wxEVT_DESTROY, [this, dialog](wxWindowDestroyEvent& event) {
+      if (event.GetEventObject() == dialog) fileDialog = nullptr;
+      event.Skip();
+    });
+  }
+  bool seen = false, dialogAlive = false, dialogShown = false;
+  wxString statusText;
+  wxFileDialog* fileDialog = nullptr;
+
+ private:
+  QuarloFrame* frame_;
+};
+
+TEST_F(RecordFilesTest, TheFileDialogIsGoneAndTheStatusBarSaysReadingWhenTheReadBegins) {
+  MakeFrame();
+  const std::string record = data + "/READ.SG2";
+  WriteRecordFile(record, 3);
+  {
+    ReadBegins read(frame);
+    wxTEST_DIALOG(Command(wxID_OPEN), ExpectDialog<wxFileDialog>(wxID_OK, [&](wxFileDialog* dialog) {
+                    read.Follow(dialog);
+                    dialog->SetPath(record);
+                    EXPECT_TRUE(RunUntil([&] { return dialog->GetPath() == record; }, 3000));
+                  }));
+    ASSERT_TRUE(read.seen);
+    EXPECT_FALSE(read.dialogAlive) << "the file dialog still exists while the record is read";
+    EXPECT_FALSE(read.dialogShown);
+    EXPECT_EQ(read.statusText, "Reading: " + record);
+  }
+  PumpEvents(30);
+  ASSERT_EQ(Tabs().size(), 1u);
+  EXPECT_FALSE(frame->GetQuarloStatusBar()->GetFieldText(0).StartsWith("Reading"))
+      << "the read's notice ends with the read";
+}
 
 TEST_F(RecordFilesTest, OpenSendsEachFileWhereItBelongs) {
   MakeFrame();
@@ -526,9 +581,16 @@ TEST_F(RecordFilesTest, TheProgressDialogClosesOnEveryWayOut) {
     PumpEvents(300);
     SaveScreenshot(&monitor.dialog, "progress_dialog");
     // An empty message keeps the one shown; 100 percent hides the dialog at once.
+    const auto shown = std::chrono::steady_clock::now();
     EXPECT_TRUE(monitor.Update(60));
     EXPECT_EQ(monitor.dialog.GetMessage(), "Reading trace #10");
     EXPECT_EQ(monitor.dialog.GetValue(), 60);
+    // The next trace's report right after it is not drawn: each drawing waits for the screen.
+    EXPECT_TRUE(monitor.Update(61, "Reading trace #11"));
+    if (std::chrono::steady_clock::now() - shown < SeismicProgressMonitor::kUpdateInterval) {
+      EXPECT_EQ(monitor.dialog.GetValue(), 60);
+      EXPECT_EQ(monitor.dialog.GetMessage(), "Reading trace #10");
+    }
     EXPECT_TRUE(monitor.Update(100, "Reading trace #24"));
     EXPECT_TRUE(ShownProgressDialogs().empty());
   }
