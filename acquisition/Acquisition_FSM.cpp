@@ -131,7 +131,8 @@ void Acquisition_FSM::Run(wxCommandEvent& event) {
     autoArmStopped_ = true;
   } else if (code == EVENT_USER_ARM) {
     autoArmStopped_ = false;
-  } else if (code == EVENT_ARM && autoArmStopped_) {
+  } else if ((code == EVENT_ARM || code == EVENT_EXTERNAL_ARM) && autoArmStopped_) {
+    // After a stop and save only the operator arms again, not the re-arm nor the arm input.
     wxLogMessage("Automatic arm dropped after stop and save");
     return;
   }

@@ -120,6 +120,8 @@ void QuarloFrame::OnNew(wxCommandEvent& event) {
     OpenProject(wxGetCwd(), true);
     return;
   }
+  // Nothing of an earlier survey (a roll-along's rolled channels) carries into this one.
+  cableLayout.StartTraceMap();
   auto* options = new ViewOptions(viewOptions);
   options->Load(GlobalConfig());
   auto* record = new SeismicRecord(&cableLayout, cableLayout.NrOfActiveTraces, false);
