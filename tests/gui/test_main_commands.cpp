@@ -203,6 +203,20 @@ TEST_F(MainCommandsTest, EverySetupCommandSavesAndTellsTheAcquisitionAlsoOnCance
   EXPECT_NE(SettingsBytes().find("Setup client"), std::string::npos);
 }
 
+// A record number set in Preferences names the record the acquisition waits to shoot: the
+// window hears that its record changed, whichever button closed the dialog.
+TEST_F(MainCommandsTest, PreferencesTellTheAcquisitionItsRecordChanged) {
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  for (const int answer : {wxID_OK, wxID_CANCEL}) {
+    SCOPED_TRACE(answer);
+    stateLog.actions.clear();
+    wxTEST_DIALOG(Command(ID_PREFERENCES), ExpectDialog<PreferencesDialog>(answer));
+    PumpEvents(50);
+    EXPECT_EQ(stateLog.Codes(), std::vector<int>{EVENT_RECORD_CHANGED});
+  }
+}
+
 TEST_F(MainCommandsTest, SetupWithoutAWindow) {
   // Sampling turns a common-offset layout into a standard one before the dialog opens.
   frame->cableLayout.MeasureMode = MEASURE_COMMON_OFFSET;
