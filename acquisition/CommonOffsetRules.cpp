@@ -138,7 +138,9 @@ bool CommonOffsetRules::Pre_Arm() {
     return false;
   }
 
-  if (!Controller()->Setup(*Setup())) wxLogMessage("Calling Setup() to set up hardware properties failed");
+  // The shot must sample with the record's own set-up, not whatever was sent since (the noise
+  // monitor's, a board's initialisation): a refused set-up refuses the arm before the window moves.
+  if (!SetupHardwareForArm(*Controller(), *Setup())) return false;
 
   if (paging) {
     // Fewer than N traces follow trace H: page forward until N empty traces do.
@@ -198,7 +200,8 @@ bool CommonOffsetRules::Pre_Save() {
   bool told = false;
   for (unsigned i = 0; i < window.GetCount() && written < active; ++i) {
     Trace& trace = *window.Item(i);
-    if (!trace.MapItem.stack) continue;
+    // An active trace without a shot has nothing to store.
+    if (!trace.MapItem.stack || trace.StackCount == 0) continue;
     trace.SourceLocation = layout->SourceLocation;
     if (trace.WriteTraceFile(window.TraceFilesDirectory, true, &record) != STATUS_OK) {
       result = false;
@@ -212,6 +215,12 @@ bool CommonOffsetRules::Pre_Save() {
     trace.MapItem.stack = false;
     ++written;
     last = i;
+  }
+  if (written == 0 && result) {
+    // No shot in memory: no file is written and the layout stays where it is.
+    wxLogMessage("No shot in the active traces: nothing stored");
+    Repaint();
+    return false;
   }
   record.Modified = false;
 

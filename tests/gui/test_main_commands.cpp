@@ -58,6 +58,13 @@ class MainCommandsTest : public FilesFixture {
 
 }  // namespace
 
+// The same hooks as the program's start-up (ProgramStartUp in test_app_startup.cpp).
+TEST(TestApplication, TheTestApplicationInstallsTheProgramsHooks) {
+  auto* app = dynamic_cast<QuarloTestApp*>(wxApp::GetInstance());
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->MissingServices(), std::vector<std::string>{});
+}
+
 TEST_F(MainCommandsTest, ActionCommandsFeedTheActiveAcquisitionOrStartOne) {
   AcquisitionViewFrame* acquisition = NewAcquisition();
   ASSERT_NE(acquisition, nullptr);
@@ -194,6 +201,20 @@ TEST_F(MainCommandsTest, EverySetupCommandSavesAndTellsTheAcquisitionAlsoOnCance
   }
   // The header's OK wrote its texts into the settings.
   EXPECT_NE(SettingsBytes().find("Setup client"), std::string::npos);
+}
+
+// A record number set in Preferences names the record the acquisition waits to shoot: the
+// window hears that its record changed, whichever button closed the dialog.
+TEST_F(MainCommandsTest, PreferencesTellTheAcquisitionItsRecordChanged) {
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  for (const int answer : {wxID_OK, wxID_CANCEL}) {
+    SCOPED_TRACE(answer);
+    stateLog.actions.clear();
+    wxTEST_DIALOG(Command(ID_PREFERENCES), ExpectDialog<PreferencesDialog>(answer));
+    PumpEvents(50);
+    EXPECT_EQ(stateLog.Codes(), std::vector<int>{EVENT_RECORD_CHANGED});
+  }
 }
 
 TEST_F(MainCommandsTest, SetupWithoutAWindow) {
