@@ -227,10 +227,11 @@ TEST_F(RecordFilesTest, SaveAnswersTheAcquisitionWindowWhateverTabIsActive) {
   RecordViewFrame* tab = dynamic_cast<RecordViewFrame*>(frame->GetActiveChild());
   ASSERT_NE(tab, acquisition);
 
-  // The state machine's save without asking, queued on its window.
+  // The state machine's save without asking, queued on its window with the window as its object.
   auto requestSave = [&](int id, int value) {
     auto* event = new wxCommandEvent(wxEVT_MENU, id);
     event->SetInt(value);
+    event->SetEventObject(acquisition);
     wxQueueEvent(acquisition, event);
     PumpEvents(50);
   };
@@ -319,6 +320,7 @@ TEST_F(RecordFilesTest, AFailedWriteKeepsTheOldFile) {
 
   auto* event = new wxCommandEvent(wxEVT_MENU, wxID_SAVE);
   event->SetInt(1);
+  event->SetEventObject(acquisition);
   wxTEST_DIALOG((wxQueueEvent(acquisition, event), PumpEvents(50)),
                 ExpectMessage(wxID_OK, "Could not open file " + target + " for writing.",
                               "Error [00020011h]"));
