@@ -15,6 +15,7 @@
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/app/ToolbarPixmaps.h"
 #include "gui/record/AcquisitionViewFrame.h"
+#include "gui/record/RecordView.h"
 #include "gui/record/RecordViewFrame.h"
 #include "records/HeaderInfo.h"
 #include "records/SeismicRecord.h"
@@ -154,6 +155,7 @@ QuarloFrame::~QuarloFrame() {
   lcdTimer.Stop();
   wxWindow::UnreserveControlId(lcdTimer.GetId());
   delete monitorTimer;  // when the frame was deleted without Destroy
+  delete shutdownTimer_;
   monitorTimer = nullptr;
 }
 
@@ -409,9 +411,14 @@ void QuarloFrame::OnLcdTimer(wxTimerEvent&) {}
 void QuarloFrame::OnIdleKeepKeyFocus(wxIdleEvent& event) {
   event.Skip();
   // With no tab and the log pane hidden nothing here takes the focus on its own, and the keys
-  // would reach no window: the tabs' area takes it.
+  // would reach no window: the active tab's record view takes it, or the tabs' area.
   if (destroying_ || !IsActive() || wxWindow::FindFocus()) return;
-  if (wxWindow* client = GetClientWindow()) client->SetFocus();
+  auto* tab = dynamic_cast<RecordViewFrame*>(GetActiveChild());
+  if (tab && tab->recordView && !tab->IsBeingDeleted()) {
+    tab->recordView->SetFocus();
+  } else if (wxWindow* client = GetClientWindow()) {
+    client->SetFocus();
+  }
 }
 
 bool QuarloFrame::Destroy() {
@@ -425,6 +432,8 @@ bool QuarloFrame::Destroy() {
   }
   delete monitorTimer;
   monitorTimer = nullptr;
+  delete shutdownTimer_;
+  shutdownTimer_ = nullptr;
   lcdTimer.Stop();
 
   Save(wxConfigBase::Get(false));

@@ -86,6 +86,27 @@ class RealProgram : public ::testing::Test {
     ASSERT_TRUE(Eventually([&] { return Armed(quarlo); }, 20000)) << quarlo.Chain().Say("status");
   }
 
+  // Waits until primary has set board `board` up again after it came back (its data connection
+  // accepted once more than `before` times).
+  void WaitForBoardBack(RealQuarlo& quarlo, int board, size_t before) {
+    const std::string line = "board " + std::to_string(board) + ": data connection accepted";
+    ASSERT_TRUE(Eventually([&] { return quarlo.Chain().Count("boardsim.out", line) > before; }, 30000))
+        << quarlo.Chain().Output("boardsim.out");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  }
+
+  // The boards-offline box: shown, read, screenshot, closed with OK.
+  void ExpectBoardsOfflineBox(RealQuarlo& quarlo, const std::string& screen, int timeoutMs) {
+    const unsigned long box = quarlo.WaitForWindow("Measurement boards are not online", timeoutMs);
+    ASSERT_NE(box, 0u) << Windows(quarlo);
+    quarlo_test::SaveWindowScreenshot(box, screen);
+    EXPECT_EQ(quarlo.DialogText(box),
+              "All measurement boards must be available\nwhen arming the instrument.\n\nMore "
+              "information is available on the About\npage from the Help menu.");
+    ASSERT_TRUE(quarlo.Keys(box, "Return"));
+    ASSERT_TRUE(quarlo.WaitForWindowGone(box));
+  }
+
   // A shot fired into the armed instrument, taken when the boards are idle again.
   void Shot(RealQuarlo& quarlo) {
     const int before = Shots(quarlo);
@@ -140,7 +161,7 @@ TEST_F(RealProgram, F2FromStartUpArmsAndBackspaceDeletesTheLastShot) {
   // F3 saves what is left: the first shot only.
   ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F3"));
   const std::string saved = quarlo.work + "/DAT_0001.sg2";
-  ASSERT_TRUE(quarlo.WaitForFile(saved, 10000)) << quarlo.Output();
+  ASSERT_TRUE(quarlo.WaitForFile(saved, 10000)) << Windows(quarlo);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   auto record = ReadRecord(saved);
   ASSERT_NE(record, nullptr);
@@ -150,4 +171,49 @@ TEST_F(RealProgram, F2FromStartUpArmsAndBackspaceDeletesTheLastShot) {
   }
   ASSERT_TRUE(quarlo.Close(quarlo.MainWindow()));
   EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();
+}
+
+TEST_F(RealProgram, BoardsOfflineAtArmAndLostWhileArmed) {
+  RealQuarlo quarlo("real_boards");
+  StartAll(quarlo);
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+
+  // A board switched off: F2 says so and arms nothing.
+  const std::string accepted = "board 1: data connection accepted";
+  size_t connections = quarlo.Chain().Count("boardsim.out", accepted);
+  ASSERT_EQ(quarlo.Chain().Say("down 1").rfind("ok", 0), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
+  ASSERT_NO_FATAL_FAILURE(ExpectBoardsOfflineBox(quarlo, "real_boards_offline_at_arm", 10000));
+  EXPECT_FALSE(Armed(quarlo));
+
+  // Back: the first shot.
+  ASSERT_EQ(quarlo.Chain().Say("up 1").rfind("ok", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(WaitForBoardBack(quarlo, 1, connections));
+  ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
+  ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
+
+  // Armed for the second, the board goes away: the window says so within seconds and no longer
+  // says armed.
+  ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
+  connections = quarlo.Chain().Count("boardsim.out", accepted);
+  ASSERT_EQ(quarlo.Chain().Say("down 1").rfind("ok", 0), 0u);
+  const auto lost = std::chrono::steady_clock::now();
+  ASSERT_NO_FATAL_FAILURE(ExpectBoardsOfflineBox(quarlo, "real_boards_lost_while_armed", 8000));
+  EXPECT_LT(std::chrono::steady_clock::now() - lost, std::chrono::seconds(8));
+
+  // Back again: the operator arms, and the shot is taken onto the kept stack.
+  ASSERT_EQ(quarlo.Chain().Say("up 1").rfind("ok", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(WaitForBoardBack(quarlo, 1, connections));
+  ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
+  ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F3"));
+  const std::string saved = quarlo.work + "/DAT_0001.sg2";
+  ASSERT_TRUE(quarlo.WaitForFile(saved, 10000)) << Windows(quarlo);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto record = ReadRecord(saved);
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(record->Traces->GetCount(), 28u);
+  EXPECT_EQ(record->Traces->Item(0)->StackCount, 2u) << "the shot before the loss and the one after";
 }
