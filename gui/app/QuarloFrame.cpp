@@ -124,6 +124,8 @@ QuarloFrame::QuarloFrame(wxWindow* parent, wxWindowID id, const wxString& title,
                            wxSize(80, -1), wxTE_MULTILINE | wxTE_READONLY | wxSUNKEN_BORDER | wxHSCROLL,
                            wxDefaultValidator, "text");
   logText->PushEventHandler(new EvtHandler);
+  // The tabs' area has the focus while no tab is open: its keys pass the key filter too.
+  if (wxWindow* client = GetClientWindow()) client->PushEventHandler(new EvtHandler);
   // From here on every log line appears in the pane; the start-up log stays the application's.
   logTarget = new wxLogTextCtrl(logText);
   wxLog::SetActiveTarget(logTarget);
@@ -427,7 +429,7 @@ bool QuarloFrame::Destroy() {
 
   // The key filters, top first: they are ours and die with their windows' handler chains.
   for (wxWindow* window : {static_cast<wxWindow*>(logText), static_cast<wxWindow*>(logWindow),
-                           static_cast<wxWindow*>(this)}) {
+                           static_cast<wxWindow*>(GetClientWindow()), static_cast<wxWindow*>(this)}) {
     if (window && window->GetEventHandler() != window) delete window->PopEventHandler();
   }
   delete monitorTimer;

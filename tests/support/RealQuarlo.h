@@ -88,6 +88,8 @@ class RealQuarlo {
   // Input through XTEST: the window gets the X input focus, then the keys are typed (xdotool key
   // syntax, e.g. "F2", "ctrl+F1", "BackSpace", "alt+y"), `delayMs` apart.
   bool Keys(unsigned long window, const std::string& keys, int delayMs = 100);
+  // Text typed into the window that has the focus (a dialog's field), character by character.
+  bool Type(const std::string& text, int delayMs = 20);
   // A click of `button` at (x, y) inside `window`.
   bool Click(unsigned long window, int x, int y, int button = 1);
 
