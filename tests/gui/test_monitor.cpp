@@ -188,6 +188,21 @@ TEST_F(ExitCommands, TheAutomaticShutdownWaitsForTheQuestionOpenAndThenCloses) {
   EXPECT_EQ(PowerRequest(), "poweroff\n");
 }
 
+TEST_F(ExitCommands, TheAutomaticShutdownClosesAChangedRecordWithoutAQuestion) {
+  // A record window whose record changed since it was opened: Exit would ask whether to save it;
+  // the spent battery closes it as it stands (its file is not touched) and powers off.
+  MakeScriptedFrame(true);
+  auto* record = new SeismicRecord(&frame->cableLayout, 2, false);
+  record->RecordName = "DAT_0042";
+  frame->CreateViewFrame("DAT_0042", record, new ViewOptions(frame->viewOptions), false);
+  record->Modified = true;
+  const wxWeakRef<QuarloFrame> window = frame;
+  NoDialog([&] { Command(ID_AUTO_SHUTDOWN); });
+  EXPECT_TRUE(Closed(window));
+  EXPECT_EQ(PowerRequest(), "poweroff\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/DAT_0042.sg2"));
+}
+
 TEST_F(MonitorInWindow, CountdownStopsAndSavesThenPowersOff) {
   fake_kestrane::Configure([](fake_kestrane::Script& s) {
     s.batteryVoltage = 9.0f;
