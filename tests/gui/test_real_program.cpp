@@ -116,7 +116,12 @@ TEST_F(RealProgram, KeysReachTheMainWindowFromStartUpAfterAClickAndAfterTheLastT
   RealQuarlo quarlo("real_keys");
   StartAll(quarlo);
 
-  // Right after start-up: F11 is Help.
+  // Right after start-up: Ctrl+Space is the File popup, F11 is Help.
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+space"));
+  const unsigned long popup = quarlo.WaitForWindow("");
+  ASSERT_NE(popup, 0u) << "the File popup";
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "Escape"));
+  ASSERT_TRUE(quarlo.WaitForWindowGone(popup));
   ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F11"));
   const unsigned long manual = quarlo.WaitForWindow("Quarlo Manual");
   ASSERT_NE(manual, 0u) << Windows(quarlo);
