@@ -15,6 +15,7 @@
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/app/ToolbarPixmaps.h"
 #include "gui/record/AcquisitionViewFrame.h"
+#include "gui/record/RecordView.h"
 #include "gui/record/RecordViewFrame.h"
 #include "records/HeaderInfo.h"
 #include "records/SeismicRecord.h"
@@ -123,6 +124,8 @@ QuarloFrame::QuarloFrame(wxWindow* parent, wxWindowID id, const wxString& title,
                            wxSize(80, -1), wxTE_MULTILINE | wxTE_READONLY | wxSUNKEN_BORDER | wxHSCROLL,
                            wxDefaultValidator, "text");
   logText->PushEventHandler(new EvtHandler);
+  // The tabs' area has the focus while no tab is open: its keys pass the key filter too.
+  if (wxWindow* client = GetClientWindow()) client->PushEventHandler(new EvtHandler);
   // From here on every log line appears in the pane; the start-up log stays the application's.
   logTarget = new wxLogTextCtrl(logText);
   wxLog::SetActiveTarget(logTarget);
@@ -154,6 +157,7 @@ QuarloFrame::~QuarloFrame() {
   lcdTimer.Stop();
   wxWindow::UnreserveControlId(lcdTimer.GetId());
   delete monitorTimer;  // when the frame was deleted without Destroy
+  delete shutdownTimer_;
   monitorTimer = nullptr;
 }
 
@@ -409,9 +413,14 @@ void QuarloFrame::OnLcdTimer(wxTimerEvent&) {}
 void QuarloFrame::OnIdleKeepKeyFocus(wxIdleEvent& event) {
   event.Skip();
   // With no tab and the log pane hidden nothing here takes the focus on its own, and the keys
-  // would reach no window: the tabs' area takes it.
+  // would reach no window: the active tab's record view takes it, or the tabs' area.
   if (destroying_ || !IsActive() || wxWindow::FindFocus()) return;
-  if (wxWindow* client = GetClientWindow()) client->SetFocus();
+  auto* tab = dynamic_cast<RecordViewFrame*>(GetActiveChild());
+  if (tab && tab->recordView && !tab->IsBeingDeleted()) {
+    tab->recordView->SetFocus();
+  } else if (wxWindow* client = GetClientWindow()) {
+    client->SetFocus();
+  }
 }
 
 bool QuarloFrame::Destroy() {
@@ -420,11 +429,13 @@ bool QuarloFrame::Destroy() {
 
   // The key filters, top first: they are ours and die with their windows' handler chains.
   for (wxWindow* window : {static_cast<wxWindow*>(logText), static_cast<wxWindow*>(logWindow),
-                           static_cast<wxWindow*>(this)}) {
+                           static_cast<wxWindow*>(GetClientWindow()), static_cast<wxWindow*>(this)}) {
     if (window && window->GetEventHandler() != window) delete window->PopEventHandler();
   }
   delete monitorTimer;
   monitorTimer = nullptr;
+  delete shutdownTimer_;
+  shutdownTimer_ = nullptr;
   lcdTimer.Stop();
 
   Save(wxConfigBase::Get(false));

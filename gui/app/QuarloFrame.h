@@ -206,7 +206,16 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   // The exit commands' common path: log, question, close; true when the window closed.
   bool ExitCommand(const char* logLine, const wxString& question, const wxString& caption);
 
+  // The automatic power-off once the countdown ran out: it ends every open dialog as cancelled,
+  // then closes every tab and the window without a question.
+  void ContinueAutoShutdown();
+  // Closes the record windows without a question: records opened from files stay as they are on
+  // disk, the acquisition's stack as its last save left it.
+  void CloseTabsForShutdown();
+
   bool destroying_ = false;
+  bool autoShutdown_ = false;   // the automatic power-off runs
+  wxTimer* shutdownTimer_ = nullptr;  // its next try while dialogs are still open
   enum class CloseState { None, Asking, Requested, Running };
   CloseState closeState_ = CloseState::None;
 

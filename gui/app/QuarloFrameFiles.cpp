@@ -394,7 +394,9 @@ void QuarloFrame::OnCloseAll(wxCommandEvent&) {
 }
 
 void QuarloFrame::OnCloseWindow(wxCloseEvent& event) {
-  if (event.CanVeto()) {
+  if (autoShutdown_) {
+    CloseTabsForShutdown();
+  } else if (event.CanVeto()) {
     for (RecordViewFrame* window : RecordWindows()) {
       if (!CloseViewFrame(window)) {
         event.Veto();

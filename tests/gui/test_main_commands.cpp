@@ -28,6 +28,8 @@
 #include "gui/setup/HeaderInfoDialog.h"
 #include "gui/setup/PreferencesDialog.h"
 #include "records/FirFilter.h"
+#include "acquisition/AcquisitionPrompt.h"
+#include "gui/app/OpenDialogs.h"
 #include "support/FileBytes.h"
 #include "support/MoCatalog.h"
 #include "support/ScopedEnv.h"
@@ -57,6 +59,44 @@ class MainCommandsTest : public FilesFixture {
 };
 
 }  // namespace
+
+// Every message box and question of the acquisition as the program's prompt shows them: modal
+// boxes on the main window, with their captions; a box ended from outside answers No.
+TEST_F(MainCommandsTest, TheAcquisitionsBoxesShowOnTheMainWindow) {
+  struct Box {
+    const char* text;
+    const char* caption;
+    PromptIcon icon;
+    bool question;
+    const char* screen;
+  };
+  const Box boxes[] = {
+      {"Delete last shot?", "Confirm?", PromptIcon::Question, true, "prompt_delete_last_shot"},
+      {"All measurement boards must be available\nwhen arming the instrument.\n\nMore information "
+       "is available on the About\npage from the Help menu.",
+       "Measurement boards are not online", PromptIcon::Error, false, "prompt_boards_offline"},
+      {"End of roll-along. Move receiver array to new position", "Info message",
+       PromptIcon::Information, false, "prompt_end_of_roll_along"},
+      {"Sampling is NOT active!", "Error", PromptIcon::Warning, false, "prompt_sampling_not_active"},
+      {"Error!\nChannel number 30 (trace 2) out of range.\nValid range [1,28]", "Error message",
+       PromptIcon::Error, false, "prompt_channel_out_of_range"},
+  };
+  wxTheApp->SetTopWindow(frame);
+  for (const Box& box : boxes) {
+    SCOPED_TRACE(box.screen);
+    unsigned long shown = 0;
+    frame->CallAfter([&] {
+      shown = SaveScreenshotOfTitled(box.caption, box.screen, 10000);
+      EndOpenDialogs();
+    });
+    if (box.question) {
+      EXPECT_FALSE(CurrentAcquisitionPrompt().AskYesNo(box.text, box.caption));
+    } else {
+      CurrentAcquisitionPrompt().ShowMessage(box.text, box.caption, box.icon);
+    }
+    EXPECT_NE(shown, 0u) << "the box showed";
+  }
+}
 
 // The same hooks as the program's start-up (ProgramStartUp in test_app_startup.cpp).
 TEST(TestApplication, TheTestApplicationInstallsTheProgramsHooks) {

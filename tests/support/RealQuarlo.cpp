@@ -219,8 +219,19 @@ bool RealQuarlo::Close(unsigned long window) {
 
 bool RealQuarlo::Keys(unsigned long window, const std::string& keys, int delayMs) {
   const std::string id = std::to_string(window);
-  return std::system(("xdotool windowfocus --sync " + id + " key --clearmodifiers --delay " +
+  // The program takes a moment to see the focus arrive (a loaded machine): as an operator, the
+  // keys follow a little after the window was given the focus.
+  return std::system(("xdotool windowfocus --sync " + id + " sleep 0.3 key --clearmodifiers --delay " +
                       std::to_string(delayMs) + " " + keys + " >/dev/null 2>&1")
+                         .c_str()) == 0;
+}
+
+bool RealQuarlo::Type(const std::string& text, int delayMs) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
+  return std::system(("xdotool type --delay " + std::to_string(delayMs) + " " + quoted +
+                      " >/dev/null 2>&1")
                          .c_str()) == 0;
 }
 

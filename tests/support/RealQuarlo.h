@@ -23,11 +23,12 @@
 //   quarlo.WriteMachineRegistry(28);                  // optional: the default is written on Start
 //   ASSERT_TRUE(quarlo.StartInstrument({"--boards", "std,std,trig:4"}, 3)) << quarlo.Error();
 //   ASSERT_TRUE(quarlo.Start()) << quarlo.Error();    // the program and its main window
-//   quarlo.Keys(quarlo.MainWindow(), "F2");
-//   const unsigned long box = quarlo.WaitForWindow("Delete", 10000);
+//   quarlo.Keys(quarlo.MainWindow(), "F2");           // a new acquisition; F2 again arms it
+//   quarlo.Chain().Say("fire");                       // boardsim's shot
+//   quarlo.Keys(quarlo.MainWindow(), "BackSpace");
+//   const unsigned long box = quarlo.WaitForWindow("Confirm?", 10000);
 //   EXPECT_EQ(quarlo.DialogText(box), "Delete last shot?");
 //   quarlo.Keys(box, "alt+y");
-//   quarlo.Chain().Say("fire");
 //   EXPECT_TRUE(quarlo.WaitForFile(quarlo.work + "/DAT_0001.sg2", 10000));
 //   quarlo.Close(quarlo.MainWindow());
 //   EXPECT_EQ(quarlo.Wait(20000), 0);
@@ -88,6 +89,8 @@ class RealQuarlo {
   // Input through XTEST: the window gets the X input focus, then the keys are typed (xdotool key
   // syntax, e.g. "F2", "ctrl+F1", "BackSpace", "alt+y"), `delayMs` apart.
   bool Keys(unsigned long window, const std::string& keys, int delayMs = 100);
+  // Text typed into the window that has the focus (a dialog's field), character by character.
+  bool Type(const std::string& text, int delayMs = 20);
   // A click of `button` at (x, y) inside `window`.
   bool Click(unsigned long window, int x, int y, int button = 1);
 
