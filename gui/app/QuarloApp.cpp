@@ -2,6 +2,7 @@
 #include "gui/app/QuarloApp.h"
 
 #include <wx/display.h>
+#include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/msgdlg.h>
@@ -11,6 +12,7 @@
 
 #include "display/StartupPaths.h"
 #include "display/SystemReports.h"
+#include "gui/app/AcquisitionLink.h"
 #include "gui/app/PowerControl.h"
 #include "gui/app/QuarloFrame.h"
 #include "gui/app/Translations.h"
@@ -94,8 +96,18 @@ bool QuarloApp::OnInit() {
   wxFileSystem::AddHandler(new wxArchiveFSHandler);
   SetErrorMessagePresenter(ShowMessageDialog);
   SystemConfig::GetInstance();
+  // A registry without a usable channel count: the boards' own, before the spread is made.
+  AcquisitionLink::TakeInstrumentChannelCount();
   // Ctrl+9 in the header dialog opens the on-screen keyboard.
   HeaderInfoDialog::SetKeyboardFactory([](wxWindow* parent) { return new VirtualKeyboard(parent); });
+
+  // Named relative to the folder the program starts in, before the settings change it.
+  wxString commandLineFile;
+  if (argc > 1) {
+    wxFileName file(argv[1]);
+    file.MakeAbsolute();
+    commandLineFile = file.GetFullPath();
+  }
 
   title = wxString::Format("IVAK %s Version %s", "Quarlo", ProgramVersionText());
   auto* frame = new QuarloFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(800, 600),
@@ -104,6 +116,10 @@ bool QuarloApp::OnInit() {
   SetTopWindow(frame);
 
   PlacePointer(frame);
+  // A file named on the command line opens once the main window runs.
+  if (!commandLineFile.empty()) {
+    frame->CallAfter([frame, commandLineFile] { frame->OpenCommandLineFile(commandLineFile); });
+  }
   return true;
 }
 

@@ -34,6 +34,7 @@ SystemMonitor& QuarloFrame::Monitor() {
 }
 
 void QuarloFrame::OnSystemMonitorTimer(wxTimerEvent&) {
+  ReopenDriverWhenLost();
   AcquisitionViewFrame* acquisition = FindAcquisitionFrame();
   QuarloStatusBar* bar = GetQuarloStatusBar();
 
@@ -70,6 +71,7 @@ void QuarloFrame::OnSystemMonitorTimer(wxTimerEvent&) {
       if (write.text) bar->SetStatusText(*write.text, write.field);
     }
   }
+  ShowConnection(bar);
   for (int i = 0; i < tick.beeps; ++i) wxBell();
   if (tick.stopAndSave && acquisition && acquisition->stateMachine) {
     acquisition->stateMachine->PostEvent(EVENT_STOP_AND_SAVE);

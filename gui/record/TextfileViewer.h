@@ -13,6 +13,8 @@ class TextfileViewer : public wxDialog {
   // `parent` may be null (the dialog is then centred on the screen). A file that cannot be read
   // gives an empty text; the failure goes to the log.
   TextfileViewer(wxWindow* parent, const wxString& path);
+  // Empties the text and hands the freed memory back to the system.
+  ~TextfileViewer() override;
 
   wxString path;
   wxTextCtrl* text;

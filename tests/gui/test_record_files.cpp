@@ -4,6 +4,9 @@
 // close, the working directory and the quick backup.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <wx/dirdlg.h>
 #include <wx/filename.h>
 
@@ -128,7 +131,8 @@ TEST_F(RecordFilesTest, OpenSendsEachFileWhereItBelongs) {
       {data + "/picks.fir", "FIR pick file", "", 0},
       {data + "/acquisition.log", "first line", "", 0},
       {big, nullptr, "Quarlo does not support big endian data.\nFile: " + big, 0},
-      {missing, nullptr, "Could not open file " + missing + " for reading.", 0},
+      {missing, nullptr,
+       "Could not open file " + missing + " for reading.\n" + std::strerror(ENOENT), 0},
       {trace, nullptr, "", 1},
   };
   for (const Case& c : cases) {
@@ -317,10 +321,20 @@ TEST_F(RecordFilesTest, AFailedWriteKeepsTheOldFile) {
   ReadOnlyFolder lock(folder);
   if (!lock.usable()) GTEST_SKIP() << "no way to make a folder read-only here";
 
+  // A save that may not ask leaves the file there alone and takes the next free name, which the
+  // read-only folder refuses with its cause.
   auto* event = new wxCommandEvent(wxEVT_MENU, wxID_SAVE);
   event->SetInt(1);
+  // The cause as the system gives it for this folder (a permission, or an immutable folder).
+  const int refused = open((folder + "/cause").c_str(), O_CREAT | O_WRONLY | O_EXCL, 0644) < 0
+                          ? errno
+                          : 0;
+  ASSERT_NE(refused, 0);
+  const std::string denied = std::string("\n") + std::strerror(refused);
   wxTEST_DIALOG((wxQueueEvent(acquisition, event), PumpEvents(50)),
-                ExpectMessage(wxID_OK, "Could not open file " + target + " for writing.",
+                ExpectMessage(wxID_OK,
+                              "Could not open file " + folder + "/DAT_0009-1.sg2 for writing." +
+                                  denied,
                               "Error [00020011h]"));
   EXPECT_EQ(ReadBytes(target), "the old file");
   EXPECT_EQ(stateLog.actions,
@@ -331,7 +345,7 @@ TEST_F(RecordFilesTest, AFailedWriteKeepsTheOldFile) {
                 ExpectMessage(wxID_YES, "DAT_0009 has not been saved.\nSave before closing?",
                               "Close record"),
                 ExpectMessage(wxID_YES, "File " + target + " already exists. Overwrite?\n"),
-                ExpectMessage(wxID_OK, "Could not open file " + target + " for writing."));
+                ExpectMessage(wxID_OK, "Could not open file " + target + " for writing." + denied));
   EXPECT_EQ(frame->FindAcquisitionFrame(), acquisition);
   EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, 9);
 }
@@ -557,8 +571,9 @@ TEST_F(RecordFilesTest, TheProgressDialogClosesOnEveryWayOut) {
   EXPECT_TRUE(frame->SaveRecord(tab, data + "/copy.sg2", true, false));
   EXPECT_TRUE(ShownProgressDialogs().empty());
   wxTEST_DIALOG(EXPECT_FALSE(frame->SaveRecord(tab, dir + "/no/such/folder/x.sg2", true, false)),
-                ExpectMessage(wxID_OK, "Could not open file " + dir +
-                                           "/no/such/folder/x.sg2 for writing.",
+                ExpectMessage(wxID_OK, "Could not save x.sg2: the folder " + dir +
+                                           "/no/such/folder is not available.\n"
+                                           "The data are kept in memory.",
                               wxString(), [&] { shownWithMessage = !ShownProgressDialogs().empty(); }));
   EXPECT_FALSE(shownWithMessage);
   EXPECT_TRUE(ShownProgressDialogs().empty());

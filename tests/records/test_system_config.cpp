@@ -334,25 +334,25 @@ TEST_F(SystemConfigTest, RecordAndTestFileNames) {
 
   config->RecordNumber = 12;
   EXPECT_EQ(SystemConfig::GetRecordFileName(), "DAT_0012.SG2");
-  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-1.SG2");
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-1.sg2");
 
   // The first free suffix, even with a later one free too.
-  for (int s : {1, 2, 3, 5}) WriteBytes(dir_ + "/TEST_0012-" + std::to_string(s) + ".SG2", "x");
-  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-4.SG2");
+  for (int s : {1, 2, 3, 5}) WriteBytes(dir_ + "/TEST_0012-" + std::to_string(s) + ".sg2", "x");
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-4.sg2");
   EXPECT_EQ(SystemConfig::GetTestLogFileName(), "TEST_0012-1.LOG");
 
   // All nine present: the oldest; on equal times the lower suffix.
   for (int s = 1; s <= 9; ++s) {
-    const std::string name = dir_ + "/TEST_0012-" + std::to_string(s) + ".SG2";
+    const std::string name = dir_ + "/TEST_0012-" + std::to_string(s) + ".sg2";
     WriteBytes(name, "x");
     SetModificationTime(name, 1700000000 + 100 * s);
   }
-  SetModificationTime(dir_ + "/TEST_0012-6.SG2", 1600000000);
-  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-6.SG2");
-  SetModificationTime(dir_ + "/TEST_0012-8.SG2", 1600000000);
-  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-6.SG2");
-  SetModificationTime(dir_ + "/TEST_0012-2.SG2", 1600000000);
-  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-2.SG2");
+  SetModificationTime(dir_ + "/TEST_0012-6.sg2", 1600000000);
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-6.sg2");
+  SetModificationTime(dir_ + "/TEST_0012-8.sg2", 1600000000);
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-6.sg2");
+  SetModificationTime(dir_ + "/TEST_0012-2.sg2", 1600000000);
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-2.sg2");
 
   config->RecordNumber = 10000;
   EXPECT_EQ(SystemConfig::GetRecordFileName(), "DAT_10000.SG2");
