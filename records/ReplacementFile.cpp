@@ -79,11 +79,20 @@ size_t ReplacementFile::OnSysWrite(const void* buffer, size_t size) {
     Fail(EBADF);
     return 0;
   }
-  wxLogNull quiet;  // the cause is reported by the caller, with the file's name
-  errno = 0;
-  const size_t written = wxFileOutputStream::OnSysWrite(buffer, size);
-  if (written != size || m_lasterror != wxSTREAM_NO_ERROR) Fail(errno);
-  return written;
+  // Written here rather than through wxFile, so that a short write (a card filling up) is
+  // followed to the failure that tells why.
+  const char* bytes = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(m_file->fd(), bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Fail(n < 0 ? errno : ENOSPC);
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return done;
 }
 
 bool ReplacementFile::Close() {

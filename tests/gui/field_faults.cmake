@@ -1,0 +1,8 @@
+# Field faults: saves onto cards that are pulled, full or read-only (small file systems in a
+# mount namespace of the test's own), and the built program on an instrument whose server and
+# boards are killed and restarted.
+if(TARGET quarlo_gui)
+  quarlo_add_test(NAME gui_field_media
+                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_field_media.cpp
+                  LIBS quarlo_gui acquisition acq_fake_kestrane quarlo_test_support GUI MOUNTNS)
+endif()
