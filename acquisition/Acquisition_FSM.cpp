@@ -88,7 +88,12 @@ void Acquisition_FSM::PostEvent(wxEventType type, int id, int value) {
   PostEvent(event);
 }
 
-void Acquisition_FSM::PostEvent(const wxCommandEvent& event) { wxQueueEvent(target_, event.Clone()); }
+void Acquisition_FSM::PostEvent(const wxCommandEvent& event) {
+  // The window learns that the request is its state machine's, not a key's or a menu's.
+  wxEvent* queued = event.Clone();
+  if (!queued->GetEventObject()) queued->SetEventObject(target_);
+  wxQueueEvent(target_, queued);
+}
 
 bool Acquisition_FSM::DoAction(int code) {
   wxCommandEvent event = MakeAcquisitionEvent(code);

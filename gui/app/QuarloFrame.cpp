@@ -103,6 +103,7 @@ QuarloFrame::QuarloFrame(wxWindow* parent, wxWindowID id, const wxString& title,
       lcdTimer(this, wxWindow::NewControlId()) {
   Bind(wxEVT_TIMER, &QuarloFrame::OnLcdTimer, this, lcdTimer.GetId());
   Bind(EVT_ACQ_COMMAND, &QuarloFrame::OnAcqCommand, this);
+  Bind(wxEVT_IDLE, &QuarloFrame::OnIdleKeepKeyFocus, this);
   PushEventHandler(new EvtHandler);
 
   SystemConfig* system = SystemConfig::GetInstance();
@@ -420,6 +421,14 @@ void QuarloFrame::OnSashDragged(wxSashEvent& event) {
 void QuarloFrame::OnSize(wxSizeEvent&) { LayoutFrame(); }
 
 void QuarloFrame::OnLcdTimer(wxTimerEvent&) {}
+
+void QuarloFrame::OnIdleKeepKeyFocus(wxIdleEvent& event) {
+  event.Skip();
+  // With no tab and the log pane hidden nothing here takes the focus on its own, and the keys
+  // would reach no window: the tabs' area takes it.
+  if (destroying_ || !IsActive() || wxWindow::FindFocus()) return;
+  if (wxWindow* client = GetClientWindow()) client->SetFocus();
+}
 
 bool QuarloFrame::Destroy() {
   if (destroying_) return wxMDIParentFrame::Destroy();

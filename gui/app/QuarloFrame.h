@@ -117,6 +117,9 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   void OnSize(wxSizeEvent& event);
   void OnUpdateUI(wxUpdateUIEvent& event);
   void OnLcdTimer(wxTimerEvent& event);
+  // Keeps a window of the main window focused while it is the active window, so that the key
+  // hook sees every key: after start-up, after the last tab closed and after a click.
+  void OnIdleKeepKeyFocus(wxIdleEvent& event);
 
   // The command table. The record-file, project and trace-selection handlers are in
   // QuarloFrameFiles.cpp, QuarloFrameProjects.cpp and QuarloFrameTraceSelection.cpp; the

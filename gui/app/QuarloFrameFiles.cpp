@@ -238,15 +238,15 @@ void QuarloFrame::GiveDefaultFileName(SeismicRecord* record) {
 }
 
 RecordViewFrame* QuarloFrame::SaveTarget(const wxCommandEvent& event) {
-  // The state machine queues its save on the acquisition window, from which it rises here: that
-  // window's record is saved and answered whatever tab is active. On GTK the tabs pass events on
-  // through the client window, which does not tell the tab; only the acquisition window asks.
+  // The state machine's save requests carry its acquisition window: that window's record is
+  // saved whatever tab is active. A key or a menu saves the tab it came from, the active one (on
+  // GTK the tabs pass events on through the client window, which does not tell the tab).
+  if (auto* acquisition = dynamic_cast<AcquisitionViewFrame*>(event.GetEventObject())) {
+    return acquisition;
+  }
   auto* from = dynamic_cast<wxWindow*>(event.GetPropagatedFrom());
   for (wxWindow* window = from; window && window != this; window = window->GetParent()) {
     if (auto* tab = dynamic_cast<RecordViewFrame*>(window)) return tab;
-  }
-  if (from && from == GetClientWindow()) {
-    if (AcquisitionViewFrame* acquisition = FindAcquisitionFrame()) return acquisition;
   }
   return dynamic_cast<RecordViewFrame*>(GetActiveChild());
 }

@@ -58,6 +58,13 @@ class MainCommandsTest : public FilesFixture {
 
 }  // namespace
 
+// The same hooks as the program's start-up (ProgramStartUp in test_app_startup.cpp).
+TEST(TestApplication, TheTestApplicationInstallsTheProgramsHooks) {
+  auto* app = dynamic_cast<QuarloTestApp*>(wxApp::GetInstance());
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->MissingServices(), std::vector<std::string>{});
+}
+
 TEST_F(MainCommandsTest, ActionCommandsFeedTheActiveAcquisitionOrStartOne) {
   AcquisitionViewFrame* acquisition = NewAcquisition();
   ASSERT_NE(acquisition, nullptr);

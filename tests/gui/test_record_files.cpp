@@ -231,10 +231,11 @@ TEST_F(RecordFilesTest, SaveAnswersTheAcquisitionWindowWhateverTabIsActive) {
   RecordViewFrame* tab = dynamic_cast<RecordViewFrame*>(frame->GetActiveChild());
   ASSERT_NE(tab, acquisition);
 
-  // The state machine's save without asking, queued on its window.
+  // The state machine's save without asking, queued on its window with the window as its object.
   auto requestSave = [&](int id, int value) {
     auto* event = new wxCommandEvent(wxEVT_MENU, id);
     event->SetInt(value);
+    event->SetEventObject(acquisition);
     wxQueueEvent(acquisition, event);
     PumpEvents(50);
   };
@@ -325,6 +326,7 @@ TEST_F(RecordFilesTest, AFailedWriteKeepsTheOldFile) {
   // read-only folder refuses with its cause.
   auto* event = new wxCommandEvent(wxEVT_MENU, wxID_SAVE);
   event->SetInt(1);
+  event->SetEventObject(acquisition);
   // The cause as the system gives it for this folder (a permission, or an immutable folder).
   const int refused = open((folder + "/cause").c_str(), O_CREAT | O_WRONLY | O_EXCL, 0644) < 0
                           ? errno

@@ -274,13 +274,18 @@ bool RealQuarlo::WaitForWindowGone(unsigned long window, int timeoutMs) const {
 }
 
 std::string RealQuarlo::DialogText(unsigned long window) {
-  // The box's message is selectable text after its buttons: Shift+Tab moves the focus from the
-  // default button onto it, which selects it all (the PRIMARY selection); Tab moves back.
+  // The box's message is selectable text before its buttons: Shift+Tab moves the focus back from
+  // the default button, over the other buttons, onto it, which selects it all (the PRIMARY
+  // selection); as many Tabs move the focus back to where it was.
   std::string text;
   DropPrimarySelection();
-  Keys(window, "shift+Tab");
-  Until([&] { return !(text = PrimarySelection(1000)).empty(); }, 3000, 100);
-  Keys(window, "Tab");
+  int steps = 0;
+  while (text.empty() && steps < 4) {
+    Keys(window, "shift+Tab");
+    ++steps;
+    Until([&] { return !(text = PrimarySelection(500)).empty(); }, 1000, 100);
+  }
+  for (int i = 0; i < steps; ++i) Keys(window, "Tab");
   return text;
 }
 
