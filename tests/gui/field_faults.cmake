@@ -6,3 +6,11 @@ if(TARGET quarlo_gui)
                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_field_media.cpp
                   LIBS quarlo_gui acquisition acq_fake_kestrane quarlo_test_support GUI MOUNTNS)
 endif()
+quarlo_add_real_quarlo_test(NAME gui_real_field_faults
+                            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_field_faults.cpp
+                            LIBS records TIMEOUT 300)
+if(TARGET gui_real_field_faults)
+  target_compile_definitions(gui_real_field_faults PRIVATE
+    QUARLO_PRIMARY_BIN="$<TARGET_FILE:primary>" QUARLO_BOARDSIM_BIN="$<TARGET_FILE:boardsim>"
+    QUARLO_SUSI_DIR="$<TARGET_FILE_DIR:susi>")
+endif()
