@@ -126,19 +126,31 @@ TEST_F(SystemConfigTest, OnlyProjectNumberIsWrittenAndOnlyToTheUserFile) {
   EXPECT_EQ(again.NumberOfChannels, 48);
 }
 
-TEST_F(SystemConfigTest, NumberOfChannelsOnlyWithinOneToSixty) {
+TEST_F(SystemConfigTest, NumberOfChannelsOnlyWithinOneToSixtyElseTheBoards) {
   struct Case {
-    const char* value;
+    const char* line;  // the registry's line, or empty for none
     int channels;
     bool logged;
-  } cases[] = {{"1", 1, false},   {"60", 60, false}, {"26", 26, false}, {"0", 24, true},
-               {"61", 24, true},  {"-12", 24, true}, {"abc", 24, true}, {"4000000000", 24, true}};
+  } cases[] = {{"NumberOfChannels=1", 1, false},     {"NumberOfChannels=60", 60, false},
+               {"NumberOfChannels=26", 26, false},   {"NumberOfChannels=0", 24, true},
+               {"NumberOfChannels=61", 24, true},    {"NumberOfChannels=-12", 24, true},
+               {"NumberOfChannels=abc", 24, true},   {"NumberOfChannels=4000000000", 24, true},
+               {"", 24, true}};
   for (const Case& c : cases) {
-    WriteBytes(MachineFile(), std::string("[Config]\nNumberOfChannels=") + c.value + "\n");
+    WriteBytes(MachineFile(), std::string("[Config]\n") + c.line + "\n");
     settings_test::LogCatcher log;
-    const SystemConfig config;
-    EXPECT_EQ(config.NumberOfChannels, c.channels) << c.value;
-    EXPECT_EQ(log.Contains("NumberOfChannels"), c.logged) << c.value;
+    SystemConfig config;
+    EXPECT_EQ(config.NumberOfChannels, c.channels) << c.line;
+    EXPECT_EQ(log.Contains("NumberOfChannels"), c.logged) << c.line;
+    // Where the registry's count is unusable the boards' is taken, once; a usable one stays.
+    const bool usable = !c.logged;
+    EXPECT_EQ(config.RegistryChannelCountUsable(), usable) << c.line;
+    EXPECT_FALSE(config.TakeInstrumentChannelCount(0)) << c.line;
+    EXPECT_FALSE(config.TakeInstrumentChannelCount(61)) << c.line;
+    EXPECT_EQ(config.TakeInstrumentChannelCount(28), !usable) << c.line;
+    EXPECT_EQ(config.NumberOfChannels, usable ? c.channels : 28) << c.line;
+    EXPECT_FALSE(config.TakeInstrumentChannelCount(36)) << c.line;
+    EXPECT_EQ(config.NumberOfChannels, usable ? c.channels : 28) << c.line;
   }
 }
 
