@@ -50,6 +50,25 @@ wxString Cause(int error) {
   return error != 0 ? "\n" + wxSysErrorMsgStr(error) : wxString();
 }
 
+// While it lives, keeps the last warning or error logged (a reader's reason for refusing a file)
+// and passes every line on to the log target it replaced.
+class ReasonCatcher : public wxLog {
+ public:
+  ReasonCatcher() : previous_(wxLog::SetActiveTarget(this)) {}
+  ~ReasonCatcher() override { wxLog::SetActiveTarget(previous_); }
+  const wxString& Reason() const { return reason_; }
+
+ protected:
+  void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info) override {
+    if (level <= wxLOG_Warning) reason_ = message;
+    if (previous_) previous_->LogRecord(level, message, info);
+  }
+
+ private:
+  wxLog* previous_;
+  wxString reason_;
+};
+
 // The first of "<name>-1.<ext>", "<name>-2.<ext>", ... that does not exist beside `path`;
 // empty when none of them is free.
 wxString NextFreeName(const wxString& path) {
@@ -209,15 +228,19 @@ bool QuarloFrame::OpenSeg2File(const wxString& path) {
   // The reader makes the record's traces from the file: the record starts without any.
   auto record = std::make_unique<SeismicRecord>(path, &cableLayout, 0, false);
   StatusCode status = STATUS_OK;
+  wxString reason;
   {
+    ReasonCatcher catcher;
     SeismicProgressMonitor monitor(wxString::Format(_("Reading: %s"), path), _("Initializing ..."),
                                    nullptr);
     SEG2_File reader(in.get(), &monitor, false);
     status = reader.Read(record.get());
+    reason = catcher.Reason();
   }
   in.reset();
   if (IsErrorStatus(status)) {
-    ShowErrorMessage(status, wxString::Format(_("Error reading file: %s"), path));
+    ShowErrorMessage(status, wxString::Format(_("Error reading file: %s"), path) +
+                                 (reason.empty() ? wxString() : "\n" + reason));
     return false;
   }
   // The traces came from a file: saved again, each keeps the NOTE it was read with instead of

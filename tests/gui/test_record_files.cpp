@@ -550,13 +550,16 @@ TEST_F(RecordFilesTest, TheProgressDialogClosesOnEveryWayOut) {
   }
   EXPECT_TRUE(ShownProgressDialogs().empty());
 
-  // A read that fails: the dialog is gone before the message and after it.
+  // A read that fails: the dialog is gone before the message and after it, which says why.
   const std::string broken = data + "/broken.sg2";
   WriteRecordFile(broken, 6);
   std::filesystem::resize_file(broken, std::filesystem::file_size(broken) / 2);
   bool shownWithMessage = true;
   wxTEST_DIALOG(EXPECT_FALSE(frame->OpenSeg2File(broken)),
-                ExpectMessage(wxID_OK, "Error reading file: " + broken, wxString(),
+                ExpectMessage(wxID_OK,
+                              "Error reading file: " + broken +
+                                  "\nSEG-2: trace 3: bad trace pointer or descriptor block",
+                              wxString(),
                               [&] { shownWithMessage = !ShownProgressDialogs().empty(); }));
   EXPECT_FALSE(shownWithMessage);
   EXPECT_TRUE(ShownProgressDialogs().empty());
