@@ -273,3 +273,33 @@ TEST_F(RealFieldFaults, ASaveKilledInTheMiddleLeavesNoTemporaryFileAfterTheNextS
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RealCommandLine, AFileNamedOnTheCommandLineOpensOrTheProgramSaysWhyNot) {
+  {
+    RealQuarlo quarlo("command_line_text");
+    quarlo_test::WriteBytes(quarlo.work + "/notes.txt", "first line of the notes\nsecond\n");
+    ASSERT_TRUE(quarlo.Start({"notes.txt"})) << quarlo.Error();
+    const unsigned long viewer = quarlo.WaitForWindow("Textfile viewer", 15000);
+    ASSERT_NE(viewer, 0u) << quarlo.Output();
+    ASSERT_TRUE(quarlo.Keys(viewer, "Return"));
+    EXPECT_TRUE(quarlo.WaitForWindowGone(viewer));
+    ASSERT_TRUE(quarlo.Close(quarlo.MainWindow()));
+    EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();
+  }
+  {
+    RealQuarlo quarlo("command_line_missing");
+    ASSERT_TRUE(quarlo.Start({"gone.sg2"})) << quarlo.Error();
+    const unsigned long box = quarlo.WaitForWindow("Error", 15000);
+    ASSERT_NE(box, 0u) << quarlo.Output();
+    EXPECT_EQ(quarlo.DialogText(box), "Could not open file " + quarlo.work +
+                                          "/gone.sg2 for reading.\nNo such file or directory");
+    ASSERT_TRUE(quarlo.Keys(box, "Return"));
+    EXPECT_TRUE(quarlo.WaitForWindowGone(box));
+    ASSERT_TRUE(quarlo.Close(quarlo.MainWindow()));
+    EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();
+  }
+}
+
+}  // namespace

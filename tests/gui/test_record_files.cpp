@@ -309,6 +309,25 @@ TEST_F(RecordFilesTest, SaveAsUnchangedIsByteIdentical) {
   }
 }
 
+TEST_F(RecordFilesTest, ASaveThatMayNotAskTakesTheNextFreeName) {
+  MakeFrame();
+  SetRecordNumber(3);
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  // Another record's files under this record's name and the first free-name candidate.
+  WriteBytes(data + "/DAT_0003.sg2", "another record");
+  WriteBytes(data + "/DAT_0003-1.sg2", "and another");
+  WithoutDialogs([&] { Command(wxID_SAVE, 1); });
+  EXPECT_EQ(ReadBytes(data + "/DAT_0003.sg2"), "another record");
+  EXPECT_EQ(ReadBytes(data + "/DAT_0003-1.sg2"), "and another");
+  ASSERT_TRUE(std::filesystem::exists(data + "/DAT_0003-2.sg2"));
+  EXPECT_EQ(SEG2_File::ProbeByteOrder(wxString::FromUTF8(data + "/DAT_0003-2.sg2")), 1);
+  EXPECT_EQ(acquisition->record->GetFileName(), data + "/DAT_0003-2.sg2");
+  // Saved again (the same record): its own file, no further name.
+  WithoutDialogs([&] { Command(wxID_SAVE, 1); });
+  EXPECT_FALSE(std::filesystem::exists(data + "/DAT_0003-3.sg2"));
+}
+
 TEST_F(RecordFilesTest, AFailedWriteKeepsTheOldFile) {
   MakeFrame();
   const std::string folder = data + "/readonly";
