@@ -100,7 +100,6 @@ void SystemConfig::ReadRegistry() {
   int channels = 24;
   registryChannelCountUsable_ = registry.ReadInt(RegistryKey("NumberOfChannels"), &channels);
   if (!registryChannelCountUsable_) {
-    wxLogMessage("SystemConfig: NumberOfChannels missing or unreadable, using 24");
     channels = 24;
   } else if (channels < 1 || channels > kMaxChannels) {
     wxLogMessage("SystemConfig: NumberOfChannels %d outside 1..%d, using 24", channels,

@@ -131,11 +131,13 @@ TEST_F(SystemConfigTest, NumberOfChannelsOnlyWithinOneToSixtyElseTheBoards) {
     const char* line;  // the registry's line, or empty for none
     int channels;
     bool logged;
-  } cases[] = {{"NumberOfChannels=1", 1, false},     {"NumberOfChannels=60", 60, false},
-               {"NumberOfChannels=26", 26, false},   {"NumberOfChannels=0", 24, true},
-               {"NumberOfChannels=61", 24, true},    {"NumberOfChannels=-12", 24, true},
-               {"NumberOfChannels=abc", 24, true},   {"NumberOfChannels=4000000000", 24, true},
-               {"", 24, true}};
+    bool usable;
+  } cases[] = {{"NumberOfChannels=1", 1, false, true},    {"NumberOfChannels=60", 60, false, true},
+               {"NumberOfChannels=26", 26, false, true},  {"NumberOfChannels=0", 24, true, false},
+               {"NumberOfChannels=61", 24, true, false},  {"NumberOfChannels=-12", 24, true, false},
+               {"NumberOfChannels=abc", 24, true, false},
+               {"NumberOfChannels=4000000000", 24, true, false},
+               {"", 24, false, false}};
   for (const Case& c : cases) {
     WriteBytes(MachineFile(), std::string("[Config]\n") + c.line + "\n");
     settings_test::LogCatcher log;
@@ -143,7 +145,7 @@ TEST_F(SystemConfigTest, NumberOfChannelsOnlyWithinOneToSixtyElseTheBoards) {
     EXPECT_EQ(config.NumberOfChannels, c.channels) << c.line;
     EXPECT_EQ(log.Contains("NumberOfChannels"), c.logged) << c.line;
     // Where the registry's count is unusable the boards' is taken, once; a usable one stays.
-    const bool usable = !c.logged;
+    const bool usable = c.usable;
     EXPECT_EQ(config.RegistryChannelCountUsable(), usable) << c.line;
     EXPECT_FALSE(config.TakeInstrumentChannelCount(0)) << c.line;
     EXPECT_FALSE(config.TakeInstrumentChannelCount(61)) << c.line;
