@@ -33,7 +33,8 @@ int MakeTemporary(const wxString& path, wxString* made) {
   pattern += kTemporarySuffix;
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  const int fd = mkstemps(buffer.data(), static_cast<int>(std::char_traits<char>::length(kTemporarySuffix)));
+  const int suffix = static_cast<int>(std::char_traits<char>::length(kTemporarySuffix));
+  const int fd = mkstemps(buffer.data(), suffix);
   if (fd >= 0) *made = wxString(buffer.data(), wxConvFile);
   return fd;
 }

@@ -36,9 +36,10 @@ int TakeInstrumentChannelCount() {
   const int channels = AcquisitionController::GetInstance()->GetChannelCount();
   if (!system->TakeInstrumentChannelCount(channels)) return 0;
   ShowErrorMessage(ERR_OBJECT_MISSING,
-                   wxString::Format(_("The registry holds no usable channel count (NumberOfChannels).\n"
-                                      "The %d channels the boards report are used."),
-                                    channels));
+                   wxString::Format(
+                       _("The registry holds no usable channel count (NumberOfChannels).\n"
+                         "The %d channels the boards report are used."),
+                       channels));
   return channels;
 }
 

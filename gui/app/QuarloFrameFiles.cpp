@@ -150,8 +150,9 @@ void QuarloFrame::OnNew(wxCommandEvent& event) {
 
   if (cableLayout.MeasureMode == MEASURE_COMMON_OFFSET) {
     if (!EnterWorkingDir()) {
-      ShowErrorMessage(ERR_FILE_NOT_EXISTING, wxString::Format(_("The working directory %s is not available."),
-                                                       WorkingFolder()));
+      ShowErrorMessage(ERR_FILE_NOT_EXISTING,
+                       wxString::Format(_("The working directory %s is not available."),
+                                        WorkingFolder()));
       return;
     }
     cableLayout.ResetTraceMap();
