@@ -152,6 +152,36 @@ TEST_F(FieldMediaTest, TheCardPulledAfterOneSaveAndPutBack) {
   EXPECT_NE(ReadBytes(settingsPath).find("WorkingDir=" + survey), std::string::npos);
 }
 
+TEST_F(FieldMediaTest, AWorkingFolderMissingAtStartIsKeptAndTheOperatorTold) {
+  // The card holding the saved working folder is out when the program starts.
+  const std::string survey = dir + "/card/survey";
+  config->Write("/Settings/WorkingDir", wxString::FromUTF8(survey));
+  config->Flush();
+  wxTEST_DIALOG(MakeFrame(),
+                ExpectMessage(wxID_OK,
+                              "The working directory " + survey +
+                                  " is not available.\nRecords are saved there when it is back.",
+                              "Error [00020000h]"));
+  EXPECT_NE(fs::current_path(), fs::path(survey));
+  SetRecordNumber(4);
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  FillRecord(acquisition->record, 100);
+  wxTEST_DIALOG(Command(wxID_SAVE, 1),
+                ExpectMessage(wxID_OK, "Could not save DAT_0004.sg2: the folder " + survey +
+                                           " is not available.\nThe data are kept in memory."));
+  EXPECT_EQ(FilesNamed(dir, "DAT_0004"), std::vector<std::string>{});
+  // The settings keep the folder chosen, not the one the program was started in.
+  frame->Save(config);
+  EXPECT_NE(ReadBytes(settingsPath).find("WorkingDir=" + survey), std::string::npos);
+
+  // The card is in: the next save lands in the working folder.
+  fs::create_directories(survey);
+  WithoutDialogs([&] { Command(wxID_SAVE, 1); });
+  EXPECT_EQ(FilesNamed(dir, "DAT_0004"), std::vector<std::string>{survey + "/DAT_0004.sg2"});
+  EXPECT_EQ(fs::current_path(), fs::path(survey));
+}
+
 TEST_F(FieldMediaTest, AFullAndAReadOnlyCardNameTheirCause) {
   struct Case {
     const char* name;
