@@ -2,6 +2,7 @@
 #include "gui/app/QuarloApp.h"
 
 #include <wx/display.h>
+#include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/msgdlg.h>
@@ -12,6 +13,7 @@
 #include "acquisition/AcquisitionPrompt.h"
 #include "display/StartupPaths.h"
 #include "display/SystemReports.h"
+#include "gui/app/AcquisitionLink.h"
 #include "gui/app/PowerControl.h"
 #include "gui/app/QuarloFrame.h"
 #include "gui/app/Translations.h"
@@ -146,6 +148,16 @@ bool QuarloApp::OnInit() {
   wxFileSystem::AddHandler(new wxArchiveFSHandler);
   InstallServices();
   SystemConfig::GetInstance();
+  // A registry without a usable channel count: the boards' own, before the spread is made.
+  AcquisitionLink::TakeInstrumentChannelCount();
+
+  // Named relative to the folder the program starts in, before the settings change it.
+  wxString commandLineFile;
+  if (argc > 1) {
+    wxFileName file(argv[1]);
+    file.MakeAbsolute();
+    commandLineFile = file.GetFullPath();
+  }
 
   title = wxString::Format("IVAK %s Version %s", "Quarlo", ProgramVersionText());
   auto* frame = new QuarloFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(800, 600),
@@ -154,6 +166,10 @@ bool QuarloApp::OnInit() {
   SetTopWindow(frame);
 
   PlacePointer(frame);
+  // A file named on the command line opens once the main window runs.
+  if (!commandLineFile.empty()) {
+    frame->CallAfter([frame, commandLineFile] { frame->OpenCommandLineFile(commandLineFile); });
+  }
   return true;
 }
 

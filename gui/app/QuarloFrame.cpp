@@ -11,13 +11,16 @@
 #include "display/StartupPaths.h"
 #include "gui/app/AcquisitionLink.h"
 #include "gui/app/EvtHandler.h"
+#include "gui/app/LogPane.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/app/ToolbarPixmaps.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "gui/record/RecordView.h"
 #include "gui/record/RecordViewFrame.h"
+#include "records/ErrorMessage.h"
 #include "records/HeaderInfo.h"
+#include "records/ReplacementFile.h"
 #include "records/SeismicRecord.h"
 #include "records/SystemConfig.h"
 
@@ -110,6 +113,19 @@ QuarloFrame::QuarloFrame(wxWindow* parent, wxWindowID id, const wxString& title,
   pageSetupData.SetMarginBottomRight(wxPoint(0, 10));
 
   Load(wxConfigBase::Get(false));
+  // Temporary files of saves that a kill or a power cut interrupted.
+  ReplacementFile::RemoveLeftovers(WorkingFolder());
+  if (workingDirMissing) {
+    const wxString missing = WorkingFolder();
+    CallAfter([this, missing] {
+      if (workingDirMissing) {
+        ShowErrorMessage(ERR_FILE_NOT_EXISTING,
+                         wxString::Format(_("The working directory %s is not available.\n"
+                                            "Records are saved there when it is back."),
+                                          missing));
+      }
+    });
+  }
 
   logWindow = new wxSashLayoutWindow(this, ID_LOG_WINDOW, wxDefaultPosition, wxDefaultSize,
                                      wxNO_BORDER | wxSW_3D | wxCLIP_CHILDREN, "layoutWindow");
@@ -127,7 +143,7 @@ QuarloFrame::QuarloFrame(wxWindow* parent, wxWindowID id, const wxString& title,
   // The tabs' area has the focus while no tab is open: its keys pass the key filter too.
   if (wxWindow* client = GetClientWindow()) client->PushEventHandler(new EvtHandler);
   // From here on every log line appears in the pane; the start-up log stays the application's.
-  logTarget = new wxLogTextCtrl(logText);
+  logTarget = new LogPane(logText);
   wxLog::SetActiveTarget(logTarget);
 
   CreateMenuBar();

@@ -59,6 +59,10 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   // window unless the instrument is armed or the operator keeps it; true when it was closed (the
   // window is gone then).
   bool OpenSeg2File(const wxString& path);
+  // Opens a file as Open does once it is chosen: a project, a SEG-2 record or a text file.
+  void OpenPath(const wxString& path);
+  // The file named on the program's command line (absolute): opened, or a message says why not.
+  void OpenCommandLineFile(const wxString& path);
   bool SaveRecord(RecordViewFrame* window, const wxString& path, bool overwriteWithoutAsking,
                   bool exportProject);
   bool CloseViewFrame(RecordViewFrame* window);
@@ -191,6 +195,12 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   RecordViewFrame* SaveTarget(const wxCommandEvent& event);
   // Gives a record that was never saved its name in the working directory: DAT_nnnn.sg2.
   void GiveDefaultFileName(SeismicRecord* record);
+  // Opens the driver again when its connection to the acquisition server was lost or never
+  // made, unless an acquisition is armed or busy; the status bar's GPS field says while the
+  // server is out of reach and for a few ticks once it is back.
+  void ReopenDriverWhenLost();
+  void ShowConnection(QuarloStatusBar* bar);
+  int connectionNoticeTicks_ = 0;  // ticks the "connected" notice stays up
   // The trace-files directory of a project file, kept inside the project's folder.
   void FindTraceFilesDirectory(const wxString& projectFile);
   // Queues an acquisition event to the acquisition window when it is the active child.

@@ -37,6 +37,7 @@ SystemMonitor& QuarloFrame::Monitor() {
 }
 
 void QuarloFrame::OnSystemMonitorTimer(wxTimerEvent&) {
+  ReopenDriverWhenLost();
   AcquisitionViewFrame* acquisition = FindAcquisitionFrame();
   QuarloStatusBar* bar = GetQuarloStatusBar();
 
@@ -73,6 +74,7 @@ void QuarloFrame::OnSystemMonitorTimer(wxTimerEvent&) {
       if (write.text) bar->SetStatusText(*write.text, write.field);
     }
   }
+  ShowConnection(bar);
   for (int i = 0; i < tick.beeps; ++i) wxBell();
   // Armed on boards that went away: the window must not go on saying armed.
   if (tick.boardsLost && acquisition && acquisition->stateMachine &&

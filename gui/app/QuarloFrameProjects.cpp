@@ -269,7 +269,7 @@ bool QuarloFrame::SaveTraceFiles(RecordViewFrame* window, const wxString& direct
       // Each file under the trace's own number, through a temporary file that replaces it only
       // when the whole trace was written.
       const wxString path = directory + "/" + ProjectFiles::TraceFileName(trace->Number);
-      const std::unique_ptr<wxTempFileOutputStream> out = SEG2Codec::OpenReplacement(path);
+      const std::unique_ptr<ReplacementFile> out = SEG2Codec::OpenReplacement(path);
       if (!out->IsOk()) {
         wxLogError("allocating output file stream failed");
         status = WARN_SAVE_CANCELLED;

@@ -5,6 +5,8 @@
 #include <wx/log.h>
 #include <wx/sizer.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -53,4 +55,11 @@ TextfileViewer::TextfileViewer(wxWindow* parent, const wxString& path, const wxS
   grid->Fit(this);
   grid->SetSizeHints(this);
   Centre(wxBOTH);
+}
+
+TextfileViewer::~TextfileViewer() {
+  // The text control's buffer and layout of a large file are freed here, not when the toolkit
+  // gets round to the children, so that trimming the heap can give them back.
+  if (text) text->ChangeValue(wxEmptyString);
+  malloc_trim(0);
 }

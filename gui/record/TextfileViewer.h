@@ -18,6 +18,8 @@ class TextfileViewer : public wxDialog {
   // Shows text held in memory (bytes as a file would hold them) under the name `path`, which is
   // not read.
   TextfileViewer(wxWindow* parent, const wxString& path, const std::string& bytes);
+  // Empties the text and hands the freed memory back to the system.
+  ~TextfileViewer() override;
 
   wxString path;
   wxTextCtrl* text;

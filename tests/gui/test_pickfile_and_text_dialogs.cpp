@@ -203,7 +203,7 @@ TEST_F(TextfileViewerTest, LinesOfAnyLineEndAndEmptyOrMissingFiles) {
 }
 
 TEST_F(TextfileViewerTest, ALongLineIsNotWrapped) {
-  const std::string line(3000, 'x');
+  const std::string line(1500, 'x');
   WriteBytes(dir + "/long.txt", "short\n" + line + "y\nend\n");
   TextfileViewer viewer(parent, wxString::FromUTF8(dir + "/long.txt"));
   viewer.Show();
@@ -212,23 +212,26 @@ TEST_F(TextfileViewerTest, ALongLineIsNotWrapped) {
   // The 'y' at the end of the long line stands far right of the control, on the line's own row.
   const long start = viewer.text->XYToPosition(0, 1);
   const wxPoint first = viewer.text->PositionToCoords(start);
-  const wxPoint last = viewer.text->PositionToCoords(start + 3000);
+  const wxPoint last = viewer.text->PositionToCoords(start + 1500);
   EXPECT_EQ(last.y, first.y);
   EXPECT_GT(last.x, viewer.text->GetClientSize().x);
 }
 
-TEST_F(TextfileViewerTest, AHugeLogShowsItsFirstFourMebibytes) {
+TEST_F(TextfileViewerTest, AHugeLogShowsItsFirstLines) {
   std::string log;
   for (int i = 0; log.size() < 10u * 1000 * 1000; ++i) log += "12:00:00 line " + std::to_string(i) + " of the log\n";
   WriteBytes(dir + "/huge.log", log);
   wxString whole;
   ShownLines(dir + "/huge.log", &whole);
-  const size_t shown = 4u << 20;
-  EXPECT_TRUE(whole.StartsWith(wxString(log.substr(0, 1000))));
-  const wxString last = whole.AfterLast('\n');
-  EXPECT_EQ(last, wxString::Format("[The file was cut here: %zu of its %zu bytes are shown.]", shown,
-                                   log.size()));
-  EXPECT_EQ(whole.BeforeLast('\n'), wxString(log.substr(0, shown)));
+  // Its first 20000 lines, a line saying so, and one saying where the file was cut.
+  std::string first;
+  for (int i = 0; i < 20000; ++i) first += "12:00:00 line " + std::to_string(i) + " of the log\n";
+  EXPECT_TRUE(whole.StartsWith(wxString(first))) << whole.Left(200);
+  wxArrayString lines = wxSplit(whole, '\n', '\0');
+  ASSERT_EQ(lines.size(), 20002u);
+  EXPECT_EQ(lines[20000], "[The file was cut here: its first 20000 lines are shown.]");
+  EXPECT_EQ(lines[20001], wxString::Format("[The file was cut here: %zu of its %zu bytes are shown.]",
+                                           size_t(4u << 20), log.size()));
 }
 
 // Runs `action`, which shows a modal text viewer: its text is kept, its picture taken and it

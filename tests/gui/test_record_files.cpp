@@ -4,6 +4,9 @@
 // close, the working directory and the quick backup.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <wx/dirdlg.h>
 #include <wx/filename.h>
 #include <wx/filedlg.h>
@@ -183,7 +186,8 @@ TEST_F(RecordFilesTest, OpenSendsEachFileWhereItBelongs) {
       {data + "/picks.fir", "FIR pick file", "", 0},
       {data + "/acquisition.log", "first line", "", 0},
       {big, nullptr, "Quarlo does not support big endian data.\nFile: " + big, 0},
-      {missing, nullptr, "Could not open file " + missing + " for reading.", 0},
+      {missing, nullptr,
+       "Could not open file " + missing + " for reading.\n" + std::strerror(ENOENT), 0},
       {trace, nullptr, "", 1},
   };
   for (const Case& c : cases) {
@@ -360,6 +364,25 @@ TEST_F(RecordFilesTest, SaveAsUnchangedIsByteIdentical) {
   }
 }
 
+TEST_F(RecordFilesTest, ASaveThatMayNotAskTakesTheNextFreeName) {
+  MakeFrame();
+  SetRecordNumber(3);
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  // Another record's files under this record's name and the first free-name candidate.
+  WriteBytes(data + "/DAT_0003.sg2", "another record");
+  WriteBytes(data + "/DAT_0003-1.sg2", "and another");
+  WithoutDialogs([&] { Command(wxID_SAVE, 1); });
+  EXPECT_EQ(ReadBytes(data + "/DAT_0003.sg2"), "another record");
+  EXPECT_EQ(ReadBytes(data + "/DAT_0003-1.sg2"), "and another");
+  ASSERT_TRUE(std::filesystem::exists(data + "/DAT_0003-2.sg2"));
+  EXPECT_EQ(SEG2_File::ProbeByteOrder(wxString::FromUTF8(data + "/DAT_0003-2.sg2")), 1);
+  EXPECT_EQ(acquisition->record->GetFileName(), data + "/DAT_0003-2.sg2");
+  // Saved again (the same record): its own file, no further name.
+  WithoutDialogs([&] { Command(wxID_SAVE, 1); });
+  EXPECT_FALSE(std::filesystem::exists(data + "/DAT_0003-3.sg2"));
+}
+
 TEST_F(RecordFilesTest, AFailedWriteKeepsTheOldFile) {
   MakeFrame();
   const std::string folder = data + "/readonly";
@@ -373,11 +396,21 @@ TEST_F(RecordFilesTest, AFailedWriteKeepsTheOldFile) {
   ReadOnlyFolder lock(folder);
   if (!lock.usable()) GTEST_SKIP() << "no way to make a folder read-only here";
 
+  // A save that may not ask leaves the file there alone and takes the next free name, which the
+  // read-only folder refuses with its cause.
   auto* event = new wxCommandEvent(wxEVT_MENU, wxID_SAVE);
   event->SetInt(1);
   event->SetEventObject(acquisition);
+  // The cause as the system gives it for this folder (a permission, or an immutable folder).
+  const int refused = open((folder + "/cause").c_str(), O_CREAT | O_WRONLY | O_EXCL, 0644) < 0
+                          ? errno
+                          : 0;
+  ASSERT_NE(refused, 0);
+  const std::string denied = std::string("\n") + std::strerror(refused);
   wxTEST_DIALOG((wxQueueEvent(acquisition, event), PumpEvents(50)),
-                ExpectMessage(wxID_OK, "Could not open file " + target + " for writing.",
+                ExpectMessage(wxID_OK,
+                              "Could not open file " + folder + "/DAT_0009-1.sg2 for writing." +
+                                  denied,
                               "Error [00020011h]"));
   EXPECT_EQ(ReadBytes(target), "the old file");
   EXPECT_EQ(stateLog.actions,
@@ -388,7 +421,7 @@ TEST_F(RecordFilesTest, AFailedWriteKeepsTheOldFile) {
                 ExpectMessage(wxID_YES, "DAT_0009 has not been saved.\nSave before closing?",
                               "Close record"),
                 ExpectMessage(wxID_YES, "File " + target + " already exists. Overwrite?\n"),
-                ExpectMessage(wxID_OK, "Could not open file " + target + " for writing."));
+                ExpectMessage(wxID_OK, "Could not open file " + target + " for writing." + denied));
   EXPECT_EQ(frame->FindAcquisitionFrame(), acquisition);
   EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, 9);
 }
@@ -603,13 +636,16 @@ TEST_F(RecordFilesTest, TheProgressDialogClosesOnEveryWayOut) {
   }
   EXPECT_TRUE(ShownProgressDialogs().empty());
 
-  // A read that fails: the dialog is gone before the message and after it.
+  // A read that fails: the dialog is gone before the message and after it, which says why.
   const std::string broken = data + "/broken.sg2";
   WriteRecordFile(broken, 6);
   std::filesystem::resize_file(broken, std::filesystem::file_size(broken) / 2);
   bool shownWithMessage = true;
   wxTEST_DIALOG(EXPECT_FALSE(frame->OpenSeg2File(broken)),
-                ExpectMessage(wxID_OK, "Error reading file: " + broken, wxString(),
+                ExpectMessage(wxID_OK,
+                              "Error reading file: " + broken +
+                                  "\nSEG-2: trace 3: bad trace pointer or descriptor block",
+                              wxString(),
                               [&] { shownWithMessage = !ShownProgressDialogs().empty(); }));
   EXPECT_FALSE(shownWithMessage);
   EXPECT_TRUE(ShownProgressDialogs().empty());
@@ -626,8 +662,9 @@ TEST_F(RecordFilesTest, TheProgressDialogClosesOnEveryWayOut) {
   EXPECT_TRUE(frame->SaveRecord(tab, data + "/copy.sg2", true, false));
   EXPECT_TRUE(ShownProgressDialogs().empty());
   wxTEST_DIALOG(EXPECT_FALSE(frame->SaveRecord(tab, dir + "/no/such/folder/x.sg2", true, false)),
-                ExpectMessage(wxID_OK, "Could not open file " + dir +
-                                           "/no/such/folder/x.sg2 for writing.",
+                ExpectMessage(wxID_OK, "Could not save x.sg2: the folder " + dir +
+                                           "/no/such/folder is not available.\n"
+                                           "The data are kept in memory.",
                               wxString(), [&] { shownWithMessage = !ShownProgressDialogs().empty(); }));
   EXPECT_FALSE(shownWithMessage);
   EXPECT_TRUE(ShownProgressDialogs().empty());
