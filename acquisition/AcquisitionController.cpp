@@ -3,6 +3,7 @@
 #include "acquisition/AcquisitionController.h"
 
 #include <wx/intl.h>
+#include <wx/log.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +43,30 @@ AcquisitionController* AcquisitionController::GetInstance() {
   controller->DriverOpen = openDeviceDriver();
   if (controller->DriverOpen) setPowerSave(true);
   return controller;
+}
+
+AcquisitionController::Connection AcquisitionController::CheckConnection() {
+  // A server that answers never gives version 0.0.0.0: that is the library's neutral answer.
+  auto answers = [] {
+    int v[4] = {0, 0, 0, 0};
+    getDriverVersionArray(v);
+    return (v[0] | v[1] | v[2] | v[3]) != 0;
+  };
+  if (DriverOpen) {
+    if (answers()) return Connection::Open;
+    wxLogMessage("No answer from the acquisition server: connecting again");
+    DriverOpen = false;
+    closeDeviceDriver();
+  }
+  if (!openDeviceDriver()) return Connection::Closed;
+  if (!answers()) {
+    closeDeviceDriver();
+    return Connection::Closed;
+  }
+  DriverOpen = true;
+  setPowerSave(true);
+  wxLogMessage("Connected to the acquisition server");
+  return Connection::Reopened;
 }
 
 void AcquisitionController::DestroyInstanceForTests() {

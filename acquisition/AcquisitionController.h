@@ -18,8 +18,8 @@ class SeismicRecord;
 
 class AcquisitionController {
  public:
-  // The controller, made on the first call, which also opens the driver (once for the life of
-  // the process) and, when that succeeded, switches power save on.
+  // The controller, made on the first call, which also opens the driver and, when that
+  // succeeded, switches power save on. CheckConnection opens it again when it is lost.
   static AcquisitionController* GetInstance();
   // Test hook: deletes the controller and forgets the external-arm sink, so that the next
   // GetInstance makes a fresh one (simulated data off, the driver opened again).
@@ -31,6 +31,17 @@ class AcquisitionController {
 
   // Simulated data are on or the driver is open: operations reach the driver library.
   bool IsAvailable() const { return Simulated || DriverOpen; }
+
+  // What CheckConnection found.
+  enum class Connection { Open, Reopened, Closed };
+  // Asks the acquisition server for its version. With no answer the connection is lost (the
+  // server restarted) or was never made (it started after the program): the driver is closed
+  // and opened again. Open when it answered, Reopened when a new connection answers now, Closed
+  // when the server cannot be reached. The library never reconnects by itself; call this only
+  // while nothing is armed or transferring (GUI thread).
+  Connection CheckConnection();
+  // The channel count the boards report (0 to 60); 0 without an open driver.
+  int GetChannelCount() { return DriverOpen ? ChannelCount() : 0; }
 
   // Versions, boards, power and GPS. Neutral values: "Not available", "Not installed", 0,
   // empty texts, false, 99.9 V.
@@ -146,6 +157,8 @@ class AcquisitionController {
   // The channel count of the instrument, 0 to 60.
   int ChannelCount();
   void Sleep(int ms);
+  // Frees the last shot's samples; it can no longer be taken off the stack.
+  void ReleaseRawBuffer();
 
   std::function<void(int)> sleep_;
   int stackedChannels_ = 0;  // channels in the buffer when the last shot was stacked

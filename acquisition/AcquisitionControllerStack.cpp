@@ -111,7 +111,8 @@ bool AcquisitionController::TransferData() {
     }
     needed = static_cast<uint64_t>(size);
   }
-  if (RawBuffer && RawBufferSize < needed) {
+  // The buffer has the size of the set-up in use: a smaller shot does not keep a larger one.
+  if (RawBuffer && RawBufferSize != needed) {
     std::free(RawBuffer);
     RawBuffer = nullptr;
     RawBufferSize = 0;
@@ -183,10 +184,22 @@ bool AcquisitionController::DeleteFromStack(TraceArray& traces) {
   return handled;
 }
 
-void AcquisitionController::SetRecord(const AcquisitionSetup& setup, SeismicRecord* record) {
+void AcquisitionController::SetRecord(const AcquisitionSetup& /*setup*/, SeismicRecord* record) {
   Record = record;
-  SavedStack.Resize(record ? record->Traces->GetCount() : 0, setup.NoOfSamples);
+  // Only preview stacking uses the saved stack, and SaveStack sizes it to the record it copies:
+  // a new record starts without one.
+  SavedStack.Clear();
   ShotCount = 0;
+  // A record without stacked data has no shot to take off: the last shot's samples are not
+  // kept for it (the next transfer allocates them again).
+  if (!record || record->Traces->IsClear()) ReleaseRawBuffer();
+}
+
+void AcquisitionController::ReleaseRawBuffer() {
+  std::free(RawBuffer);
+  RawBuffer = nullptr;
+  RawBufferSize = 0;
+  LastShotDeletable = false;
 }
 
 void AcquisitionController::SaveStack(TraceArray& traces) {

@@ -88,7 +88,12 @@ void Acquisition_FSM::PostEvent(wxEventType type, int id, int value) {
   PostEvent(event);
 }
 
-void Acquisition_FSM::PostEvent(const wxCommandEvent& event) { wxQueueEvent(target_, event.Clone()); }
+void Acquisition_FSM::PostEvent(const wxCommandEvent& event) {
+  // The window learns that the request is its state machine's, not a key's or a menu's.
+  wxEvent* queued = event.Clone();
+  if (!queued->GetEventObject()) queued->SetEventObject(target_);
+  wxQueueEvent(target_, queued);
+}
 
 bool Acquisition_FSM::DoAction(int code) {
   wxCommandEvent event = MakeAcquisitionEvent(code);
@@ -131,7 +136,8 @@ void Acquisition_FSM::Run(wxCommandEvent& event) {
     autoArmStopped_ = true;
   } else if (code == EVENT_USER_ARM) {
     autoArmStopped_ = false;
-  } else if (code == EVENT_ARM && autoArmStopped_) {
+  } else if ((code == EVENT_ARM || code == EVENT_EXTERNAL_ARM) && autoArmStopped_) {
+    // After a stop and save only the operator arms again, not the re-arm nor the arm input.
     wxLogMessage("Automatic arm dropped after stop and save");
     return;
   }

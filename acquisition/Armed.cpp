@@ -1,6 +1,7 @@
 // The ARMED state.
 #include "acquisition/Armed.h"
 
+#include <wx/intl.h>
 #include <wx/log.h>
 
 #include "acquisition/AcquisitionController.h"
@@ -49,6 +50,13 @@ int Armed::DoAction(wxCommandEvent& event) {
       KillThread();
       Controller().Disarm();
       return SaveStack();
+    case EVENT_BOARDS_OFFLINE:
+      // The boards went away: they come back unarmed, so the window no longer says armed. The
+      // stack in memory stays; the operator arms again once they are back.
+      KillThread();
+      Controller().Disarm();
+      ShowBoardsOffline(_("ERROR: Boards offline!"));
+      return Rest();
     case EVENT_TEST_SIGNAL:
       KillThread();
       Controller().Simulated = true;

@@ -1,12 +1,19 @@
 // The common-offset survey's hooks, position selection and layout reload.
 #include "acquisition/CommonOffsetRules.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/intl.h>
+#include <wx/filefn.h>
 #include <wx/log.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionEvents.h"
+#include "acquisition/AcquisitionPrompt.h"
 #include "records/CableLayout.h"
 #include "records/SeismicRecord.h"
 #include "records/SeismicRecordManager.h"
@@ -16,6 +23,60 @@ namespace {
 
 // The window's highest trace-file number.
 uint32_t Highest(const TraceArray& traces) { return static_cast<uint32_t>(traces.TraceFileCount); }
+
+// False, with the operator told, when trace-file number `last` would pass the project's limit:
+// past it the files are neither read back nor kept apart.
+bool WithinProjectLimit(unsigned long long last, uint32_t highest) {
+  if (last <= TraceArray::MaxTraceFiles) return true;
+  wxLogMessage("Trace %llu would pass the project's limit of %u trace files (%u stored)", last,
+               TraceArray::MaxTraceFiles, highest);
+  CurrentAcquisitionPrompt().ShowMessage(
+      wxString::Format(_("The project holds %u trace files; one project can hold no more than "
+                         "%u.\nPlease start a new project."),
+                       highest, TraceArray::MaxTraceFiles),
+      _("Project Max Number of Traces Reached"), PromptIcon::Error);
+  return false;
+}
+
+// The cause of a failed file-system call, as the system words it.
+wxString SystemCause(int error) { return wxString::FromUTF8(std::strerror(error)); }
+
+// The trace-files folder, made again when it has gone (a card taken out, a folder deleted):
+// only the folder itself, never the folders above it, so that a project folder that is gone is
+// not made up somewhere else. False, with the operator told the folder and the cause, when it
+// is not there and cannot be made.
+bool TraceFolderReady(const wxString& directory) {
+  wxString cause;
+  if (directory.empty()) {
+    cause = _("The project has no trace folder.");
+  } else if (wxDirExists(directory)) {
+    return true;
+  } else if (::mkdir(static_cast<const char*>(directory.fn_str()), 0777) == 0) {
+    wxLogMessage("Trace folder %s was missing: made again", directory);
+    return true;
+  } else {
+    cause = SystemCause(errno);
+  }
+  wxLogMessage("Trace folder %s cannot be made: %s", directory, cause);
+  CurrentAcquisitionPrompt().ShowMessage(
+      wxString::Format(_("The trace folder\n%s\nis missing and cannot be made:\n%s\n\n"
+                         "The shot stays in memory."),
+                       directory, cause),
+      _("Storing traces failed"), PromptIcon::Error);
+  return false;
+}
+
+// Tells the operator which trace file could not be written, with the folder's cause when the
+// folder itself refuses.
+void ShowTraceFileFailure(const wxString& directory, uint32_t number) {
+  const wxString path = directory + wxString::Format("/TRACE_%05u.trc", number);
+  wxString text = wxString::Format(_("Trace file\n%s\ncould not be written."), path);
+  if (::access(static_cast<const char*>(directory.fn_str()), W_OK | X_OK) != 0) {
+    text += "\n" + SystemCause(errno);
+  }
+  text += "\n\n" + wxString(_("The shot stays in memory."));
+  CurrentAcquisitionPrompt().ShowMessage(text, _("Storing traces failed"), PromptIcon::Error);
+}
 
 }  // namespace
 
@@ -71,8 +132,15 @@ bool CommonOffsetRules::Pre_Arm() {
     if (number == highest) break;
   }
   const bool paging = record.SelectedPosition == 0 && c > 0 && size - active - 1 < c;
+  // A new position is numbered after the newest stored trace; a selected one is stored again.
+  if (record.SelectedPosition == 0 &&
+      !WithinProjectLimit(static_cast<unsigned long long>(highest) + active, highest)) {
+    return false;
+  }
 
-  if (!Controller()->Setup(*Setup())) wxLogMessage("Calling Setup() to set up hardware properties failed");
+  // The shot must sample with the record's own set-up, not whatever was sent since (the noise
+  // monitor's, a board's initialisation): a refused set-up refuses the arm before the window moves.
+  if (!SetupHardwareForArm(*Controller(), *Setup())) return false;
 
   if (paging) {
     // Fewer than N traces follow trace H: page forward until N empty traces do.
@@ -113,15 +181,33 @@ bool CommonOffsetRules::Pre_Save() {
   const unsigned active = layout ? layout->NrOfActiveTraces : 0;
   bool result = true;
 
+  // Nothing is written when a trace would pass the project's limit or the folder is gone for
+  // good: the shot stays in memory.
+  uint32_t largest = 0;
+  for (unsigned i = 0, n = 0; i < window.GetCount() && n < active; ++i) {
+    const Trace& trace = *window.Item(i);
+    if (!trace.MapItem.stack) continue;
+    largest = std::max(largest, trace.Number);
+    ++n;
+  }
+  if (!WithinProjectLimit(largest, Highest(window)) ||
+      !TraceFolderReady(window.TraceFilesDirectory)) {
+    return false;
+  }
+
   unsigned written = 0;
   unsigned last = 0;
+  bool told = false;
   for (unsigned i = 0; i < window.GetCount() && written < active; ++i) {
     Trace& trace = *window.Item(i);
-    if (!trace.MapItem.stack) continue;
+    // An active trace without a shot has nothing to store.
+    if (!trace.MapItem.stack || trace.StackCount == 0) continue;
     trace.SourceLocation = layout->SourceLocation;
     if (trace.WriteTraceFile(window.TraceFilesDirectory, true, &record) != STATUS_OK) {
       result = false;
       wxLogMessage("Writing trace %d to file failed", static_cast<int>(trace.Number));
+      if (!told) ShowTraceFileFailure(window.TraceFilesDirectory, trace.Number);
+      told = true;
       continue;
     }
     if (trace.Number > Highest(window)) window.TraceFileCount = static_cast<int32_t>(trace.Number);
@@ -129,6 +215,12 @@ bool CommonOffsetRules::Pre_Save() {
     trace.MapItem.stack = false;
     ++written;
     last = i;
+  }
+  if (written == 0 && result) {
+    // No shot in memory: no file is written and the layout stays where it is.
+    wxLogMessage("No shot in the active traces: nothing stored");
+    Repaint();
+    return false;
   }
   record.Modified = false;
 

@@ -18,10 +18,13 @@ class CommonOffsetRules : public StandardRules {
   // traces are never cleared: the window keeps the project's traces.
   bool Pre_Init() override;
   // Pages the window forward so that the active traces follow the newest stored trace, gives
-  // them the current layout and sends the set-up (a refused set-up is only logged).
+  // them the current layout and sends the set-up (a refused set-up is only logged). False, with
+  // the operator told, when the new traces would pass the project's last trace file.
   bool Pre_Arm() override;
-  // Writes every active trace as its trace file, moves the layout up and prepares the next
-  // traces; false when a trace could not be written (that trace stays active).
+  // Writes every active trace as its trace file (a trace folder that has gone is made again),
+  // moves the layout up and prepares the next traces; false when a trace could not be written
+  // (that trace stays active), and false with nothing written when a trace would pass the
+  // project's limit or the folder cannot be made. Each failure names its file or folder.
   bool Pre_Save() override;
   bool Post_Save() override;
 

@@ -10,6 +10,8 @@
 #include "acquisition/Acquisition_FSM.h"
 #include "acquisition/CommonOffsetRules.h"
 #include "records/AcquisitionSetup.h"
+#include "records/SeismicRecord.h"
+#include "records/SystemConfig.h"
 
 void Idle::Enter() {
   Status(wxTRANSLATE("No data"), AcqColour::Black, AcqColour::Green);
@@ -40,6 +42,11 @@ int Idle::DoAction(wxCommandEvent& event) {
       }
       return 0;
     case EVENT_RECORD_CHANGED:
+      // A record number set meanwhile (Preferences) names the record waiting here.
+      if (!CommonOffset() && Record().RecordNumber != SystemConfig::GetInstance()->RecordNumber) {
+        Record().Initialize(SystemConfig::GetRecordFileName());
+        Refresh();
+      }
       Repaint();
       return 0;
     case EVENT_GEOPHONE_TEST:

@@ -225,8 +225,8 @@ NoiseMonitorModel::KeyResult NoiseMonitorModel::Char(int keyCode, int modifiers)
       result.skip = false;
       return result;
     case '-':
-      // Below the lowest value the threshold wraps round to 0.
-      *threshold_ = *threshold_ > lowest ? *threshold_ - 1 : 0;
+      // The threshold stops at the lowest value the graph can show.
+      *threshold_ = *threshold_ > lowest ? *threshold_ - 1 : lowest;
       result.thresholdChanged = true;
       result.skip = false;
       return result;

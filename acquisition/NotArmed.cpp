@@ -85,7 +85,9 @@ int NotArmed::DoAction(wxCommandEvent& event) {
         wxLogMessage("Saving data failure!");
         ShowError(static_cast<StatusCode>(event.GetInt()), _("Saving data failed."));
       }
-      return NOT_ARMED;
+      if (!RecordEmpty()) return NOT_ARMED;
+      Record().Modified = false;
+      return IDLE;
     default:
       return 0;
   }

@@ -52,8 +52,15 @@ bool OptimumOffsetRules::Pre_Save() {
     Repaint();
     return false;
   }
-  traces.Item(active)->MapItem.stack = false;
+  Trace& trace = *traces.Item(active);
+  if (trace.StackCount == 0) {
+    // Not shot yet: the active trace stays until it holds a stack.
+    wxLogMessage("Trace %d holds no shot yet", static_cast<int>(active + 1));
+    Repaint();
+    return false;
+  }
   if (active + 1 < count) {
+    trace.MapItem.stack = false;
     TraceMapItem& next = traces.Item(active + 1)->MapItem;
     next.stack = true;
     next.on = true;
@@ -62,12 +69,16 @@ bool OptimumOffsetRules::Pre_Save() {
     Repaint();
     return false;
   }
+  // The last trace stays active until the record is written: a cancelled or failed save leaves
+  // it to be saved again.
   Repaint();
   return true;
 }
 
 bool OptimumOffsetRules::Post_Save() {
   wxLogMessage("OptimumOffsetRules::Post_Save()");
+  TraceArray& traces = *Record()->Traces;
+  for (unsigned i = 0; i < traces.GetCount(); ++i) traces.Item(i)->MapItem.stack = false;
   return StandardRules::Post_Save();
 }
 

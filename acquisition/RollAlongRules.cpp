@@ -59,7 +59,9 @@ bool RollAlongRules::Post_Save() {
     } else {
       CurrentAcquisitionPrompt().ShowMessage(_("End of roll-along. Move receiver array to new position"),
                                              _("Info message"), PromptIcon::Information);
+      // The receiver array moves up, and the roll starts again at the cable's start.
       layout->MoveUp();
+      layout->StartTraceMap();
     }
   }
   SystemConfig::GetInstance()->NextRecordNumber();

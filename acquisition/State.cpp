@@ -81,12 +81,16 @@ void State::ShowError(StatusCode code, const wxString& text) {
 
 bool State::CheckBoardsOnline() {
   if (AcquisitionController::GetInstance()->IsOnline()) return true;
+  ShowBoardsOffline(_("ERROR: Arm failed!"));
+  return false;
+}
+
+void State::ShowBoardsOffline(const wxString& text) {
   if (StatusMessage* status = machine_->Status()) {
-    status->Show(_("ERROR: Arm failed!"), ColourOf(AcqColour::Red), ColourOf(AcqColour::Black));
+    status->Show(text, ColourOf(AcqColour::Red), ColourOf(AcqColour::Black));
   }
   CurrentAcquisitionPrompt().ShowMessage(
       _("All measurement boards must be available\nwhen arming the instrument.\n\nMore information is "
         "available on the About\npage from the Help menu."),
       _("Measurement boards are not online"), PromptIcon::Error);
-  return false;
 }

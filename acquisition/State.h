@@ -61,6 +61,8 @@ class State {
   // True when every measurement board is online (or the data are simulated); otherwise the red
   // "ERROR: Arm failed!" line and the boards-offline box, and false.
   bool CheckBoardsOnline();
+  // The red status line `status` and the boards-offline box.
+  void ShowBoardsOffline(const wxString& status);
 
  private:
   void JoinWorker();

@@ -50,11 +50,16 @@ int Transferring::Stack() {
   if (controller.IsNoisyTrig()) record.WarningFlags |= SeismicRecord::WARNING_NOISY_TRIGGER;
   if (controller.IsEarlyTrig()) record.WarningFlags |= SeismicRecord::WARNING_EARLY_TRIGGER;
   if (Rules()) Rules()->Pre_Stack();
-  controller.StackData(*record.Traces);
+  const bool stacked = controller.StackData(*record.Traces);
   QueueCommand(ID_DATA_STACKED);
   const int mode = AcqSetup().StackingMode;
   if (mode != STACK_FAST) Refresh();
   if (mode == STACK_PREVIEW) return DATA_PENDING;
+  if (!stacked) {
+    // No trace takes part in the shot: it is neither counted nor followed by another arm.
+    wxLogMessage("No active trace: the shot was not stacked");
+    return Rest();
+  }
   ++controller.ShotCount;
   if (Rules()) Rules()->Post_Stack();  // may queue the save, before the next arm
   if (mode != STACK_SINGLE) QueueEvent(EVENT_ARM);

@@ -1,6 +1,8 @@
 // TransferData of a full shot (five boards, 60 channels of 480000 samples, filters off) through
-// the real chain - boardsim, primary, libkestrane.so - against a raw loopback socket pair moving
-// the same 115.2 MB, in interleaved pairs of the same run. Prints the median ratio.
+// the real chain - boardsim, primary, libkestrane.so - against the fastest plain two-leg loopback
+// transfer of the same bytes (bench/TwoLegLoopback.h: the boards' frames into one buffer over
+// kept connections, the 115.2 MB answer on to a client), interleaved (A B, B A, ...). Prints the
+// median of the per-round ratios with their spread.
 // The chain uses the fixed ports: run it as  tests/netns-run build/bench/bench_acq_transfer
 #include <algorithm>
 #include <cstdio>
@@ -12,37 +14,19 @@
 #include "bench/BenchTiming.h"
 #include "bench/ChainBench.h"
 #include "bench/QuietDriver.h"
+#include "bench/TwoLegLoopback.h"
 #include "records/AcquisitionSetup.h"
-#include "tests/support/SocketIo.h"
+#include "sim/BoardProtocol.h"
 
 namespace {
 
 constexpr int kSamples = 480000;
 constexpr int kChannels = 60;
 constexpr size_t kShotBytes = static_cast<size_t>(kChannels) * kSamples * 4;
-constexpr int kRounds = 5;
-
-// One pass of the shot's bytes over a fresh loopback connection, sender and receiver on their
-// own threads as the server and the program are.
-double LoopbackPass(std::vector<std::uint8_t>& out, std::vector<std::uint8_t>& in) {
-  int port = 0;
-  const int listener = quarlo_test::ListenLoopback(1, &port);
-  if (listener < 0) return -1;
-  const auto start = bench::Clock::now();
-  std::thread sender([&] {
-    const int fd = accept(listener, nullptr, nullptr);
-    if (fd < 0) return;
-    quarlo_test::SendAll(fd, out.data(), out.size());
-    close(fd);
-  });
-  const int fd = quarlo_test::ConnectLoopback(port);
-  const bool ok = fd >= 0 && quarlo_test::ReceiveAll(fd, in.data(), in.size());
-  const double seconds = bench::Seconds(bench::Clock::now() - start);
-  sender.join();
-  if (fd >= 0) close(fd);
-  close(listener);
-  return ok ? seconds : -1;
-}
+constexpr int kBoards = 5;
+constexpr int kRounds = 7;
+// What each board sends: its 12 channels' frames of the samples and the lead-in, 4 bytes each.
+constexpr size_t kBoardBytes = static_cast<size_t>(kSamples + boardsim::kLeadIn) * 12 * 4;
 
 }  // namespace
 
@@ -68,27 +52,31 @@ int main() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
       c->Disarm();
-      std::vector<std::uint8_t> out(kShotBytes, 0x5A), in(kShotBytes);
-      std::vector<double> ratios;
-      double bestTransfer = 1e9, bestLoopback = 1e9;
-      for (int round = 0; ok && round < kRounds; ++round) {
-        const double loopback = LoopbackPass(out, in);
-        const auto start = bench::Clock::now();
-        ok = c->TransferData() && c->RawBufferSize == kShotBytes && loopback > 0;
-        const double transfer = bench::Seconds(bench::Clock::now() - start);
-        ratios.push_back(transfer / loopback);
-        bestTransfer = std::min(bestTransfer, transfer);
-        bestLoopback = std::min(bestLoopback, loopback);
-      }
+      const std::vector<std::uint8_t> board(kBoardBytes, 0x5A);
+      bench::TwoLegLoopback loopback(kBoards, board, kShotBytes);
+      bool transferred = ok;
+      const auto times = bench::Interleaved(kRounds, {
+          [&] {
+            const double t = bench::TimeOf([&] { transferred = transferred && c->TransferData(); });
+            transferred = transferred && c->RawBufferSize == kShotBytes;
+            return t;
+          },
+          [&] { return loopback.Run(); },
+      });
+      for (const auto& round : times) ok = ok && round[1] > 0;
+      ok = ok && transferred;
       if (!ok) {
         std::fprintf(stderr, "bench: the shot could not be set up or transferred\n");
       } else {
         const double mb = kShotBytes / 1e6;
         std::printf("shot of %d channels x %d samples (%.1f MB), five boards, filters off\n", kChannels,
                     kSamples, mb);
-        std::printf("raw loopback socket pair: %8.1f MB/s (best)\n", mb / bestLoopback);
-        std::printf("TransferData:             %8.1f MB/s (best)\n", mb / bestTransfer);
-        std::printf("TransferData / loopback:  median ratio %5.2f over %d pairs\n", bench::Median(ratios), kRounds);
+        std::printf("reference: plain two-leg loopback, %d x %.1f MB of frames into one buffer over kept "
+                    "connections, %.1f MB of it on to a client\n", kBoards, kBoardBytes / 1e6, mb);
+        std::printf("TransferData:          %8.1f MB/s (median)\n", mb / bench::MedianTime(times, 0));
+        std::printf("two-leg loopback:      %8.1f MB/s (median)\n", mb / bench::MedianTime(times, 1));
+        std::printf("TransferData / loopback: %s over %d rounds\n",
+                    bench::Describe(bench::RatioOf(times, 0, 1)).c_str(), kRounds);
         rc = 0;
       }
     }

@@ -1,7 +1,10 @@
 // Sample transfer of one shot through the kestrane library (getDataForAllChannels, straight into
-// the caller's buffer) against plain loopback reads of the same stream, measured in the same run.
-// Prints both rates and their ratio.
+// the caller's buffer) against the same one leg done plainly: the same request and the same
+// stream from the same server, read over a kept loopback connection straight into the same
+// buffer. The two run interleaved (A B, B A, ...); prints both rates and the median of the
+// per-round ratios with their spread.
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -30,15 +33,12 @@ using quarlo_test::SendAll;
 constexpr std::uint32_t kChannels = 24;
 constexpr std::uint32_t kSamples = 480000;
 constexpr std::uint32_t kShotBytes = kChannels * kSamples * 4;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
-// Answers the shot figures and streams the shot, for one connection after another.
-void Serve(int listenFd, const std::vector<std::uint8_t>& shot, std::atomic<bool>& stop)
+// Answers the shot figures and streams the shot on one connection until it closes.
+void Answer(int fd, const std::vector<std::uint8_t>& shot)
 {
-    while (!stop.load()) {
-        const int fd = accept(listenFd, nullptr, nullptr);
-        if (fd < 0)
-            return;
+    {
         for (;;) {
             std::uint8_t head[ClientMessageHeader::SIZE];
             if (!ReceiveAll(fd, head, sizeof head))
@@ -69,7 +69,39 @@ void Serve(int listenFd, const std::vector<std::uint8_t>& shot, std::atomic<bool
     }
 }
 
+// Every connection answered on a thread of its own, so that the driver's and the plain
+// reader's connections stay open side by side.
+void Serve(int listenFd, const std::vector<std::uint8_t>& shot, std::atomic<bool>& stop)
+{
+    std::vector<std::thread> answers;
+    while (!stop.load()) {
+        const int fd = accept(listenFd, nullptr, nullptr);
+        if (fd < 0)
+            break;
+        answers.emplace_back(Answer, fd, std::cref(shot));
+    }
+    for (std::thread& t : answers)
+        t.join();
+}
+
 using bench::Seconds;
+
+// The fastest plain read of n bytes: the kernel fills the whole buffer before it wakes the reader.
+bool ReceiveWhole(int fd, std::uint8_t* p, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t r = recv(fd, p, n, MSG_WAITALL);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        p += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -90,24 +122,6 @@ int main()
 
     std::vector<int> buffer(kShotBytes / 4);
 
-    // Reference: the same request and stream over a plain loopback connection.
-    double reference = 1e9;
-    {
-        const int fd = net_connect("127.0.0.1", port);
-        for (int round = 0; round < kRounds; ++round) {
-            ClientMessageHeader h;
-            h.command = GET_SAMPLE_DATA;
-            std::uint8_t head[8];
-            h.Encode(head);
-            const auto start = std::chrono::steady_clock::now();
-            SendAll(fd, head, sizeof head);
-            ReceiveAll(fd, head, sizeof head);
-            ReceiveAll(fd, reinterpret_cast<std::uint8_t*>(buffer.data()), kShotBytes);
-            reference = std::min(reference, Seconds(std::chrono::steady_clock::now() - start));
-        }
-        close(fd);
-    }
-
     // The driver: channel count, sample count and the stream, under the library lock.
     s_server_port = port;
     log_level_mask = 0;
@@ -115,16 +129,34 @@ int main()
         std::fprintf(stderr, "bench: driver did not open\n");
         return 1;
     }
-    double driver = 1e9;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        const int got = getDataForAllChannels(buffer.data(), static_cast<int>(kShotBytes));
-        driver = std::min(driver, Seconds(std::chrono::steady_clock::now() - start));
-        if (got != static_cast<int>(kShotBytes) || std::memcmp(buffer.data(), shot.data(), 64) != 0) {
-            std::fprintf(stderr, "bench: transfer failed (%d bytes)\n", got);
-            return 1;
-        }
+    // The plain reader's own connection, kept for every round.
+    const int fd = net_connect("127.0.0.1", port);
+    bool ok = fd >= 0;
+    auto plain = [&] {
+        return bench::TimeOf([&] {
+            ClientMessageHeader h;
+            h.command = GET_SAMPLE_DATA;
+            std::uint8_t head[8];
+            h.Encode(head);
+            ok = ok && SendAll(fd, head, sizeof head) && ReceiveAll(fd, head, sizeof head) &&
+                 ReceiveWhole(fd, reinterpret_cast<std::uint8_t*>(buffer.data()), kShotBytes);
+        });
+    };
+    auto driver = [&] {
+        int got = 0;
+        const double t = bench::TimeOf([&] { got = getDataForAllChannels(buffer.data(), static_cast<int>(kShotBytes)); });
+        ok = ok && got == static_cast<int>(kShotBytes) && std::memcmp(buffer.data(), shot.data(), 64) == 0;
+        return t;
+    };
+    driver();
+    plain();
+    const auto times = bench::Interleaved(kRounds, {driver, plain});
+    if (!ok) {
+        std::fprintf(stderr, "bench: transfer failed\n");
+        return 1;
     }
+    if (fd >= 0)
+        close(fd);
     closeDeviceDriver();
     stop.store(true);
     shutdown(listenFd, SHUT_RDWR);
@@ -133,8 +165,11 @@ int main()
 
     const double mb = kShotBytes / 1e6;
     std::printf("shot of %u channels x %u samples (%.1f MB)\n", kChannels, kSamples, mb);
-    std::printf("plain loopback reads:   %8.1f MB/s\n", mb / reference);
-    std::printf("getDataForAllChannels:  %8.1f MB/s\n", mb / driver);
-    std::printf("ratio driver/reference: %8.2f\n", reference / driver);
+    std::printf("reference: the same request and stream read plainly (recv with MSG_WAITALL) over a kept loopback "
+                "connection into the same buffer\n");
+    std::printf("plain loopback reads:   %8.1f MB/s (median)\n", mb / bench::MedianTime(times, 1));
+    std::printf("getDataForAllChannels:  %8.1f MB/s (median)\n", mb / bench::MedianTime(times, 0));
+    std::printf("time driver / plain read: %s over %d rounds\n", bench::Describe(bench::RatioOf(times, 0, 1)).c_str(),
+                kRounds);
     return 0;
 }

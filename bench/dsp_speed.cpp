@@ -1,7 +1,12 @@
 // Speed of the trace-processing transforms, each interleaved with a reference over the same
 // samples in the same run (A B, B A, ...); ratios are the median of the per-round ratios with
 // their spread:
-// - the 2^19-point real FFT against a plain textbook radix-2 FFT written here;
+// - the 2^19-point real FFT and the FFT correlation of two 480000-sample traces against numpy's
+//   FFT on the same samples: bench/dsp_vs_numpy.py runs this program as
+//     bench_dsp_speed --emit DIR   writes DIR/fft.f64 (2^19 samples), DIR/ref.f64 and DIR/x.f64
+//                                  (480000 samples each), doubles in the machine's order;
+//     bench_dsp_speed --once DIR   runs both once after a warm-up run, prints their seconds and
+//                                  writes DIR/spectrum.c128 and DIR/correlation.f64;
 // - the amplitude spectrum of a 480000-sample trace and the FFT correlation of two such traces
 //   against the least work they need (the bare transforms on arrays prepared beforehand), which
 //   shows what their work arrays cost; and their first call on a new thread, where the tables
@@ -11,7 +16,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
-#include <numbers>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,43 +33,57 @@ using Complex = std::complex<double>;
 
 volatile double g_sink;
 
-// A textbook iterative radix-2 FFT of complex data with its twiddles computed beforehand: the
-// independent reference of the real FFT (the real input as complex numbers with zero imaginary
-// parts).
-class TextbookFft {
- public:
-  explicit TextbookFft(std::size_t n) : n_(n), twiddles_(n / 2) {
-    for (std::size_t k = 0; k < n / 2; ++k)
-      twiddles_[k] = std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n));
-  }
+constexpr std::size_t kTrace = 480000;
+constexpr std::size_t kFftPoints = std::size_t{1} << 19;
 
-  void Forward(const double* x, std::vector<Complex>& a) const {
-    a.assign(x, x + n_);
-    for (std::size_t i = 1, j = 0; i < n_; ++i) {
-      std::size_t bit = n_ >> 1;
-      for (; j & bit; bit >>= 1) j ^= bit;
-      j ^= bit;
-      if (i < j) std::swap(a[i], a[j]);
-    }
-    for (std::size_t len = 2; len <= n_; len <<= 1) {
-      const std::size_t step = n_ / len;
-      for (std::size_t i = 0; i < n_; i += len) {
-        for (std::size_t k = 0; k < len / 2; ++k) {
-          const Complex w = twiddles_[k * step];
-          const Complex u = a[i + k];
-          const Complex v(a[i + k + len / 2].real() * w.real() - a[i + k + len / 2].imag() * w.imag(),
-                          a[i + k + len / 2].real() * w.imag() + a[i + k + len / 2].imag() * w.real());
-          a[i + k] = u + v;
-          a[i + k + len / 2] = u - v;
-        }
-      }
-    }
-  }
+bool WriteDoubles(const std::string& path, const double* v, std::size_t n) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  const bool ok = f && std::fwrite(v, sizeof(double), n, f) == n;
+  if (f) std::fclose(f);
+  if (!ok) std::perror(path.c_str());
+  return ok;
+}
 
- private:
-  std::size_t n_;
-  std::vector<Complex> twiddles_;
-};
+bool ReadDoubles(const std::string& path, std::vector<double>& v) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  const bool ok = f && std::fread(v.data(), sizeof(double), v.size(), f) == v.size();
+  if (f) std::fclose(f);
+  if (!ok) std::fprintf(stderr, "bench: %s: not %zu doubles\n", path.c_str(), v.size());
+  return ok;
+}
+
+// The samples of the numpy comparison.
+int Emit(const std::string& dir) {
+  const std::vector<double> x = quarlo_test::RandomSamples(kFftPoints, 2);
+  const std::vector<double> ref = quarlo_test::RandomSamples(kTrace, 1);
+  const std::vector<double> other = quarlo_test::RandomSamples(kTrace, 3);
+  return WriteDoubles(dir + "/fft.f64", x.data(), x.size()) &&
+                 WriteDoubles(dir + "/ref.f64", ref.data(), ref.size()) &&
+                 WriteDoubles(dir + "/x.f64", other.data(), other.size())
+             ? 0
+             : 1;
+}
+
+// One timed run of the FFT and of the correlation on the emitted samples, each after a warm-up
+// run (tables and work arrays made); their outputs for the script's check.
+int Once(const std::string& dir) {
+  std::vector<double> x(kFftPoints), ref(kTrace), other(kTrace), r(kTrace);
+  if (!ReadDoubles(dir + "/fft.f64", x) || !ReadDoubles(dir + "/ref.f64", ref) ||
+      !ReadDoubles(dir + "/x.f64", other)) {
+    return 1;
+  }
+  const dsp::RealFft* fft = dsp::CachedRealFft(kFftPoints);
+  std::vector<Complex> spectrum(kFftPoints / 2 + 1);
+  fft->Forward(x.data(), spectrum.data());
+  const double tFft = bench::TimeOf([&] { fft->Forward(x.data(), spectrum.data()); });
+  dsp::CircularCorrelate(ref.data(), other.data(), r.data(), kTrace);
+  const double tCorrelation = bench::TimeOf([&] { dsp::CircularCorrelate(ref.data(), other.data(), r.data(), kTrace); });
+  std::printf("fft %.6f\ncorrelation %.6f\n", tFft, tCorrelation);
+  return WriteDoubles(dir + "/spectrum.c128", reinterpret_cast<const double*>(spectrum.data()), 2 * spectrum.size()) &&
+                 WriteDoubles(dir + "/correlation.f64", r.data(), r.size())
+             ? 0
+             : 1;
+}
 
 void PrintRatio(const char* what, const std::vector<std::vector<double>>& times, const char* a,
                 const char* b) {
@@ -83,29 +102,27 @@ double OnNewThread(F&& f) {
 
 }  // namespace
 
-int main() {
-  constexpr std::size_t kTrace = 480000;
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--emit") return Emit(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--once") return Once(argv[2]);
   const std::vector<double> trace = quarlo_test::RandomSamples(kTrace, 1);
   const std::vector<double> other = quarlo_test::RandomSamples(kTrace, 3);
+  std::printf("references: numpy's FFT for the FFT and the correlation (bench/dsp_vs_numpy.py); here the bare "
+              "transforms on prepared arrays and a plain convolution loop\n");
 
-  // Real FFT of 2^19 points against the textbook transform; both on arrays made beforehand.
+  // Real FFT of 2^19 points: its reference is numpy's FFT on the same samples, timed by
+  // bench/dsp_vs_numpy.py; here only its cost per point and stage against a small transform.
   {
-    constexpr std::size_t n = std::size_t{1} << 19;
+    constexpr std::size_t n = kFftPoints;
     const dsp::RealFft* fft = dsp::CachedRealFft(n);
     const std::vector<double> x = quarlo_test::RandomSamples(n, 2);
-    std::vector<Complex> spectrum(n / 2 + 1), textbook;
-    const TextbookFft reference(n);
-    const auto times = bench::Interleaved(15, {
-        [&] { return bench::TimeOf([&] { fft->Forward(x.data(), spectrum.data()); g_sink = spectrum[1].real(); }); },
-        [&] { return bench::TimeOf([&] { reference.Forward(x.data(), textbook); g_sink = textbook[1].real(); }); },
-    });
-    double worst = 0, scale = 0;
-    for (std::size_t k = 0; k <= n / 2; ++k) {
-      worst = std::max(worst, std::abs(spectrum[k] - textbook[k]));
-      scale = std::max(scale, std::abs(textbook[k]));
+    std::vector<Complex> spectrum(n / 2 + 1);
+    std::vector<double> times;
+    for (int r = 0; r < 15; ++r) {
+      times.push_back(bench::TimeOf([&] { fft->Forward(x.data(), spectrum.data()); g_sink = spectrum[1].real(); }));
     }
-    PrintRatio("real FFT 2^19", times, "ours", "textbook radix-2");
-    std::printf("  largest difference of the two spectra: %.1e of the largest bin\n", worst / scale);
+    std::printf("real FFT 2^19: ours %.3f ms (reference: numpy's FFT in bench/dsp_vs_numpy.py)\n",
+                bench::Median(times) * 1e3);
 
     // Cost per point and stage of 2^19 against 2^10 (1 when the large transform keeps up).
     constexpr std::size_t small = std::size_t{1} << 10;
@@ -117,8 +134,7 @@ int main() {
                             g_sink = spectrumSmall[1].real();
                           }) / 2000;
     const double scaled = tSmall * (static_cast<double>(n) * 19.0) / (static_cast<double>(small) * 10.0);
-    std::printf("  2^19 / (2^10 scaled by N log N): %.2f\n", bench::MedianTime(times, 0) / scaled);
-    std::printf("  FFTW: not measured here (not a dependency of the build)\n");
+    std::printf("  2^19 / (2^10 scaled by N log N): %.2f\n", bench::Median(times) / scaled);
   }
 
   // Amplitude spectrum of one trace (zero-padded to 2^19) against the bare transform and the

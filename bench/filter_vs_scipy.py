@@ -6,10 +6,11 @@ at 1000 Hz).
     python3 bench/filter_vs_scipy.py [build/bench/bench_filter_stage]
 
 bench_filter_stage writes the samples and sections and times one run of the server's stage (after
-a warm-up run, in its own process); this script times sosfilt over the same samples as float64
-(the conversion not timed) right before or after it, in alternating order, and prints the median
-of the per-pair ratios sosfilt / server stage with their spread: how many times faster the
-server's stage is (goal: at least 2).
+a warm-up run, in its own process) from the int32 samples to int32 samples; this script times the
+same work with sosfilt - the int32 samples converted to float64, filtered, rounded and converted
+back to int32, all timed - right before or after it, in alternating order, and prints the median
+of the per-pair ratios scipy / server stage with their spread: how many times faster the server's
+stage is (goal: at least 2).
 """
 import os
 import statistics
@@ -39,13 +40,16 @@ def main():
                 else:
                     sos.append([float.fromhex(v) if v != "1" else 1.0 for v in line.split()])
         sos = np.array(sos)
-        x = np.fromfile(os.path.join(folder, "samples.i32"), dtype="<i4").reshape(channels, samples)
-        x = x.astype(np.float64)
+        samples_in = np.fromfile(os.path.join(folder, "samples.i32"), dtype="<i4").reshape(channels, samples)
 
         def scipy_run():
+            # As the stage: int32 in, int32 out (rounded as the stage rounds, clipped to int32).
             start = time.perf_counter()
-            sosfilt(sos, x, axis=-1)
-            return time.perf_counter() - start
+            y = sosfilt(sos, samples_in.astype(np.float64), axis=-1)
+            out = np.clip(np.trunc(y + 0.5), -2147483648.0, 2147483647.0).astype(np.int32)
+            seconds = time.perf_counter() - start
+            assert out.shape == samples_in.shape
+            return seconds
 
         def server_run():
             out = subprocess.run([program, "--once", folder], check=True, capture_output=True, text=True)
@@ -62,6 +66,7 @@ def main():
             server_times.append(b)
             ratios.append(a / b)
     print(f"filter stage: {channels} channels x {samples} samples, {len(sos)} sections")
+    print("reference: scipy.signal.sosfilt on the same int32 samples, int32 to float64 and back timed")
     print(f"scipy sosfilt / server filter stage           {statistics.median(ratios):6.2f}  "
           f"(pairs {len(ratios)}: {min(ratios):.2f} .. {max(ratios):.2f}; "
           f"{statistics.median(scipy_times):.4f} s / {statistics.median(server_times):.4f} s)")

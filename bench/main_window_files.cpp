@@ -1,35 +1,69 @@
 // Open and Save of a full record (60 traces of 480000 samples) through the main window - the
 // file dialogs' work without the dialogs: progress dialog, record window, settings - printed next
 // to the records library's plain read and SaveRecordFile of the same file in the same run, as
-// MB/s and as a ratio. The main window needs a display: run it under xvfb-run.
+// MB/s and as a ratio. Open is timed to the end of the new record view's first paint (the X
+// server's drawing included) and runs interleaved with the library's read (A B, B A, ...): the
+// median of the per-round ratios open-to-paint / library read with its spread (goal at most 2).
+// The main window needs a display: run it under xvfb-run.
 #include <wx/app.h>
 #include <wx/config.h>
+#include <wx/evtloop.h>
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
 #include <unistd.h>
+#include <wx/utils.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/BenchTiming.h"
 #include "gui/app/QuarloFrame.h"
+#include "gui/record/RecordView.h"
 #include "gui/record/RecordViewFrame.h"
 #include "records/SEG2_File.h"
 #include "records/SeismicRecord.h"
 #include "records/SettingsValues.h"
 #include "records/SystemConfig.h"
 
+// Last: its macros would clash with names above.
+#include <X11/Xlib.h>
+
 namespace {
 
 constexpr unsigned kTraces = 60;
 constexpr unsigned kSamples = 480000;
 constexpr int kRounds = 3;
+constexpr int kOpenRounds = 7;
+
+// Notes the end of every record view's paint.
+class PaintWatch : public wxEventFilter {
+ public:
+  PaintWatch() { wxEvtHandler::AddFilter(this); }
+  ~PaintWatch() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_PAINT && dynamic_cast<RecordView*>(event.GetEventObject())) {
+      // The view paints after the filters: the paint ends when this event's dispatch returns.
+      pending = true;
+    }
+    return Event_Skip;
+  }
+  bool pending = false;
+};
+
+// Waits until the X server has done everything the program sent it.
+void SyncX() {
+  const wxDisplayInfo info = wxGetDisplayInfo();
+  if (info.type == wxDisplayX11 && info.dpy) XSync(static_cast<Display*>(info.dpy), False);
+}
 
 class BenchApp : public wxApp {
  public:
@@ -37,10 +71,11 @@ class BenchApp : public wxApp {
 };
 
 void Pump() {
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
   for (int i = 0; i < 20; ++i) {
     wxTheApp->ProcessPendingEvents();
-    while (wxTheApp->Pending()) wxTheApp->Dispatch();
-    wxTheApp->ProcessIdle();
+    while (loop->Pending()) loop->Dispatch();
+    loop->ProcessIdle();
   }
 }
 
@@ -70,6 +105,9 @@ int main(int argc, char** argv) {
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
   // Log lines go to standard error, never into a message box that waits for an answer.
   delete wxLog::SetActiveTarget(new wxLogStderr);
+  // A window event loop of the program's own, as the program runs in one.
+  wxGUIEventLoop loop;
+  wxEventLoopActivator active(&loop);
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("main_window_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -89,6 +127,7 @@ int main(int argc, char** argv) {
   std::printf("SEG-2 record of %u traces x %u samples\n", kTraces, kSamples);
   std::printf("%-10s %10s %12s %12s %8s %12s %12s %8s\n", "format", "MB", "open MB/s",
               "read MB/s", "ratio", "save MB/s", "write MB/s", "ratio");
+  std::vector<std::pair<const char*, bench::Ratio>> openRatios;
   for (bool asDouble : {false, true}) {
     system->SaveDataAsFloat = asDouble;
     const wxString source = wxString::FromUTF8((dir / "source.sg2").string());
@@ -97,30 +136,57 @@ int main(int argc, char** argv) {
     WriteSource(source, asDouble);
     const double mb = std::filesystem::file_size(source.ToStdString()) / 1e6;
 
-    // The records library alone.
+    // The records library alone, into a new record each time as Open reads.
     auto plain = std::make_unique<SeismicRecord>(nullptr, 0, false);
-    const double read = bench::BestOf(kRounds, [&] {
-      wxFFileInputStream in(source, "rb");
-      SEG2_File reader(&in, nullptr, false);
-      reader.Read(plain.get());
-    });
+    auto libraryRead = [&] {
+      plain = std::make_unique<SeismicRecord>(nullptr, 0, false);
+      return bench::TimeOf([&] {
+        wxFFileInputStream in(source, "rb");
+        SEG2_File reader(&in, nullptr, false);
+        reader.Read(plain.get());
+      });
+    };
+    // Open through the main window until the new view's first paint is on screen.
+    PaintWatch paints;
+    bool painted = true;
+    auto openToPaint = [&] {
+      for (RecordViewFrame* window : frame->RecordWindows()) frame->CloseViewFrame(window);
+      Pump();
+      SyncX();
+      paints.pending = false;
+      const auto start = bench::Clock::now();
+      frame->OpenSeg2File(source);
+      const auto end = start + std::chrono::seconds(30);
+      wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+      while (!paints.pending && bench::Clock::now() < end) {
+        wxTheApp->ProcessPendingEvents();
+        if (loop->Pending()) loop->Dispatch();
+      }
+      // The dispatch that carried the paint has returned: what it drew is sent; wait for it.
+      SyncX();
+      const double seconds = bench::Seconds(bench::Clock::now() - start);
+      painted = painted && paints.pending;
+      return seconds;
+    };
+    openToPaint();
+    libraryRead();
+    const auto openTimes = bench::Interleaved(kOpenRounds, {openToPaint, libraryRead});
+    const double read = bench::MedianTime(openTimes, 1);
     const double write = bench::BestOf(kRounds, [&] {
       SEG2_File::SaveRecordFile(plainCopy, plain.get(), false, asDouble);
     });
     plain.reset();
 
-    // Through the main window: Open's read into a new record window, then Save As of it.
-    const double open = bench::BestOf(kRounds, [&] {
-      for (RecordViewFrame* window : frame->RecordWindows()) frame->CloseViewFrame(window);
-      frame->OpenSeg2File(source);
-      Pump();
-    });
+    const double open = bench::MedianTime(openTimes, 0);
+    Pump();
     auto* window = dynamic_cast<RecordViewFrame*>(frame->GetActiveChild());
     const double save = window ? bench::BestOf(kRounds, [&] {
       frame->SaveRecord(window, windowCopy, true, false);
       Pump();
     })
                                : 0;
+    openRatios.emplace_back(asDouble ? "5 (double)" : "2 (int32)", bench::RatioOf(openTimes, 0, 1));
+    if (!painted) std::fprintf(stderr, "bench: an opened record was never painted\n");
     std::printf("%-10s %10.1f %12.1f %12.1f %8.2f %12.1f %12.1f %8.2f\n",
                 asDouble ? "5 (double)" : "2 (int32)", mb, mb / open, mb / read, read / open,
                 save > 0 ? mb / save : 0.0, mb / write, save > 0 ? write / save : 0.0);
@@ -128,6 +194,11 @@ int main(int argc, char** argv) {
     Pump();
   }
   std::printf("ratios: the library's time / the main window's time (1.00 = no cost of its own)\n");
+  std::printf("reference of Open: the records library's read of the same file into a new record\n");
+  for (const auto& [format, ratio] : openRatios) {
+    std::printf("open to first paint / library read, %s: %s  goal at most 2.00\n", format,
+                bench::Describe(ratio).c_str());
+  }
 
   frame->Destroy();
   Pump();

@@ -1,7 +1,7 @@
 // The record view on screen (run it on an X server, e.g. xvfb-run -s "-screen 0 1280x1024x24"):
 // a 1024 x 700 view of a 60 x 480000 record.
 //   - the paint of the whole view in each trace style (the picture drawn anew and shown, as after
-//     a change of focus) next to a plain fill of the same rows of RGB pixels;
+//     a change of focus) next to a blit of a ready picture of the view's size onto the view;
 //   - the default view's full redraw (rescale and paint) against the 100 ms budget;
 //   - one move of the time cursor (its old and new rows repainted) next to copying that strip of
 //     the picture onto the window.
@@ -35,8 +35,6 @@ constexpr int kRounds = 9;
 constexpr int kWidth = 1024;
 constexpr int kHeight = 700;
 constexpr double kBudgetMs = 100.0;
-
-volatile unsigned char g_sink;
 
 // A shot: noise on a DC offset on every trace and an arrival moving out across the spread.
 SeismicRecord* MakeRecord() {
@@ -89,19 +87,25 @@ int main(int argc, char** argv) {
         view->Update();
       });
     };
-    std::vector<unsigned char> rgb(static_cast<size_t>(client.x) * client.y * 3);
-    auto fill = [&] {
+    // The reference: a ready picture of the whole view, as large as the view's, put on the
+    // window - the least a paint of the view does.
+    wxBitmap ready(client.x, client.y);
+    {
+      wxMemoryDC memory(ready);
+      memory.SetBackground(wxBrush(colours[0]));
+      memory.Clear();
+      memory.SetPen(wxPen(foreground));
+      for (int y = 0; y < client.y; y += 7) memory.DrawLine(0, y, client.x, (y * 13) % client.y);
+    }
+    auto blitView = [&] {
       return bench::TimeOnScreen([&] {
-        const RgbColour c = system.PlotBackgroundColour;
-        unsigned char* p = rgb.data();
-        for (int i = 0; i < client.x * client.y; ++i, p += 3) {
-          p[0] = c.red;
-          p[1] = c.green;
-          p[2] = c.blue;
-        }
-        g_sink = rgb[rgb.size() / 2];
+        wxClientDC dc(view);
+        wxMemoryDC memory(ready);
+        dc.Blit(0, 0, client.x, client.y, &memory, 0, 0);
       });
     };
+    std::printf("reference of the paints: a blit of a ready %d x %d picture onto the view\n", client.x,
+                client.y);
 
     const char* const styles[] = {"VAR+", "VAR-", "Wiggle", "Dotted"};
     for (int style = 0; style < 4; ++style) {
@@ -110,7 +114,7 @@ int main(int argc, char** argv) {
       paint();
       char what[64];
       std::snprintf(what, sizeof what, "paint, %s", styles[style]);
-      Report(what, bench::Interleaved(kRounds, {paint, fill}), "RGB fill of the rows");
+      Report(what, bench::Interleaved(kRounds, {paint, blitView}), "blit of a ready picture");
     }
 
     // The default view (Normalize, VAR+): rescale and paint.
@@ -157,6 +161,7 @@ int main(int argc, char** argv) {
       });
     };
     move();
+    std::printf("reference of the cursor move: a blit of its one-row strip of a ready picture\n");
     Report("cursor move", bench::Interleaved(kRounds * 3, {move, blit}), "blit of its strip");
   }
   return 0;

@@ -2,9 +2,9 @@
 // the lead-in), the real primary and getDataForAllChannels of libkestrane.so.
 // - The first fetch after start-up against the steady state, in fresh primary processes, with the
 //   filters off and on (goal: at most 1.5).
-// - Steady state, filters off, against a plain loopback transfer of the same bytes with sockets
-//   and buffers kept from run to run: every board's frames into one buffer each, then the answer
-//   to a client.
+// - Steady state, filters off, against the fastest plain two-leg loopback transfer of the same
+//   bytes (bench/TwoLegLoopback.h): connections, threads and buffers kept from run to run, every
+//   board's frames into one buffer, the answer sent from it to a client with no other copy.
 // - Steady state, filters on (24 dB/octave 30 Hz high-pass, 50 Hz notch) against filters off
 //   (goal: at most 2), checking that the filters changed the samples.
 // Each ratio is the median of the per-round ratios with its spread; the measurements of a round
@@ -24,11 +24,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/TwoLegLoopback.h"
 #include "driver/kestrane.h"
 #include "sim/BoardSimulator.h"
 #include "tests/support/Eventually.h"
@@ -60,81 +62,6 @@ constexpr size_t kBoardBytes = size_t(kSamples + kLeadIn) * 48;
 constexpr size_t kAnswerBytes = size_t(kChannels) * kSamples * 4;
 
 std::atomic<int> g_data_connections{0};
-
-// The same bytes over plain loopback TCP, with connections and buffers kept from run to run:
-// every board's frames at once into one buffer each (one polling receiver, as the server's
-// transfer thread), then the answer to one client.
-class PlainLoopback {
-public:
-    explicit PlainLoopback(const std::vector<uint8_t>& board) : board_(board)
-    {
-        for (int b = 0; b <= kBoards; ++b)
-            ok_ = ok_ && Pair(&send_[b], &recv_[b]);
-        buffers_.assign(kBoards, std::vector<uint8_t>(kBoardBytes, 1));
-        answer_.assign(kAnswerBytes, 1);
-        client_.assign(kAnswerBytes, 1);
-    }
-    ~PlainLoopback()
-    {
-        for (int b = 0; b <= kBoards; ++b) {
-            close(send_[b]);
-            close(recv_[b]);
-        }
-    }
-    double Run()
-    {
-        if (!ok_)
-            return -1;
-        const auto start = Clock::now();
-        std::vector<std::thread> senders;
-        for (int b = 0; b < kBoards; ++b)
-            senders.emplace_back([this, b] { quarlo_test::SendAll(send_[b], board_.data(), board_.size()); });
-        std::vector<size_t> got(kBoards, 0);
-        for (int left = kBoards; left > 0;) {
-            std::vector<pollfd> fds;
-            std::vector<int> idx;
-            for (int b = 0; b < kBoards; ++b)
-                if (got[b] < kBoardBytes) {
-                    fds.push_back({recv_[b], POLLIN, 0});
-                    idx.push_back(b);
-                }
-            poll(fds.data(), fds.size(), 1000);
-            for (size_t k = 0; k < fds.size(); ++k) {
-                if (!(fds[k].revents & POLLIN))
-                    continue;
-                const int b = idx[k];
-                ssize_t n = recv(recv_[b], buffers_[b].data() + got[b], kBoardBytes - got[b], MSG_DONTWAIT);
-                if (n > 0 && (got[b] += size_t(n)) == kBoardBytes)
-                    --left;
-            }
-        }
-        for (std::thread& t : senders)
-            t.join();
-        std::thread client([this] { quarlo_test::ReceiveAll(recv_[kBoards], client_.data(), client_.size()); });
-        quarlo_test::SendAll(send_[kBoards], answer_.data(), answer_.size());
-        client.join();
-        return Seconds(Clock::now() - start);
-    }
-
-private:
-    static bool Pair(int* sender, int* receiver)
-    {
-        int port = 0;
-        const int listener = quarlo_test::ListenLoopback(1, &port);
-        if (listener < 0)
-            return false;
-        *sender = quarlo_test::ConnectLoopback(port);
-        *receiver = *sender >= 0 ? accept(listener, nullptr, nullptr) : -1;
-        close(listener);
-        return *sender >= 0 && *receiver >= 0;
-    }
-
-    const std::vector<uint8_t>& board_;
-    bool ok_ = true;
-    int send_[kBoards + 1] = {}, recv_[kBoards + 1] = {};
-    std::vector<std::vector<uint8_t>> buffers_;
-    std::vector<uint8_t> answer_, client_;
-};
 
 // primary in a folder of its own, for the simulated boards; killed when the object goes.
 class Primary {
@@ -321,7 +248,7 @@ int Run(const std::string& dir)
     std::vector<int32_t> frames = sim.shotFrames(0);
     std::vector<uint8_t> board_bytes(reinterpret_cast<const uint8_t*>(frames.data()),
                                      reinterpret_cast<const uint8_t*>(frames.data()) + frames.size() * 4);
-    PlainLoopback loopback(board_bytes);
+    bench::TwoLegLoopback loopback(kBoards, board_bytes, kAnswerBytes);
     bool failed = false;
     // A fetch's seconds; a failed one is noted (and timed as it went).
     auto fetch = [&](bool filters) {
@@ -350,6 +277,9 @@ int Run(const std::string& dir)
     for (size_t i = 0; i < off.size(); ++i)
         changed += off[i] != on[i];
 
+    std::printf("reference of the steady fetch: plain two-leg loopback, the boards' %.1f MB into one buffer over "
+                "kept connections, %.1f MB of it on to a client, no other copy\n",
+                kBoards * kBoardBytes / 1e6, kAnswerBytes / 1e6);
     std::printf("ratios: median (smallest-largest) over %d starts (first fetch) or %d rounds (steady)\n", kStarts / 2,
                 kRounds);
     Print("first fetch after start-up / steady, filters off", starts[0], "1.50");
@@ -371,5 +301,10 @@ int main()
         return 1;
     }
     signal(SIGPIPE, SIG_IGN);
-    return Run(dir);
+    const int rc = Run(dir);
+    // Kept only when something failed: its primary.out tells what.
+    std::error_code ignored;
+    if (rc == 0)
+        std::filesystem::remove_all(dir, ignored);
+    return rc;
 }

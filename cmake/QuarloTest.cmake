@@ -9,6 +9,8 @@
 #          hold another test's windows.
 #   NETNS  runs the test through tests/netns-run (own network namespace for the fixed ports)
 #          and takes the "fixed-ports" resource lock for machines where no namespace can be made.
+#   MOUNTNS runs the test through tests/mountns-run (own mount namespace, where it may mount
+#          small file systems of its own); not together with NETNS.
 # Can this machine make a private network namespace? Without one, tests on the fixed ports
 # take turns.
 execute_process(COMMAND unshare -rn sh -c "ip link set lo up" RESULT_VARIABLE netns_rc
@@ -21,7 +23,7 @@ else()
 endif()
 
 function(quarlo_add_test)
-  cmake_parse_arguments(T "NETNS;WX;GUI;NOMAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "NETNS;MOUNTNS;WX;GUI;NOMAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest Threads::Threads)
   if(T_GUI)
@@ -47,7 +49,9 @@ function(quarlo_add_test)
   if(T_GUI)
     set(command ${CMAKE_SOURCE_DIR}/tests/display-run ${command})
   endif()
-  if(T_NETNS)
+  if(T_MOUNTNS)
+    add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/mountns-run ${command})
+  elseif(T_NETNS)
     add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/netns-run ${command})
     if(NOT QUARLO_HAVE_NETNS)
       set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK fixed-ports)

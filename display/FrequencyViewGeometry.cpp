@@ -71,6 +71,26 @@ DrawList FrequencyViewGeometry::Axes(int traceNumber, int maxFreq, int dynamicRa
   return axes;
 }
 
+bool FrequencyViewGeometry::ColumnBins(int x, std::size_t bins, double interval, int maxFreq,
+                                       std::size_t* first, std::size_t* last) const {
+  if (plotWidth_ <= 0 || maxFreq <= 0 || !(interval > 0.0) || !std::isfinite(interval) ||
+      bins == 0 || x < 0 || x > plotWidth_) {
+    return false;
+  }
+  const double nyquist = 0.5 / interval;
+  const double binWidth = 2.0 * nyquist / static_cast<double>(bins);
+  auto binOf = [&](int column) {
+    const double f = static_cast<double>(column) * maxFreq / plotWidth_;
+    return std::min(static_cast<std::size_t>(std::floor(f / binWidth + 0.5)), bins - 1);
+  };
+  const double f = static_cast<double>(x) * maxFreq / plotWidth_;
+  if (f > nyquist) return false;
+  *last = binOf(x);
+  *first = *last;
+  if (x > 0) *first = std::min(binOf(x - 1), *last);
+  return true;
+}
+
 std::vector<int> FrequencyViewGeometry::CurveColumns(const PixelVector& pixels, double interval,
                                                      int maxFreq) const {
   std::vector<int> columns;
@@ -79,24 +99,17 @@ std::vector<int> FrequencyViewGeometry::CurveColumns(const PixelVector& pixels, 
       bins == 0) {
     return columns;
   }
-  const double nyquist = 0.5 / interval;
-  const double binWidth = 2.0 * nyquist / static_cast<double>(bins);
   const int bottom = PlotHeight() + 5;
   columns.reserve(static_cast<std::size_t>(plotWidth_) + 1);
-  std::size_t previous = 0;
   for (int x = 0; x <= plotWidth_; ++x) {
-    const double f = static_cast<double>(x) * maxFreq / plotWidth_;
-    if (f > nyquist) {
+    std::size_t first = 0, last = 0;
+    if (!ColumnBins(x, bins, interval, maxFreq, &first, &last)) {
       columns.push_back(bottom);
       continue;
     }
-    const std::size_t bin =
-        std::min(static_cast<std::size_t>(std::floor(f / binWidth + 0.5)), bins - 1);
-    std::int32_t row = pixels[bin];
-    if (x > 0 && previous < bin) {
-      row = *std::min_element(pixels.begin() + previous, pixels.begin() + bin + 1);
-    }
-    previous = bin;
+    const std::int32_t row =
+        *std::min_element(pixels.begin() + static_cast<std::ptrdiff_t>(first),
+                          pixels.begin() + static_cast<std::ptrdiff_t>(last) + 1);
     columns.push_back(row + 5);
   }
   return columns;
@@ -118,13 +131,16 @@ wxString FrequencyViewGeometry::Readout(int cursorX, int maxFreq,
                                         double interval) const {
   wxString frequency, level;
   if (cursorX >= 0) {
-    // One pixel wider than the drawing width: the readout may differ from the curve by a bin.
-    const int width = clientWidth_ - Left() - 4;
-    const double f = width > 0 ? static_cast<double>(cursorX - Left()) * maxFreq / width : 0.0;
+    // The cursor's column reads the bins the curve draws in it: what the operator sees.
+    const int x = cursorX - Left();
+    const double f = plotWidth_ > 0 ? static_cast<double>(x) * maxFreq / plotWidth_ : 0.0;
     frequency = TextCodec::CFormat("f=%.1f Hz, ", f);
-    const double bin = std::trunc(f * static_cast<double>(spectrum.size()) * interval);
-    if (bin >= 0.0 && bin < static_cast<double>(spectrum.size())) {
-      level = TextCodec::CFormat("Level=%.1f dB", spectrum[static_cast<std::size_t>(bin)]);
+    std::size_t first = 0, last = 0;
+    if (ColumnBins(x, spectrum.size(), interval, maxFreq, &first, &last)) {
+      const double highest =
+          *std::max_element(spectrum.begin() + static_cast<std::ptrdiff_t>(first),
+                            spectrum.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+      level = TextCodec::CFormat("Level=%.1f dB", highest);
     } else {
       level = "Level=n/a";
     }

@@ -8,6 +8,7 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "display/DrawList.h"
@@ -52,13 +53,19 @@ class FrequencyViewGeometry {
   // The curve as lines, column x from (L + x + 1, y(x)) back to (L + x, y(x - 1)).
   DrawList Curve(const PixelVector& pixels, double interval, int maxFreq) const;
 
-  // "Freq. view: f=%.1f Hz, Level=%.1f dB" for the cursor (the level of bin
-  // trunc(f n interval) of the spectrum in dB, "Level=n/a" past its end); both parts empty
-  // without a cursor.
+  // "Freq. view: f=%.1f Hz, Level=%.1f dB" for the cursor at plot column x = cursorX - L
+  // (frequency x MaxFreq / W; the highest level of the bins the curve draws in that column,
+  // "Level=n/a" outside the plot or beyond the Nyquist frequency); both parts empty without a
+  // cursor.
   wxString Readout(int cursorX, int maxFreq, const std::vector<double>& spectrum,
                    double interval) const;
 
  private:
+  // The bins the curve draws in plot column x: from the previous column's nearest bin to this
+  // column's nearest bin. False outside the plot, beyond the Nyquist frequency or without bins.
+  bool ColumnBins(int x, std::size_t bins, double interval, int maxFreq, std::size_t* first,
+                  std::size_t* last) const;
+
   int clientWidth_ = 0;
   int clientHeight_ = 0;
   int plotWidth_ = 0;

@@ -14,6 +14,7 @@ struct TestResult {
   double peak = 0;       // A/D counts, with its sign
   double frequency = 0;  // Hz, 0 when none was found
   double damping = 0;    // 0 when none was computed
+  int channel = 0;       // the channel tested; 0: the row's position counted from 1
 };
 
 // Statistics over the channels that responded: the peaks of magnitude above 1 count, the
@@ -32,16 +33,24 @@ int TestSampleCount(int sampleIntervalUs, int maxSamplesPerTrace);
 // The first sample of the largest magnitude in the first half of the trace (n/2 samples).
 void FindPeak(const std::vector<double>& samples, TestResult& result);
 
-// The strongest line of the amplitude spectrum of the DC-removed samples (one-pole, 0.9; no
-// window), searched from bin 1 up to the bin below 1000 Hz and at most the Nyquist bin, the later
-// bin winning ties; bin k is k / (n dt). 0 when the searched spectrum is all zero (no response).
-// `dt` in seconds.
-double FindFrequency(const std::vector<double>& samples, double dt);
+// The free response of one channel fitted by least squares: a baseline, the mains hum (50 and
+// 60 Hz with their third harmonics, those below the Nyquist frequency) and a damped oscillation
+// A e^(-h w0 t) sin(w0 sqrt(1 - h^2) t + phi), t = k dt. The natural frequency f0 = w0 / 2 pi
+// is sought from 1 Hz (or two bins) up to 1000 Hz and 0.45 / dt, the damping h from 0.01 to 0.99.
+struct FreeResponse {
+  double baseline = 0;   // counts
+  double frequency = 0;  // Hz, 0 when the trace holds no damped oscillation
+  double damping = 0;    // 0 when no frequency was found
+};
+// `dt` in seconds; a trace sampled faster than 100 us is fitted on the means of blocks of
+// samples 100 us long (or just below). No response (frequency 0) when the trace is too short,
+// all one value, or the oscillation explains less than half of what is left after the baseline
+// and the hum.
+FreeResponse FitFreeResponse(const std::vector<double>& samples, double dt);
 
-// The damping constant from the swing peak -> trough and trough -> next peak after the result's
-// peak, with the samples taken in the peak's sign. 0 when no frequency was found, no trough or
-// next peak follows, or the swing does not decay.
-double FindDamping(const std::vector<double>& samples, double dt, const TestResult& result);
+// One channel's result: the fit's frequency and damping, and the peak sought in the samples
+// less the fitted baseline (so a board's DC offset does not enter the peak).
+TestResult AnalyzeChannel(const std::vector<double>& samples, double dt);
 
 GeophoneStatistics ComputeStatistics(const std::vector<TestResult>& results);
 

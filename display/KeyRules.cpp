@@ -106,7 +106,11 @@ VelocityAction Velocity(int keyCode, Modifiers modifiers) {
 }
 
 HookAction Hook(int keyCode, Modifiers modifiers, bool hasAcquisitionRecord) {
-  if (modifiers.ctrl) return keyCode == WXK_SPACE ? HookAction::FilePopup : HookAction::PassOn;
+  if (modifiers.ctrl) {
+    if (keyCode == WXK_SPACE) return HookAction::FilePopup;
+    if (keyCode == WXK_F1 && !modifiers.shift && !modifiers.alt) return HookAction::KeyboardHelp;
+    return HookAction::PassOn;
+  }
   if (DigitAccelerator(keyCode, modifiers) != 0) return HookAction::Accelerator;
   if (modifiers.alt || modifiers.shift) return HookAction::PassOn;
   if (keyCode == WXK_F2) {

@@ -38,6 +38,7 @@ enum class HookAction {
   NewAcquisition,   // F2 without an acquisition record: New with 341, the key goes no further
   FocusAcquisition, // F2 during an acquisition: the key goes to the acquisition window
   Accelerator,      // a digit or Shift accelerator of the menus (DigitAccelerator)
+  KeyboardHelp,     // Ctrl+F1: Keyboard help, before the toolkit's own use of the key
 };
 HookAction Hook(int keyCode, Modifiers modifiers, bool hasAcquisitionRecord);
 

@@ -20,7 +20,7 @@ void MainWindowSettings::Load(wxConfigBase* config) {
     wxLogMessage("QuarloFrame::Load(), pConfig == NULL");
     return;
   }
-  wxString workingDir = wxGetCwd();
+  wxString savedDir = WorkingFolder();
   {
     ConfigPathScope scope(*config, "/Settings");
     using SettingsValues::ReadBool;
@@ -34,7 +34,7 @@ void MainWindowSettings::Load(wxConfigBase* config) {
     showDetails = readFlag("Details", true);
     showLogging = readFlag("Logging", false);
     showToolbar = readFlag("Toolbar", true);
-    ReadText(*config, "WorkingDir", &workingDir);
+    ReadText(*config, "WorkingDir", &savedDir);
     promptBeforeExit = readFlag("PromptBeforeExit", true);
     traceFilesDirectory.clear();
     ReadText(*config, "TraceFilesDirectory", &traceFilesDirectory);
@@ -44,8 +44,14 @@ void MainWindowSettings::Load(wxConfigBase* config) {
     ReadText(*config, "Uuid", &uuid);
     if (!Uuid::Parse(uuid, &m_Uuid)) wxLogMessage("Setting m_Uuid failed");
   }
-  // A folder that is gone leaves the working directory as it is; the next save corrects the key.
-  if (!workingDir.empty() && wxDirExists(workingDir)) wxSetWorkingDirectory(workingDir);
+  // A folder that is gone (its card out) stays the working folder and is written back as it
+  // was; saves fail with its name until it is back.
+  workingDirMissing = false;
+  if (!savedDir.empty() && !SetWorkingDir(savedDir)) {
+    workingDir = savedDir;
+    workingDirMissing = true;
+    wxLogMessage("Working directory %s is not available", savedDir);
+  }
 
   SystemConfig::GetInstance()->Load(config);
   viewOptions.Load(config);
@@ -67,7 +73,7 @@ void MainWindowSettings::Save(wxConfigBase* config) {
     WriteBool(*config, "Details", showDetails);
     WriteBool(*config, "Logging", showLogging);
     WriteBool(*config, "Toolbar", showToolbar);
-    WriteText(*config, "WorkingDir", wxGetCwd());
+    WriteText(*config, "WorkingDir", WorkingFolder());
     WriteBool(*config, "PromptBeforeExit", promptBeforeExit);
     WriteText(*config, "RelativeTraceFilesDirectory", relativeTraceFilesDirectory);
     WriteText(*config, "Uuid", m_Uuid.ToString());
@@ -82,6 +88,39 @@ void MainWindowSettings::Save(wxConfigBase* config) {
   }
   config->SetPath(path);
   config->Flush();
+}
+
+bool MainWindowSettings::SetWorkingDir(const wxString& folder) {
+  if (folder.empty() || !wxDirExists(folder)) return false;
+  {
+    wxLogNull quiet;
+    if (!wxSetWorkingDirectory(folder)) return false;
+  }
+  // The name as the system gives it back: absolute, without "." or "..".
+  const wxString entered = wxGetCwd();
+  workingDir = entered.empty() ? folder : entered;
+  workingDirMissing = false;
+  return true;
+}
+
+wxString MainWindowSettings::WorkingFolder() {
+  if (!workingDirMissing) {
+    const wxString current = wxGetCwd();  // empty when the folder we are in has gone
+    if (!current.empty()) workingDir = current;
+  }
+  return workingDir;
+}
+
+bool MainWindowSettings::EnterWorkingDir() {
+  const wxString folder = WorkingFolder();
+  if (folder.empty() || !wxDirExists(folder)) return false;
+  if (wxGetCwd() != folder) {
+    wxLogNull quiet;
+    if (!wxSetWorkingDirectory(folder)) return false;
+    wxLogMessage("Working directory %s is available again", folder);
+  }
+  workingDirMissing = false;
+  return true;
 }
 
 void MainWindowSettings::RestoreConfig() {

@@ -28,7 +28,8 @@ class MainWindowSettings {
   // Reads every setting from `config` in the fixed order "/Settings", "/System", "/RecordView",
   // "/Acquisition", "/Layout" (then "/HeaderInfo" and "/TraceMap" of currentAcqRecord) and
   // changes into the saved working directory. A missing key takes its default; a Uuid that is
-  // not one is logged and the old identity kept. The caller's path is kept.
+  // not one is logged and the old identity kept; a saved working folder that is not there (its
+  // card out) stays the working folder, flagged in workingDirMissing. The caller's path is kept.
   void Load(wxConfigBase* config);
   // Writes every setting into `config` in the same order and flushes the whole file. A null
   // configuration does nothing.
@@ -37,6 +38,16 @@ class MainWindowSettings {
   // application's configuration (m_oldConfigPointer) global again, deletes the project's and
   // loads the application's settings again.
   void RestoreConfig();
+
+  // Makes `folder` the working folder and changes into it; false (nothing changed) when it
+  // cannot be entered.
+  bool SetWorkingDir(const wxString& folder);
+  // The working folder: the directory the program is in, or, while that is gone (its card
+  // out) or the saved one was missing at start, the folder last chosen.
+  wxString WorkingFolder();
+  // Changes into the working folder again when it is there (its medium may have been away);
+  // false when it is not.
+  bool EnterWorkingDir();
 
   ViewOptions viewOptions;
   AcquisitionSetup acquisitionSetup;
@@ -50,4 +61,8 @@ class MainWindowSettings {
   bool showDetails = true;
   bool showLogging = false;
   bool showToolbar = true;
+  // The operator's working folder, absolute: record files go here. It stays the chosen folder
+  // while its medium is away, so nothing is written elsewhere in the meantime.
+  wxString workingDir;
+  bool workingDirMissing = false;  // the last Load found the saved working folder gone
 };

@@ -125,4 +125,13 @@ unsigned LatestTraceNumber(const std::vector<wxString>& names) {
   return latest;
 }
 
+unsigned LatestTraceNumber(const TraceInfoTable& table) {
+  unsigned latest = 0;
+  for (const TraceInfoRow& row : table.rows) {
+    if (row.traceNumber < 1 || row.traceNumber > TraceWindow::kProjectMaxTraces) continue;
+    latest = std::max(latest, static_cast<unsigned>(row.traceNumber));
+  }
+  return latest;
+}
+
 }  // namespace ProjectFiles

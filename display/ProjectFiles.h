@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "display/TraceInfoRows.h"
+
 namespace ProjectFiles {
 
 // "co%04d.prj", "traceFiles_%04d" and "\traceFiles_%04d" (the form kept in the project file).
@@ -46,5 +48,8 @@ wxString TraceFileName(unsigned number);
 std::optional<unsigned> TraceFileNumber(const wxString& name);
 // The highest trace-file number among file names; 0 when none is a trace-file name.
 unsigned LatestTraceNumber(const std::vector<wxString>& names);
+// The highest trace number (1 to 0x3FFF) of the rows of a project's trace_info.txt, read or
+// not; 0 when there is none. A row whose file is gone still holds its number.
+unsigned LatestTraceNumber(const TraceInfoTable& table);
 
 }  // namespace ProjectFiles

@@ -154,6 +154,29 @@ void ReceiverSpreadRows::ApplyDefault() {
   Fill();
 }
 
+void ReceiverSpreadRows::PrepareHelper() {
+  if (!traceMapMode_) return;
+  for (int row = 0; row < GetRowCount(); ++row) {
+    if (!IsRowEditable(row) || static_cast<size_t>(row) >= list_->size()) continue;
+    (*list_)[static_cast<size_t>(row)].channel =
+        ReadLeadingInt(cells_[static_cast<size_t>(row)][COLUMN_CHANNEL]);
+  }
+}
+
+void ReceiverSpreadRows::TakeHelperResult() {
+  if (!traceMapMode_) {
+    Fill();
+    return;
+  }
+  // The shown traces' maps are only written by the write-back: the cells carry the result.
+  for (int row = 0; row < GetRowCount(); ++row) {
+    if (!IsRowEditable(row) || static_cast<size_t>(row) >= list_->size()) continue;
+    const int channel = (*list_)[static_cast<size_t>(row)].channel;
+    cells_[static_cast<size_t>(row)][COLUMN_CHANNEL] =
+        TextCodec::CFormat("%d", channel >= 1 ? channel : row + 1);
+  }
+}
+
 bool ReceiverSpreadRows::WriteBack(int cursorRow, int cursorColumn) {
   const int show = ShowAnchor();
   const int write = WriteAnchor();

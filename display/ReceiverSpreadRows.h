@@ -65,6 +65,14 @@ class ReceiverSpreadRows : public GridCells {
 
   // The list behind the rows, for the group-reversal helper.
   std::vector<TraceMapItem>* EditedList() { return list_; }
+  // The helper renumbers channels: it is refused where the channel column is read-only.
+  bool IsHelperAllowed() const { return IsColumnEditable(COLUMN_CHANNEL); }
+  // Before the helper: in trace-map mode each shown row's channel goes into its list item, so
+  // the helper reverses the channels the rows show. Without effect otherwise.
+  void PrepareHelper();
+  // After the helper: the rows show the list's channels (trace-map mode: only the channel cells
+  // change; otherwise the fill).
+  void TakeHelperResult();
 
   // The row label's trace number: selected position + row, else highest stored + 1 + row.
   int RowTraceNumber(int row) const;

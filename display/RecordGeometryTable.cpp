@@ -173,6 +173,15 @@ RecordGeometryTable::SaveResult RecordGeometryTable::SaveProject() {
     const StatusCode written = trace.WriteTraceFile(directory, true, &scratch);
     if (written == STATUS_OK) {
       ++result.written;
+      // The trace in memory holds what its file now holds: a later save of the record's
+      // traces writes the new locations, not the old ones.
+      TraceArray& shown = *record_->Traces;
+      for (unsigned i = 0; i < shown.GetCount(); ++i) {
+        Trace& inMemory = *shown.Item(i);
+        if (static_cast<int>(inMemory.Number) != row.traceNumber) continue;
+        inMemory.SourceLocation = trace.SourceLocation;
+        inMemory.ReceiverLocation = trace.ReceiverLocation;
+      }
     } else {
       ++result.failed;
       wxLogError("Trace %d: new locations not written (status 0x%x)", row.traceNumber,

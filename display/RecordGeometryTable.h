@@ -58,8 +58,9 @@ class RecordGeometryTable : public GridCells {
   };
   // OK. Record mode: trace i gets the locations of row i; nothing goes to disk. Project mode:
   // every editable row whose trace file reads as one of this project is rewritten with the row's
-  // locations (the old file kept as ".bak"), which also replaces its line in the table. A cell
-  // not edited gives back the number read for it.
+  // locations (the old file kept as ".bak"), which also replaces its line in the table, and the
+  // record's traces of that number take the locations written. A cell not edited gives back
+  // the number read for it.
   SaveResult Save();
 
  private:

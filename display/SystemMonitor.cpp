@@ -124,8 +124,13 @@ MonitorTick SystemMonitor::Tick(MonitorReadings& instrument, const MonitorWindow
   const bool early = windows.activeRecordWindow && windows.earlyTrigWarning &&
                      (windows.activeRecordFlags & 1u) != 0;
   PollBoards(instrument);
+  // Boards offline show at once, not at the next board poll.
+  const bool online = instrument.AreBoardsOnline();
+  tick.boardsLost = boardsOnline && !online;
+  boardsOnline = online;
+  const bool boards = boardFault || !online;
   Write(tick, kWarningField, std::nullopt,
-        TranslatedFormat("%s-%s-%s", {noisy ? "N" : "-", early ? "E" : "-", boardFault ? "B" : "-"}));
+        TranslatedFormat("%s-%s-%s", {noisy ? "N" : "-", early ? "E" : "-", boards ? "B" : "-"}));
 
   // The auxiliary (external) battery: its raw reading.
   {

@@ -34,6 +34,8 @@ class MonitorReadings {
   // Volts; below 1.5 or 99.89 or more is no reading.
   virtual double GetBatteryVoltage() = 0;
   virtual bool IsAuxPower() = 0;
+  // Whether every measurement board is online; an instrument without a driver has nothing to say.
+  virtual bool AreBoardsOnline() { return true; }
 };
 
 // What a tick reads of the main window.
@@ -68,6 +70,7 @@ struct MonitorTick {
   int beeps = 0;                   // system beeps to sound
   bool stopAndSave = false;        // post EVENT_STOP_AND_SAVE to the acquisition window
   bool autoShutdown = false;       // post ID_AUTO_SHUTDOWN to the main window
+  bool boardsLost = false;         // the boards went offline since the last tick
 
   // The last text and background written into a field this tick, if any.
   std::optional<wxString> TextOf(int field) const;
@@ -93,6 +96,7 @@ class SystemMonitor {
 
   uint32_t boardPollCounter = 20;  // ticks since the last board poll
   bool boardFault = false;         // a board reported bad channels at the last poll
+  bool boardsOnline = true;        // every board was online at the last tick
   bool lowBatteryLatch = false;    // one alarm for both batteries
   uint16_t blinkPhase = 0;         // flipped by each battery field in alarm
   uint16_t lowBatteryBeeps = 0;    // alarm beeps still to sound

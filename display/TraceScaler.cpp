@@ -17,7 +17,6 @@
 #include "display/DisplayMath.h"
 #include "display/ViewContext.h"
 #include "display/ViewOptions.h"
-#include "dsp/DcRemover.h"
 #include "records/FFT.h"
 #include "records/TraceArray.h"
 
@@ -306,12 +305,12 @@ TraceScaler::TraceScaler(ViewOptions* options, ViewContext* context)
 
 TraceScaler::~TraceScaler() = default;
 
-double TraceScaler::GlobalPeak(const TraceArray* traces) {
+double TraceScaler::GlobalPeak(const TraceArray* traces, bool lessMean) {
   double peak = 0.0;
   if (traces == nullptr) return peak;
   for (unsigned i = 0; i < traces->GetCount(); ++i) {
-    const SampleStats stats = Statistics(traces->Item(i)->Samples, false, true);
-    peak = std::max({peak, std::fabs(stats.min), std::fabs(stats.max)});
+    const SampleStats stats = Statistics(traces->Item(i)->Samples, lessMean, true);
+    peak = std::max({peak, std::fabs(stats.min - stats.mean), std::fabs(stats.max - stats.mean)});
   }
   return peak;
 }
@@ -330,7 +329,9 @@ void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
     return;
   }
   const CheckedViewOptions o = CheckedViewOptions::Of(*options_);
-  const double globalPeak = (o.Mode == kNormalize && o.GlobalScaling) ? GlobalPeak(traces) : 0.0;
+  const double globalPeak = (o.Mode == kNormalize && o.GlobalScaling)
+                                ? GlobalPeak(traces, o.RemoveDCOffset)
+                                : 0.0;
   scaled->Resize(traces->GetCount());
   for (unsigned i = 0; i < traces->GetCount(); ++i) {
     ScaleWith(o, *traces->Item(i), (*scaled)[i], globalPeak);
@@ -380,10 +381,11 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
       return;
     }
     case kNormalize: {
-      // The peak is the trace's own largest |sample| before DC removal, or the record's.
+      // The peak is the trace's own largest value as drawn (after DC removal), or the record's.
       const SampleStats stats = Statistics(x, o.RemoveDCOffset, !o.GlobalScaling);
       const double peak = o.GlobalScaling ? std::fabs(FiniteOrZero(globalPeak))
-                                          : std::max(std::fabs(stats.min), std::fabs(stats.max));
+                                          : std::max(std::fabs(stats.min - stats.mean),
+                                                     std::fabs(stats.max - stats.mean));
       if (!(peak > 0.0)) return zeros();
       const double f = FiniteGain(amplitude / peak * o.ScaleFactor);
       WriteLinear(x, d, span, stats.mean, f, limit, pixels);
@@ -463,7 +465,11 @@ unsigned TraceScaler::ScaleSpectrum(Trace* trace, std::vector<double>& spectrum,
   };
   if (silent || trace->StackCount == 0) return flat();
 
-  if (o.RemoveDCOffset) dsp::RemoveDc(spectrum.data(), n, kSpectrumDcCoefficient);
+  // Only the DC goes: any filter in front of the transform would tilt the levels.
+  if (o.RemoveDCOffset) {
+    const double mean = Statistics(spectrum, true, false).mean;
+    for (double& v : spectrum) v -= mean;
+  }
   const double stacks = static_cast<double>(trace->StackCount);
   for (double& v : spectrum) v /= stacks;
   FFT fft;

@@ -16,8 +16,6 @@ struct CheckedViewOptions;
 
 class TraceScaler {
  public:
-  // The coefficient of the one-pole DC removal in front of the spectrum.
-  static constexpr double kSpectrumDcCoefficient = 0.1;
   // The level every AGC window is brought to before the final gain.
   static constexpr double kAgcTargetLevel = 1048576.0;
 
@@ -28,14 +26,16 @@ class TraceScaler {
   TraceScaler& operator=(const TraceScaler&) = delete;
 
   // One pixel vector per trace of the array, in order (the vectors of `scaled` are reused);
-  // the global peak of Normalize with GlobalScaling is GlobalPeak of the array.
+  // the global peak of Normalize with GlobalScaling is GlobalPeak of the array (of the values
+  // drawn: less each trace's mean when the DC offset is removed).
   void ScaleAll(TraceArray* traces, ScaledTraces* scaled);
   // Fills one pixel vector: sampleCount zeros for a trace without data (stack count 0), nothing
   // for a Mode outside 0..3, else the trace's deflections placed by its delay; values outside
   // 0 .. sampleCount - 1 are dropped. NaN and infinite samples count as 0; a zero peak, a
   // silent AGC window or a zero global peak give zeros.
   void ScaleTrace(Trace* trace, PixelVector& pixels, double globalPeak);
-  // The level of every spectrum entry in dB below the peak (0 at the peak; -inf for an empty
+  // The amplitude spectrum of the trace (less its mean when the DC offset is removed), as the
+  // level of every entry in dB below the peak (0 at the peak; -inf for an empty
   // entry) and its pixel row (0 at the peak, amplitude at FFTDynamicRange dB below it or lower).
   // The peak is sought over entries 0 .. n/2 (the entries above mirror them), the last of equal
   // values winning; its index is returned. A trace of zeros, or one without data, gives rows
@@ -45,8 +45,9 @@ class TraceScaler {
   // samples at 0, D, 2D, ...; floor(n / D) values). Returns the number of values written.
   std::size_t Decimate(const std::vector<double>& samples, std::vector<double>& out);
 
-  // The largest absolute finite sample of the array (0 for none).
-  static double GlobalPeak(const TraceArray* traces);
+  // The largest absolute finite sample of the array (0 for none); with `lessMean`, the largest
+  // distance of a sample from its own trace's mean, as drawn with the DC offset removed.
+  static double GlobalPeak(const TraceArray* traces, bool lessMean = false);
 
  private:
   void ScaleWith(const CheckedViewOptions& o, const Trace& trace, PixelVector& pixels,

@@ -7,11 +7,12 @@
 #include <cstdint>
 
 #include "records/StatusCodes.h"
+#include "records/TraceArray.h"
 
 namespace TraceWindow {
 
 // Most trace files one project may hold.
-inline constexpr int kProjectMaxTraces = 0x3FFF;
+inline constexpr int kProjectMaxTraces = static_cast<int>(TraceArray::MaxTraceFiles);
 
 // The first trace-file number of a window that shows trace `traceNumber` at position `position`
 // (1-based): the number is raised to 1, then lowered to count; the result is at least 1. A

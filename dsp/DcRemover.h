@@ -6,7 +6,7 @@ namespace dsp {
 
 class DcRemover {
  public:
-  // The coefficient a (0.999 for the first-break picker; 0.9 and 0.1 are in use as well).
+  // The coefficient a (0.999 for the first-break picker).
   explicit DcRemover(double coefficient) : coefficient_(coefficient) {}
 
   // Previous input and previous output back to 0.

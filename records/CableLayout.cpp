@@ -4,6 +4,7 @@
 #include <wx/config.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "records/NumberList.h"
@@ -104,6 +105,24 @@ void CableLayout::ResetTraceMap() {
   }
   for (size_t i = 0; i < TraceMap.size(); ++i)
     TraceMap[i] = TraceMapItem(static_cast<int>(i + 1), 1, true, true);
+}
+
+void CableLayout::StartTraceMap() {
+  const int channels = SystemConfig::GetInstance()->NumberOfChannels;
+  const size_t active = NrOfActiveTraces;
+  int first = 1;
+  size_t entries = std::max<size_t>(static_cast<size_t>(std::max(channels, 0)), active);
+  if (MeasureMode == MEASURE_ROLL_ALONG) {
+    entries = active;
+    if (RollAlongReverse) first = std::max(1, channels - 2 - static_cast<int>(active) + 1);
+    RollAlongFirst = first;
+    RollAlongLast = first + static_cast<int>(active) - 1;
+  }
+  TraceMap.resize(entries, TraceMapItem());
+  for (size_t j = 0; j < TraceMap.size(); ++j) {
+    TraceMapItem& item = TraceMap[j];
+    item = TraceMapItem(first + static_cast<int>(j), item.polarity < 0 ? -1 : 1, true, true);
+  }
 }
 
 int CableLayout::GetReferenceChannelNumber() const {

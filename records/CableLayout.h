@@ -41,6 +41,13 @@ class CableLayout {
   wxString GetMeasureModeName() const;
   // Default trace map for a new common-offset project.
   void ResetTraceMap();
+  // The trace map a new acquisition of MeasureMode starts from, whatever an earlier survey left
+  // in it: entry j on the cable's channel j + 1, its polarity kept (as +1 or -1), stack and on
+  // set; as many entries as the instrument has channels (never fewer than NrOfActiveTraces).
+  // A roll-along's map is its first window instead: NrOfActiveTraces entries from the first
+  // channel, or ending at the last channel it may roll to (NumberOfChannels - 2) when it rolls
+  // in reverse, with RollAlongFirst and RollAlongLast on that window.
+  void StartTraceMap();
   // One move-up: source by SourceMoveup, receivers by ReceiverMoveup (the reference channel's
   // receiver by RefMoveup).
   void MoveUp();

@@ -11,6 +11,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,10 +91,12 @@ StatusCode FileFormat_FIR::Write(SeismicRecord* record) {
 }
 
 StatusCode FileFormat_FIR::Read(SeismicRecord* record) {
+  badLine = 0;
   std::vector<std::string> lines;
   const StatusCode read = ReadLines(record, &lines);
   if (read != STATUS_OK) return read;
   const unsigned count = static_cast<uint16_t>(record->Traces->GetCount());
+  std::vector<std::pair<unsigned, int32_t>> picks;
   for (size_t n = 16; n < lines.size(); ++n) {
     const std::string& line = lines[n];
     if (line.empty() || line[0] == '-') continue;
@@ -101,16 +104,19 @@ StatusCode FileFormat_FIR::Read(SeismicRecord* record) {
     double time = 0;
     if (!ParseRow(line, &k, &time)) {
       wxLogWarning("Pick file line %zu does not parse", n + 1);
+      badLine = static_cast<int>(n + 1);
       return ERR_PICK_FORMAT;
     }
     if (k < 1 || static_cast<unsigned>(k) > count) continue;
-    Trace& trace = *record->Traces->Item(k - 1);
+    const Trace& trace = *record->Traces->Item(k - 1);
     int32_t pick = 0;
     if (!TimeToPick(time, trace.Delay * 1000.0, trace.SampleInterval * 1000.0, &pick)) {
       wxLogWarning("Pick file line %zu: the time %g ms is no sample of trace %d", n + 1, time, k);
+      badLine = static_cast<int>(n + 1);
       return ERR_PICK_FORMAT;
     }
-    trace.Pick = pick;
+    picks.emplace_back(static_cast<unsigned>(k - 1), pick);
   }
+  for (const auto& [index, pick] : picks) record->Traces->Item(index)->Pick = pick;
   return STATUS_OK;
 }

@@ -8,6 +8,9 @@
 
 #include <wx/log.h>
 
+#include <utility>
+#include <vector>
+
 FileFormat_REFLEXW::FileFormat_REFLEXW(wxInputStream* in) : FirstArrivalFile(in) {
   extension = ".pck";
 }
@@ -33,10 +36,12 @@ StatusCode FileFormat_REFLEXW::Write(SeismicRecord* record) {
 }
 
 StatusCode FileFormat_REFLEXW::Read(SeismicRecord* record) {
+  badLine = 0;
   std::vector<std::string> lines;
   const StatusCode read = ReadLines(record, &lines);
   if (read != STATUS_OK) return read;
   const unsigned count = record->Traces->GetCount();
+  std::vector<std::pair<unsigned, int32_t>> picks;
   for (unsigned i = 0; i < count && i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
@@ -44,15 +49,18 @@ StatusCode FileFormat_REFLEXW::Read(SeismicRecord* record) {
     if (TextCodec::CScan(TextCodec::Decode(line), "%lg %*d %lg %lg %lg %lg", &time, &coordinate,
                          &coordinate, &coordinate, &coordinate) < 5) {
       wxLogWarning("Pick file line %u does not parse", i + 1);
+      badLine = static_cast<int>(i + 1);
       return ERR_PICK_FORMAT;
     }
-    Trace& trace = *record->Traces->Item(i);
+    const Trace& trace = *record->Traces->Item(i);
     int32_t pick = 0;
     if (!TimeToPick(time, trace.Delay, trace.SampleInterval, &pick)) {
       wxLogWarning("Pick file line %u: the time %g s is no sample of the trace", i + 1, time);
+      badLine = static_cast<int>(i + 1);
       return ERR_PICK_FORMAT;
     }
-    trace.Pick = pick;
+    picks.emplace_back(i, pick);
   }
+  for (const auto& [index, pick] : picks) record->Traces->Item(index)->Pick = pick;
   return STATUS_OK;
 }

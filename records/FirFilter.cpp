@@ -6,6 +6,7 @@
 #include <new>
 
 #include <wx/config.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
 #include "dsp/Fir.h"
@@ -66,11 +67,94 @@ void FirFilter::Save(wxConfigBase* config) {
   config->Flush();
 }
 
+namespace {
+
+// The filter's edges in Hz, in order: the cut-off, or both band edges.
+std::vector<double> Edges(const FirFilter& f) {
+  switch (f.FilterType) {
+    case FirFilter::LOW_PASS:
+      return {static_cast<double>(f.LP_Freq)};
+    case FirFilter::HIGH_PASS:
+      return {static_cast<double>(f.HP_Freq)};
+    default:
+      return {static_cast<double>(std::min(f.BP_LowFreq, f.BP_HighFreq)),
+              static_cast<double>(std::max(f.BP_LowFreq, f.BP_HighFreq))};
+  }
+}
+
+// Divides the taps by the gain of their response at the normalised frequency f (the taps are
+// symmetric about `middle`, so the response there is real).
+void Normalise(double* h, std::size_t length, std::size_t middle, double f) {
+  double gain = 0.0;
+  for (std::size_t k = 0; k < length; ++k) {
+    const double i = static_cast<double>(k) - static_cast<double>(middle);
+    gain += h[k] * std::cos(2.0 * 3.141592653589793 * f * i);
+  }
+  if (gain != 0.0 && std::isfinite(gain)) {
+    for (std::size_t k = 0; k < length; ++k) h[k] /= gain;
+  }
+}
+
+}  // namespace
+
+int FirFilter::LeastLength(double sampleRate) const {
+  if (!std::isfinite(sampleRate) || sampleRate <= 0.0) return 0;
+  const double nyquist = sampleRate / 2.0;
+  const std::vector<double> edges = Edges(*this);
+  // The narrowest gap an edge's transition has to fit into on each side.
+  double gap = nyquist;
+  double previous = 0.0;
+  for (double edge : edges) {
+    if (!(edge > 0.0) || !(edge < nyquist)) return 0;
+    // Between two band edges both transitions share the gap.
+    gap = std::min(gap, previous == 0.0 ? edge : (edge - previous) / 2.0);
+    previous = edge;
+  }
+  gap = std::min(gap, nyquist - previous);
+  if (!(gap > 0.0)) return 0;
+  const double halfLobe = WindowFunc == WINDOW_BLACKMAN ? 4.0 : 3.0;
+  const double least = std::ceil(halfLobe * sampleRate / gap - 1e-9);
+  if (!(least < static_cast<double>(MaxLength))) return MaxLength + 2;
+  int length = std::max(1, static_cast<int>(least));
+  if (length % 2 == 0) ++length;
+  return length;
+}
+
+wxString FirFilter::Refusal(double sampleRate) const {
+  if (!std::isfinite(sampleRate) || sampleRate <= 0.0) return wxString();
+  if (FilterType < LOW_PASS || FilterType > BAND_REJECT) return wxString();
+  const int nyquist = static_cast<int>(std::ceil(sampleRate / 2.0 - 1e-9));
+  for (double edge : Edges(*this)) {
+    if (!(edge < sampleRate / 2.0)) {
+      return wxString::Format(
+          _("The filter frequencies must lie below %d Hz, half the record's sample rate."),
+          nyquist);
+    }
+    if (!(edge > 0.0)) return _("The filter frequencies must lie above 0 Hz.");
+  }
+  const int least = LeastLength(sampleRate);
+  if (least == 0) return wxString();
+  if (Length < least) {
+    return wxString::Format(
+        _("A filter of %d taps cannot reach its cut-off at this sample rate: the length must be "
+          "at least %d."),
+        Length, least);
+  }
+  return wxString();
+}
+
 StatusCode FirFilter::Design(std::vector<double>& coefficients, std::vector<double>& state,
                              int& stateIndex, double sampleRate) {
   if (!ValidLength(Length) || !std::isfinite(sampleRate) || sampleRate <= 0.0) {
     wxLogMessage("FIR filter: no design for length %d at %g Hz", Length, sampleRate);
     return ERR_OBJECT_MISSING;
+  }
+  if (FilterType >= LOW_PASS && FilterType <= BAND_REJECT) {
+    const wxString refusal = Refusal(sampleRate);
+    if (!refusal.empty()) {
+      wxLogMessage("FIR filter: %s", refusal);
+      return ERR_FIR_FILTER_DESIGN;
+    }
   }
   const std::size_t length = static_cast<std::size_t>(Length);
   try {
@@ -92,15 +176,18 @@ StatusCode FirFilter::Design(std::vector<double>& coefficients, std::vector<doub
   switch (FilterType) {
     case LOW_PASS:
       dsp::DesignLowPass(h, length, LP_Freq / sampleRate, window);
+      Normalise(h, length, middle, 0.0);
       break;
     case HIGH_PASS:
       dsp::DesignLowPass(h, length, HP_Freq / sampleRate, window);
+      Normalise(h, length, middle, 0.0);
       for (double& tap : coefficients) tap = -tap;
       h[middle] += 1.0;
       break;
     case BAND_PASS:
       dsp::DesignBandPass(h, length, (low + high) / 2.0 / sampleRate, (high - low) / sampleRate,
                           window);
+      Normalise(h, length, middle, (low + high) / 2.0 / sampleRate);
       break;
     case BAND_REJECT: {
       std::vector<double> upper;
@@ -110,7 +197,9 @@ StatusCode FirFilter::Design(std::vector<double>& coefficients, std::vector<doub
         return ERR_OBJECT_MISSING;
       }
       dsp::DesignLowPass(h, length, low / sampleRate, window);
+      Normalise(h, length, middle, 0.0);
       dsp::DesignLowPass(upper.data(), length, high / sampleRate, window);
+      Normalise(upper.data(), length, middle, 0.0);
       for (std::size_t i = 0; i < length; ++i) h[i] -= upper[i];
       h[middle] += 1.0;
       break;

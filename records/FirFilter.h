@@ -2,6 +2,8 @@
 // or band reject, designed by the windowed-sinc method, with its settings group "/FIRFilter".
 #pragma once
 
+#include <wx/string.h>
+
 #include <vector>
 
 #include "records/StatusCodes.h"
@@ -29,16 +31,29 @@ class FirFilter {
   // Writes the seven keys, restores the caller's path and flushes.
   void Save(wxConfigBase* config);
 
-  // Designs the taps for the sample rate in Hz: coefficients and state get Length values, the
-  // state is zeroed and the index set to 0. ERR_FIR_FILTER_TYPE for a type outside 0 to 3;
-  // ERR_OBJECT_MISSING when Length is outside 1 .. MaxLength, the rate is not finite and above
-  // 0, or the arrays cannot be made.
+  // The shortest odd length whose transition band reaches each edge of the filter (cut-off or
+  // band edges) from 0 Hz, from the Nyquist frequency and from the other edge: half the main
+  // lobe of the window with its first side lobes (3 sample-rate / length for Hanning, 4 for
+  // Blackman) fits into each gap.
+  // 0 when the rate is not finite and above 0 or an edge is not inside 0 .. rate / 2.
+  int LeastLength(double sampleRate) const;
+  // Why the filter cannot be designed for the sample rate: an edge at or above half the rate
+  // (or not above 0 Hz), or a length too short to reach the edges (the text gives the least
+  // length). Empty when it can.
+  wxString Refusal(double sampleRate) const;
+
+  // Designs the taps for the sample rate in Hz at unity gain in the pass band (a low pass passes
+  // DC at 1; the high pass and the band reject are made from low passes of unity DC gain; a
+  // band pass passes its centre at 1): coefficients and state get Length values, the state is
+  // zeroed and the index set to 0. ERR_FIR_FILTER_TYPE for a type outside 0 to 3;
+  // ERR_FIR_FILTER_DESIGN when Refusal gives a reason; ERR_OBJECT_MISSING when Length is
+  // outside 1 .. MaxLength, the rate is not finite and above 0, or the arrays cannot be made.
   StatusCode Design(std::vector<double>& coefficients, std::vector<double>& state,
                     int& stateIndex, double sampleRate);
 
   // Filters one trace in place at its sample rate in Hz, without delay: the output is taken
   // Length/2 samples later. The samples stay unchanged when the rate is not finite and above
-  // 0 or the design fails.
+  // 0 or the design fails (also a filter the rate cannot carry).
   void Apply(std::vector<double>& samples, double sampleRate);
 
   int FilterType;

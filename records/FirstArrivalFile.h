@@ -16,14 +16,17 @@ class Trace;
 class FirstArrivalFile {
  public:
   virtual ~FirstArrivalFile();
-  // Sets the picks of the record's traces from the file; nothing else changes.
+  // Sets the picks of the record's traces from the file; nothing else changes. The whole file
+  // is read first: the picks are set all together, or none is.
   // 0, ERR_PICK_STREAM without an input stream, ERR_PICK_FORMAT for a line that does not parse
-  // (picks taken from earlier lines stay).
+  // or holds a time that is no sample (its number then in BadLine; every pick stays).
   virtual StatusCode Read(SeismicRecord* record) = 0;
   // 0, or ERR_PICK_STREAM without an output stream or when a write fails.
   virtual StatusCode Write(SeismicRecord* record) = 0;
 
   const wxString& GetExtension() const { return extension; }
+  // The line (from 1) the last Read refused; 0 when it refused none.
+  int BadLine() const { return badLine; }
 
   // Largest pick file read (the files hold one short line per trace).
   static constexpr size_t MaxFileSize = 16 * 1024 * 1024;
@@ -46,4 +49,5 @@ class FirstArrivalFile {
   wxInputStream* input;
   wxOutputStream* output;
   wxString extension;
+  int badLine = 0;
 };

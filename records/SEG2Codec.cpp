@@ -42,9 +42,9 @@ bool WriteAll(wxOutputStream& out, const void* data, size_t size) {
   return out.LastWrite() == size && out.IsOk();
 }
 
-std::unique_ptr<wxTempFileOutputStream> OpenReplacement(const wxString& path) {
+std::unique_ptr<ReplacementFile> OpenReplacement(const wxString& path) {
   wxLogNull quiet;
-  return std::make_unique<wxTempFileOutputStream>(path);
+  return std::make_unique<ReplacementFile>(path);
 }
 
 bool WriteZeros(wxOutputStream& out, size_t n) {

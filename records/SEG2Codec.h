@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "records/ReplacementFile.h"
+
 namespace SEG2Codec {
 
 void PutU8(std::string& out, uint8_t value);
@@ -26,7 +28,7 @@ bool WriteAll(wxOutputStream& out, const void* data, size_t size);
 bool WriteZeros(wxOutputStream& out, size_t n);
 // A temporary file in path's folder that is renamed over path by Close() and removed by
 // Discard(), opened without wx's own error message: the caller checks IsOk() and reports.
-std::unique_ptr<wxTempFileOutputStream> OpenReplacement(const wxString& path);
+std::unique_ptr<ReplacementFile> OpenReplacement(const wxString& path);
 
 // Reads a seekable input stream of known length. No read or seek goes past the end, so every
 // count and offset taken from the file can be checked against Length() before it is used.

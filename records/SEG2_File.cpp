@@ -386,20 +386,25 @@ int SEG2_File::ProbeByteOrder(const wxString& path) {
 }
 
 StatusCode SEG2_File::SaveRecordFile(const wxString& path, SeismicRecord* record, bool merge,
-                                     bool saveAsDouble, SeismicFileMonitor* monitor) {
-  const std::unique_ptr<wxTempFileOutputStream> out = SEG2Codec::OpenReplacement(path);
+                                     bool saveAsDouble, SeismicFileMonitor* monitor,
+                                     int* errorNumber) {
+  if (errorNumber) *errorNumber = 0;
+  const std::unique_ptr<ReplacementFile> out = SEG2Codec::OpenReplacement(path);
   if (!out->IsOk()) {
+    if (errorNumber) *errorNumber = out->ErrorNumber();
     wxLogError("Could not open file %s for writing.", path);
     return ERR_FILE_OPEN;
   }
   SEG2_File file(out.get(), monitor, false, saveAsDouble);
   StatusCode status = file.WriteRecord(record, merge);
   if (IsErrorStatus(status)) {
+    if (errorNumber) *errorNumber = out->ErrorNumber();
     out->Discard();
     wxLogError("Error saving file: %s", path);
     return status == ERR_OBJECT_MISSING ? status : ERR_OUTPUT_STREAM;
   }
   if (!out->Close()) {
+    if (errorNumber) *errorNumber = out->ErrorNumber();
     wxLogError("Error saving file: %s", path);
     return ERR_OUTPUT_STREAM;
   }

@@ -40,9 +40,11 @@ class SEG2_File : public SeismicFile {
   static int ProbeByteOrder(const wxString& path);
   // Writes a record to a file through a temporary file in the same folder that replaces the
   // target only when every write and the close succeeded: a failed save keeps the old file.
-  // ERR_FILE_OPEN when the temporary file cannot be made, ERR_OUTPUT_STREAM for a failed write.
+  // ERR_FILE_OPEN when the temporary file cannot be made, ERR_OUTPUT_STREAM for a failed write;
+  // errorNumber (when given) receives the system's error number of the failure, 0 when none.
   static StatusCode SaveRecordFile(const wxString& path, SeismicRecord* record, bool merge,
-                                   bool saveAsDouble, SeismicFileMonitor* monitor = nullptr);
+                                   bool saveAsDouble, SeismicFileMonitor* monitor = nullptr,
+                                   int* errorNumber = nullptr);
 
   bool saveAsDouble;
   bool bigEndian;

@@ -142,6 +142,12 @@ void SeismicRecordManager::ApplyLayout(const CableLayout& layout) {
     if (j < mapSize) {
       trace.MapItem.channel = layout.TraceMap[j].channel;
       trace.MapItem.polarity = layout.TraceMap[j].polarity < 0 ? -1 : 1;
+      // A roll-along trace takes part as its trace-map entry says (the receiver spread sets
+      // both alike), not as a record of another survey type left the trace.
+      if (layout.MeasureMode == MEASURE_ROLL_ALONG) {
+        trace.MapItem.stack = layout.TraceMap[j].stack;
+        trace.MapItem.on = layout.TraceMap[j].on;
+      }
     } else {
       const TraceMapItem defaults;
       trace.MapItem.channel = defaults.channel;
@@ -155,7 +161,13 @@ void SeismicRecordManager::ApplyLayout(const CableLayout& layout) {
       trace.MapItem.stack = j == 0;
       trace.MapItem.on = j == 0;
     }
-    trace.ReceiverLocation = receiver(j);
+    // A roll-along trace reads the geophone of its channel's station wherever the roll has
+    // brought its channel: receiver c - 1 is the station of channel c.
+    if (layout.MeasureMode == MEASURE_ROLL_ALONG && trace.MapItem.channel >= 1) {
+      trace.ReceiverLocation = receiver(static_cast<size_t>(trace.MapItem.channel - 1));
+    } else {
+      trace.ReceiverLocation = receiver(j);
+    }
     trace.SourceLocation = layout.SourceLocation;
     if (layout.MeasureMode == MEASURE_OPTIMUM_OFFSET && j > 0)
       trace.SourceLocation =

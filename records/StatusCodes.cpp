@@ -30,6 +30,7 @@ constexpr StatusCodeInfo kTable[] = {
     {ERR_TRACE_FOREIGN_PROJECT, "ERR_TRACE_FOREIGN_PROJECT", "trace file of another project"},
     {ERR_PROJECT_OPEN_CANCELLED, "ERR_PROJECT_OPEN_CANCELLED", "project open cancelled"},
     {ERR_FIR_FILTER_TYPE, "ERR_FIR_FILTER_TYPE", "unknown FIR filter type"},
+    {ERR_FIR_FILTER_DESIGN, "ERR_FIR_FILTER_DESIGN", "FIR filter not possible at this sample rate"},
     {ERR_NO_DRIVER, "ERR_NO_DRIVER", "driver library not open"},
     {ERR_TRANSFER_FAILED, "ERR_TRANSFER_FAILED", "data transfer failed"},
     {ERR_DELETE_SHOT_FAILED, "ERR_DELETE_SHOT_FAILED", "deleting the last shot failed"},

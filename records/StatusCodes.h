@@ -38,6 +38,7 @@ constexpr StatusCode ERR_TRACE_FOREIGN_PROJECT = 0x80001;
 constexpr StatusCode ERR_PROJECT_OPEN_CANCELLED = 0x80002;
 // Filter design.
 constexpr StatusCode ERR_FIR_FILTER_TYPE = 0x100001;
+constexpr StatusCode ERR_FIR_FILTER_DESIGN = 0x100002;
 // The instrument and the acquisition.
 constexpr StatusCode ERR_NO_DRIVER = 0x80000001;
 constexpr StatusCode ERR_TRANSFER_FAILED = 0x80000100;

@@ -98,10 +98,13 @@ void SystemConfig::ReadRegistry() {
   registry.ReadText(RegistryKey("SerialNumber"), &SerialNumber);
 
   int channels = 24;
-  if (registry.ReadInt(RegistryKey("NumberOfChannels"), &channels) &&
-      (channels < 1 || channels > kMaxChannels)) {
+  registryChannelCountUsable_ = registry.ReadInt(RegistryKey("NumberOfChannels"), &channels);
+  if (!registryChannelCountUsable_) {
+    channels = 24;
+  } else if (channels < 1 || channels > kMaxChannels) {
     wxLogMessage("SystemConfig: NumberOfChannels %d outside 1..%d, using 24", channels,
                  kMaxChannels);
+    registryChannelCountUsable_ = false;
     channels = 24;
   }
   NumberOfChannels = channels;
@@ -113,6 +116,17 @@ void SystemConfig::ReadRegistry() {
   registry.ReadInt(RegistryKey("FullScreenModeEnable"), &FullScreenModeEnable);
   CalibratedDCRemoveEnable = 0;
   registry.ReadInt(RegistryKey("CalibratedDCRemoveEnable"), &CalibratedDCRemoveEnable);
+}
+
+bool SystemConfig::TakeInstrumentChannelCount(int channels) {
+  if (registryChannelCountUsable_ || instrumentChannelCountTaken_) return false;
+  if (channels < 1 || channels > kMaxChannels) return false;
+  instrumentChannelCountTaken_ = true;
+  wxLogMessage("SystemConfig: the boards' %d channels are used, the registry has no usable count",
+               channels);
+  // Calibration entries already set keep their channels; others answer the neutral values.
+  NumberOfChannels = channels;
+  return true;
 }
 
 void SystemConfig::ReadProjectNumber() {
@@ -297,6 +311,8 @@ wxString SystemConfig::TestFileName(const char* extension) {
   return oldest;
 }
 
-wxString SystemConfig::GetTestRecordFileName() { return TestFileName("SG2"); }
+// The name as the record is written (its base name and ".sg2"), so that the file found is the
+// file a save would make.
+wxString SystemConfig::GetTestRecordFileName() { return TestFileName("sg2"); }
 
 wxString SystemConfig::GetTestLogFileName() { return TestFileName("LOG"); }

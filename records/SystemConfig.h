@@ -49,13 +49,19 @@ class SystemConfig {
 
   // "DAT_%04d.SG2" of RecordNumber.
   static wxString GetRecordFileName();
-  // "TEST_%04d-%d.SG2" / "TEST_%04d-%d.LOG": the first of the suffixes 1 to 9 with no file in
+  // "TEST_%04d-%d.sg2" / "TEST_%04d-%d.LOG": the first of the suffixes 1 to 9 with no file in
   // the current directory, else the one whose file is oldest (the lower suffix on a tie).
   static wxString GetTestRecordFileName();
   static wxString GetTestLogFileName();
 
   // Reads the registry group "/Config" again (the constructor's second step).
   void ReadRegistry();
+  // Whether the registry's NumberOfChannels was there, readable and within 1..kMaxChannels.
+  bool RegistryChannelCountUsable() const { return registryChannelCountUsable_; }
+  // The boards' own channel count, taken in place of an unusable registry value: true when
+  // NumberOfChannels became `channels` (the first time a count within 1..kMaxChannels is
+  // offered; later calls change nothing); the caller tells the operator.
+  bool TakeInstrumentChannelCount(int channels);
 
   int MaxSamplesPerTrace;
   int HighImpedanceEnable;
@@ -85,6 +91,8 @@ class SystemConfig {
 
  private:
   static wxString TestFileName(const char* extension);
+  bool registryChannelCountUsable_ = false;
+  bool instrumentChannelCountTaken_ = false;
   void ReadProjectNumber();
 
   // Entries actually allocated in the two calibration arrays.

@@ -20,6 +20,8 @@ class TraceArray {
  public:
   // An array holds at most this many traces (its indices are 16-bit).
   static constexpr unsigned MaxTraces = 0xFFFF;
+  // A project holds at most this many trace files, numbered from 1.
+  static constexpr unsigned MaxTraceFiles = 0x3FFF;
 
   TraceArray() = default;
   TraceArray(const TraceArray&) = delete;

@@ -40,7 +40,7 @@ bool ReadWholeFile(const wxString& path, std::string* bytes) {
 
 // Replaces a file through a temporary file in the same folder, renamed only after every write.
 bool ReplaceFile(const wxString& path, const std::string& bytes) {
-  const std::unique_ptr<wxTempFileOutputStream> out = SEG2Codec::OpenReplacement(path);
+  const std::unique_ptr<ReplacementFile> out = SEG2Codec::OpenReplacement(path);
   if (!out->IsOk() || !SEG2Codec::WriteAll(*out, bytes.data(), bytes.size())) {
     out->Discard();
     wxLogError("Could not write file %s", path);
@@ -83,7 +83,7 @@ StatusCode Trace::WriteTraceFile(const wxString& directory, bool overwrite,
       wxLogWarning("Could not back up %s", path);
     }
   }
-  const std::unique_ptr<wxTempFileOutputStream> out = SEG2Codec::OpenReplacement(path);
+  const std::unique_ptr<ReplacementFile> out = SEG2Codec::OpenReplacement(path);
   if (!out->IsOk()) {
     wxLogError("Could not open file %s for writing.", path);
     status = ERR_FILE_OPEN;

@@ -3,6 +3,10 @@
 
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionEvents.h"
+#include "records/ErrorMessage.h"
+#include "records/SystemConfig.h"
+
+#include <wx/intl.h>
 
 namespace AcquisitionLink {
 
@@ -24,6 +28,19 @@ ControllerProbe SetControllerProbe(ControllerProbe probe) {
   ControllerProbe previous = std::move(Probe());
   Probe() = std::move(probe);
   return previous;
+}
+
+int TakeInstrumentChannelCount() {
+  SystemConfig* system = SystemConfig::GetInstance();
+  if (system->RegistryChannelCountUsable()) return 0;
+  const int channels = AcquisitionController::GetInstance()->GetChannelCount();
+  if (!system->TakeInstrumentChannelCount(channels)) return 0;
+  ShowErrorMessage(ERR_OBJECT_MISSING,
+                   wxString::Format(
+                       _("The registry holds no usable channel count (NumberOfChannels).\n"
+                         "The %d channels the boards report are used."),
+                       channels));
+  return channels;
 }
 
 void WakeDisplay() {

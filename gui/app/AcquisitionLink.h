@@ -33,6 +33,10 @@ bool IsControllerUsable();
 using ControllerProbe = std::function<bool()>;
 ControllerProbe SetControllerProbe(ControllerProbe probe);
 
+// Where the registry has no usable channel count, takes the boards' (once, with the driver
+// open) and tells the operator; the count taken, or 0 when nothing changed.
+int TakeInstrumentChannelCount();
+
 // A key was pressed: the LCD backlight goes on when the controller reports it off.
 void WakeDisplay();
 

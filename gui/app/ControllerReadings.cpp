@@ -15,6 +15,10 @@ bool ControllerReadings::GetGPSSNR(double* snr, int count) {
   return controller_->GetGPSSNR(snr, nullptr, count);
 }
 
+bool ControllerReadings::AreBoardsOnline() {
+  return !controller_->IsAvailable() || controller_->Simulated || controller_->IsOnline();
+}
+
 int ControllerReadings::GetBoardCount() { return controller_->GetBoardCount(); }
 
 int ControllerReadings::GetBoardStatus(int board, int* badChannels) {

@@ -20,6 +20,7 @@ class ControllerReadings : public MonitorReadings {
   bool IsCharging() override;
   double GetBatteryVoltage() override;
   bool IsAuxPower() override;
+  bool AreBoardsOnline() override;
 
   // A voltage of the library to the millivolt; not finite stays as it is.
   static double Millivolts(float volts);

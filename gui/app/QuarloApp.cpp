@@ -2,6 +2,7 @@
 #include "gui/app/QuarloApp.h"
 
 #include <wx/display.h>
+#include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/msgdlg.h>
@@ -9,8 +10,10 @@
 
 #include <algorithm>
 
+#include "acquisition/AcquisitionPrompt.h"
 #include "display/StartupPaths.h"
 #include "display/SystemReports.h"
+#include "gui/app/AcquisitionLink.h"
 #include "gui/app/PowerControl.h"
 #include "gui/app/QuarloFrame.h"
 #include "gui/app/Translations.h"
@@ -24,7 +27,58 @@ namespace {
 
 constexpr const char* kVariable = "QUARLO_PATH";
 
+// The acquisition's messages and questions as modal message boxes on the main window.
+class MessageBoxPrompt : public AcquisitionPrompt {
+ public:
+  void ShowMessage(const wxString& text, const wxString& caption, PromptIcon icon) override {
+    wxMessageDialog box(Parent(), text, caption, wxOK | IconStyle(icon));
+    box.ShowModal();
+  }
+  bool AskYesNo(const wxString& text, const wxString& caption) override {
+    wxMessageDialog box(Parent(), text, caption, wxYES_NO | wxICON_QUESTION);
+    return box.ShowModal() == wxID_YES;
+  }
+
+ private:
+  static wxWindow* Parent() {
+    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    return top && !top->IsBeingDeleted() ? top : nullptr;
+  }
+  static long IconStyle(PromptIcon icon) {
+    switch (icon) {
+      case PromptIcon::Warning: return wxICON_WARNING;
+      case PromptIcon::Error: return wxICON_ERROR;
+      case PromptIcon::Question: return wxICON_QUESTION;
+      case PromptIcon::Information: break;
+    }
+    return wxICON_INFORMATION;
+  }
+};
+
+MessageBoxPrompt gMessageBoxPrompt;
+
 }  // namespace
+
+void QuarloApp::InstallServices() {
+  SetErrorMessagePresenter(ShowMessageDialog);
+  SetAcquisitionPrompt(&gMessageBoxPrompt);
+  // Ctrl+9 in the header dialog opens the on-screen keyboard.
+  HeaderInfoDialog::SetKeyboardFactory([](wxWindow* parent) { return new VirtualKeyboard(parent); });
+  if (!powerControl) powerControl = PowerControl::Create();
+}
+
+std::vector<std::string> QuarloApp::MissingServices() const {
+  std::vector<std::string> missing;
+  AcquisitionPrompt* prompt = SetAcquisitionPrompt(nullptr);
+  SetAcquisitionPrompt(prompt);
+  if (prompt != &gMessageBoxPrompt) missing.push_back("acquisition prompt");
+  ErrorMessagePresenter presenter = SetErrorMessagePresenter(nullptr);
+  if (!presenter) missing.push_back("error message presenter");
+  SetErrorMessagePresenter(std::move(presenter));
+  if (!HeaderInfoDialog::HasKeyboardFactory()) missing.push_back("on-screen keyboard");
+  if (!powerControl) missing.push_back("power control");
+  return missing;
+}
 
 void QuarloApp::ShowMessageDialog(const wxString& text, const wxString& caption,
                                   MessageIcon icon) {
@@ -92,10 +146,18 @@ bool QuarloApp::OnInit() {
 
   InitLocale(wxLANGUAGE_DEFAULT);
   wxFileSystem::AddHandler(new wxArchiveFSHandler);
-  SetErrorMessagePresenter(ShowMessageDialog);
+  InstallServices();
   SystemConfig::GetInstance();
-  // Ctrl+9 in the header dialog opens the on-screen keyboard.
-  HeaderInfoDialog::SetKeyboardFactory([](wxWindow* parent) { return new VirtualKeyboard(parent); });
+  // A registry without a usable channel count: the boards' own, before the spread is made.
+  AcquisitionLink::TakeInstrumentChannelCount();
+
+  // Named relative to the folder the program starts in, before the settings change it.
+  wxString commandLineFile;
+  if (argc > 1) {
+    wxFileName file(argv[1]);
+    file.MakeAbsolute();
+    commandLineFile = file.GetFullPath();
+  }
 
   title = wxString::Format("IVAK %s Version %s", "Quarlo", ProgramVersionText());
   auto* frame = new QuarloFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(800, 600),
@@ -104,6 +166,10 @@ bool QuarloApp::OnInit() {
   SetTopWindow(frame);
 
   PlacePointer(frame);
+  // A file named on the command line opens once the main window runs.
+  if (!commandLineFile.empty()) {
+    frame->CallAfter([frame, commandLineFile] { frame->OpenCommandLineFile(commandLineFile); });
+  }
   return true;
 }
 
@@ -122,8 +188,10 @@ int QuarloApp::OnExit() {
     config->Flush();
     if (wxConfigBase::Get(false) == config) wxConfigBase::Set(nullptr);
   }
-  std::unique_ptr<PowerControl> power = PowerControl::Create();
-  PerformExitRequest(rebootOnExit, powerOffOnExit, *power);
+  if (!powerControl) powerControl = PowerControl::Create();
+  PerformExitRequest(rebootOnExit, powerOffOnExit, *powerControl);
+  // The boxes need the windows that are gone now.
+  SetAcquisitionPrompt(nullptr);
   return 0;
 }
 

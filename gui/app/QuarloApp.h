@@ -13,6 +13,11 @@
 #include <wx/snglinst.h>
 
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/app/PowerControl.h"
 
 #include "records/ErrorMessage.h"
 
@@ -39,6 +44,14 @@ class QuarloApp : public wxApp {
   // parent, OK button, error or information icon.
   static void ShowMessageDialog(const wxString& text, const wxString& caption, MessageIcon icon);
 
+  // The program's hooks into the layers below the windows: the acquisition's message boxes and
+  // questions on the main window, the status-code message box, the header dialog's on-screen
+  // keyboard and the power control of the exit commands. Start-up installs them; so does the
+  // window tests' application object, which must install the same.
+  void InstallServices();
+  // The names of the hooks InstallServices installs that are not in place now.
+  std::vector<std::string> MissingServices() const;
+
   // A translation set for a toolkit language code, catalogs beside the installation directory.
   bool InitLocale(int language);
   // A translation set by name, catalogs inside the installation directory; the caller rebuilds
@@ -54,6 +67,7 @@ class QuarloApp : public wxApp {
   wxLogStderr* startupLog = nullptr;
   bool powerOffOnExit = false;
   bool rebootOnExit = false;
+  std::unique_ptr<PowerControl> powerControl;
 
  private:
   wxString ProgramPath() const;

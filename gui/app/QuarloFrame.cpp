@@ -11,12 +11,16 @@
 #include "display/StartupPaths.h"
 #include "gui/app/AcquisitionLink.h"
 #include "gui/app/EvtHandler.h"
+#include "gui/app/LogPane.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/app/ToolbarPixmaps.h"
 #include "gui/record/AcquisitionViewFrame.h"
+#include "gui/record/RecordView.h"
 #include "gui/record/RecordViewFrame.h"
+#include "records/ErrorMessage.h"
 #include "records/HeaderInfo.h"
+#include "records/ReplacementFile.h"
 #include "records/SeismicRecord.h"
 #include "records/SystemConfig.h"
 
@@ -100,6 +104,7 @@ QuarloFrame::QuarloFrame(wxWindow* parent, wxWindowID id, const wxString& title,
       lcdTimer(this, wxWindow::NewControlId()) {
   Bind(wxEVT_TIMER, &QuarloFrame::OnLcdTimer, this, lcdTimer.GetId());
   Bind(EVT_ACQ_COMMAND, &QuarloFrame::OnAcqCommand, this);
+  Bind(wxEVT_IDLE, &QuarloFrame::OnIdleKeepKeyFocus, this);
   PushEventHandler(new EvtHandler);
 
   SystemConfig* system = SystemConfig::GetInstance();
@@ -108,6 +113,19 @@ QuarloFrame::QuarloFrame(wxWindow* parent, wxWindowID id, const wxString& title,
   pageSetupData.SetMarginBottomRight(wxPoint(0, 10));
 
   Load(wxConfigBase::Get(false));
+  // Temporary files of saves that a kill or a power cut interrupted.
+  ReplacementFile::RemoveLeftovers(WorkingFolder());
+  if (workingDirMissing) {
+    const wxString missing = WorkingFolder();
+    CallAfter([this, missing] {
+      if (workingDirMissing) {
+        ShowErrorMessage(ERR_FILE_NOT_EXISTING,
+                         wxString::Format(_("The working directory %s is not available.\n"
+                                            "Records are saved there when it is back."),
+                                          missing));
+      }
+    });
+  }
 
   logWindow = new wxSashLayoutWindow(this, ID_LOG_WINDOW, wxDefaultPosition, wxDefaultSize,
                                      wxNO_BORDER | wxSW_3D | wxCLIP_CHILDREN, "layoutWindow");
@@ -122,8 +140,10 @@ QuarloFrame::QuarloFrame(wxWindow* parent, wxWindowID id, const wxString& title,
                            wxSize(80, -1), wxTE_MULTILINE | wxTE_READONLY | wxSUNKEN_BORDER | wxHSCROLL,
                            wxDefaultValidator, "text");
   logText->PushEventHandler(new EvtHandler);
+  // The tabs' area has the focus while no tab is open: its keys pass the key filter too.
+  if (wxWindow* client = GetClientWindow()) client->PushEventHandler(new EvtHandler);
   // From here on every log line appears in the pane; the start-up log stays the application's.
-  logTarget = new wxLogTextCtrl(logText);
+  logTarget = new LogPane(logText);
   wxLog::SetActiveTarget(logTarget);
 
   CreateMenuBar();
@@ -153,6 +173,7 @@ QuarloFrame::~QuarloFrame() {
   lcdTimer.Stop();
   wxWindow::UnreserveControlId(lcdTimer.GetId());
   delete monitorTimer;  // when the frame was deleted without Destroy
+  delete shutdownTimer_;
   monitorTimer = nullptr;
 }
 
@@ -405,17 +426,32 @@ void QuarloFrame::OnSize(wxSizeEvent&) { LayoutFrame(); }
 
 void QuarloFrame::OnLcdTimer(wxTimerEvent&) {}
 
+void QuarloFrame::OnIdleKeepKeyFocus(wxIdleEvent& event) {
+  event.Skip();
+  // With no tab and the log pane hidden nothing here takes the focus on its own, and the keys
+  // would reach no window: the active tab's record view takes it, or the tabs' area.
+  if (destroying_ || !IsActive() || wxWindow::FindFocus()) return;
+  auto* tab = dynamic_cast<RecordViewFrame*>(GetActiveChild());
+  if (tab && tab->recordView && !tab->IsBeingDeleted()) {
+    tab->recordView->SetFocus();
+  } else if (wxWindow* client = GetClientWindow()) {
+    client->SetFocus();
+  }
+}
+
 bool QuarloFrame::Destroy() {
   if (destroying_) return wxMDIParentFrame::Destroy();
   destroying_ = true;
 
   // The key filters, top first: they are ours and die with their windows' handler chains.
   for (wxWindow* window : {static_cast<wxWindow*>(logText), static_cast<wxWindow*>(logWindow),
-                           static_cast<wxWindow*>(this)}) {
+                           static_cast<wxWindow*>(GetClientWindow()), static_cast<wxWindow*>(this)}) {
     if (window && window->GetEventHandler() != window) delete window->PopEventHandler();
   }
   delete monitorTimer;
   monitorTimer = nullptr;
+  delete shutdownTimer_;
+  shutdownTimer_ = nullptr;
   lcdTimer.Stop();
 
   Save(wxConfigBase::Get(false));

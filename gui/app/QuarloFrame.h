@@ -59,6 +59,10 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   // window unless the instrument is armed or the operator keeps it; true when it was closed (the
   // window is gone then).
   bool OpenSeg2File(const wxString& path);
+  // Opens a file as Open does once it is chosen: a project, a SEG-2 record or a text file.
+  void OpenPath(const wxString& path);
+  // The file named on the program's command line (absolute): opened, or a message says why not.
+  void OpenCommandLineFile(const wxString& path);
   bool SaveRecord(RecordViewFrame* window, const wxString& path, bool overwriteWithoutAsking,
                   bool exportProject);
   bool CloseViewFrame(RecordViewFrame* window);
@@ -113,6 +117,9 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   void OnSize(wxSizeEvent& event);
   void OnUpdateUI(wxUpdateUIEvent& event);
   void OnLcdTimer(wxTimerEvent& event);
+  // Keeps a window of the main window focused while it is the active window, so that the key
+  // hook sees every key: after start-up, after the last tab closed and after a click.
+  void OnIdleKeepKeyFocus(wxIdleEvent& event);
 
   // The command table. The record-file, project and trace-selection handlers are in
   // QuarloFrameFiles.cpp, QuarloFrameProjects.cpp and QuarloFrameTraceSelection.cpp; the
@@ -190,6 +197,12 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   bool SaveRecordAs(RecordViewFrame* window);
   // Gives a record that was never saved its name in the working directory: DAT_nnnn.sg2.
   void GiveDefaultFileName(SeismicRecord* record);
+  // Opens the driver again when its connection to the acquisition server was lost or never
+  // made, unless an acquisition is armed or busy; the status bar's GPS field says while the
+  // server is out of reach and for a few ticks once it is back.
+  void ReopenDriverWhenLost();
+  void ShowConnection(QuarloStatusBar* bar);
+  int connectionNoticeTicks_ = 0;  // ticks the "connected" notice stays up
   // The trace-files directory of a project file, kept inside the project's folder.
   void FindTraceFilesDirectory(const wxString& projectFile);
   // Queues an acquisition event to the acquisition window when it is the active child.
@@ -205,7 +218,16 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   // The exit commands' common path: log, question, close; true when the window closed.
   bool ExitCommand(const char* logLine, const wxString& question, const wxString& caption);
 
+  // The automatic power-off once the countdown ran out: it ends every open dialog as cancelled,
+  // then closes every tab and the window without a question.
+  void ContinueAutoShutdown();
+  // Closes the record windows without a question: records opened from files stay as they are on
+  // disk, the acquisition's stack as its last save left it.
+  void CloseTabsForShutdown();
+
   bool destroying_ = false;
+  bool autoShutdown_ = false;   // the automatic power-off runs
+  wxTimer* shutdownTimer_ = nullptr;  // its next try while dialogs are still open
   enum class CloseState { None, Asking, Requested, Running };
   CloseState closeState_ = CloseState::None;
 

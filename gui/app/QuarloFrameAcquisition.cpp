@@ -13,10 +13,14 @@
 #include <memory>
 #include <utility>
 
+#include "acquisition/AcquisitionController.h"
 #include "display/CommandRules.h"
+#include "display/NamedColours.h"
 #include "gui/app/AcquisitionLink.h"
 #include "gui/app/QuarloApp.h"
 #include "gui/app/QuarloIds.h"
+#include "gui/app/QuarloStatusBar.h"
+#include "gui/app/WindowColours.h"
 #include "gui/geometry/LayoutGeometryDialog.h"
 #include "gui/geometry/ReceiverSpreadDialog.h"
 #include "gui/geometry/RecordGeometryDialog.h"
@@ -35,6 +39,10 @@ using CommandRules::kStateNotArmed;
 // The global configuration, made when there is none.
 wxConfigBase* GlobalConfig() { return wxConfigBase::Get(); }
 
+// The status bar's GPS field, which also tells whether the acquisition server is reachable.
+constexpr int kGpsField = 7;
+constexpr int kConnectedNoticeTicks = 5;
+
 int HighestTraceFile(const SeismicRecord* record) {
   return record && record->Traces ? record->Traces->TraceFileCount : 0;
 }
@@ -52,7 +60,42 @@ void QuarloFrame::PostToActiveAcquisition(int code) {
   }
 }
 
+void QuarloFrame::ReopenDriverWhenLost() {
+  if (AcquisitionViewFrame* acquisition = FindAcquisitionFrame();
+      acquisition && acquisition->GetStateId() > kStateNotArmed) {
+    return;
+  }
+  AcquisitionController* controller = AcquisitionController::GetInstance();
+  if (controller->CheckConnection() == AcquisitionController::Connection::Reopened) {
+    connectionNoticeTicks_ = kConnectedNoticeTicks;
+    ShowConnection(GetQuarloStatusBar());
+    // The program started before the server: the boards' channel count stands in for a
+    // registry without one, while no acquisition uses the spread.
+    if (!currentAcqRecord) {
+      if (const int channels = AcquisitionLink::TakeInstrumentChannelCount()) {
+        cableLayout = CableLayout(static_cast<unsigned>(channels));
+        cableLayout.Load(GlobalConfig());
+      }
+    }
+  }
+}
+
+void QuarloFrame::ShowConnection(QuarloStatusBar* bar) {
+  if (!bar) return;
+  AcquisitionController* controller = AcquisitionController::GetInstance();
+  if (!controller->DriverOpen && !controller->Simulated) {
+    connectionNoticeTicks_ = 0;
+    bar->SetFieldColours(ToWx(NamedColours::kRed), ToWx(NamedColours::kBlack), kGpsField);
+    bar->SetStatusText(_("No instrument"), kGpsField);
+  } else if (connectionNoticeTicks_ > 0) {
+    --connectionNoticeTicks_;
+    bar->SetFieldColours(ToWx(NamedColours::kGreen), ToWx(NamedColours::kBlack), kGpsField);
+    bar->SetStatusText(_("Instrument connected"), kGpsField);
+  }
+}
+
 void QuarloFrame::OnArm(wxCommandEvent&) {
+  ReopenDriverWhenLost();
   if (AcquisitionViewFrame* window = ActiveAcquisitionFrame()) {
     AcquisitionLink::PostEvent(window, AcquisitionLink::EVENT_USER_ARM);
     return;
@@ -142,7 +185,7 @@ void QuarloFrame::OnSetup(wxCommandEvent& event) {
         SeismicRecord* record = acquisition->record;
         dialog = std::make_unique<ReceiverSpreadDialog>(
             &cableLayout, this, record ? record->Traces.get() : nullptr, &cableLayout.TraceMap,
-            cableLayout.NrOfActiveTraces, HighestTraceFile(record), pastIdle ? 7 : 15,
+            cableLayout.NrOfActiveTraces, HighestTraceFile(record), pastIdle ? 3 : 15,
             record ? record->SelectedPosition : 0);
         dialog->SetTraceMapMode(currentAcqRecord && currentAcqRecord->Project);
       }

@@ -5,6 +5,7 @@
 #include <wx/config.h>
 #include <wx/dir.h>
 #include <wx/dirdlg.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -13,6 +14,7 @@
 #include <wx/wfstream.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -44,11 +46,49 @@ constexpr int kStateField = 2;
 
 wxConfigBase* GlobalConfig() { return wxConfigBase::Get(); }
 
-// The file dialogs make the chosen file's folder the working directory.
-void ChangeToFolderOf(const wxString& path) {
-  const wxString folder = wxFileName(path).GetPath();
-  wxLogNull quiet;
-  if (!folder.empty()) wxSetWorkingDirectory(folder);
+// Lets the toolkit draw what a closed dialog uncovered (paints and sizes, no input), so that no
+// picture of the dialog stays on screen while the window is busy reading.
+void RedrawUncovered(wxWindow* window) {
+  if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
+  window->Update();
+}
+
+// The system's text for an error number, after a line break; empty for none.
+wxString Cause(int error) {
+  return error != 0 ? "\n" + wxSysErrorMsgStr(error) : wxString();
+}
+
+// While it lives, keeps the last warning or error logged (a reader's reason for refusing a file)
+// and passes every line on to the log target it replaced.
+class ReasonCatcher : public wxLog {
+ public:
+  ReasonCatcher() : previous_(wxLog::SetActiveTarget(this)) {}
+  ~ReasonCatcher() override { wxLog::SetActiveTarget(previous_); }
+  const wxString& Reason() const { return reason_; }
+
+ protected:
+  void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info) override {
+    if (level <= wxLOG_Warning) reason_ = message;
+    if (previous_) previous_->LogRecord(level, message, info);
+  }
+
+ private:
+  wxLog* previous_;
+  wxString reason_;
+};
+
+// The first of "<name>-1.<ext>", "<name>-2.<ext>", ... that does not exist beside `path`;
+// empty when none of them is free.
+wxString NextFreeName(const wxString& path) {
+  wxString folder;
+  wxString name;
+  wxString extension;
+  wxFileName::SplitPath(path, &folder, &name, &extension);
+  for (int suffix = 1; suffix <= 999; ++suffix) {
+    wxFileName candidate(folder, wxString::Format("%s-%d", name, suffix), extension);
+    if (!candidate.FileExists()) return candidate.GetFullPath();
+  }
+  return wxString();
 }
 
 int Ask(wxWindow* parent, const wxString& text, const wxString& caption, long buttons) {
@@ -88,6 +128,7 @@ AcquisitionViewFrame* QuarloFrame::FindAcquisitionFrame() {
 }
 
 void QuarloFrame::OnNew(wxCommandEvent& event) {
+  ReopenDriverWhenLost();
   if (!AcquisitionLink::IsControllerUsable()) {
     // "ERROR!" in the acquisition-state field while the message is up.
     QuarloStatusBar* bar = GetQuarloStatusBar();
@@ -116,10 +157,18 @@ void QuarloFrame::OnNew(wxCommandEvent& event) {
   }
 
   if (cableLayout.MeasureMode == MEASURE_COMMON_OFFSET) {
+    if (!EnterWorkingDir()) {
+      ShowErrorMessage(ERR_FILE_NOT_EXISTING,
+                       wxString::Format(_("The working directory %s is not available."),
+                                        WorkingFolder()));
+      return;
+    }
     cableLayout.ResetTraceMap();
-    OpenProject(wxGetCwd(), true);
+    OpenProject(WorkingFolder(), true);
     return;
   }
+  // Nothing of an earlier survey (a roll-along's rolled channels) carries into this one.
+  cableLayout.StartTraceMap();
   auto* options = new ViewOptions(viewOptions);
   options->Load(GlobalConfig());
   auto* record = new SeismicRecord(&cableLayout, cableLayout.NrOfActiveTraces, false);
@@ -128,16 +177,25 @@ void QuarloFrame::OnNew(wxCommandEvent& event) {
 }
 
 void QuarloFrame::OnOpen(wxCommandEvent&) {
-  wxFileDialog dialog(this, _("Open"), wxGetCwd(), wxEmptyString,
-                      _("SEG-2 Files (*.sg2;*.dat)|*.sg2;*.dat|Pick files (*.fir;*.pck)|*.fir;*.pck|"
-                        "Project files (*.prj;*.trc)|*.prj;*.trc|Text files (*.txt;*.log)|"
-                        "*.log;*.txt|All files (*.*)|*.*"),
-                      wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR);
-  dialog.SetFilterIndex(0);
-  if (dialog.ShowModal() != wxID_OK) return;
-  const wxString path = dialog.GetPath();
-  ChangeToFolderOf(path);
+  EnterWorkingDir();
+  wxString path;
+  {
+    wxFileDialog dialog(this, _("Open"), WorkingFolder(), wxEmptyString,
+                        _("SEG-2 Files (*.sg2;*.dat)|*.sg2;*.dat|Pick files (*.fir;*.pck)|*.fir;*.pck|"
+                          "Project files (*.prj;*.trc)|*.prj;*.trc|Text files (*.txt;*.log)|"
+                          "*.log;*.txt|All files (*.*)|*.*"),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR);
+    dialog.SetFilterIndex(0);
+    if (dialog.ShowModal() != wxID_OK) return;
+    path = dialog.GetPath();
+  }
+  // The dialog is gone before anything is read: what it covered is drawn again first.
+  RedrawUncovered(this);
+  SetWorkingDir(wxFileName(path).GetPath());
+  OpenPath(path);
+}
 
+void QuarloFrame::OpenPath(const wxString& path) {
   wxBusyCursor busy;
   const int byteOrder = SEG2_File::ProbeByteOrder(path);
   if (path.EndsWith(".prj")) {
@@ -158,29 +216,61 @@ void QuarloFrame::OnOpen(wxCommandEvent&) {
   }
 }
 
+void QuarloFrame::OpenCommandLineFile(const wxString& path) {
+  wxLogMessage("Opening %s, named on the command line", path);
+  if (!wxFileExists(path)) {
+    const int error = wxDirExists(path) ? EISDIR : ENOENT;
+    ShowErrorMessage(ERR_FILE_OPEN,
+                     wxString::Format(_("Could not open file %s for reading."), path) + Cause(error));
+    return;
+  }
+  OpenPath(path);
+}
+
 bool QuarloFrame::OpenSeg2File(const wxString& path) {
   std::unique_ptr<wxFFileInputStream> in;
+  int error = 0;
   {
     wxLogNull quiet;
+    errno = 0;
     in = std::make_unique<wxFFileInputStream>(path, "rb");
+    error = errno;
   }
   if (!in->IsOk()) {
     ShowErrorMessage(ERR_FILE_OPEN,
-                     wxString::Format(_("Could not open file %s for reading."), path));
+                     wxString::Format(_("Could not open file %s for reading."), path) + Cause(error));
     return false;
   }
   // The reader makes the record's traces from the file: the record starts without any.
   auto record = std::make_unique<SeismicRecord>(path, &cableLayout, 0, false);
   StatusCode status = STATUS_OK;
+  wxString reason;
   {
+    // Field 0 tells that the record is being read until the read ends.
+    QuarloStatusBar* bar = GetQuarloStatusBar();
+    const wxString shown = bar ? bar->GetFieldText(0) : wxString();
+    struct Restore {
+      QuarloStatusBar* bar;
+      wxString text;
+      ~Restore() {
+        if (bar) bar->SetStatusText(text, 0);
+      }
+    } restore{bar, shown};
+    if (bar) {
+      bar->SetStatusText(wxString::Format(_("Reading: %s"), path), 0);
+      bar->Update();
+    }
+    ReasonCatcher catcher;
     SeismicProgressMonitor monitor(wxString::Format(_("Reading: %s"), path), _("Initializing ..."),
                                    nullptr);
     SEG2_File reader(in.get(), &monitor, false);
     status = reader.Read(record.get());
+    reason = catcher.Reason();
   }
   in.reset();
   if (IsErrorStatus(status)) {
-    ShowErrorMessage(status, wxString::Format(_("Error reading file: %s"), path));
+    ShowErrorMessage(status, wxString::Format(_("Error reading file: %s"), path) +
+                                 (reason.empty() ? wxString() : "\n" + reason));
     return false;
   }
   // The traces came from a file: saved again, each keeps the NOTE it was read with instead of
@@ -195,19 +285,21 @@ bool QuarloFrame::OpenSeg2File(const wxString& path) {
 
 void QuarloFrame::GiveDefaultFileName(SeismicRecord* record) {
   if (!record || !record->GetFileName().empty()) return;
-  record->SetFileName(wxGetCwd() + "/" + record->RecordName + "." + _("sg2"));
+  // In the working folder, also while its card is out: such a save fails and names the folder.
+  EnterWorkingDir();
+  record->SetFileName(wxFileName(WorkingFolder(), record->RecordName + ".sg2").GetFullPath());
 }
 
 RecordViewFrame* QuarloFrame::SaveTarget(const wxCommandEvent& event) {
-  // The state machine queues its save on the acquisition window, from which it rises here: that
-  // window's record is saved and answered whatever tab is active. On GTK the tabs pass events on
-  // through the client window, which does not tell the tab; only the acquisition window asks.
+  // The state machine's save requests carry its acquisition window: that window's record is
+  // saved whatever tab is active. A key or a menu saves the tab it came from, the active one (on
+  // GTK the tabs pass events on through the client window, which does not tell the tab).
+  if (auto* acquisition = dynamic_cast<AcquisitionViewFrame*>(event.GetEventObject())) {
+    return acquisition;
+  }
   auto* from = dynamic_cast<wxWindow*>(event.GetPropagatedFrom());
   for (wxWindow* window = from; window && window != this; window = window->GetParent()) {
     if (auto* tab = dynamic_cast<RecordViewFrame*>(window)) return tab;
-  }
-  if (from && from == GetClientWindow()) {
-    if (AcquisitionViewFrame* acquisition = FindAcquisitionFrame()) return acquisition;
   }
   return dynamic_cast<RecordViewFrame*>(GetActiveChild());
 }
@@ -215,8 +307,29 @@ RecordViewFrame* QuarloFrame::SaveTarget(const wxCommandEvent& event) {
 void QuarloFrame::OnSave(wxCommandEvent& event) {
   RecordViewFrame* window = SaveTarget(event);
   if (!window || !window->record) return;
-  GiveDefaultFileName(window->record);
-  SaveRecord(window, window->record->GetFileName(), event.GetInt() != 0, false);
+  SeismicRecord* record = window->record;
+  const bool mayNotAsk = event.GetInt() != 0;
+  const bool named = !record->GetFileName().empty();
+  GiveDefaultFileName(record);
+  if (mayNotAsk && !named && wxFileExists(record->GetFileName())) {
+    // A save that may not ask never replaces another record's file: it takes the next free name.
+    const wxString free = NextFreeName(record->GetFileName());
+    wxLogMessage("%s exists, the record is saved as %s", record->GetFileName(), free);
+    if (free.empty()) {
+      ShowErrorMessage(ERR_FILE_OPEN, wxString::Format(_("Could not open file %s for writing."),
+                                                       record->GetFileName()) +
+                                          Cause(EEXIST));
+      record->SetFileName(wxEmptyString);
+      PostEvent(window, EVENT_FAILURE, ERR_FILE_OPEN);
+      return;
+    }
+    record->SetFileName(free);
+  }
+  // A default name whose save failed is made again at the next save: the working folder may
+  // have changed or come back meanwhile.
+  if (!SaveRecord(window, record->GetFileName(), mayNotAsk, false) && !named) {
+    record->SetFileName(wxEmptyString);
+  }
 }
 
 void QuarloFrame::OnSaveAs(wxCommandEvent& event) { SaveRecordAs(SaveTarget(event)); }
@@ -230,9 +343,9 @@ bool QuarloFrame::SaveRecordAs(RecordViewFrame* window) {
   wxString extension;
   if (record->GetFileName().empty()) {
     GiveDefaultFileName(record);
-    directory = wxGetCwd();
+    directory = WorkingFolder();
     name = record->RecordName;
-    extension = _("sg2");
+    extension = "sg2";
   } else {
     wxFileName::SplitPath(record->GetFileName(), &directory, &name, &extension);
   }
@@ -251,7 +364,7 @@ bool QuarloFrame::SaveRecordAs(RecordViewFrame* window) {
     return false;
   }
   const wxString path = dialog.GetPath();
-  ChangeToFolderOf(path);
+  SetWorkingDir(wxFileName(path).GetPath());
   return SaveRecord(window, path, true, project);
 }
 
@@ -298,23 +411,39 @@ bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
     return false;
   }
 
+  // A folder that is gone (its card pulled) is never replaced by another: the data stay in
+  // memory until it is back.
+  const wxString folder = wxFileName(path).GetPath();
+  if (!folder.empty() && !wxDirExists(folder)) {
+    wxLogMessage("Folder %s is not available, %s is not saved", folder, path);
+    ShowErrorMessage(ERR_FILE_NOT_EXISTING,
+                     wxString::Format(_("Could not save %s: the folder %s is not available.\n"
+                                        "The data are kept in memory."),
+                                      wxFileName(path).GetFullName(), folder));
+    PostEvent(window, EVENT_FAILURE, ERR_FILE_OPEN);
+    return false;
+  }
+
   wxLogMessage("Saving file %s", path);
   StatusCode status = STATUS_OK;
+  int error = 0;
   {
     wxBusyCursor busy;
     SeismicProgressMonitor monitor(wxString::Format(_("Saving file: %s"), path),
                                    _("Initializing ..."), nullptr);
     // Through a temporary file: a write that fails keeps the old file.
     status = SEG2_File::SaveRecordFile(path, record, exportProject,
-                                       SystemConfig::GetInstance()->SaveDataAsFloat, &monitor);
+                                       SystemConfig::GetInstance()->SaveDataAsFloat, &monitor,
+                                       &error);
   }
   if (status == ERR_FILE_OPEN) {
-    ShowErrorMessage(ERR_FILE_OPEN, wxString::Format(_("Could not open file %s for writing."), path));
+    ShowErrorMessage(ERR_FILE_OPEN,
+                     wxString::Format(_("Could not open file %s for writing."), path) + Cause(error));
     PostEvent(window, EVENT_FAILURE, ERR_FILE_OPEN);
     return false;
   }
   if (IsErrorStatus(status)) {
-    ShowErrorMessage(status, wxString::Format(_("Error saving file: %s"), path));
+    ShowErrorMessage(status, wxString::Format(_("Error saving file: %s"), path) + Cause(error));
     PostEvent(window, EVENT_FAILURE, ERR_OUTPUT_STREAM);
     return false;
   }
@@ -343,7 +472,7 @@ bool QuarloFrame::CloseViewFrame(RecordViewFrame* window) {
         project ? Ask(this,
                       wxString::Format(_("%s has an ongoing measurement, discard the data?"),
                                        record->GetFileName()),
-                      _("Close Project"), wxYES_NO | wxCANCEL | wxYES_DEFAULT)
+                      _("Close Project"), wxYES_NO | wxCANCEL | wxNO_DEFAULT)
                 : Ask(this,
                       wxString::Format(_("%s has not been saved.\nSave before closing?"),
                                        record->RecordName),
@@ -380,7 +509,9 @@ void QuarloFrame::OnCloseAll(wxCommandEvent&) {
 }
 
 void QuarloFrame::OnCloseWindow(wxCloseEvent& event) {
-  if (event.CanVeto()) {
+  if (autoShutdown_) {
+    CloseTabsForShutdown();
+  } else if (event.CanVeto()) {
     for (RecordViewFrame* window : RecordWindows()) {
       if (!CloseViewFrame(window)) {
         event.Veto();
@@ -393,9 +524,9 @@ void QuarloFrame::OnCloseWindow(wxCloseEvent& event) {
 }
 
 void QuarloFrame::OnChangeWorkingDir(wxCommandEvent&) {
-  wxDirDialog dialog(this, _("Change workding directory"), wxGetCwd(), wxDD_DEFAULT_STYLE);
+  wxDirDialog dialog(this, _("Change workding directory"), WorkingFolder(), wxDD_DEFAULT_STYLE);
   if (dialog.ShowModal() != wxID_OK) return;
-  if (!wxSetWorkingDirectory(dialog.GetPath())) {
+  if (!SetWorkingDir(dialog.GetPath())) {
     wxLogMessage("Failed to set working dir %s", dialog.GetPath());
     return;
   }

@@ -1,5 +1,5 @@
-// The main window's key hook: the LCD backlight and time-out, the File popup on Ctrl+Space, F2
-// outside and during an acquisition, and the menu labels' digit and Shift accelerators, which
+// The main window's key hook: the LCD backlight and time-out, the File popup on Ctrl+Space,
+// Keyboard help on Ctrl+F1, F2 outside and during an acquisition, and the menu labels' digit and Shift accelerators, which
 // GTK does not fire itself.
 #include "gui/app/QuarloFrame.h"
 
@@ -74,6 +74,10 @@ void QuarloFrame::OnCharHook(wxKeyEvent& event) {
       AddPendingEvent(command);
       return;
     }
+    case KeyRules::HookAction::KeyboardHelp:
+      // Taken here: skipped, the toolkit would take it for its tooltips in a view or the log.
+      AddPendingEvent(wxCommandEvent(wxEVT_MENU, ID_KEYBOARD_HELP));
+      return;
     case KeyRules::HookAction::PassOn:
       break;
   }

@@ -1,16 +1,19 @@
 // The main window's system monitor (one tick a second from the instrument into the status bar,
 // with the low-battery alarm and the automatic power-off) and the commands that end the program:
 // Exit, Reboot system, Power off system and the automatic shutdown.
+#include <wx/config.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionEvents.h"
+#include "acquisition/State.h"
 #include "display/NamedColours.h"
 #include "display/SystemMonitor.h"
 #include "display/TranslatedFormat.h"
 #include "gui/app/ControllerReadings.h"
+#include "gui/app/OpenDialogs.h"
 #include "gui/app/QuarloApp.h"
 #include "gui/app/QuarloFrame.h"
 #include "gui/app/QuarloIds.h"
@@ -34,6 +37,7 @@ SystemMonitor& QuarloFrame::Monitor() {
 }
 
 void QuarloFrame::OnSystemMonitorTimer(wxTimerEvent&) {
+  ReopenDriverWhenLost();
   AcquisitionViewFrame* acquisition = FindAcquisitionFrame();
   QuarloStatusBar* bar = GetQuarloStatusBar();
 
@@ -70,7 +74,13 @@ void QuarloFrame::OnSystemMonitorTimer(wxTimerEvent&) {
       if (write.text) bar->SetStatusText(*write.text, write.field);
     }
   }
+  ShowConnection(bar);
   for (int i = 0; i < tick.beeps; ++i) wxBell();
+  // Armed on boards that went away: the window must not go on saying armed.
+  if (tick.boardsLost && acquisition && acquisition->stateMachine &&
+      acquisition->GetStateId() == ARMED) {
+    acquisition->stateMachine->PostEvent(EVENT_BOARDS_OFFLINE);
+  }
   if (tick.stopAndSave && acquisition && acquisition->stateMachine) {
     acquisition->stateMachine->PostEvent(EVENT_STOP_AND_SAVE);
   }
@@ -141,6 +151,42 @@ void QuarloFrame::OnShutdown(wxCommandEvent&) {
 }
 
 void QuarloFrame::OnAutoShutdown(wxCommandEvent&) {
-  if (!ExitCommand("QuarloFrame::OnAutoShutdown", wxString(), wxString())) return;
+  wxLogMessage("QuarloFrame::OnAutoShutdown");
+  if (autoShutdown_ || destroying_ || IsBeingDeleted()) return;
+  // The battery is spent: nothing may keep the instrument on, no question is asked.
+  autoShutdown_ = true;
   if (QuarloApp* app = RunningApp()) app->powerOffOnExit = true;
+  shutdownTimer_ = new wxTimer(this);
+  // The tries run from the event queue, never inside the timer's own notification: the last one
+  // deletes the timer with the window.
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CallAfter([this] { ContinueAutoShutdown(); }); },
+       shutdownTimer_->GetId());
+  ContinueAutoShutdown();
+}
+
+void QuarloFrame::ContinueAutoShutdown() {
+  // The window may only go once no dialog's event loop runs: each try ends the innermost dialogs
+  // (their code goes on as after Cancel), and the next try looks again.
+  if (destroying_ || IsBeingDeleted()) return;
+  if (EndOpenDialogs() > 0 || closeState_ != CloseState::None) {
+    if (!shutdownTimer_->IsRunning()) shutdownTimer_->Start(100);
+    return;
+  }
+  shutdownTimer_->Stop();
+  CloseTabsForShutdown();
+  closeState_ = CloseState::Running;
+  Close(true);
+}
+
+void QuarloFrame::CloseTabsForShutdown() {
+  for (RecordViewFrame* window : RecordWindows()) {
+    if (auto* acquisition = dynamic_cast<AcquisitionViewFrame*>(window)) {
+      // Whatever it was doing, the instrument stops before its window goes.
+      if (acquisition->GetStateId() > NOT_ARMED) AcquisitionController::GetInstance()->Disarm();
+      Save(wxConfigBase::Get());
+      RestoreConfig();
+      currentAcqRecord = nullptr;
+    }
+    window->Close(true);
+  }
 }

@@ -9,6 +9,7 @@
 #include <wx/printdlg.h>
 #include <wx/wfstream.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "records/FirFilter.h"
 #include "records/SEG2_File.h"
 #include "records/SeismicRecord.h"
+#include "records/TraceArray.h"
 
 namespace {
 
@@ -61,8 +63,16 @@ void QuarloFrame::OnFirFilter(wxCommandEvent&) {
   RecordViewFrame* window = ActiveRecordWindow(this);
   if (!window || !IsCommandEnabled(ID_FIR_FILTER)) return;
   FirFilter filter(0, 2, 100, 100, 10, 100, 31);
-  FilterDialog dialog(this, &filter, 0);
+  // The filter is checked against the rate of the record it will run on.
+  double sampleRate = 0.0;
+  if (window->traces && window->traces->GetCount() > 0) {
+    const double interval = window->traces->Item(0)->SampleInterval;
+    if (interval > 0.0 && std::isfinite(interval)) sampleRate = 1.0 / interval;
+  }
+  FilterDialog dialog(this, &filter, 0, sampleRate);
   if (dialog.ShowModal() != wxID_OK) return;
+  // The dialog refuses such a filter; one that comes back even so is not run.
+  if (sampleRate > 0.0 && !filter.Refusal(sampleRate).empty()) return;
   window->ApplyFirFilter(&filter);
   if (window->record) window->record->Modified = true;
 }

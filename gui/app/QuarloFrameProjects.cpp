@@ -13,6 +13,7 @@
 #include <wx/utils.h>
 #include <wx/wfstream.h>
 
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -180,8 +181,20 @@ StatusCode QuarloFrame::ReadTraceFiles(SeismicRecord* record, const wxString& di
       names.push_back(name);
     }
   }
-  // Only "TRACE_nnnnn.trc" names count: a stray file cannot move the project's end.
-  const unsigned latest = ProjectFiles::LatestTraceNumber(names);
+  // Only "TRACE_nnnnn.trc" names count: a stray file cannot move the project's end. A number
+  // the table holds is used too, so that a newest file that has gone is never numbered again.
+  unsigned latest = ProjectFiles::LatestTraceNumber(names);
+  {
+    std::ifstream in(static_cast<const char*>((directory + "/trace_info.txt").fn_str()),
+                     std::ios::binary);
+    if (in) {
+      const unsigned listed = ProjectFiles::LatestTraceNumber(ReadTraceInfoTable(in));
+      if (listed > latest) {
+        wxLogMessage("trace_info.txt lists trace %u, the newest trace file is %u", listed, latest);
+        latest = listed;
+      }
+    }
+  }
   if (latest == 0) return STATUS_OK;
   TraceArray* traces = record->Traces.get();
   traces->TraceFileCount = static_cast<int32_t>(latest);
@@ -256,7 +269,7 @@ bool QuarloFrame::SaveTraceFiles(RecordViewFrame* window, const wxString& direct
       // Each file under the trace's own number, through a temporary file that replaces it only
       // when the whole trace was written.
       const wxString path = directory + "/" + ProjectFiles::TraceFileName(trace->Number);
-      const std::unique_ptr<wxTempFileOutputStream> out = SEG2Codec::OpenReplacement(path);
+      const std::unique_ptr<ReplacementFile> out = SEG2Codec::OpenReplacement(path);
       if (!out->IsOk()) {
         wxLogError("allocating output file stream failed");
         status = WARN_SAVE_CANCELLED;

@@ -13,7 +13,15 @@ SeismicProgressMonitor::~SeismicProgressMonitor() = default;
 
 bool SeismicProgressMonitor::Update(int percent, const wxString& message, bool* skip) {
   // The dialog asserts on a value outside its range.
-  return dialog.Update(std::clamp(percent, 0, 100), message, skip);
+  const int value = std::clamp(percent, 0, 100);
+  // Every update of the dialog waits for the screen, about a millisecond: a record reports each
+  // of its traces, far more often than anyone reads, so the dialog takes the first update, then
+  // at most one per interval, and always the last (100 percent), where it hides itself.
+  const auto now = std::chrono::steady_clock::now();
+  if (value < 100 && updated_ && now - lastUpdate_ < kUpdateInterval) return true;
+  updated_ = true;
+  lastUpdate_ = now;
+  return dialog.Update(value, message, skip);
 }
 
 void SeismicProgressMonitor::Resume() { dialog.Resume(); }

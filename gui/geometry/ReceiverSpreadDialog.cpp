@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/statline.h>
 
+#include "acquisition/AcquisitionPrompt.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/geometry/ReceiverSpreadGrid.h"
 #include "gui/geometry/ReceiverSpreadHelper.h"
@@ -162,6 +163,8 @@ bool ReceiverSpreadDialog::TransferDataFromWindow() {
 }
 
 void ReceiverSpreadDialog::OnDefault(wxCommandEvent&) {
+  // Channels fixed: "&Default" would renumber them (its button is disabled then).
+  if (!m_rows.IsDefaultEnabled()) return;
   m_rows.ApplyDefault();
   TransferDataToWindow();
   Refresh();
@@ -169,12 +172,25 @@ void ReceiverSpreadDialog::OnDefault(wxCommandEvent&) {
 }
 
 void ReceiverSpreadDialog::OnHelper(wxCommandEvent&) {
+  // Channels fixed (data in memory, or a stored record): the helper would renumber them.
+  if (!m_rows.IsHelperAllowed()) {
+    wxLogMessage("Receiver spread helper refused: the channels are fixed");
+    CurrentAcquisitionPrompt().ShowMessage(
+        _("The channels of these traces cannot be changed:\nthey hold recorded data."),
+        _("Receiver spread"), PromptIcon::Information);
+    return;
+  }
+  ReceiverSpreadCtrl* grid = Grid();
+  if (!grid) return;
+  if (grid->IsCellEditControlEnabled()) grid->DisableCellEditControl();
+  m_rows.PrepareHelper();
   {
     // Whatever the helper's result, what it changed stays in the list.
     ReceiverSpreadHelper helper(this, m_rows.EditedList());
     helper.ShowModal();
   }
-  TransferDataToWindow();
+  m_rows.TakeHelperResult();
+  RefreshSpreadGrid(grid);
   Refresh();
   Update();
   TransferDataFromWindow();

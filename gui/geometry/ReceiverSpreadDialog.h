@@ -6,7 +6,8 @@
 //   record       a copy of a record's trace maps, written back into its traces on OK.
 // "&Default" and the group-reversal helper (Ctrl+Space) write at once; Cancel restores nothing.
 // A clear column-mask bit makes its column grey and read-only (8 Channel, which also disables
-// "&Default", 4 Polarity, 2 Stack, 1 Trace).
+// "&Default" and refuses the helper with a message, 4 Polarity, 2 Stack, 1 Trace). In trace-map
+// mode the helper reverses the channels of the traces the rows show.
 #pragma once
 
 #include <wx/dialog.h>

@@ -285,6 +285,14 @@ void AcquisitionViewFrame::OnRunGeophoneTest(wxCommandEvent&) {
   testRecord->Initialize(SystemConfig::GetTestRecordFileName());
   testTraces = testRecord->Traces.get();
   testTraces->Resize(static_cast<unsigned>(std::max(config->NumberOfChannels, 0)), samples);
+  // The test always tests every channel once, in order, whatever trace map a survey left.
+  for (unsigned i = 0; i < testTraces->GetCount(); ++i) {
+    TraceMapItem& item = testTraces->Item(i)->MapItem;
+    item.channel = static_cast<int>(i + 1);
+    item.polarity = 1;
+    item.stack = true;
+    item.on = true;
+  }
 
   const int voltageRange = setup->VoltageRange;
   const int inputGain = setup->InputGain;

@@ -10,14 +10,17 @@
 #include "records/AcquisitionSetup.h"
 #include "records/SeismicRecord.h"
 #include "records/SystemConfig.h"
+#include "records/TextCodec.h"
 #include "records/TraceArray.h"
+
+#include <string>
 
 
 namespace {
 
 // The report in the text viewer, modal, without a parent.
-void ShowReport(const wxString& fileName) {
-  TextfileViewer viewer(nullptr, fileName);
+void ShowReport(const wxString& fileName, const std::string& text) {
+  TextfileViewer viewer(nullptr, fileName, text);
   viewer.ShowModal();
 }
 
@@ -50,33 +53,19 @@ bool GeophoneTester::Run() {
 }
 
 bool GeophoneTester::Analyze() {
-  if (!FindPeaks() || !FindFrequencies() || !FindDamping() || !ComputeStatistics()) return false;
+  if (!AnalyzeChannels() || !ComputeStatistics()) return false;
   WriteReport();
   return true;
 }
 
-bool GeophoneTester::FindPeaks() {
-  for (unsigned i = 0; i < results.size(); ++i) {
-    GeophoneAnalysis::FindPeak(traces->Item(i)->Samples, results[i]);
-  }
-  return true;
-}
-
-bool GeophoneTester::FindFrequencies() {
+bool GeophoneTester::AnalyzeChannels() {
   for (unsigned i = 0; i < results.size(); ++i) {
     const Trace* trace = traces->Item(i);
     if (window) window->SetStatusText(wxString::Format(_("Analyzing trace #%d"), int(trace->Number)), 0);
-    results[i].frequency = GeophoneAnalysis::FindFrequency(trace->Samples, trace->SampleInterval);
+    results[i] = GeophoneAnalysis::AnalyzeChannel(trace->Samples, trace->SampleInterval);
+    results[i].channel = trace->MapItem.channel;
   }
   if (window) window->SetStatusText(wxString(), 0);
-  return true;
-}
-
-bool GeophoneTester::FindDamping() {
-  for (unsigned i = 0; i < results.size(); ++i) {
-    const Trace* trace = traces->Item(i);
-    results[i].damping = GeophoneAnalysis::FindDamping(trace->Samples, trace->SampleInterval, results[i]);
-  }
   return true;
 }
 
@@ -87,10 +76,16 @@ bool GeophoneTester::ComputeStatistics() {
 
 wxString GeophoneTester::WriteReport() {
   const wxString name = SystemConfig::GetTestLogFileName();
-  if (!name.empty()) {
-    const std::string text = GeophoneAnalysis::ReportText(name, statistics, results);
-    if (!GeophoneAnalysis::WriteReportFile(name, text)) wxLogMessage("Could not write %s", name);
+  std::string text = GeophoneAnalysis::ReportText(name, statistics, results);
+  if (name.empty() || !GeophoneAnalysis::WriteReportFile(name, text)) {
+    // The operator sees this test's results, never an older report under the same name.
+    wxLogMessage("Could not write %s", name);
+    const wxString notice =
+        name.empty() ? _("This report was not saved: no free report name.")
+                     : wxString::Format(_("This report was not saved: %s could not be written."),
+                                        name);
+    text = TextCodec::Encode(notice) + "\r\n\r\n" + text;
   }
-  ShowReport(name);
+  ShowReport(name, text);
   return name;
 }

@@ -26,15 +26,15 @@ class GeophoneTester {
 
   // Acquires the test shot into the traces (blocking); true when the data arrived.
   bool Run();
-  // Peaks, frequencies, damping, statistics, then the report written and shown.
+  // Each channel's peak, frequency and damping, the statistics, then the report written and
+  // shown.
   bool Analyze();
 
-  bool FindPeaks();
-  bool FindFrequencies();
-  bool FindDamping();
+  bool AnalyzeChannels();
   bool ComputeStatistics();
   // Writes the report (when a name can be had and the file created) and shows it in the text
-  // viewer in every case. Returns the file name.
+  // viewer in every case, from memory: a report that could not be written is shown with a
+  // first line saying so. Returns the file name.
   wxString WriteReport();
 
   // The sample interval the boards sample at for the setup, in seconds.

@@ -15,6 +15,7 @@
 wxBEGIN_EVENT_TABLE(PickfileDialog, wxDialog)
   EVT_UPDATE_UI(ID_PICKFILE_FORMAT, PickfileDialog::OnUpdateUI)
   EVT_UPDATE_UI(ID_PICKFILE_NAME, PickfileDialog::OnUpdateUI)
+  EVT_UPDATE_UI(wxID_OK, PickfileDialog::OnUpdateOk)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -78,7 +79,16 @@ bool PickfileDialog::TransferDataToWindow() {
   return true;
 }
 
+bool PickfileDialog::HasName() const {
+  const auto* text = dynamic_cast<const wxTextCtrl*>(FindWindow(ID_PICKFILE_NAME));
+  return text && !text->GetValue().empty();
+}
+
+void PickfileDialog::OnUpdateOk(wxUpdateUIEvent& event) { event.Enable(HasName()); }
+
 bool PickfileDialog::TransferDataFromWindow() {
+  // Without a name the file would be a hidden ".fir" or ".pck" beside the record.
+  if (!HasName()) return false;
   wxDialog::TransferDataFromWindow();
   if (auto* choice = dynamic_cast<wxChoice*>(FindWindow(ID_PICKFILE_FORMAT))) {
     const int selection = choice->GetSelection();

@@ -17,7 +17,8 @@ class PickfileDialog : public wxDialog {
 
   // The format selected, and the caller's name into the name field.
   bool TransferDataToWindow() override;
-  // The selected format, and the name field into the caller's name.
+  // The selected format, and the name field into the caller's name; refused (false, nothing
+  // taken) while the name is empty, when OK is disabled as well.
   bool TransferDataFromWindow() override;
   // The extension label and the caller's extension follow the format choice.
   void OnUpdateUI(wxUpdateUIEvent& event);
@@ -31,6 +32,8 @@ class PickfileDialog : public wxDialog {
   int format;
 
  private:
+  bool HasName() const;
+  void OnUpdateOk(wxUpdateUIEvent& event);
   // The extension of the format selected now, into the caller's string and the label.
   void ShowExtensionOfChoice();
 

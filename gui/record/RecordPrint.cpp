@@ -154,26 +154,21 @@ void RecordPrint::DrawTrace(wxDC& dc, int page, int trace, int firstRow, int end
 
   dc.DrawPoint(x(p(b)), y(b));
   switch (options->TraceStyle) {
-    case 0:  // variable area, positive
-      if (p(b) > 0) dc.DrawLine(x(0), y(b), x(p(b) + 1), y(b));
+    case 0:    // variable area, positive
+    case 1: {  // variable area, negative
+      // Each lobe is filled over the whole band between two rows, from the zero line to the
+      // curve clipped at it, and the curve is drawn over it.
+      const bool positive = options->TraceStyle == 0;
+      auto lobe = [&](int row) { return positive ? std::max(p(row), 0) : std::min(p(row), 0); };
       for (int i = b + 1; i < end; ++i) {
-        if (p(i - 1) > 0 && p(i) > 0) {
-          dc.DrawLine(x(p(i)), y(i), x(-1), y(i));
-        } else {
-          dc.DrawLine(x(p(i)), y(i), x(p(i - 1)), y(i - 1));
-        }
+        if (lobe(i - 1) == 0 && lobe(i) == 0) continue;
+        const wxPoint band[] = {{x(0), y(i - 1)}, {x(lobe(i - 1)), y(i - 1)},
+                                {x(lobe(i)), y(i)}, {x(0), y(i)}};
+        dc.DrawPolygon(4, band);
       }
+      for (int i = b + 1; i < end; ++i) dc.DrawLine(x(p(i - 1)), y(i - 1), x(p(i)), y(i));
       break;
-    case 1:  // variable area, negative
-      if (p(b) < 0) dc.DrawLine(x(0), y(b), x(p(b)), y(b));
-      for (int i = b + 1; i < end; ++i) {
-        if (p(i - 1) < 0 && p(i) < 0) {
-          dc.DrawLine(x(p(i - 1)), y(i), x(1), y(i));
-        } else {
-          dc.DrawLine(x(p(i - 1)), y(i - 1), x(p(i)), y(i));
-        }
-      }
-      break;
+    }
     case 2:  // wiggle
       for (int i = b + 1; i < end; ++i) dc.DrawLine(x(p(i - 1)), y(i - 1), x(p(i)), y(i));
       break;

@@ -421,8 +421,13 @@ void RecordViewFrame::OnLoadPicks(wxCommandEvent&) {
   }
   const StatusCode status = reader->Read(record);
   if (status != STATUS_OK) {
-    ShowErrorMessage(status,
-                     FillTranslated("File error loading first arrivals from file.\n%s", {path}));
+    // Nothing was taken from the file: the operator is told which line to mend.
+    wxString text = FillTranslated("File error loading first arrivals from file.\n%s", {path});
+    if (reader->BadLine() > 0) {
+      text += "\n" + FillTranslated("Line %d is not a valid pick; no pick was changed.",
+                                    {wxString::Format("%d", reader->BadLine())});
+    }
+    ShowErrorMessage(status, text);
   }
   RepaintViews();
 }
@@ -433,7 +438,8 @@ void RecordViewFrame::OnSavePicks(wxCommandEvent&) {
   wxString name = file.GetName();
   wxString extension = file.GetExt();
   PickfileDialog dialog(this, directory, &name, &extension, 1);
-  if (dialog.ShowModal() != wxID_OK) return;
+  // A file needs a name: the dialog refuses an empty one.
+  if (dialog.ShowModal() != wxID_OK || name.empty()) return;
   const int format = dialog.GetFormat();
   const wxString path = PickFilePath(directory, name, extension);
   if (wxFileName::Exists(path) &&

@@ -5,6 +5,8 @@
 #include <wx/log.h>
 #include <wx/sizer.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -30,6 +32,12 @@ wxString ReadShownText(const wxString& path) {
 }  // namespace
 
 TextfileViewer::TextfileViewer(wxWindow* parent, const wxString& path)
+    : TextfileViewer(parent, path, ReadShownText(path), 0) {}
+
+TextfileViewer::TextfileViewer(wxWindow* parent, const wxString& path, const std::string& bytes)
+    : TextfileViewer(parent, path, TextViewerText(bytes, bytes.size()), 0) {}
+
+TextfileViewer::TextfileViewer(wxWindow* parent, const wxString& path, const wxString& shown, int)
     : wxDialog(parent, wxID_ANY, _("Textfile viewer"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, "dialog"),
       path(path) {
@@ -40,11 +48,18 @@ TextfileViewer::TextfileViewer(wxWindow* parent, const wxString& path)
                        wxEmptyString));
   grid->Add(text, 0, wxALL, 0);
   // Set once: a text control given its text piece by piece lays it out again each time.
-  text->ChangeValue(ReadShownText(path));
+  text->ChangeValue(shown);
   text->SetInsertionPoint(0);
   grid->Add(CreateStdDialogButtonSizer(wxOK), 0, wxALL | wxALIGN_CENTER, 5);
   SetSizer(grid);
   grid->Fit(this);
   grid->SetSizeHints(this);
   Centre(wxBOTH);
+}
+
+TextfileViewer::~TextfileViewer() {
+  // The text control's buffer and layout of a large file are freed here, not when the toolkit
+  // gets round to the children, so that trimming the heap can give them back.
+  if (text) text->ChangeValue(wxEmptyString);
+  malloc_trim(0);
 }

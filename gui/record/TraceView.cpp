@@ -54,7 +54,9 @@ void TraceView::UpdateScaling() {
     // The record's peak matters only to Normalize with global scaling; it is a pass over every
     // trace, so it is not taken otherwise.
     const double peak =
-        o.Mode == kNormalizeMode && o.GlobalScaling ? TraceScaler::GlobalPeak(traces) : 0.0;
+        o.Mode == kNormalizeMode && o.GlobalScaling
+            ? TraceScaler::GlobalPeak(traces, o.RemoveDCOffset)
+            : 0.0;
     scaler->ScaleTrace(trace, pixels, peak);
   } else {
     pixels.clear();

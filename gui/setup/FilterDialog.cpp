@@ -34,11 +34,13 @@ wxBEGIN_EVENT_TABLE(FilterDialog, wxDialog)
   EVT_UPDATE_UI(ID_FIR_TYPE, FilterDialog::OnUpdateUI)
 wxEND_EVENT_TABLE()
 
-FilterDialog::FilterDialog(wxWindow* parent, FirFilter* filter, int option)
+FilterDialog::FilterDialog(wxWindow* parent, FirFilter* filter, int option, double sampleRate)
     : wxDialog(parent, wxID_ANY, _("FIR filter"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog"),
       m_filter(filter),
       m_option(option),
+      m_sampleRate(sampleRate),
+      m_message(nullptr),
       m_topSizer(nullptr),
       m_rows(nullptr) {
   // The operator's last filter; without a configuration the caller's values stay.
@@ -71,6 +73,11 @@ FilterDialog::FilterDialog(wxWindow* parent, FirFilter* filter, int option)
   m_topSizer = new wxBoxSizer(wxVERTICAL);
   m_topSizer->Add(boxes, 0, wxALL, 1);
   m_topSizer->Add(m_rows, 0, wxALL, 1);
+  // Why an OK was refused; empty until then.
+  m_message = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+                               "refusal");
+  m_message->SetForegroundColour(*wxRED);
+  m_topSizer->Add(m_message, 0, wxEXPAND | wxALL, 5);
   m_topSizer->Add(new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), 0,
                   wxEXPAND | wxALL, 5);
   m_topSizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_CENTER | wxALL, 1);
@@ -133,8 +140,23 @@ bool FilterDialog::TransferDataFromWindow() {
     TransferDataToWindow();
     return false;
   }
-  return true;
+  const wxString refusal = m_sampleRate > 0.0 ? m_filter->Refusal(m_sampleRate) : wxString();
+  if (m_message && m_refusal != refusal) {
+    m_refusal = refusal;
+    m_message->SetLabel(refusal);
+    // The reason wraps at the width of the boxes above it; the dialog grows when it needs
+    // more room than it has, and never shrinks.
+    m_message->Wrap(std::max(m_rows->GetSize().GetWidth(), 200));
+    m_message->SetMinSize(m_message->GetBestSize());
+    const wxSize need = m_topSizer->GetMinSize();
+    const wxSize have = GetClientSize();
+    SetClientSize(std::max(need.x, have.x), std::max(need.y, have.y));
+    m_topSizer->Layout();
+  }
+  return refusal.empty();
 }
+
+wxString FilterDialog::GetRefusal() const { return m_refusal; }
 
 int FilterDialog::ShowModal() {
   const int result = wxDialog::ShowModal();

@@ -34,6 +34,8 @@ wxEND_EVENT_TABLE()
 
 void HeaderInfoDialog::SetKeyboardFactory(KeyboardFactory factory) { Factory() = std::move(factory); }
 
+bool HeaderInfoDialog::HasKeyboardFactory() { return static_cast<bool>(Factory()); }
+
 HeaderInfoDialog::HeaderInfoDialog(wxWindow* parent, HeaderInfo* header)
     : wxDialog(parent, wxID_ANY, _("Header info"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
                "dialog"),

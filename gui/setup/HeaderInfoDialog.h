@@ -22,6 +22,8 @@ class HeaderInfoDialog : public wxDialog {
   using KeyboardFactory = std::function<wxWindow*(wxWindow* parent)>;
   // The program's keyboard; until one is set, Ctrl+9 opens nothing.
   static void SetKeyboardFactory(KeyboardFactory factory);
+  // Whether a factory is installed.
+  static bool HasKeyboardFactory();
 
   HeaderInfoDialog(wxWindow* parent, HeaderInfo* header);
   ~HeaderInfoDialog() override;

@@ -83,9 +83,19 @@ void getApiVersionArray(int v[4]) {
   v[0] = 2, v[1] = 7, v[2] = 0, v[3] = 0;
 }
 
+bool closeDeviceDriver(void) {
+  FAKE_LOCK;
+  Log("closeDeviceDriver()");
+  return true;
+}
+
 void getDriverVersionArray(int v[4]) {
   FAKE_LOCK;
   Log("getDriverVersionArray()");
+  if (!gScript.serverAnswers) {
+    v[0] = v[1] = v[2] = v[3] = 0;
+    return;
+  }
   v[0] = 2, v[1] = 7, v[2] = 2, v[3] = 0;
 }
 

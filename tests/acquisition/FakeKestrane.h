@@ -16,6 +16,7 @@ namespace fake_kestrane {
 
 struct Script {
   bool openSucceeds = true;
+  bool serverAnswers = true;  // false: version questions get the library's neutral 0.0.0.0
   int statusFlags = STATUS_BOARDS_ONLINE;  // getStatus result
   int boardCount = 3;                      // written by getStatus
   int channels = 24;                       // getNumberOfChannels

@@ -196,3 +196,42 @@ TEST_F(ControllerTest, GpsQualityHandsOutOnlyValidFixesAndZerosForAFailedAnswer)
     EXPECT_EQ(c->GetGPSQuality(nullptr, nullptr, nullptr), tc.ok);
   }
 }
+
+TEST_F(ControllerTest, ALostOrNeverMadeConnectionIsOpenedAgainWhenChecked) {
+  using Connection = AcquisitionController::Connection;
+  // The server is not there yet at start: no driver, and each check tries once more.
+  fake_kestrane::Configure([](fake_kestrane::Script& s) { s.openSucceeds = false; });
+  AcquisitionController* c = AcquisitionController::GetInstance();
+  EXPECT_FALSE(c->DriverOpen);
+  fake_kestrane::ClearCalls();
+  EXPECT_EQ(c->CheckConnection(), Connection::Closed);
+  EXPECT_EQ(fake_kestrane::Calls(), std::vector<std::string>{"openDeviceDriver()"});
+  EXPECT_FALSE(c->IsAvailable());
+
+  // It is up: connected, power save on as at the first opening.
+  fake_kestrane::Configure([](fake_kestrane::Script& s) { s.openSucceeds = true; });
+  fake_kestrane::ClearCalls();
+  EXPECT_EQ(c->CheckConnection(), Connection::Reopened);
+  EXPECT_TRUE(c->DriverOpen);
+  EXPECT_EQ(fake_kestrane::Calls(), (std::vector<std::string>{"openDeviceDriver()", "getDriverVersionArray()",
+                                                              "setPowerSave(1)"}));
+  fake_kestrane::ClearCalls();
+  EXPECT_EQ(c->CheckConnection(), Connection::Open);
+  EXPECT_EQ(fake_kestrane::Calls(), std::vector<std::string>{"getDriverVersionArray()"});
+
+  // The server restarted: the old connection answers nothing; it is closed and made anew, and
+  // while the new one gets no answer either the controller is not usable.
+  fake_kestrane::Configure([](fake_kestrane::Script& s) { s.serverAnswers = false; });
+  fake_kestrane::ClearCalls();
+  EXPECT_EQ(c->CheckConnection(), Connection::Closed);
+  EXPECT_FALSE(c->DriverOpen);
+  EXPECT_EQ(fake_kestrane::Calls(),
+            (std::vector<std::string>{"getDriverVersionArray()", "closeDeviceDriver()",
+                                      "openDeviceDriver()", "getDriverVersionArray()",
+                                      "closeDeviceDriver()"}));
+  EXPECT_EQ(c->GetBatteryVoltage(), 99.9f);
+  fake_kestrane::Configure([](fake_kestrane::Script& s) { s.serverAnswers = true; });
+  EXPECT_EQ(c->CheckConnection(), Connection::Reopened);
+  EXPECT_TRUE(c->IsAvailable());
+  EXPECT_EQ(c->GetDriverVersion(), "2.7.2.0");
+}

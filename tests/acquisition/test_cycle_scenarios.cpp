@@ -144,7 +144,7 @@ TEST_F(CycleScenario, FourAutomaticStacksAreSavedBeforeTheNextArmAndANewRecordFo
   EXPECT_EQ(*(save + 1), EVENT_ARM);
   EXPECT_TRUE(log.Contains("DoAction: SAVING:0001"));
 
-  ASSERT_NE(window.savedFiles[0].find(RecordName(number) + ".SG2"), std::string::npos) << window.savedFiles[0];
+  ASSERT_NE(window.savedFiles[0].find(RecordName(number) + ".sg2"), std::string::npos) << window.savedFiles[0];
   const auto saved = ReadBack(window.savedFiles[0]);
   ASSERT_TRUE(saved);
   ExpectShots(*saved, {1, 2, 3, 4});
@@ -348,6 +348,15 @@ TEST_F(CycleScenario, StopAndSaveFromEveryStateWithDataEndsSavedAndDisarmed) {
     const auto saved = ReadBack(window.savedFiles[0]);
     ASSERT_TRUE(saved);
     ExpectShots(*saved, {1});
+    // The external arm input is held as well, until the operator arms.
+    const size_t dropped = log.Count("Automatic arm dropped after stop and save");
+    fake_kestrane::ClearCalls();
+    machine->PostEvent(EVENT_EXTERNAL_ARM);
+    Pump(100);
+    EXPECT_EQ(machine->GetStateId(), IDLE);
+    EXPECT_FALSE(Armed());
+    EXPECT_TRUE(fake_kestrane::CallsNamed("setArmState").empty());
+    EXPECT_EQ(log.Count("Automatic arm dropped after stop and save"), dropped + 1);
   }
   // The operator's arm ends the stop: automatic arms work again, shot after shot.
   setup.StackingMode = STACK_AUTO;
@@ -548,4 +557,24 @@ TEST_F(CycleScenario, TheRulesAreChosenByTheLayoutsMeasureMode) {
     EXPECT_EQ(made->Frame(), &window);
     EXPECT_EQ(log.Lines(), Strings{tc.line}) << tc.mode;
   }
+}
+
+TEST_F(CycleScenario, ARecordNumberSetWhileIdleNamesTheWaitingRecord) {
+  setup.StackingMode = STACK_SINGLE;
+  TriggerEveryArm(true);
+  Open();
+  const int number = SystemConfig::GetInstance()->RecordNumber + 40;
+  // Preferences set the number; the main window tells the acquisition the record changed.
+  SystemConfig::GetInstance()->RecordNumber = number;
+  machine->PostEvent(EVENT_RECORD_CHANGED);
+  Pump(20);
+  EXPECT_EQ(record->RecordName, RecordName(number));
+  EXPECT_EQ(record->RecordNumber, number);
+  Press(WXK_F2);
+  ASSERT_TRUE(Reach(NOT_ARMED, 1));
+  Press(WXK_F3);
+  ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }));
+  EXPECT_NE(window.savedFiles[0].find(RecordName(number) + ".sg2"), std::string::npos) << window.savedFiles[0];
+  EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, number + 1);
+  EXPECT_EQ(record->RecordName, RecordName(number + 1));
 }

@@ -29,10 +29,6 @@ namespace {
 constexpr int kLeadIn = 5000;  // frames each board records before the window
 constexpr int kChainTraces = 24;
 
-// Board and slot of logical channel c (from 1) among the two standard boards.
-int BoardOf(int c) { return (c - 1) / 12; }
-int SlotOf(int c) { return (c - 1) % 12; }
-
 // The shot number in boardsim's reply to "fire" ("ok shot 3 ..."); 0 when it did not fire.
 int FiredShot(const std::string& reply) {
   int shot = 0;
@@ -57,37 +53,8 @@ class CycleEndToEnd : public CycleHarness {
   }
 };
 
-// Each trace of `r` is compared with every channel's truth of `shots` summed, signed by the
-// trace's polarity: its own channel must fit best, within the noise of the shots.
 void ExpectTracesFitTheirChannels(const SeismicRecord& r, const fs::path& truthDir, const std::vector<int>& shots) {
-  std::vector<std::array<BoardTruth, 2>> truth(shots.size());
-  for (size_t s = 0; s < shots.size(); ++s) {
-    for (int b = 0; b < 2; ++b) ASSERT_TRUE(ReadBoardTruth(truthDir, shots[s], b, &truth[s][b])) << shots[s];
-  }
-  for (unsigned i = 0; i < r.Traces->GetCount(); ++i) {
-    const Trace& trace = *r.Traces->Item(i);
-    const double sign = trace.MapItem.polarity < 0 ? -1.0 : 1.0;
-    int best = 0;
-    double bestRms = std::numeric_limits<double>::max(), ownRms = 0;
-    for (int c = 1; c <= kChainTraces; ++c) {
-      double sum = 0;
-      for (size_t k = 0; k < trace.Samples.size(); ++k) {
-        double expected = 0;
-        for (const auto& shot : truth) expected += shot[BoardOf(c)].At(kLeadIn + static_cast<int>(k), SlotOf(c));
-        const double d = trace.Samples[k] - sign * expected;
-        sum += d * d;
-      }
-      const double rms = std::sqrt(sum / static_cast<double>(trace.Samples.size()));
-      if (rms < bestRms) {
-        bestRms = rms;
-        best = c;
-      }
-      if (c == trace.MapItem.channel) ownRms = rms;
-    }
-    EXPECT_EQ(best, trace.MapItem.channel) << "trace " << i;
-    // Noise of 100 to 300 counts per shot.
-    EXPECT_LT(ownRms, 300.0 * std::sqrt(static_cast<double>(shots.size())) * 1.5) << "trace " << i;
-  }
+  acq_test::ExpectTracesFitTheirChannels(r, truthDir, shots, kLeadIn);
 }
 
 }  // namespace
@@ -122,7 +89,7 @@ TEST_F(CycleEndToEnd, RecordsOfStackedShotsABoardDownAndAnExternallyArmedShot) {
   ASSERT_TRUE(RunUntil([&] { return c->ShotCount == 1; }, 20000)) << machine->GetStateName();
   const int second = Fire(chain);
   ASSERT_TRUE(Saved(1)) << machine->GetStateName() << "\n" << chain.Output("primary.out");
-  EXPECT_NE(window.savedFiles[0].find(TextCodec::CFormat("DAT_%04d.SG2", number).utf8_string()), std::string::npos);
+  EXPECT_NE(window.savedFiles[0].find(TextCodec::CFormat("DAT_%04d.sg2", number).utf8_string()), std::string::npos);
   {
     const auto saved = ReadBack(window.savedFiles[0]);
     ASSERT_TRUE(saved);

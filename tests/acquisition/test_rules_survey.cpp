@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +23,7 @@
 #include "acquisition/support/CycleHarness.h"
 #include "records/SystemConfig.h"
 #include "records/Uuid.h"
+#include "support/FileBytes.h"
 #include "support/TempHome.h"
 
 namespace fs = std::filesystem;
@@ -281,7 +284,10 @@ TEST_F(CommonOffset, ATraceThatCannotBeWrittenStaysActiveAndIsStoredWithItsShotO
   // A folder where trace 3's file belongs: the file cannot be put there.
   fs::create_directory(PathOf(3));
   Save(WXK_F3, kNone, NOT_ARMED);
-  EXPECT_EQ(Boxes(), Strings{"Warning [0000h]|Saving data failed."});
+  // The operator is told which file failed.
+  EXPECT_EQ(Boxes(), (Strings{"Storing traces failed|Trace file\n" + PathOf(3) +
+                                  "\ncould not be written.\n\nThe shot stays in memory.",
+                              "Warning [0000h]|Saving data failed."}));
   EXPECT_TRUE(log.Contains("Writing trace 3 to file failed"));
   std::vector<unsigned> others = Range(1, kActive);
   others.erase(others.begin() + 2);
@@ -401,6 +407,159 @@ TEST_F(CommonOffset, EverySaveKeyAndStopAndSaveStoreTheTracesAndNeverWriteThePro
   }
 }
 
+TEST_F(CommonOffset, ATraceFolderThatHasGoneIsMadeAgainAndTheShotStored) {
+  Open();
+  Shoot();
+  Save();
+  ASSERT_EQ(Stored(), Range(1, kActive));
+  // The folder is deleted (or the card was out): the next shot goes into a new one, numbered on.
+  fs::remove_all(dir);
+  Shoot();
+  Save();
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Stored(), Range(kActive + 1, 2 * kActive));
+  EXPECT_EQ(InfoRows(), Range(kActive + 1, 2 * kActive));
+  ExpectStored(kActive + 1, 2, 0, layout.SourceLocation - layout.SourceMoveup);
+  EXPECT_TRUE(log.Contains("Trace folder " + dir + " was missing: made again"));
+}
+
+TEST_F(CommonOffset, ATraceFolderThatCannotBeMadeIsNamedWithItsCauseAndTheShotKept) {
+  Open();
+  Shoot();
+  const Location source = layout.SourceLocation;
+  // A file where the folder belongs: the folder cannot be made.
+  fs::remove_all(dir);
+  quarlo_test::WriteBytes(dir, "not a folder");
+  Save(WXK_F3, kNone, NOT_ARMED);
+  EXPECT_EQ(Boxes(), (Strings{"Storing traces failed|The trace folder\n" + dir +
+                                  "\nis missing and cannot be made:\n" + std::strerror(EEXIST) +
+                                  "\n\nThe shot stays in memory.",
+                              "Warning [0000h]|Saving data failed."}));
+  EXPECT_EQ(Active(), Range(0, kActive - 1));
+  for (unsigned k = 0; k < kActive; ++k) EXPECT_EQ(Window().Item(k)->StackCount, 1u) << k;
+  EXPECT_EQ(layout.SourceLocation, source);
+  // The folder's place is free again: the same shot is stored.
+  fs::remove(dir);
+  fs::create_directory(dir);
+  Save();
+  EXPECT_EQ(Stored(), Range(1, kActive));
+  ExpectStored(1, 1, 0, source);
+
+  // A project folder that has gone is not made up again: only the trace folder itself is made.
+  Shoot();
+  const std::string parent = quarlo_test::MakeTempDir("common-offset-parent");
+  const std::string nested = parent + "/project/traces";
+  Window().TraceFilesDirectory = wxString::FromUTF8(nested);
+  prompt.boxes.clear();
+  Save(WXK_F3, kNone, NOT_ARMED);
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_NE(Boxes()[0].find(nested + "\nis missing and cannot be made:\n" + std::strerror(ENOENT)),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(parent + "/project"));
+}
+
+TEST_F(CommonOffset, NoTraceFileIsArmedForOrStoredPastTheProjectsLimit) {
+  const unsigned limit = 0x3FFF;
+  Open();
+  Window().TraceFileCount = static_cast<int32_t>(limit - kActive);
+  // The last position that fits is shot and stored.
+  Shoot();
+  ASSERT_EQ(Numbers()[Active().back()], limit);
+  // A trace numbered past the limit (however it got there) is never written: nothing is.
+  Window().Item(Active().back())->Number = limit + 1;
+  Save(WXK_F3, kNone, NOT_ARMED);
+  const std::string full = "Project Max Number of Traces Reached|The project holds 16373 trace "
+                           "files; one project can hold no more than 16383.\nPlease start a new "
+                           "project.";
+  EXPECT_EQ(Boxes(), (Strings{full, "Warning [0000h]|Saving data failed."}));
+  EXPECT_TRUE(Stored().empty());
+  EXPECT_EQ(Active().size(), kActive);
+  Window().Item(Active().back())->Number = limit;
+  Save();
+  EXPECT_EQ(Stored(), Range(limit - kActive + 1, limit));
+  EXPECT_EQ(Window().TraceFileCount, static_cast<int32_t>(limit));
+
+  // The project is full: F2 is refused with the message, no shot is taken.
+  prompt.boxes.clear();
+  Press(WXK_F2);
+  ASSERT_TRUE(RunUntil([&] { return !prompt.boxes.empty(); }));
+  Pump(30);
+  EXPECT_EQ(machine->GetStateId(), IDLE);
+  EXPECT_EQ(transfers.load(), 1);
+  EXPECT_EQ(Boxes(), Strings{"Project Max Number of Traces Reached|The project holds 16383 trace "
+                             "files; one project can hold no more than 16383.\nPlease start a "
+                             "new project."});
+  EXPECT_EQ(Stored(), Range(limit - kActive + 1, limit));
+}
+
+TEST_F(CommonOffset, ARefusedSetUpRefusesTheArmAndTheNextArmTakesTheRecordsOwn) {
+  Open();
+  // The noise monitor's short set-up still on the boards, and the record's own refused.
+  Configure([](Script& s) {
+    s.sampleCount = 512;
+    s.setupAccepted = false;
+  });
+  fake_kestrane::ClearCalls();
+  Press(WXK_F2);
+  Pump(300);
+  EXPECT_EQ(machine->GetStateId(), IDLE);
+  EXPECT_EQ(transfers.load(), 0);
+  EXPECT_TRUE(fake_kestrane::CallsNamed("setArmState").empty() ||
+              fake_kestrane::CallsNamed("setArmState") == Strings{"setArmState(0)"});
+  EXPECT_TRUE(log.Contains("Calling Setup() to set up hardware properties failed"));
+  EXPECT_TRUE(log.Contains("ARM: failed!"));
+  EXPECT_EQ(Numbers(), Range(1, kTraces));
+  for (unsigned i = 0; i < kTraces; ++i) EXPECT_EQ(Window().Item(i)->StackCount, 0u) << i;
+
+  Configure([](Script& s) { s.setupAccepted = true; });
+  Shoot();
+  for (unsigned k = 0; k < kActive; ++k) {
+    const Trace& t = *Window().Item(k);
+    ASSERT_EQ(t.Samples.size(), static_cast<size_t>(kSamples));
+    EXPECT_EQ(t.Samples[7], ShotSample(1, static_cast<int>(k), 7)) << k;
+    EXPECT_EQ(t.Samples[kSamples - 1], ShotSample(1, static_cast<int>(k), kSamples - 1)) << k;
+  }
+}
+
+TEST_F(CommonOffset, AnExportThatFailsAfterTheTracesWereStoredLeavesNothingForF3ToStoreAgain) {
+  struct Case {
+    const char* name;
+    StatusCode answer;
+    const char* box;
+  };
+  const Case cases[] = {{"export cancelled", WARN_SAVE_CANCELLED, "Saving data aborted."},
+                        {"export failed", ERR_FILE_OPEN, "Saving data failed."}};
+  Open();
+  const Location source = layout.SourceLocation;
+  for (unsigned n = 0; n < 2; ++n) {
+    const Case& tc = cases[n];
+    SCOPED_TRACE(tc.name);
+    Shoot();
+    window.saveAnswers = {tc.answer};
+    Save(WXK_F3, kShift);
+    ASSERT_FALSE(prompt.boxes.empty());
+    EXPECT_EQ(prompt.boxes.back().text, tc.box);
+    EXPECT_FALSE(record->Modified);
+    const unsigned stored = (n + 1) * kActive;
+    EXPECT_EQ(Stored(), Range(1, stored));
+    // F3 now finds nothing in memory: no file, no row, no second move of the layout.
+    Press(WXK_F3);
+    Pump(50);
+    EXPECT_EQ(machine->GetStateId(), IDLE);
+    EXPECT_EQ(Stored(), Range(1, stored));
+    EXPECT_EQ(InfoRows(), Range(1, stored));
+    EXPECT_EQ(layout.SourceLocation, source + static_cast<double>(n + 1) * layout.SourceMoveup);
+    for (unsigned k = 0; k < kActive; ++k) {
+      ExpectStored(n * kActive + 1 + k, static_cast<int>(n) + 1, k,
+                   source + static_cast<double>(n) * layout.SourceMoveup);
+    }
+  }
+  // A trace with no shot is never stored, whoever asks.
+  EXPECT_FALSE(rules->Pre_Save());
+  EXPECT_EQ(Stored(), Range(1, 2 * kActive));
+  EXPECT_EQ(layout.SourceLocation, source + 2.0 * layout.SourceMoveup);
+}
+
 TEST_F(CommonOffset, F3WithNothingInMemoryStoresNothing) {
   Open();
   const Location source = layout.SourceLocation;
@@ -438,13 +597,65 @@ TEST_F(SurveyCycle, OptimumOffsetStacksEveryTraceInTurnAndSavesAfterTheLast) {
   }
 }
 
-TEST_F(SurveyCycle, OptimumOffsetWithNoActiveTraceRefusesEverySave) {
+TEST_F(SurveyCycle, OptimumOffsetKeepsTheLastTraceActiveUntilItsRecordIsWritten) {
   SystemConfig::GetInstance()->NumberOfChannels = 3;
   layout.MeasureMode = MEASURE_OPTIMUM_OFFSET;
-  MakeCycle();
+  setup.StackingMode = STACK_SINGLE;
+  Open();
+  const auto activeTrace = [&] {
+    std::vector<unsigned> active;
+    for (unsigned i = 0; i < record->Traces->GetCount(); ++i) {
+      if (record->Traces->Item(i)->MapItem.stack) active.push_back(i);
+    }
+    return active;
+  };
+  Shoot();
+  Save(WXK_F3, kNone, NOT_ARMED);
+  EXPECT_EQ(activeTrace(), (std::vector<unsigned>{1}));
+  // Trace 2 holds no shot yet: F3 again does not move past it.
+  Save(WXK_F3, kNone, NOT_ARMED);
+  EXPECT_EQ(activeTrace(), (std::vector<unsigned>{1}));
+  Shoot();
+  Save(WXK_F3, kNone, NOT_ARMED);
+  Shoot();
+  // The last trace's save is cancelled: the trace stays active and F3 saves it.
+  window.saveAnswers = {WARN_SAVE_CANCELLED};
+  Save(WXK_F3, kNone, NOT_ARMED);
+  EXPECT_TRUE(window.savedFiles.empty());
+  EXPECT_EQ(activeTrace(), (std::vector<unsigned>{2}));
+  Save();
+  ASSERT_EQ(window.savedFiles.size(), 1u);
+  EXPECT_EQ(transfers.load(), 3);
+  const auto saved = ReadBack(window.savedFiles[0]);
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->Traces->GetCount(), 3u);
+  for (unsigned i = 0; i < 3; ++i) {
+    const Trace& t = *saved->Traces->Item(i);
+    EXPECT_EQ(t.StackCount, 1u) << i;
+    EXPECT_EQ(t.Samples[7], ShotSample(static_cast<int>(i) + 1, t.MapItem.channel - 1, 7)) << i;
+  }
+}
+
+TEST_F(SurveyCycle, OptimumOffsetWithNoActiveTraceRefusesEverySaveAndNeitherCountsNorRearmsAShot) {
+  SystemConfig::GetInstance()->NumberOfChannels = 3;
+  layout.MeasureMode = MEASURE_OPTIMUM_OFFSET;
+  setup.StackingMode = STACK_SINGLE;
+  Open();
+  Shoot();
+  // No trace left active (the Stack column of the receiver spread can leave it so).
   for (unsigned i = 0; i < 3; ++i) record->Traces->Item(i)->MapItem.stack = false;
   EXPECT_FALSE(rules->Pre_Save());
   EXPECT_FALSE(rules->Pre_Save());
+  setup.StackingMode = STACK_AUTO;
+  setup.NoOfStacks = 1;
+  Press(WXK_F2);
+  ASSERT_TRUE(RunUntil([&] { return transfers.load() >= 2; }));
+  Pump(300);
+  EXPECT_EQ(transfers.load(), 2) << "no arm after a shot that went into no trace";
+  EXPECT_EQ(AcquisitionController::GetInstance()->ShotCount, 1u);
+  EXPECT_EQ(machine->GetStateId(), NOT_ARMED);
+  EXPECT_TRUE(log.Contains("No active trace: the shot was not stacked"));
+  EXPECT_TRUE(window.savedFiles.empty());
 }
 
 TEST_F(SurveyCycle, RollAlongMovesOnlyTheSourceUntilTheChannelsCanRollNoFurther) {
@@ -461,6 +672,7 @@ TEST_F(SurveyCycle, RollAlongMovesOnlyTheSourceUntilTheChannelsCanRollNoFurther)
     layout.NrOfActiveTraces = 6;
     layout.RollAlongStep = 1;
     for (int k = 0; k < 6; ++k) layout.TraceMap[static_cast<size_t>(k)].channel = tc.firstChannel + k;
+    for (unsigned k = 0; k < layout.Receivers.size(); ++k) layout.Receivers[k] = Location(k, 0, 0);
     layout.SourceLocation = Location(1, 0, 0);
     layout.SourceMoveup = Location(2, 0, 0);
     layout.ReceiverMoveup = Location(3, 0, 0);
@@ -471,12 +683,118 @@ TEST_F(SurveyCycle, RollAlongMovesOnlyTheSourceUntilTheChannelsCanRollNoFurther)
     EXPECT_TRUE(rules->Post_Save());
     EXPECT_EQ(layout.SourceLocation, Location(3, 0, 0));
     EXPECT_EQ(layout.Receivers[0], tc.rolls ? Location(0, 0, 0) : Location(3, 0, 0));
-    EXPECT_EQ(layout.TraceMap[0].channel, tc.firstChannel + (tc.rolls ? 1 : 0));
+    // Rolled: one channel on. At the end: back to the cable's first six channels.
+    ASSERT_EQ(layout.TraceMap.size(), 6u);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(layout.TraceMap[static_cast<size_t>(k)].channel, tc.rolls ? 2 + k : 1 + k) << k;
+    EXPECT_EQ(layout.RollAlongFirst, tc.rolls ? 2 : 1);
+    EXPECT_EQ(layout.RollAlongLast, tc.rolls ? 7 : 6);
+    if (tc.rolls) {
+      // The rolled traces stand at their channels' stations.
+      for (unsigned k = 0; k < 6; ++k) EXPECT_EQ(record->Traces->Item(k)->ReceiverLocation, Location(k + 1.0, 0, 0)) << k;
+    }
     EXPECT_EQ(Boxes(), tc.rolls ? Strings{} : Strings{"Info message|End of roll-along. Move receiver array to new position"});
     if (!tc.rolls) {
       EXPECT_EQ(prompt.boxes[0].icon, PromptIcon::Information);
     }
     EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, number + 1);
     EXPECT_FALSE(record->Modified);
+  }
+}
+
+// A roll-along of six traces on the 24 channels, rolling eight channels a record: the windows
+// 1-6, 9-14 and 17-22, then the end of the cable (25 > 22). The stations are 2 m apart and the
+// source moves on with the window; at the end the receiver array moves 100 m.
+class RollAlong : public SurveyCycle {
+ protected:
+  static constexpr unsigned kActive = 6;
+  static constexpr int kStep = 8;
+
+  void SetUp() override {
+    SurveyCycle::SetUp();
+    SystemConfig::GetInstance()->NumberOfChannels = 24;
+    setup.StackingMode = STACK_SINGLE;
+    layout.MeasureMode = MEASURE_ROLL_ALONG;
+    layout.NrOfActiveTraces = kActive;
+    layout.RollAlongStep = kStep;
+    for (unsigned k = 0; k < layout.Receivers.size(); ++k) layout.Receivers[k] = Location(2.0 * k, 0, 0);
+    layout.SourceLocation = Location(-1, 0, 0);
+    layout.SourceMoveup = Location(2.0 * kStep, 0, 0);
+    layout.ReceiverMoveup = Location(100, 0, 0);
+    // The acquisition record has one trace per active trace, as the main window makes it.
+    record->Traces->Resize(kActive, setup.NoOfSamples);
+  }
+
+  // F2, one shot, F3: the saved record read back.
+  std::unique_ptr<SeismicRecord> ShootAndSave() {
+    const size_t before = window.savedFiles.size();
+    Shoot();
+    Save();
+    EXPECT_EQ(window.savedFiles.size(), before + 1);
+    if (window.savedFiles.size() != before + 1) return nullptr;
+    return ReadBack(window.savedFiles.back());
+  }
+
+  // Every trace of `saved` holds shot `shot` of channel first + j, stands at that channel's
+  // station (moved `moves` times by the receiver move-up) and has the source at `source`.
+  void ExpectRecord(const SeismicRecord& saved, int shot, int first, int moves, const Location& source) {
+    ASSERT_EQ(saved.Traces->GetCount(), kActive);
+    for (unsigned j = 0; j < kActive; ++j) {
+      const Trace& t = *saved.Traces->Item(j);
+      const int channel = first + static_cast<int>(j);
+      EXPECT_EQ(t.MapItem.channel, channel) << j;
+      EXPECT_EQ(t.StackCount, 1u) << j;
+      ASSERT_EQ(t.Samples.size(), static_cast<size_t>(kSamples)) << j;
+      for (const int i : {0, 7, kSamples - 1}) EXPECT_EQ(t.Samples[i], ShotSample(shot, channel - 1, i)) << j;
+      EXPECT_EQ(t.ReceiverLocation, Location(2.0 * (channel - 1) + 100.0 * moves, 0, 0)) << j;
+      EXPECT_EQ(t.SourceLocation, source) << j;
+    }
+  }
+};
+
+TEST_F(RollAlong, EveryRecordHoldsItsChannelsAtTheirStationsAndTheRollResumesAtTheCablesStart) {
+  Open();
+  const std::string end = "Info message|End of roll-along. Move receiver array to new position";
+  // Two passes along the cable: the second starts again at channel 1 after the array moved.
+  for (int r = 0; r < 6; ++r) {
+    SCOPED_TRACE(r);
+    const auto saved = ShootAndSave();
+    ASSERT_TRUE(saved);
+    const int window = r % 3;
+    const Location source(-1.0 + 2.0 * kStep * r, 0, 0);
+    ExpectRecord(*saved, r + 1, 1 + kStep * window, r / 3, source);
+    if (r < 3) {
+      // On the first pass every record has the same source-receiver offsets: 1, 3, 5, ... m.
+      for (unsigned j = 0; j < kActive; ++j) {
+        const Trace& t = *saved->Traces->Item(j);
+        EXPECT_DOUBLE_EQ(t.ReceiverLocation.x - t.SourceLocation.x, 2.0 * j + 1) << j;
+      }
+    }
+    const Strings boxes(r < 2 ? 0 : r < 5 ? 1 : 2, end);
+    EXPECT_EQ(Boxes(), boxes);
+  }
+}
+
+TEST_F(RollAlong, AStandardRecordAfterARollAlongRecordsTheCablesFirstChannels) {
+  Open();
+  for (int r = 0; r < 2; ++r) ASSERT_TRUE(ShootAndSave());
+  ASSERT_EQ(layout.TraceMap.front().channel, 1 + 2 * kStep);
+
+  // The roll-along window closes; New starts a standard acquisition of six traces.
+  CloseCycle();
+  layout.MeasureMode = MEASURE_STANDARD;
+  layout.StartTraceMap();
+  FreshRecord();
+  record->Traces->Resize(kActive, setup.NoOfSamples);
+  const Location source = layout.SourceLocation;
+  Open();
+  const auto saved = ShootAndSave();
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->Traces->GetCount(), kActive);
+  for (unsigned j = 0; j < kActive; ++j) {
+    const Trace& t = *saved->Traces->Item(j);
+    EXPECT_EQ(t.MapItem.channel, static_cast<int>(j) + 1) << j;
+    EXPECT_EQ(t.Samples[7], ShotSample(3, static_cast<int>(j), 7)) << j;
+    EXPECT_EQ(t.ReceiverLocation, layout.Receivers[j] - layout.ReceiverMoveup) << j;
+    EXPECT_EQ(t.SourceLocation, source) << j;
   }
 }

@@ -32,7 +32,7 @@ double Shot(int c, int j) { return c * 1000 + j; }
 
 }  // namespace
 
-TEST_F(ControllerTest, TheRawBufferGrowsOnlyWhenATransferNeedsMoreAndIsZeroedEachTime) {
+TEST_F(ControllerTest, TheRawBufferHasTheSizeOfTheShotInUse) {
   AcquisitionController* c = OpenController();
   Configure([](Script& s) {
     s.sampleCount = 250;
@@ -42,17 +42,44 @@ TEST_F(ControllerTest, TheRawBufferGrowsOnlyWhenATransferNeedsMoreAndIsZeroedEac
   EXPECT_EQ(c->RawBufferSize, 4000u);
   EXPECT_NE(c->RawBuffer[999], 0);
 
-  Configure([](Script& s) { s.bufferSize = 2000; });
+  // The same size again: the buffer is reused.
+  const int32_t* first = c->RawBuffer;
   ASSERT_TRUE(c->TransferData());
-  EXPECT_EQ(c->RawBufferSize, 4000u) << "a large enough buffer is kept";
-  EXPECT_EQ(CallsNamed("getDataForAllChannels").back(), "getDataForAllChannels(4000)");
-  EXPECT_NE(c->RawBuffer[499], 0);
-  for (int i = 500; i < 1000; ++i) ASSERT_EQ(c->RawBuffer[i], 0) << i;
+  EXPECT_EQ(c->RawBuffer, first);
 
-  Configure([](Script& s) { s.bufferSize = 8000; });
+  // A smaller set-up does not keep the larger buffer; a larger one gets its own.
+  for (const int size : {2000, 8000}) {
+    Configure([&](Script& s) {
+      s.sampleCount = size / 16;
+      s.bufferSize = size;
+    });
+    ASSERT_TRUE(c->TransferData()) << size;
+    EXPECT_EQ(c->RawBufferSize, uint32_t(size));
+    EXPECT_EQ(CallsNamed("getDataForAllChannels").back(),
+              "getDataForAllChannels(" + std::to_string(size) + ")");
+    EXPECT_EQ(log.Count("Transferred " + std::to_string(size) + " bytes"), 1u);
+  }
+}
+
+TEST_F(ControllerTest, ARecordWithoutStackedDataKeepsNoShotSamples) {
+  AcquisitionController* c = OpenController();
+  SeismicRecord record(nullptr, 0, false);
+  record.Traces->Resize(2, kSamples);
+  for (unsigned i = 0; i < 2; ++i) record.Traces->Item(i)->MapItem = TraceMapItem(int(i) + 1, 1, true, true);
   ASSERT_TRUE(c->TransferData());
-  EXPECT_EQ(c->RawBufferSize, 8000u);
-  EXPECT_EQ(log.Count("Transferred 8000 bytes"), 1u);
+  ASSERT_TRUE(c->StackData(*record.Traces));
+  // Arming again onto stacked data keeps the shot, which can still be taken off.
+  c->SetRecord(AcquisitionSetup(), &record);
+  ASSERT_NE(c->RawBuffer, nullptr);
+  EXPECT_TRUE(c->LastShotDeletable);
+  // A cleared record (a saved one starts anew) has nothing to take off: the samples go.
+  record.ClearAll();
+  c->SetRecord(AcquisitionSetup(), &record);
+  EXPECT_EQ(c->RawBuffer, nullptr);
+  EXPECT_EQ(c->RawBufferSize, 0u);
+  EXPECT_FALSE(c->DeleteFromStack(*record.Traces));
+  ASSERT_TRUE(c->TransferData()) << "the next shot allocates them again";
+  EXPECT_NE(c->RawBuffer, nullptr);
 }
 
 TEST_F(ControllerTest, ATransferThatBringsNothingFailsAndTheLastShotCanNoLongerBeDeleted) {
@@ -229,4 +256,22 @@ TEST_F(ControllerTest, TheSavedStackComesBackExactlyAndEmptiesItself) {
     EXPECT_EQ(traces->Item(i)->Samples, copy->Item(i)->Samples);
     EXPECT_EQ(traces->Item(i)->StackCount, copy->Item(i)->StackCount);
   }
+}
+
+TEST_F(ControllerTest, ANewRecordHoldsNoSavedStackUntilPreviewStackingSavesOne) {
+  AcquisitionController* c = OpenController();
+  SeismicRecord record(nullptr, 0, false);
+  record.Traces->Resize(3, kSamples);
+  AcquisitionSetup setup;
+  setup.NoOfSamples = 480000;
+  // Every arm and every return to IDLE sets the record again: none of them allocates a copy.
+  for (int i = 0; i < 2; ++i) {
+    c->SetRecord(setup, &record);
+    EXPECT_EQ(c->SavedStack.GetCount(), 0u) << i;
+  }
+  c->SaveStack(*record.Traces);
+  ASSERT_EQ(c->SavedStack.GetCount(), 3u);
+  for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(c->SavedStack.Item(i)->Samples.size(), size_t{kSamples}) << i;
+  c->SetRecord(setup, &record);
+  EXPECT_EQ(c->SavedStack.GetCount(), 0u) << "a new record drops the saved copy";
 }

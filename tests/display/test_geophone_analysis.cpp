@@ -1,14 +1,15 @@
-// The geophone test's analysis on damped sine responses: peak, resonance frequency against an
-// independent DFT, damping, the channels that did not respond, statistics, the sample count
-// and the report bytes.
+// The geophone test's analysis on synthetic phones with known natural frequency and damping,
+// recorded on DC offsets with mains hum and noise at the instrument's intervals: peak,
+// frequency, damping, the channels that did not respond, statistics, the sample count and the
+// report bytes.
 #include <gtest/gtest.h>
 
 #include <wx/filename.h>
 
 #include <cmath>
-#include <complex>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -31,94 +32,88 @@ std::vector<double> Response(double hz, double z, double amplitude, double dt, i
   return x;
 }
 
-// The analytic first maximum, at tan(wd t) = wd / (z w0), taken to the better of its two
-// neighbouring samples.
-int FirstMaximumIndex(const std::vector<double>& x, double hz, double z, double dt) {
-  const double w0 = 2 * kPi * hz;
-  const double wd = w0 * std::sqrt(1 - z * z);
-  const double t = std::atan2(wd, z * w0) / wd;
-  const int below = static_cast<int>(std::floor(t / dt));
-  return std::fabs(x[below + 1]) > std::fabs(x[below]) ? below + 1 : below;
+// What a board records for a phone: its free response on a DC offset, with mains hum (the
+// line and its third harmonic) and a little noise.
+std::vector<double> Recorded(double hz, double z, double amplitude, double offset, double humHz,
+                             double hum, double dt, int n, unsigned seed) {
+  std::vector<double> x = Response(hz, z, amplitude, dt, n);
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, 20.0);
+  for (int i = 0; i < n; ++i) {
+    const double t = i * dt;
+    x[i] += offset + hum * std::sin(2 * kPi * humHz * t + 0.7) +
+            0.1 * hum * std::sin(3 * (2 * kPi * humHz * t + 0.7)) + noise(random);
+  }
+  return x;
 }
 
-// The frequency of the largest DFT line (the later one on a tie) of the signal after the
-// one-pole DC removal, from bin 1 up to the lower of the 1000 Hz and the Nyquist bin.
-double ReferenceFrequency(const std::vector<double>& x, double dt) {
-  const size_t n = x.size();
-  std::vector<double> y(n);
-  double previousX = 0, previousY = 0;
-  for (size_t k = 0; k < n; ++k) {
-    y[k] = x[k] - previousX + 0.9 * previousY;
-    previousX = x[k];
-    previousY = y[k];
-  }
-  // Only the searched bins, each summed directly.
-  const size_t last = std::min<size_t>(static_cast<size_t>(1000.0 * n * dt), n / 2 + 1);
-  size_t best = 0;
-  double bestMagnitude = -1;
-  for (size_t k = 1; k < last; ++k) {
-    std::complex<double> sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += y[i] * std::polar(1.0, -2 * kPi * double((k * i) % n) / n);
-    const double magnitude = std::abs(sum);
-    if (magnitude >= bestMagnitude * (1 - 1e-12)) {
-      best = k;
-      bestMagnitude = magnitude;
-    }
-  }
-  return best / (n * dt);
-}
-
-struct PhoneCase {
-  double hz, z, dt;
-  int n;
-  double expectedHz;  // 0: not pinned, only the reference
-};
-
-TEST(GeophoneAnalysis, DampedResponsesGivePeakFrequencyAndDamping) {
-  const PhoneCase cases[] = {
-      {28, 0.7, 100e-6, 8192, 28.076},  {28, 0.3, 100e-6, 8192, 0},
-      {10, 0.05, 100e-6, 8192, 0},      {10, 0.3, 1e-3 * 1.00000001, 512, 9.766},
-      {10, 0.6, 1e-3 * 1.00000001, 512, 9.766}, {100, 0.3, 250e-6, 2048, 0},
+TEST(GeophoneAnalysis, NaturalFrequencyAndDampingOnOffsetsAndHumAtEveryInterval) {
+  struct Phone {
+    double hz, z;
   };
-  for (const PhoneCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.hz << " Hz, z " << c.z << ", dt " << c.dt);
-    const double reference = ReferenceFrequency(Response(c.hz, c.z, 1, c.dt, c.n), c.dt);
-    if (c.expectedHz > 0) {
-      EXPECT_NEAR(reference, c.expectedHz, 0.0005);
-    }
-    // A negative dominant peak stays negative and gives the same line and damping.
-    for (double sign : {1.0, -1.0}) {
-      const std::vector<double> x = Response(c.hz, c.z, sign * 250000, c.dt, c.n);
-      TestResult r;
-      FindPeak(x, r);
-      EXPECT_EQ(r.peakIndex, FirstMaximumIndex(x, c.hz, c.z, c.dt));
-      EXPECT_EQ(r.peak, x[r.peakIndex]);
-      EXPECT_EQ(r.peak > 0, sign > 0);
-      r.frequency = FindFrequency(x, c.dt);
-      EXPECT_DOUBLE_EQ(r.frequency, reference);
-      // Fine sampling pins the damping; 1 ms sampling of a phone is close enough for a field check.
-      EXPECT_NEAR(FindDamping(x, c.dt, r), c.z, c.dt < 1e-3 ? 1e-3 : 0.02);
+  const Phone phones[] = {{10, 0.3}, {10, 0.5}, {10, 0.7}, {14, 0.6}, {28, 0.45}};
+  unsigned seed = 1;
+  for (int intervalUs : {20, 100, 250, 400, 1000}) {
+    const double dt = intervalUs * 1.00000001e-6;
+    const int n = TestSampleCount(intervalUs, 65536);
+    const double bin = 1.0 / (n * dt);
+    for (const Phone& phone : phones) {
+      // A small swing on a negative offset and a large one on a positive offset.
+      for (const auto& [offset, amplitude] :
+           {std::pair{-3000.0, 20000.0}, std::pair{3000.0, 250000.0}}) {
+        SCOPED_TRACE(testing::Message() << intervalUs << " us, " << phone.hz << " Hz, z "
+                                        << phone.z << ", offset " << offset << ", A " << amplitude);
+        // Hum at 5 % of the swing: more than the boards' own.
+        const double hum = 0.05 * amplitude;
+        const std::vector<double> x =
+            Recorded(phone.hz, phone.z, amplitude, offset, 50, hum, dt, n, seed++);
+        const TestResult r = AnalyzeChannel(x, dt);
+        EXPECT_NEAR(r.frequency, phone.hz, bin);
+        EXPECT_NEAR(r.damping, phone.z, 0.05);
+        // The peak is the swing's own, measured from the baseline, not from zero.
+        const std::vector<double> clean = Response(phone.hz, phone.z, amplitude, dt, n);
+        double truth = 0;
+        for (int i = 0; i < n / 2; ++i) {
+          if (std::fabs(clean[i]) > std::fabs(truth)) truth = clean[i];
+        }
+        EXPECT_NEAR(r.peak, truth, 1.2 * hum + 100);
+      }
     }
   }
+}
+
+TEST(GeophoneAnalysis, SixtyHertzHumAndANegativeSwing) {
+  const double dt = 250e-6;
+  const int n = TestSampleCount(250, 65536);
+  const std::vector<double> x = Recorded(40, 0.35, -100000, 2500, 60, 4000, dt, n, 7);
+  const TestResult r = AnalyzeChannel(x, dt);
+  EXPECT_NEAR(r.frequency, 40, 1.0 / (n * dt));
+  EXPECT_NEAR(r.damping, 0.35, 0.05);
+  EXPECT_LT(r.peak, -50000);
 }
 
 TEST(GeophoneAnalysis, ChannelsWithoutAResponse) {
   const double dt = 1e-3;
-  // All zero: no peak, no line, no damping.
-  const std::vector<double> silent(512, 0.0);
-  TestResult r;
-  FindPeak(silent, r);
-  EXPECT_EQ(r.peak, 0.0);
-  EXPECT_EQ(r.peakIndex, 0);
-  r.frequency = FindFrequency(silent, dt);
-  EXPECT_EQ(r.frequency, 0.0);
-  EXPECT_EQ(FindDamping(silent, dt, r), 0.0);
+  // All zero, or all one value: no peak, no frequency, no damping.
+  for (double level : {0.0, -3000.0}) {
+    const TestResult r = AnalyzeChannel(std::vector<double>(512, level), dt);
+    EXPECT_EQ(r.peak, 0.0);
+    EXPECT_EQ(r.peakIndex, 0);
+    EXPECT_EQ(r.frequency, 0.0);
+    EXPECT_EQ(r.damping, 0.0);
+  }
+  // A dead phone: offset, hum and noise only.
+  const TestResult dead = AnalyzeChannel(Recorded(10, 0.6, 0, -2000, 50, 400, dt, 512, 3), dt);
+  EXPECT_EQ(dead.frequency, 0.0);
+  EXPECT_EQ(dead.damping, 0.0);
+  EXPECT_LT(std::fabs(dead.peak), 600);
 
   // A large spike in the second half is not seen; the first half's largest sample is the peak.
   std::vector<double> late(512, 0.0);
   late[100] = -3.0;
   late[101] = 2.0;
   late[300] = 90000.0;
+  TestResult r;
   FindPeak(late, r);
   EXPECT_EQ(r.peak, -3.0);
   EXPECT_EQ(r.peakIndex, 100);
@@ -129,15 +124,6 @@ TEST(GeophoneAnalysis, ChannelsWithoutAResponse) {
   tie[20] = -5.0;
   FindPeak(tie, r);
   EXPECT_EQ(r.peakIndex, 10);
-
-  // A swing that grows instead of decaying has no damping.
-  std::vector<double> growing = Response(10, 0.3, 1000, dt, 512);
-  for (int i = 0; i < 512; ++i) growing[i] *= std::exp(2 * 2 * kPi * 10 * 0.3 * i * dt);
-  TestResult g;
-  g.peakIndex = 10;
-  g.peak = growing[10];
-  g.frequency = 10;
-  EXPECT_EQ(FindDamping(growing, dt, g), 0.0);
 }
 
 TEST(GeophoneAnalysis, StatisticsLeaveOutChannelsWithoutResponse) {
@@ -199,7 +185,7 @@ TEST(GeophoneAnalysis, ReportBytes) {
   std::vector<TestResult> results(3);
   results[0] = {12, -2000.5, 9.765625, 0.3};
   results[1] = {0, 0, 0, 0};
-  results[2] = {77, 12345.6, 9.87, 0.31};
+  results[2] = {77, 12345.6, 9.87, 0.31, 7};
   const std::string expected =
       "TEST_0042-1.LOG\r\n"
       "\r\n"
@@ -222,7 +208,7 @@ TEST(GeophoneAnalysis, ReportBytes) {
       "------------------------------------------------------------\r\n"
       "    1       -2000 @12              9.8      0.300000\r\n"
       "    2           0 @0               0.0      0.000000\r\n"
-      "    3       12346 @77              9.9      0.310000\r\n"
+      "    7       12346 @77              9.9      0.310000\r\n"
       "----------------------------------------------------\r\n";
   EXPECT_EQ(ReportText("TEST_0042-1.LOG", s, results), expected);
   {

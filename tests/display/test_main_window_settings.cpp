@@ -157,16 +157,25 @@ TEST_F(MainWindowSettingsTest, UuidAndWorkingDirectoryRules) {
     EXPECT_EQ(log.Contains("Setting m_Uuid failed"), !c.taken) << c.name;
   }
 
-  // A working directory that is gone leaves the current one; the next save writes the real one.
-  const std::string path =
-      File("gone.txt", "[Settings]\nWorkingDir=" + (temp_.path / "gone").string() + "\n");
+  // A working directory that is gone (its card out) is kept: it stays the working folder and is
+  // written back as it was, and the program is not left working in the launch folder.
+  const std::string gone = (temp_.path / "gone").string();
+  const std::string path = File("gone.txt", "[Settings]\nWorkingDir=" + gone + "\n");
   auto config = OpenSettingsFile(path);
   std::filesystem::current_path(temp_.path);
   MainWindowSettings settings;
   settings.Load(config.get());
   EXPECT_EQ(std::filesystem::current_path(), temp_.path);
+  EXPECT_TRUE(settings.workingDirMissing);
+  EXPECT_EQ(settings.WorkingFolder(), gone);
+  EXPECT_FALSE(settings.EnterWorkingDir());
   settings.Save(config.get());
-  EXPECT_EQ(KeyLine(ReadBytes(path), "Settings", "WorkingDir"), temp_.path.string());
+  EXPECT_EQ(KeyLine(ReadBytes(path), "Settings", "WorkingDir"), gone);
+  // Back: entered, and no longer missing.
+  std::filesystem::create_directories(gone);
+  EXPECT_TRUE(settings.EnterWorkingDir());
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(gone));
+  EXPECT_FALSE(settings.workingDirMissing);
 }
 
 TEST_F(MainWindowSettingsTest, AcquisitionRecordGroupsGoAlong) {

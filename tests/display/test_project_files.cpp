@@ -2,6 +2,7 @@
 // the trace files out of the project's folder, and stray names do not count as trace files.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "display/ProjectFiles.h"
@@ -86,6 +87,23 @@ TEST(ProjectFilesTest, OnlyTraceFileNamesCount) {
                                        "zz_00500.trc", "TRACE_99999.trc", "trace_info.txt"};
   EXPECT_EQ(ProjectFiles::LatestTraceNumber(names), 100u);
   EXPECT_EQ(ProjectFiles::LatestTraceNumber({"trace_info.txt"}), 0u);
+}
+
+TEST(ProjectFilesTest, LatestTraceNumberOfTheTable) {
+  // A row counts with its number whether it read completely or not (its file may be gone); a
+  // number past the project's limit or none does not.
+  TraceInfoTable table;
+  for (const auto& [number, valid] : std::vector<std::pair<int, bool>>{
+           {3, true}, {12, false}, {7, true}, {20000, true}, {0, false}, {-4, false}}) {
+    TraceInfoRow row;
+    row.traceNumber = number;
+    row.valid = valid;
+    table.rows.push_back(row);
+  }
+  EXPECT_EQ(ProjectFiles::LatestTraceNumber(table), 12u);
+  table.rows.resize(1);
+  EXPECT_EQ(ProjectFiles::LatestTraceNumber(table), 3u);
+  EXPECT_EQ(ProjectFiles::LatestTraceNumber(TraceInfoTable()), 0u);
 }
 
 }  // namespace

@@ -291,14 +291,16 @@ TEST(ReceiverSpreadRows, AcquisitionFormCopiesTheTracesMaps) {
 }
 
 TEST(ReceiverSpreadRows, HelperChangesAreShownAndWrittenBack) {
-  // Mask 7: channels fixed in the grid, but the helper's reversal still reaches list and traces.
+  // Every column editable: the helper's reversal reaches list and traces.
   std::unique_ptr<TraceArray> traces = Traces(24, 1, 24);
   CableLayout layout(24);
-  ReceiverSpreadRows rows(&layout, traces.get(), &layout.TraceMap, Make(24, 7, 24));
+  ReceiverSpreadRows rows(&layout, traces.get(), &layout.TraceMap, Make(24, 15, 24));
+  ASSERT_TRUE(rows.IsHelperAllowed());
+  rows.PrepareHelper();
   SpreadGroups helper(rows.EditedList(), 12);
   helper.ToggleMark(0);
   helper.ReverseMarked();
-  rows.Fill();
+  rows.TakeHelperResult();
   EXPECT_EQ(rows.GetText(0, 0), "12");
   ASSERT_TRUE(rows.WriteBack(0, 1));
   EXPECT_EQ(traces->Item(0)->MapItem.channel, 12);
@@ -306,6 +308,58 @@ TEST(ReceiverSpreadRows, HelperChangesAreShownAndWrittenBack) {
   EXPECT_EQ(traces->Item(12)->MapItem.channel, 13);
   EXPECT_EQ(layout.RollAlongFirst, 12);
   EXPECT_EQ(layout.RollAlongLast, 24);
+}
+
+TEST(ReceiverSpreadRows, DataInMemoryFixesChannelsAndPolaritiesAndRefusesTheHelper) {
+  // Mask 3 (data in memory): only stack and on flags editable; masks without the channel bit
+  // refuse the helper, which would renumber the channels the next shot is added from.
+  struct Case {
+    int mask;
+    bool channel, polarity, helper;
+  };
+  const Case cases[] = {{3, false, false, false}, {7, false, true, false}, {1, false, false, false},
+                        {15, true, true, true}, {11, true, false, true}};
+  for (const Case& c : cases) {
+    std::unique_ptr<TraceArray> traces = Traces(12, 1, 12);
+    CableLayout layout(12);
+    ReceiverSpreadRows rows(&layout, traces.get(), &layout.TraceMap, Make(12, c.mask, 24));
+    EXPECT_EQ(!rows.IsReadOnly(3, ReceiverSpreadRows::COLUMN_CHANNEL), c.channel) << c.mask;
+    EXPECT_EQ(!rows.IsReadOnly(3, ReceiverSpreadRows::COLUMN_POLARITY), c.polarity) << c.mask;
+    EXPECT_EQ(!rows.IsReadOnly(3, ReceiverSpreadRows::COLUMN_STACK), (c.mask & 2) != 0) << c.mask;
+    EXPECT_EQ(rows.IsHelperAllowed(), c.helper) << c.mask;
+    // A sign typed into a locked polarity cell is not taken, and OK writes the old one.
+    rows.SetText(3, ReceiverSpreadRows::COLUMN_POLARITY, "-");
+    ASSERT_TRUE(rows.WriteBack(0, 3));
+    EXPECT_EQ(traces->Item(3)->MapItem.polarity, c.polarity ? -1 : 1) << c.mask;
+  }
+}
+
+TEST(ReceiverSpreadRows, HelperInTraceMapModeReversesTheShownTraces) {
+  // A project with 24 traces stored; the rows stand for traces 25..48, the next shot's, each on
+  // the channel of its number.
+  std::unique_ptr<TraceArray> traces = Traces(48, 25, 48);
+  CableLayout layout(24);
+  ReceiverSpreadRows rows(&layout, traces.get(), &layout.TraceMap, Make(24, 15, 48, 24));
+  rows.SetTraceMapMode(true);
+  rows.Fill();
+  // A channel typed but not yet written is what the helper sees.
+  rows.SetText(0, ReceiverSpreadRows::COLUMN_CHANNEL, "40");
+  rows.PrepareHelper();
+  SpreadGroups helper(rows.EditedList(), 12);
+  helper.ToggleMark(0);
+  helper.ReverseMarked();
+  rows.TakeHelperResult();
+  std::string shown;
+  for (int r = 0; r < 12; ++r) shown += (r ? "|" : "") + rows.GetText(r, 0).ToStdString();
+  EXPECT_EQ(shown, "36|35|34|33|32|31|30|29|28|27|26|40");
+  ASSERT_TRUE(rows.WriteBack(0, 0));
+  const int expected[] = {36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 40};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(traces->Item(24 + i)->MapItem.channel, expected[i]) << i;
+  for (int i = 12; i < 24; ++i) EXPECT_EQ(traces->Item(24 + i)->MapItem.channel, 25 + i) << i;
+  // The stored traces keep their channels.
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(traces->Item(i)->MapItem.channel, i + 1) << i;
+  EXPECT_EQ(layout.RollAlongFirst, 36);
+  EXPECT_EQ(layout.RollAlongLast, 48);
 }
 
 TEST(ReceiverSpreadRows, RememberedCursor) {

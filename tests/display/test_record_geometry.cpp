@@ -152,10 +152,21 @@ TEST(RecordGeometry, ProjectModeRewritesEveryReadableTraceFile) {
   EXPECT_EQ(linesAfter[3].substr(0, 128), linesBefore[3].substr(0, 128));
   EXPECT_EQ(linesAfter[3].substr(128), std::string(40 - 16, ' ') + "42.5 -2.25 0.125");
 
-  // The record on show keeps its header and its traces.
+  // The record on show keeps its header; its traces whose files were rewritten hold what the
+  // files now hold (trace 1 the new location), the others (bad rows, the missing file) keep
+  // theirs.
   EXPECT_EQ(project.record.Header.Note, headerBefore.Note);
   EXPECT_EQ(project.record.Header.GpsText, headerBefore.GpsText);
-  EXPECT_EQ(project.Item(0).ReceiverLocation.x, 10 + 1.0 / 3);
+  EXPECT_EQ(project.Item(0).ReceiverLocation, Location(42.5, -2.25, 0.125));
+  for (unsigned n = 1; n <= 4; ++n) {
+    const StoredTrace now(project, project.dir, n);
+    EXPECT_EQ(project.Item(n - 1).ReceiverLocation, now.trace.ReceiverLocation) << n;
+    EXPECT_EQ(project.Item(n - 1).SourceLocation, now.trace.SourceLocation) << n;
+  }
+  for (unsigned n = 5; n <= 7; ++n) {
+    EXPECT_EQ(project.Item(n - 1).ReceiverLocation, Location(10 + n / 3.0, -2.25, 0.125)) << n;
+    EXPECT_EQ(project.Item(n - 1).SourceLocation, Location(0.5 * n, 1, 0)) << n;
+  }
 }
 
 TEST(RecordGeometry, ProjectWithoutTable) {

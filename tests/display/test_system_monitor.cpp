@@ -75,6 +75,11 @@ struct Instrument : MonitorReadings {
     calls.push_back("auxPower");
     return auxPower;
   }
+  bool AreBoardsOnline() override {
+    calls.push_back("online");
+    return online;
+  }
+  bool online = true;
 };
 
 // A main window's worth of monitor: its two voltage fields start at 0.0.
@@ -343,8 +348,8 @@ TEST(SystemMonitor, ReadingsAskedInTheirOrderAndBoardsOnEveryTwentiethTick) {
   m.Tick();
   // Without a receiver the quality is still asked, the SNR is not.
   EXPECT_EQ(m.instrument.calls,
-            (std::vector<std::string>{"gps", "quality", "boards", "board0", "board1", "aux",
-                                      "charging", "battery", "auxPower"}));
+            (std::vector<std::string>{"gps", "quality", "boards", "board0", "board1", "online",
+                                      "aux", "charging", "battery", "auxPower"}));
   m.instrument.gps = true;
   m.instrument.fix = 1;
   m.instrument.inUse = 4;
@@ -354,8 +359,9 @@ TEST(SystemMonitor, ReadingsAskedInTheirOrderAndBoardsOnEveryTwentiethTick) {
     m.Tick();
     if (m.instrument.calls.size() > 3 && m.instrument.calls[3] == "boards") polls.push_back(tick);
     if (tick == 2) {
-      EXPECT_EQ(m.instrument.calls, (std::vector<std::string>{"gps", "quality", "snr32", "aux",
-                                                               "charging", "battery", "auxPower"}));
+      EXPECT_EQ(m.instrument.calls,
+                (std::vector<std::string>{"gps", "quality", "snr32", "online", "aux", "charging",
+                                          "battery", "auxPower"}));
     }
   }
   EXPECT_EQ(polls, (std::vector<int>{21, 41}));
@@ -399,6 +405,26 @@ TEST(SystemMonitor, WarningLettersFromTheActiveRecordAndTheBoardPoll) {
   m.instrument.calls.clear();
   EXPECT_EQ(Text(m.Tick(), 6), "----B");
   EXPECT_EQ(std::count(m.instrument.calls.begin(), m.instrument.calls.end(), "board2"), 0);
+}
+
+TEST(SystemMonitor, BoardsOfflineShowAtOnceAndAreReportedLostOnce) {
+  Monitor m;
+  m.instrument.boards = {{BOARD_LINK_UP, 0}};
+  m.Tick();
+  struct Step {
+    bool online;
+    const char* text;
+    bool lost;
+  };
+  // Between the board polls: the letter on every offline tick, the loss on the first only.
+  const Step steps[] = {{true, "-----", false}, {false, "----B", true}, {false, "----B", false},
+                        {true, "-----", false}, {false, "----B", true}};
+  for (const Step& step : steps) {
+    m.instrument.online = step.online;
+    const MonitorTick tick = m.Tick();
+    EXPECT_EQ(Text(tick, 6), step.text);
+    EXPECT_EQ(tick.boardsLost, step.lost);
+  }
 }
 
 TEST(SystemMonitor, RecordSurveyAndReferenceFields) {

@@ -118,8 +118,43 @@ TEST_F(Scaling, ATraceIsPlacedByItsRoundedDelay) {
 
 TEST_F(Scaling, NormalizeScalesThePeakToTheClipLimit) {
   EXPECT_EQ(Scale({-3, 1, 2, 0}), (Pixels{-20, 6, 13, 0}));
-  options.RemoveDCOffset = true;  // the peak is the raw one, before the mean is removed
-  EXPECT_EQ(Scale({1, 2, 3, 6}), (Pixels{-6, -3, 0, 10}));
+  // With the DC offset removed the peak is that of the values drawn: a trace on an offset
+  // reaches the clip limit like any other (ScaleFactor 2 x amplitude 10 = 20 pixels).
+  options.RemoveDCOffset = true;
+  const std::vector<std::vector<double>> traces = {
+      {1, 2, 3, 6}, {5000, 5100, 4900, 5050, 4950}, {-20000, -20003, -19990, -20001}};
+  for (const std::vector<double>& x : traces) {
+    double mean = 0;
+    for (double v : x) mean += v;
+    mean /= static_cast<double>(x.size());
+    double peak = 0;
+    for (double v : x) peak = std::max(peak, std::fabs(v - mean));
+    Pixels expected;
+    for (double v : x) expected.push_back(static_cast<std::int32_t>((v - mean) / peak * 20.0));
+    const Pixels pixels = Scale(x);
+    EXPECT_EQ(pixels, expected) << x[0];
+    int largest = 0;
+    for (std::int32_t p : pixels) largest = std::max(largest, std::abs(p));
+    EXPECT_EQ(largest, 20) << x[0];
+  }
+}
+
+TEST_F(Scaling, GlobalNormalizeWithDcRemovalTakesThePeakOfTheValuesDrawn) {
+  // A quiet trace on a large offset beside a loud one without: the loud one fills the clip
+  // limit, the quiet one is drawn small, never the other way round.
+  const auto array = MakeArray({{1001, 999, 1001}, {100, -100, 50}});
+  context.sampleCount = 3;
+  options.GlobalScaling = true;
+  options.RemoveDCOffset = true;
+  ScaledTraces scaled;
+  scaler.ScaleAll(array.get(), &scaled);
+  ASSERT_EQ(scaled.size(), 2u);
+  const double peak = 100 + 50.0 / 3;  // |-100 - mean| of the loud trace, the largest
+  EXPECT_EQ(scaled[1], (Pixels{static_cast<int>((100 - 50.0 / 3) / peak * 20), -20,
+                               static_cast<int>((50 - 50.0 / 3) / peak * 20)}));
+  EXPECT_EQ(scaled[0], (Pixels{0, 0, 0}));
+  EXPECT_DOUBLE_EQ(TraceScaler::GlobalPeak(array.get(), true), peak);
+  EXPECT_DOUBLE_EQ(TraceScaler::GlobalPeak(array.get()), 1001);
 }
 
 TEST_F(Scaling, GlobalNormalizeShowsAQuietTraceSmallBesideALoudOne) {
@@ -280,6 +315,11 @@ Pixels PlainScaling(const ViewOptions& o, const std::vector<double>& x, double a
     const double gain = std::pow(10.0, -o.LevelAttenuation / 20.0);
     for (double v : y) p.push_back(clip(v * gain));
   } else if (o.Mode == 1) {
+    // The peak of the values drawn: after DC removal when it is on.
+    if (o.RemoveDCOffset) {
+      peak = 0;
+      for (double v : finite) peak = std::max(peak, std::fabs(v - mean));
+    }
     const double f = amplitude / peak * o.ScaleFactor;
     for (double v : y) p.push_back(clip(f * v));
   } else {
@@ -380,6 +420,63 @@ TEST_F(Scaling, SpectrumLevelsInDecibelsBelowThePeakOfTheLowerHalf) {
   Trace unstacked = MakeTrace(samples, 0.001, 0.0, 0);
   EXPECT_EQ(scaler.ScaleSpectrum(&unstacked, spectrum, pixels), 0u);
   EXPECT_EQ(pixels, Pixels(64, 100));
+}
+
+// The levels of a plain DFT of the samples (less their mean when asked) in dB below the
+// largest of entries 0 .. n/2.
+std::vector<double> DftLevels(const std::vector<double>& x, bool lessMean) {
+  const std::size_t n = x.size();
+  double mean = 0;
+  if (lessMean) {
+    for (double v : x) mean += v;
+    mean /= static_cast<double>(n);
+  }
+  std::vector<double> magnitude(n / 2 + 1);
+  for (std::size_t k = 0; k <= n / 2; ++k) {
+    double re = 0, im = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double angle = 2 * M_PI * static_cast<double>((k * i) % n) / static_cast<double>(n);
+      re += (x[i] - mean) * std::cos(angle);
+      im -= (x[i] - mean) * std::sin(angle);
+    }
+    magnitude[k] = std::hypot(re, im);
+  }
+  const double peak = *std::max_element(magnitude.begin(), magnitude.end());
+  std::vector<double> levels;
+  for (double m : magnitude) levels.push_back(20 * std::log10(m / peak));
+  return levels;
+}
+
+TEST_F(Scaling, SpectrumOfTwoLinesAgreesWithAPlainDft) {
+  // A 10 Hz line and a 14 dB weaker 100 Hz line (bins 10 and 100 of 1024 samples at 1 ms,
+  // near 10 and 100 Hz) on an offset of 5000 counts, with a little of everything between.
+  const int n = 1024;
+  std::vector<double> x(n);
+  for (int i = 0; i < n; ++i) {
+    x[i] = 5000 + 1000 * std::cos(2 * M_PI * 10 * i / n) +
+           1000 * std::pow(10.0, -14.0 / 20) * std::sin(2 * M_PI * 100 * i / n) +
+           3 * std::sin(2 * M_PI * 37.3 * i / n);
+  }
+  Trace trace = MakeTrace(x, 0.001, 0.0, 1);
+  options.FFTWindowFunc = 0;
+  options.FFTDynamicRange = 120;
+  context.amplitude = 120;
+  std::vector<double> spectrum;
+  Pixels pixels;
+  for (bool removeDc : {true, false}) {
+    SCOPED_TRACE(removeDc ? "DC removed" : "DC kept");
+    options.RemoveDCOffset = removeDc;
+    const unsigned peak = scaler.ScaleSpectrum(&trace, spectrum, pixels);
+    const std::vector<double> reference = DftLevels(x, removeDc);
+    ASSERT_EQ(spectrum.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(peak, removeDc ? 10u : 0u);
+    EXPECT_NEAR(spectrum[100], reference[100], 0.01);
+    if (removeDc) EXPECT_NEAR(spectrum[100], -14.0, 0.01);
+    for (int k = removeDc ? 1 : 0; k <= n / 2; ++k) {
+      if (reference[k] < -100) continue;  // below the view's range
+      EXPECT_NEAR(spectrum[k], reference[k], 0.01) << "bin " << k;
+    }
+  }
 }
 
 TEST(ViewContextTimeRange, FirstLastCountAndOffsetOfARecord) {

@@ -18,6 +18,7 @@
 #include "display/TraceViewGeometry.h"
 #include "display/ViewBaseRules.h"
 #include "records/SystemConfig.h"
+#include "records/TextCodec.h"
 
 namespace {
 
@@ -502,16 +503,55 @@ TEST(FrequencyView, CurveColumnsTakeTheHighestLevelOfTheirBinsAndLieFlatBeyondNy
   EXPECT_TRUE(view.CurveColumns(pixels, 0.001, 1000).empty());
 }
 
+TEST(FrequencyView, TheReadoutOnTheCurvesPeakReadsThePeak) {
+  // A line between two bins (levels fall 3 dB a bin away from bin 37 of 1000 at 0.1 ms, 10 Hz
+  // apart) on plot widths that put several bins, or less than one, into a column.
+  std::vector<double> levels(1000);
+  for (int k = 0; k < 1000; ++k) levels[k] = k == 37 ? 0.0 : -3.0 * std::abs(k - 37) - (k == 38 ? 0.5 : 0.0);
+  const int range = 120;
+  for (int width : {333, 500, 999, 2000}) {
+    for (int maxFreq : {1000, 2000, 5000}) {
+      SCOPED_TRACE(testing::Message() << "W " << width << ", " << maxFreq << " Hz");
+      FrequencyViewGeometry view;
+      view.Update(35 + 5 + width, 300, Font());
+      ASSERT_EQ(view.PlotWidth(), width);
+      PixelVector pixels;
+      for (double level : levels) {
+        pixels.push_back(static_cast<std::int32_t>(std::min(std::fabs(level * view.PlotHeight() / range),
+                                                            double(view.PlotHeight()))));
+      }
+      const std::vector<int> columns = view.CurveColumns(pixels, 0.0001, maxFreq);
+      // The column the curve draws highest: its readout is the line's own level, 0 dB.
+      const int top = static_cast<int>(std::min_element(columns.begin(), columns.end()) -
+                                       columns.begin());
+      EXPECT_TRUE(view.Readout(view.Left() + top, maxFreq, levels, 0.0001).Contains("Level=0.0 dB"))
+          << "column " << top;
+      // Every column reads the level it is drawn at.
+      for (int x = 0; x <= width; ++x) {
+        const wxString readout = view.Readout(view.Left() + x, maxFreq, levels, 0.0001);
+        double level = 0;
+        ASSERT_TRUE(readout.AfterFirst('=').AfterFirst('=').BeforeFirst(' ').ToCDouble(&level))
+            << readout;
+        const int row = static_cast<int>(std::min(std::fabs(level) * view.PlotHeight() / range,
+                                                  double(view.PlotHeight())));
+        EXPECT_LE(std::abs(row + 5 - columns[x]), 1) << "column " << x;
+      }
+    }
+  }
+}
+
 TEST(FrequencyView, CursorReadoutAndResize) {
   FrequencyViewGeometry view;
   const int left = 35;
   view.Update(left + 4 + 1000, 300, Font());  // the readout's width: 1000 pixels
   std::vector<double> spectrum(100);
   for (int k = 0; k < 100; ++k) spectrum[k] = -0.5 * k;
+  // 100 bins at 1 ms: 10 Hz apart, Nyquist 500 Hz; the plot is 999 pixels wide for 1000 Hz.
+  const double perPixel = 1000.0 / view.PlotWidth();
   EXPECT_EQ(view.Readout(left + 250, 1000, spectrum, 0.001),
-            "Freq. view: f=250.0 Hz,  Level=-12.5 dB");
-  EXPECT_EQ(view.Readout(left + 1000, 1000, spectrum, 0.001),
-            "Freq. view: f=1000.0 Hz,  Level=n/a");
+            TextCodec::CFormat("Freq. view: f=%.1f Hz,  Level=-12.5 dB", 250 * perPixel));
+  EXPECT_EQ(view.Readout(left + 600, 1000, spectrum, 0.001),
+            TextCodec::CFormat("Freq. view: f=%.1f Hz,  Level=n/a", 600 * perPixel));
   EXPECT_EQ(view.Readout(-1, 1000, spectrum, 0.001), "Freq. view:  ");
   EXPECT_EQ(view.CursorLow(), left);
   EXPECT_EQ(view.CursorHigh(), left + 4 + 1000 - 6);

@@ -8,6 +8,14 @@ if(TARGET quarlo_gui)
                           ${CMAKE_CURRENT_LIST_DIR}/test_app_services.cpp
                   LIBS quarlo_gui acquisition acq_fake_kestrane quarlo_test_support GUI)
 endif()
+if(TARGET quarlo_gui)
+  # The program's own start-up in a test program, with an installation folder of its own.
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/app_startup)
+  quarlo_add_test(NAME gui_app_startup
+                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_app_startup.cpp
+                  LIBS quarlo_gui acquisition kestrane quarlo_test_support GUI
+                  ENV QUARLO_PATH=${CMAKE_CURRENT_BINARY_DIR}/app_startup)
+endif()
 if(TARGET Quarlo)
   quarlo_add_test(NAME gui_quarlo_process
                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_quarlo_process.cpp

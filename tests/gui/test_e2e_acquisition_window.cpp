@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "FakeAcquisitionStates.h"
+#include "GeophoneTruth.h"
 #include "MainWindowFixture.h"
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionEvents.h"
@@ -33,6 +34,7 @@
 #include "records/SeismicRecord.h"
 #include "records/SystemConfig.h"
 #include "records/TraceArray.h"
+#include "support/ScopedEnv.h"
 #include "support/ScopedTempDir.h"
 
 namespace fs = std::filesystem;
@@ -43,64 +45,6 @@ namespace {
 constexpr int kChannels = 24;
 constexpr int kDeadBoard = 0;
 constexpr int kDeadSlot = 5;
-
-// One channel's phone as the truth dump gives it.
-struct Phone {
-  double hz = 0, damping = 0, amplitude = 0, firstArrival = 0;
-};
-
-// Every channel of a board's shot from the truth text.
-std::vector<Phone> ReadPhones(const fs::path& dir, int shot, int board) {
-  char name[64];
-  std::snprintf(name, sizeof name, "shot%04d_board%d.txt", shot, board);
-  std::ifstream text(dir / name);
-  std::vector<Phone> phones;
-  std::string line;
-  while (std::getline(text, line)) {
-    if (line.rfind("channel ", 0) != 0) continue;
-    Phone p;
-    auto value = [&line](const std::string& key) {
-      const size_t at = line.find(" " + key + " ");
-      return at == std::string::npos ? 0.0 : std::atof(line.c_str() + at + key.size() + 2);
-    };
-    p.hz = value("geophone_hz");
-    p.damping = value("damping");
-    p.amplitude = value("geophone_amp");
-    p.firstArrival = value("first_arrival");
-    phones.push_back(p);
-  }
-  return phones;
-}
-
-// The rows of the report's channel table: channel -> (peak, frequency, damping).
-struct Row {
-  double peak = 0, hz = 0, damping = 0;
-};
-std::map<int, Row> ReportRows(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::map<int, Row> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    int channel = 0, index = 0;
-    Row r;
-    if (std::sscanf(line.c_str(), "%d %lf @%d %lf %lf", &channel, &r.peak, &index, &r.hz, &r.damping) == 5) {
-      rows[channel] = r;
-    }
-  }
-  return rows;
-}
-
-// The newest shot number among the truth files of board 0.
-int LatestShot(const fs::path& dir) {
-  int latest = 0;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    int shot = 0, board = 0;
-    if (std::sscanf(entry.path().filename().string().c_str(), "shot%d_board%d.txt", &shot, &board) == 2 && board == 0) {
-      latest = std::max(latest, shot);
-    }
-  }
-  return latest;
-}
 
 class AcquisitionWindowEndToEnd : public MainWindowFixture {
  protected:

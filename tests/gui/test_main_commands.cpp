@@ -28,6 +28,8 @@
 #include "gui/setup/HeaderInfoDialog.h"
 #include "gui/setup/PreferencesDialog.h"
 #include "records/FirFilter.h"
+#include "acquisition/AcquisitionPrompt.h"
+#include "gui/app/OpenDialogs.h"
 #include "support/FileBytes.h"
 #include "support/MoCatalog.h"
 #include "support/ScopedEnv.h"
@@ -57,6 +59,51 @@ class MainCommandsTest : public FilesFixture {
 };
 
 }  // namespace
+
+// Every message box and question of the acquisition as the program's prompt shows them: modal
+// boxes on the main window, with their captions; a box ended from outside answers No.
+TEST_F(MainCommandsTest, TheAcquisitionsBoxesShowOnTheMainWindow) {
+  struct Box {
+    const char* text;
+    const char* caption;
+    PromptIcon icon;
+    bool question;
+    const char* screen;
+  };
+  const Box boxes[] = {
+      {"Delete last shot?", "Confirm?", PromptIcon::Question, true, "prompt_delete_last_shot"},
+      {"All measurement boards must be available\nwhen arming the instrument.\n\nMore information "
+       "is available on the About\npage from the Help menu.",
+       "Measurement boards are not online", PromptIcon::Error, false, "prompt_boards_offline"},
+      {"End of roll-along. Move receiver array to new position", "Info message",
+       PromptIcon::Information, false, "prompt_end_of_roll_along"},
+      {"Sampling is NOT active!", "Error", PromptIcon::Warning, false, "prompt_sampling_not_active"},
+      {"Error!\nChannel number 30 (trace 2) out of range.\nValid range [1,28]", "Error message",
+       PromptIcon::Error, false, "prompt_channel_out_of_range"},
+  };
+  wxTheApp->SetTopWindow(frame);
+  for (const Box& box : boxes) {
+    SCOPED_TRACE(box.screen);
+    unsigned long shown = 0;
+    frame->CallAfter([&] {
+      shown = SaveScreenshotOfTitled(box.caption, box.screen, 10000);
+      EndOpenDialogs();
+    });
+    if (box.question) {
+      EXPECT_FALSE(CurrentAcquisitionPrompt().AskYesNo(box.text, box.caption));
+    } else {
+      CurrentAcquisitionPrompt().ShowMessage(box.text, box.caption, box.icon);
+    }
+    EXPECT_NE(shown, 0u) << "the box showed";
+  }
+}
+
+// The same hooks as the program's start-up (ProgramStartUp in test_app_startup.cpp).
+TEST(TestApplication, TheTestApplicationInstallsTheProgramsHooks) {
+  auto* app = dynamic_cast<QuarloTestApp*>(wxApp::GetInstance());
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->MissingServices(), std::vector<std::string>{});
+}
 
 TEST_F(MainCommandsTest, ActionCommandsFeedTheActiveAcquisitionOrStartOne) {
   AcquisitionViewFrame* acquisition = NewAcquisition();
@@ -158,7 +205,7 @@ TEST_F(MainCommandsTest, EverySetupCommandSavesAndTellsTheAcquisitionAlsoOnCance
     std::filesystem::remove(settingsPath);
     switch (c.id) {
       case ID_SETUP_RECEIVER_SPREAD:
-        // Not armed but past idle: the reduced column mask.
+        // Not armed but past idle (data in memory): channels and polarities fixed.
         SetState(acquisition, kStateNotArmed);
         record->SelectedPosition = 5;
         wxTEST_DIALOG(Command(c.id), ExpectDialog<ReceiverSpreadDialog>(c.answer, [&](auto* d) {
@@ -166,7 +213,7 @@ TEST_F(MainCommandsTest, EverySetupCommandSavesAndTellsTheAcquisitionAlsoOnCance
                         EXPECT_EQ(d->Rows().GetTraces(), record->Traces.get());
                         EXPECT_EQ(d->Rows().GetList(), &frame->cableLayout.TraceMap);
                         EXPECT_EQ(d->Rows().GetSetup().rows, frame->cableLayout.NrOfActiveTraces);
-                        EXPECT_EQ(d->Rows().GetSetup().columnMask, 7);
+                        EXPECT_EQ(d->Rows().GetSetup().columnMask, 3);
                         EXPECT_FALSE(d->Rows().IsTraceMapMode());
                       }));
         SetState(acquisition, kStateIdle);
@@ -194,6 +241,20 @@ TEST_F(MainCommandsTest, EverySetupCommandSavesAndTellsTheAcquisitionAlsoOnCance
   }
   // The header's OK wrote its texts into the settings.
   EXPECT_NE(SettingsBytes().find("Setup client"), std::string::npos);
+}
+
+// A record number set in Preferences names the record the acquisition waits to shoot: the
+// window hears that its record changed, whichever button closed the dialog.
+TEST_F(MainCommandsTest, PreferencesTellTheAcquisitionItsRecordChanged) {
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  for (const int answer : {wxID_OK, wxID_CANCEL}) {
+    SCOPED_TRACE(answer);
+    stateLog.actions.clear();
+    wxTEST_DIALOG(Command(ID_PREFERENCES), ExpectDialog<PreferencesDialog>(answer));
+    PumpEvents(50);
+    EXPECT_EQ(stateLog.Codes(), std::vector<int>{EVENT_RECORD_CHANGED});
+  }
 }
 
 TEST_F(MainCommandsTest, SetupWithoutAWindow) {
@@ -288,7 +349,21 @@ TEST_F(MainCommandsTest, FirFilterMarksTheRecordOnlyOnOk) {
                 }));
   EXPECT_FALSE(record->Modified);
   EXPECT_EQ(record->Traces->Item(0)->Samples, original);
-  wxTEST_DIALOG(Command(ID_FIR_FILTER), ExpectDialog<FilterDialog>(wxID_OK));
+  // The record is at 250 us: 31 taps cannot reach 100 Hz at 4 kHz. The dialog says so, and a
+  // filter it would refuse is never run.
+  wxTEST_DIALOG(Command(ID_FIR_FILTER),
+                ExpectDialog<FilterDialog>(wxID_OK, [](FilterDialog* d) {
+                  d->TransferDataToWindow();
+                  EXPECT_FALSE(d->TransferDataFromWindow());
+                  EXPECT_EQ(d->GetRefusal(),
+                            "A filter of 31 taps cannot reach its cut-off at this sample rate: "
+                            "the length must be at least 121.");
+                }));
+  EXPECT_FALSE(record->Modified);
+  EXPECT_EQ(record->Traces->Item(0)->Samples, original);
+  wxTEST_DIALOG(Command(ID_FIR_FILTER), ExpectDialog<FilterDialog>(wxID_OK, [](FilterDialog* d) {
+                  d->GetFilter()->Length = 121;
+                }));
   EXPECT_TRUE(record->Modified);
   EXPECT_NE(record->Traces->Item(0)->Samples, original);
 }
@@ -303,7 +378,9 @@ TEST_F(MainCommandsTest, FilterAndUnfilterRefuseWhileTheAcquisitionIsArmed) {
   EXPECT_FALSE(acquisition->record->Modified);
   // Not armed, the filter acts.
   SetState(acquisition, kStateNotArmed);
-  wxTEST_DIALOG(Command(ID_FIR_FILTER), ExpectDialog<FilterDialog>(wxID_OK));
+  wxTEST_DIALOG(Command(ID_FIR_FILTER), ExpectDialog<FilterDialog>(wxID_OK, [](FilterDialog* d) {
+                  d->GetFilter()->Length = 1023;
+                }));
   EXPECT_TRUE(acquisition->record->Modified);
   acquisition->record->Modified = false;
   SetState(acquisition, kStateIdle);

@@ -10,6 +10,7 @@
 
 #include "MainWindowFixture.h"
 #include "display/ViewOptions.h"
+#include "gui/app/LogPane.h"
 #include "gui/app/QuarloApp.h"
 #include "gui/app/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
@@ -160,6 +161,22 @@ TEST_F(MainWindowTest, LogPaneAndItsSash) {
   Toggle(ID_VIEW_LOGGING);
   EXPECT_FALSE(frame->logWindow->IsShown());
   EXPECT_EQ(client->GetPosition().x, 0);
+}
+
+TEST_F(MainWindowTest, TheLogPaneKeepsItsLastLinesOnly) {
+  MakeFrame();
+  const int logged = LogPane::kMaxLines + 700;
+  for (int i = 1; i <= logged; ++i) wxLogMessage("Field day line %d", i);
+  const int lines = frame->logText->GetNumberOfLines();
+  EXPECT_LE(lines, LogPane::kMaxLines + 1);
+  EXPECT_GE(lines, LogPane::kKeptLines);
+  // The pane holds the newest lines, one after the other up to the last.
+  wxArrayString kept = wxSplit(frame->logText->GetValue(), '\n', '\0');
+  while (!kept.empty() && kept.back().empty()) kept.pop_back();
+  ASSERT_FALSE(kept.empty());
+  EXPECT_TRUE(kept.back().EndsWith(wxString::Format("Field day line %d", logged))) << kept.back();
+  const int first = logged - static_cast<int>(kept.size()) + 1;
+  EXPECT_TRUE(kept[0].EndsWith(wxString::Format("Field day line %d", first))) << kept[0];
 }
 
 TEST_F(MainWindowTest, MenuRulesFollowTheActiveTab) {

@@ -112,41 +112,45 @@ TEST_F(ExitCommands, AskWhenPromptedAndCloseOnlyOnYes) {
   EXPECT_EQ(PowerRequest(), "reboot\n");
 }
 
-TEST_F(ExitCommands, ARefusedCloseSetsNoFlag) {
+TEST_F(ExitCommands, ARefusedCloseSetsNoFlagButTheAutomaticShutdownCloses) {
   // The close rules refuse, as they do while the instrument is armed.
   ScriptedCloseFrame* rules = MakeScriptedFrame(false);
-  rules->rules = [](wxCloseEvent& event) { event.Veto(); };
-  for (int id : {int(ID_REBOOT), int(ID_POWER_OFF), int(ID_AUTO_SHUTDOWN), int(wxID_EXIT)}) {
+  rules->rules = [](wxCloseEvent& event) {
+    if (event.CanVeto()) {
+      event.Veto();
+    } else {
+      event.Skip();
+    }
+  };
+  for (int id : {int(ID_REBOOT), int(ID_POWER_OFF), int(wxID_EXIT)}) {
     Command(id);
     PumpEvents(50);
     ASSERT_NE(frame, nullptr);
     EXPECT_FALSE(frame->IsBeingDeleted()) << id;
   }
-  EXPECT_EQ(rules->closes, 4);
+  EXPECT_EQ(rules->closes, 3);
   EXPECT_FALSE(App().rebootOnExit);
   EXPECT_FALSE(App().powerOffOnExit);
   EXPECT_EQ(PowerRequest(), "");
-  // Once the rules let it go, the next command closes.
-  rules->rules = nullptr;
+  // The spent battery does not ask them: the window closes and the power goes off.
   const wxWeakRef<QuarloFrame> window = frame;
-  Command(ID_AUTO_SHUTDOWN);
+  NoDialog([&] { Command(ID_AUTO_SHUTDOWN); });
   EXPECT_TRUE(Closed(window));
   EXPECT_EQ(PowerRequest(), "poweroff\n");
 }
 
 TEST_F(ExitCommands, OneCloseAtATime) {
-  // While the close rules ask their question, the monitor's next shutdown command, an Exit, a
-  // Power off and the window manager's close button all arrive; none may start a second close.
+  // While the close rules ask their question, an Exit, a Power off and the window manager's
+  // close button all arrive; none may start a second close.
   ScriptedCloseFrame* rules = MakeScriptedFrame(true);
   bool secondClose = true;
   rules->rules = [&](wxCloseEvent& event) {
-    Command(ID_AUTO_SHUTDOWN);
     Command(wxID_EXIT);
     Command(ID_POWER_OFF);
     secondClose = frame->Close();
     event.Veto();  // the operator kept the record
   };
-  NoDialog([&] { Command(ID_AUTO_SHUTDOWN); });
+  NoDialog([&] { EXPECT_FALSE(frame->Close()); });
   EXPECT_EQ(rules->closes, 1);
   EXPECT_FALSE(secondClose);
   EXPECT_FALSE(App().powerOffOnExit);
@@ -155,10 +159,7 @@ TEST_F(ExitCommands, OneCloseAtATime) {
   // The same while an exit command's own question is open.
   rules->rules = nullptr;
   ExpectBox::Seen seen;
-  wxTEST_DIALOG(Command(wxID_EXIT), ExpectBox(wxID_NO, &seen, [&] {
-                  Command(ID_AUTO_SHUTDOWN);
-                  secondClose = frame->Close();
-                }));
+  wxTEST_DIALOG(Command(wxID_EXIT), ExpectBox(wxID_NO, &seen, [&] { secondClose = frame->Close(); }));
   EXPECT_EQ(seen.text, "Exit Quarlo?");
   EXPECT_EQ(rules->closes, 1);
   EXPECT_FALSE(secondClose);
@@ -169,6 +170,37 @@ TEST_F(ExitCommands, OneCloseAtATime) {
   EXPECT_EQ(rules->closes, 2);
   EXPECT_TRUE(Closed(window));
   EXPECT_EQ(PowerRequest(), "");
+}
+
+TEST_F(ExitCommands, TheAutomaticShutdownWaitsForTheQuestionOpenAndThenCloses) {
+  // The spent battery arrives while the Exit question is open: no second close starts inside it;
+  // once it is answered (No), the window closes without another question and powers off.
+  ScriptedCloseFrame* rules = MakeScriptedFrame(true);
+  const wxWeakRef<QuarloFrame> window = frame;
+  ExpectBox::Seen seen;
+  wxTEST_DIALOG(Command(wxID_EXIT), ExpectBox(wxID_NO, &seen, [&] {
+                  Command(ID_AUTO_SHUTDOWN);
+                  EXPECT_EQ(rules->closes, 0);
+                }));
+  EXPECT_EQ(seen.text, "Exit Quarlo?");
+  NoDialog([&] { EXPECT_TRUE(quarlo_test::RunUntil([&] { return !window; }, 5000)); });
+  EXPECT_TRUE(Closed(window));
+  EXPECT_EQ(PowerRequest(), "poweroff\n");
+}
+
+TEST_F(ExitCommands, TheAutomaticShutdownClosesAChangedRecordWithoutAQuestion) {
+  // A record window whose record changed since it was opened: Exit would ask whether to save it;
+  // the spent battery closes it as it stands (its file is not touched) and powers off.
+  MakeScriptedFrame(true);
+  auto* record = new SeismicRecord(&frame->cableLayout, 2, false);
+  record->RecordName = "DAT_0042";
+  frame->CreateViewFrame("DAT_0042", record, new ViewOptions(frame->viewOptions), false);
+  record->Modified = true;
+  const wxWeakRef<QuarloFrame> window = frame;
+  NoDialog([&] { Command(ID_AUTO_SHUTDOWN); });
+  EXPECT_TRUE(Closed(window));
+  EXPECT_EQ(PowerRequest(), "poweroff\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/DAT_0042.sg2"));
 }
 
 TEST_F(MonitorInWindow, CountdownStopsAndSavesThenPowersOff) {

@@ -64,11 +64,11 @@ TEST_F(MonitorEndToEnd, AboutListsTheBoardsAndALowBatteryPowersOff) {
   const std::string state = chainDir + "/susi.state";
   quarlo_test::ReplaceFile(state, kHealthy);
 
-  // Without primary every reading is neutral.
+  // Without primary every reading is neutral, and the GPS field says the instrument is missing.
   MakeScriptedFrame();
   AcquisitionController::DestroyInstanceForTests();
   Tick();
-  EXPECT_EQ(Field(7), "No GPS device");
+  EXPECT_EQ(Field(7), "No instrument");
   EXPECT_EQ(Background(7), kRed);
   EXPECT_EQ(Field(3), " ");
   EXPECT_EQ(Field(4), "Int: N/A");

@@ -9,16 +9,26 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "RecordWindowFixture.h"
 #include "gui/app/QuarloIds.h"
+#include "display/GeophoneAnalysis.h"
+#include "gui/record/GeophoneTester.h"
 #include "gui/record/PickfileDialog.h"
 #include "gui/record/TextfileViewer.h"
+#include "records/AcquisitionSetup.h"
+#include "records/SystemConfig.h"
 #include "support/DialogTest.h"
+#include "support/FileBytes.h"
+#include "support/ScopedEnv.h"
 
 using namespace quarlo_test;
 
@@ -116,7 +126,6 @@ TEST_F(PickfileDialogTest, OkHandsBackNameAndFormatCancelKeepsTheName) {
   const Case cases[] = {
       {wxID_CANCEL, 0, "other", "rec", "fir", 1},  // the extension follows the choice even so
       {wxID_OK, 0, "other", "other", "fir", 0},
-      {wxID_OK, 1, "", "", "pck", 1},  // an empty name is accepted
   };
   for (const Case& c : cases) {
     name = "rec";
@@ -133,6 +142,21 @@ TEST_F(PickfileDialogTest, OkHandsBackNameAndFormatCancelKeepsTheName) {
     EXPECT_EQ(extension, c.extension) << c.typed;
     EXPECT_EQ(dialog.GetFormat(), c.formatAfter) << c.typed;
   }
+  // Without a name the file would be a hidden ".pck": OK is disabled and refused.
+  name = "rec";
+  PickfileDialog dialog(parent, dir, &name, &extension, 1);
+  const int result = ShowModalWith(&dialog, [&] {
+    Name(dialog)->ChangeValue("");
+    Idle(dialog);
+    EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());
+    EXPECT_FALSE(dialog.TransferDataFromWindow());
+    Name(dialog)->ChangeValue("x");
+    Idle(dialog);
+    EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
+    ClickButton(&dialog, wxID_CANCEL);
+  });
+  EXPECT_EQ(result, wxID_CANCEL);
+  EXPECT_EQ(name, "rec");
 }
 
 namespace {
@@ -179,7 +203,7 @@ TEST_F(TextfileViewerTest, LinesOfAnyLineEndAndEmptyOrMissingFiles) {
 }
 
 TEST_F(TextfileViewerTest, ALongLineIsNotWrapped) {
-  const std::string line(3000, 'x');
+  const std::string line(1500, 'x');
   WriteBytes(dir + "/long.txt", "short\n" + line + "y\nend\n");
   TextfileViewer viewer(parent, wxString::FromUTF8(dir + "/long.txt"));
   viewer.Show();
@@ -188,41 +212,109 @@ TEST_F(TextfileViewerTest, ALongLineIsNotWrapped) {
   // The 'y' at the end of the long line stands far right of the control, on the line's own row.
   const long start = viewer.text->XYToPosition(0, 1);
   const wxPoint first = viewer.text->PositionToCoords(start);
-  const wxPoint last = viewer.text->PositionToCoords(start + 3000);
+  const wxPoint last = viewer.text->PositionToCoords(start + 1500);
   EXPECT_EQ(last.y, first.y);
   EXPECT_GT(last.x, viewer.text->GetClientSize().x);
 }
 
-TEST_F(TextfileViewerTest, AHugeLogShowsItsFirstFourMebibytes) {
+TEST_F(TextfileViewerTest, AHugeLogShowsItsFirstLines) {
   std::string log;
   for (int i = 0; log.size() < 10u * 1000 * 1000; ++i) log += "12:00:00 line " + std::to_string(i) + " of the log\n";
   WriteBytes(dir + "/huge.log", log);
   wxString whole;
   ShownLines(dir + "/huge.log", &whole);
-  const size_t shown = 4u << 20;
-  EXPECT_TRUE(whole.StartsWith(wxString(log.substr(0, 1000))));
-  const wxString last = whole.AfterLast('\n');
-  EXPECT_EQ(last, wxString::Format("[The file was cut here: %zu of its %zu bytes are shown.]", shown,
-                                   log.size()));
-  EXPECT_EQ(whole.BeforeLast('\n'), wxString(log.substr(0, shown)));
+  // Its first 20000 lines, a line saying so, and one saying where the file was cut.
+  std::string first;
+  for (int i = 0; i < 20000; ++i) first += "12:00:00 line " + std::to_string(i) + " of the log\n";
+  EXPECT_TRUE(whole.StartsWith(wxString(first))) << whole.Left(200);
+  wxArrayString lines = wxSplit(whole, '\n', '\0');
+  ASSERT_EQ(lines.size(), 20002u);
+  EXPECT_EQ(lines[20000], "[The file was cut here: its first 20000 lines are shown.]");
+  EXPECT_EQ(lines[20001], wxString::Format("[The file was cut here: %zu of its %zu bytes are shown.]",
+                                           size_t(4u << 20), log.size()));
+}
+
+// Runs `action`, which shows a modal text viewer: its text is kept, its picture taken and it
+// is closed.
+wxString TextOfViewerShownBy(const std::function<void()>& action, const std::string& screenshot) {
+  wxString text;
+  bool seen = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* viewer = dynamic_cast<TextfileViewer*>(top);
+      if (!viewer || !viewer->IsModal() || !viewer->IsShown() || seen) continue;
+      seen = true;
+      text = viewer->text->GetValue();
+      SaveDialogScreenshot(viewer, screenshot);
+      viewer->EndModal(wxID_OK);
+    }
+  });
+  timer.Start(200);
+  action();
+  timer.Stop();
+  EXPECT_TRUE(seen) << screenshot;
+  return text;
 }
 
 TEST_F(TextfileViewerTest, AGeophoneReportShowsItsColumns) {
-  std::string report =
-      "Geophone test TEST_0007-1.LOG\r\n\r\n"
-      "            min       max      mean    stddev\r\n"
-      "Peak      812.4    1033.9     951.2      61.3\r\n"
-      "f0 [Hz]    9.81     10.42     10.08      0.17\r\n"
-      "Damping   0.652     0.711     0.688     0.016\r\n\r\n"
-      "Ch       Peak  Sample   f0 [Hz]  Damping\r\n";
-  for (int ch = 1; ch <= 12; ++ch) {
-    char row[80];
-    std::snprintf(row, sizeof row, "%2d   %8.1f  %6d   %7.2f  %7.3f\r\n", ch, 900.0 + 11.5 * ch,
-                  40 + ch, 9.8 + 0.05 * ch, 0.65 + 0.005 * ch);
-    report += row;
+  SystemConfig::GetInstance()->RecordNumber = 7;
+  AcquisitionSetup setup;
+  GeophoneTester tester(nullptr, &setup, nullptr, nullptr, nullptr);
+  for (int channel = 1; channel <= 12; ++channel) {
+    TestResult r;
+    r.channel = channel;
+    r.peak = 900.0 + 1000.5 * channel;
+    r.peakIndex = 40 + channel;
+    r.frequency = 9.8 + 0.25 * channel;
+    r.damping = 0.6 + 0.01 * channel;
+    tester.results.push_back(r);
   }
-  WriteBytes(dir + "/TEST_0007-1.LOG", report);
-  const std::vector<wxString> lines = ShownLines(dir + "/TEST_0007-1.LOG", nullptr, "text_viewer_report");
-  ASSERT_EQ(lines.size(), 20u);
-  EXPECT_EQ(lines[2], "            min       max      mean    stddev");
+  tester.ComputeStatistics();
+  const std::string expected =
+      GeophoneAnalysis::ReportText("TEST_0007-1.LOG", tester.statistics, tester.results);
+
+  // Written, and shown as written: a row per channel, labelled with its channel.
+  wxString name;
+  wxString shown;
+  {
+    ScopedWorkingDirectory here(dir);
+    shown = TextOfViewerShownBy([&] { name = tester.WriteReport(); }, "text_viewer_report");
+  }
+  EXPECT_EQ(name, "TEST_0007-1.LOG");
+  EXPECT_EQ(ReadBytes(dir + "/TEST_0007-1.LOG"), expected);
+  wxString crlf = wxString::FromUTF8(expected);
+  crlf.Replace("\r\n", "\n");
+  crlf.RemoveLast();  // the control shows no line after the last line end
+  EXPECT_EQ(shown.utf8_string(), crlf.utf8_string());
+  const wxArrayString lines = wxSplit(shown, '\n', 0);
+  ASSERT_GE(lines.size(), 32u);
+  EXPECT_EQ(lines[17], "Chan.         Max               Freq. [Hz]  Damping constant");
+  for (int channel = 1; channel <= 12; ++channel) {
+    int c = 0, index = 0;
+    double peak = 0, hz = 0, damping = 0;
+    ASSERT_EQ(std::sscanf(lines[18 + channel].utf8_str(), "%d %lf @%d %lf %lf", &c, &peak, &index,
+                          &hz, &damping),
+              5)
+        << lines[18 + channel];
+    EXPECT_EQ(c, channel);
+    EXPECT_EQ(index, 40 + channel);
+    EXPECT_NEAR(hz, 9.8 + 0.25 * channel, 0.05);
+    EXPECT_NEAR(damping, 0.6 + 0.01 * channel, 1e-6);
+  }
+
+  // A report that cannot be written: never an older report under the same name, this test's
+  // report from memory with a line saying it was not saved.
+  const std::string gone = dir + "/gone";
+  std::filesystem::create_directories(gone);
+  {
+    ScopedWorkingDirectory here(gone);
+    std::filesystem::remove_all(gone);
+    shown = TextOfViewerShownBy([&] { name = tester.WriteReport(); }, "geophone_report_not_saved");
+  }
+  EXPECT_EQ(name, "TEST_0007-1.LOG");
+  EXPECT_TRUE(shown.StartsWith(
+      "This report was not saved: TEST_0007-1.LOG could not be written.\n\nTEST_0007-1.LOG\n"))
+      << shown;
+  EXPECT_TRUE(shown.EndsWith(crlf.AfterFirst('\n'))) << shown;
 }

@@ -299,6 +299,29 @@ TEST_F(ProjectsTest, AMovedProjectFindsItsTraceFiles) {
   ExpectDataOfTheirFiles();
 }
 
+TEST_F(ProjectsTest, TheNewestTraceFilesGoneAreNeverNumberedAgain) {
+  MakeFrame();
+  ASSERT_NE(NewProject(9), nullptr);
+  const std::string traces = frame->traceFilesDirectory.utf8_string();
+  StoreTraces(1, 30);
+  CloseProject();
+  // The two newest files are lost; their rows stay in trace_info.txt.
+  for (int k : {29, 30}) {
+    ASSERT_TRUE(std::filesystem::remove(traces + "/" +
+                                        ProjectFiles::TraceFileName(k).utf8_string()));
+  }
+  ASSERT_NE(OpenProjectFile(data + "/co0009.prj"), nullptr);
+  EXPECT_EQ(frame->currentAcqRecord->Traces->TraceFileCount, 30);
+  // The window ends at the table's newest trace; the next shot is numbered after it.
+  EXPECT_EQ(Numbers(), Range(7, 30));
+  const TraceArray* window = frame->currentAcqRecord->Traces.get();
+  for (unsigned i = 0; i < window->GetCount(); ++i) {
+    const Trace* trace = window->Item(i);
+    EXPECT_EQ(trace->Samples[0], trace->Number <= 28 ? trace->Number : 0) << trace->Number;
+  }
+  CloseProject();
+}
+
 TEST_F(ProjectsTest, AProjectFileCannotPointItsTraceFilesElsewhere) {
   MakeFrame();
   // Trace files outside the project's folder that a crafted project file names.

@@ -358,25 +358,55 @@ TEST_F(ReceiverSpreadTest, TabGivesTheFocusToOk) {
   EXPECT_EQ(grid->GetGridCursorCol(), 2);
 }
 
-TEST_F(ReceiverSpreadTest, MaskSevenFixesTheChannelsButTheHelperStillRenumbersThem) {
+TEST_F(ReceiverSpreadTest, DataInMemoryFixesChannelsAndPolaritiesAndRefusesCtrlSpace) {
   SystemConfig::GetInstance()->NumberOfChannels = 24;  // 12 channels per group
-  std::vector<TraceMapItem> list = Natural(24);
-  OpenSpread(&list, 24, 7);
+  // The acquisition form at "Data in memory" (mask 3): 24 traces, every one stacked.
+  std::vector<TraceMapItem> maps;
+  for (int n = 1; n <= 24; ++n) maps.emplace_back(n, n % 3 ? 1 : -1, true, true);
+  std::unique_ptr<TraceArray> traces = Traces(maps);
+  dialog = new ReceiverSpreadDialog(&layout, nullptr, traces.get(), &layout.TraceMap, 24, 0, 3, 0);
   Show();
   ReceiverSpreadCtrl* grid = Grid();
   EXPECT_FALSE(dialog->FindWindow(wxID_APPLY)->IsEnabled());
-  for (int col = 0; col < 4; ++col) EXPECT_EQ(grid->IsReadOnly(3, col), col == 0) << col;
-  // The channel column is drawn light grey, the polarity column is not.
+  for (int col = 0; col < 4; ++col) EXPECT_EQ(grid->IsReadOnly(3, col), col < 2) << col;
+  // Channel and polarity columns are drawn light grey, the stack column is not.
   const wxImage picture = quarlo_test::CaptureWindow(grid->GetGridWindow());
-  const wxRect channel = grid->CellToRect(3, 0);
-  const wxRect sign = grid->CellToRect(3, 1);
   const wxColour grey = ToWx(NamedColours::kLightGrey);
-  EXPECT_EQ(quarlo_test::PixelAt(picture, channel.x + 3, channel.y + channel.height / 2), grey);
-  EXPECT_NE(quarlo_test::PixelAt(picture, sign.x + 3, sign.y + sign.height / 2), grey);
-  // The cursor never rests on a channel cell.
+  for (int col = 0; col < 3; ++col) {
+    const wxRect cell = grid->CellToRect(3, col);
+    const wxColour colour = quarlo_test::PixelAt(picture, cell.x + 3, cell.y + cell.height / 2);
+    EXPECT_EQ(colour == grey, col < 2) << col;
+  }
+  // The cursor never rests on a locked cell.
   grid->SetGridCursor(5, 0);
-  EXPECT_EQ(grid->GetGridCursorCol(), 1);
+  EXPECT_EQ(grid->GetGridCursorCol(), 2);
 
+  // Ctrl+Space: the operator is told, no helper opens, no channel moves.
+  StepsInNextModal<ReceiverSpreadHelper> helper([](ReceiverSpreadHelper* h) {
+    ClickButton(h, wxID_CANCEL);
+  });
+  grid->SetGridCursor(7, 2);
+  FocusGrid(grid);
+  wxUIActionSimulator keyboard;
+  ASSERT_TRUE(keyboard.Char(WXK_SPACE, wxMOD_CONTROL));
+  ASSERT_TRUE(RunUntil([this] { return !prompt.boxes.empty(); }));
+  PumpEvents(20);
+  EXPECT_FALSE(helper.opened);
+  ASSERT_EQ(prompt.boxes.size(), 1u);
+  EXPECT_NE(prompt.boxes[0].text.Find("cannot be changed"), wxNOT_FOUND);
+  EXPECT_EQ(Channels(layout.TraceMap), Range(1, 24));
+  for (unsigned i = 0; i < 24; ++i) EXPECT_EQ(traces->Item(i)->MapItem, maps[i]) << i;
+  // OK writes the values shown, unchanged.
+  ClickButton(dialog, wxID_OK);
+  for (unsigned i = 0; i < 24; ++i) EXPECT_EQ(traces->Item(i)->MapItem, maps[i]) << i;
+}
+
+TEST_F(ReceiverSpreadTest, CtrlSpaceOpensTheHelperAndItsReversalIsWrittenAtOnce) {
+  SystemConfig::GetInstance()->NumberOfChannels = 24;  // 12 channels per group
+  std::vector<TraceMapItem> list = Natural(24);
+  OpenSpread(&list, 24);
+  Show();
+  ReceiverSpreadCtrl* grid = Grid();
   // Ctrl+Space opens the helper; key 2 marks the second group, OK reverses it; the dialog shows
   // the new channels and has written them back at once.
   StepsInNextModal<ReceiverSpreadHelper> helper([](ReceiverSpreadHelper* h) {
@@ -401,9 +431,53 @@ TEST_F(ReceiverSpreadTest, MaskSevenFixesTheChannelsButTheHelperStillRenumbersTh
   EXPECT_EQ(Channels(list), expected);
   EXPECT_EQ(layout.RollAlongLast, 13);
   EXPECT_EQ(ReceiverSpreadRows::RememberedCursor(), std::make_pair(7, 2));
+  EXPECT_TRUE(prompt.boxes.empty());
   // Cancel keeps what the helper wrote.
   ClickButton(dialog, wxID_CANCEL);
   EXPECT_EQ(Channels(list), expected);
+}
+
+TEST_F(ReceiverSpreadTest, CtrlSpaceInAProjectReversesTheTracesOfTheNextShot) {
+  SystemConfig::GetInstance()->NumberOfChannels = 24;  // 12 channels per group
+  // A project record at rest: traces 1 to 12 stored (channels 13 to 24), traces 13 to 36 filled
+  // by the next shot from channels 1 to 24.
+  std::vector<TraceMapItem> maps;
+  for (int n = 1; n <= 36; ++n) maps.emplace_back(n <= 12 ? n + 12 : n - 12, 1, n > 12, true);
+  std::unique_ptr<TraceArray> traces = Traces(maps);
+  dialog = new ReceiverSpreadDialog(&layout, nullptr, traces.get(), &layout.TraceMap, 24, 12, 15, 0);
+  dialog->SetTraceMapMode(true);
+  Show();
+  ReceiverSpreadCtrl* grid = Grid();
+  EXPECT_EQ(ColumnTexts(grid, 0), "1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20|21|22|23|24");
+  StepsInNextModal<ReceiverSpreadHelper> helper([](ReceiverSpreadHelper* h) {
+    ReceiverSpreadCtrl* groups = GridOf(h, ID_SPREAD_HELPER_GRID);
+    // The helper's groups are the shown traces' channels.
+    EXPECT_EQ(groups->GetCellValue(0, 0), "1");
+    EXPECT_EQ(groups->GetCellValue(0, 1), "12");
+    FocusGrid(groups);
+    wxUIActionSimulator keyboard;
+    ASSERT_TRUE(keyboard.Char('1'));
+    EXPECT_TRUE(RunUntil([groups] { return groups->GetCellValue(0, 0) == "12"; }));
+    ClickButton(h, wxID_OK);
+  });
+  grid->SetGridCursor(0, 2);
+  FocusGrid(grid);
+  wxUIActionSimulator keyboard;
+  ASSERT_TRUE(keyboard.Char(WXK_SPACE, wxMOD_CONTROL));
+  ASSERT_TRUE(RunUntil([&helper] { return helper.done; }));
+  PumpEvents(20);
+  EXPECT_EQ(ColumnTexts(grid, 0),
+            "12|11|10|9|8|7|6|5|4|3|2|1|13|14|15|16|17|18|19|20|21|22|23|24");
+  // Written at once into the traces the next shot fills; the stored ones keep theirs.
+  for (int n = 1; n <= 36; ++n) {
+    const int want = n <= 12 ? n + 12 : n <= 24 ? 25 - n : n - 12;
+    EXPECT_EQ(traces->Item(static_cast<unsigned>(n - 1))->MapItem.channel, want) << n;
+  }
+  EXPECT_EQ(layout.RollAlongFirst, 12);
+  EXPECT_EQ(layout.RollAlongLast, 24);
+  ClickButton(dialog, wxID_OK);
+  EXPECT_EQ(traces->Item(12)->MapItem.channel, 12);
+  EXPECT_EQ(traces->Item(23)->MapItem.channel, 1);
 }
 
 TEST_F(ReceiverSpreadTest, TheRecordFormEditsOnlyTheOnFlagAndOkWritesEveryValueIntoTheTraces) {
@@ -469,6 +543,7 @@ TEST_F(ReceiverSpreadTest, TheCursorComesBackWhereOkLeftItWithinTheNewGrid) {
   const Case cases[] = {
       {48, 15, 30, 2, 12, 15, 11, 2},
       {48, 15, 5, 0, 48, 7, 5, 1},
+      {48, 15, 5, 1, 48, 3, 5, 2},
       {12, 15, 3, 3, 48, 15, 3, 3},
   };
   for (const Case& c : cases) {
@@ -551,7 +626,7 @@ TEST_F(ReceiverSpreadTest, Screenshots) {
   std::vector<TraceMapItem> maps;
   for (int n = 1; n <= 48; ++n) maps.emplace_back(n, n % 5 ? 1 : -1, n >= 41 && n <= 46, n != 43);
   std::unique_ptr<TraceArray> traces = Traces(maps);
-  dialog = new ReceiverSpreadDialog(&layout, nullptr, traces.get(), &layout.TraceMap, 6, 40, 7, 0);
+  dialog = new ReceiverSpreadDialog(&layout, nullptr, traces.get(), &layout.TraceMap, 6, 40, 3, 0);
   dialog->SetTraceMapMode(true);
   quarlo_test::SaveDialogScreenshot(dialog, "receiver_spread_acquisition");
   Close();

@@ -90,8 +90,8 @@ class ExpectFile : public wxExpectModalBase<wxFileDialog, ExpectFile> {
 class ExpectPickfile : public wxExpectModalBase<PickfileDialog, ExpectPickfile> {
  public:
   ExpectPickfile(const wxString& name, int format, int id = wxID_OK, const std::string& vanish = "",
-                 bool idle = true)
-      : name_(name), format_(format), id_(id), vanish_(vanish), idle_(idle) {}
+                 bool idle = true, bool accepted = true)
+      : name_(name), format_(format), id_(id), vanish_(vanish), idle_(idle), accepted_(accepted) {}
 
  protected:
   int OnInvoked(PickfileDialog* dialog) const override {
@@ -102,7 +102,8 @@ class ExpectPickfile : public wxExpectModalBase<PickfileDialog, ExpectPickfile> 
     if (!vanish_.empty()) std::filesystem::remove_all(vanish_);
     if (id_ == wxID_OK) {
       EXPECT_TRUE(dialog->Validate()) << name_;
-      EXPECT_TRUE(dialog->TransferDataFromWindow());
+      EXPECT_EQ(dialog->TransferDataFromWindow(), accepted_) << name_;
+      EXPECT_EQ(dialog->FindWindow(wxID_OK)->IsEnabled(), accepted_ || !idle_) << name_;
     }
     return id_;
   }
@@ -113,6 +114,7 @@ class ExpectPickfile : public wxExpectModalBase<PickfileDialog, ExpectPickfile> 
   int id_;
   std::string vanish_;
   bool idle_;
+  bool accepted_;
 };
 
 class RecordCommandTest : public RecordWindowFixture {
@@ -163,7 +165,6 @@ TEST_F(RecordCommandTest, PickFilesRoundTripInBothFormats) {
       {"SHOT", 1, dir + "/SHOT.pck", dir + "/SHOT.PCK", nullptr},
       {"UPPER", 0, dir + "/UPPER.fir", dir + "/UPPER.FIR", "Instrument ID:"},
       {"inner", 1, dir + "/inner.pck", dir + "/a.fir/inner.pck", nullptr},  // not by its folder
-      {"", 0, dir + "/.fir", dir + "/.fir", "Instrument ID:"},                 // an empty name
   };
   for (const Case& c : cases) {
     SavePicks(window, c.name, c.format);
@@ -176,6 +177,10 @@ TEST_F(RecordCommandTest, PickFilesRoundTripInBothFormats) {
     EXPECT_EQ(Picks(window), picks) << c.loaded;
     std::filesystem::remove(c.loaded);
   }
+  // An empty name is refused by the dialog; an OK that comes back even so writes no hidden
+  // ".fir" beside the record.
+  wxTEST_DIALOG(Command(window, ID_SAVE_PICKS), ExpectPickfile("", 0, wxID_OK, "", true, false));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/.fir"));
   EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(window->record->Modified);
 }
@@ -210,8 +215,10 @@ TEST_F(RecordCommandTest, EveryFailureShowsItsTextAndCode) {
   const std::vector<int32_t> picks = Picks(window);
   WriteBytes(dir + "/notes.txt", "some notes\n");
   WriteBytes(dir + "/gone.fir", "");
-  // A pick file whose second row does not parse: the first row's pick stays.
-  WriteBytes(dir + "/bad.pck", "  0.005100   0   0.00   0.00   0.00   0.00\r\n  x   0   0.00   0.00   2.00   0.00\r\n");
+  // A pick file whose third row does not parse: no pick of the first two rows is taken.
+  WriteBytes(dir + "/bad.pck", "  0.005100   0   0.00   0.00   0.00   0.00\r\n"
+                               "  0.006100   0   0.00   0.00   1.00   0.00\r\n"
+                               "  x   0   0.00   0.00   2.00   0.00\r\n");
   struct Case {
     int command;
     std::string chosen;
@@ -224,7 +231,8 @@ TEST_F(RecordCommandTest, EveryFailureShowsItsTextAndCode) {
       {ID_LOAD_PICKS, dir + "/notes.txt", "", ERR_PICK_FORMAT,
        "Invalid file format.\n(" + dir + "/notes.txt)"},
       {ID_LOAD_PICKS, dir + "/bad.pck", "", ERR_PICK_FORMAT,
-       "File error loading first arrivals from file.\n" + dir + "/bad.pck"},
+       "File error loading first arrivals from file.\n" + dir +
+           "/bad.pck\nLine 3 is not a valid pick; no pick was changed."},
   };
   for (const Case& c : cases) {
     errors.clear();
@@ -240,10 +248,8 @@ TEST_F(RecordCommandTest, EveryFailureShowsItsTextAndCode) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], (ShownError{"Could not open file " + dir + "/gone/x.fir",
                                    StatusCaption(ERR_FILE_OPEN)}));
-  // What the bad file's first row set is kept; nothing else changed.
-  std::vector<int32_t> expected = picks;
-  expected[0] = 60;  // 5.1 ms after a delay of -10 ms at 0.25 ms
-  EXPECT_EQ(Picks(window), expected);
+  // The bad file changed no pick.
+  EXPECT_EQ(Picks(window), picks);
 }
 
 TEST_F(RecordCommandTest, AutoPickGivesEveryTraceThePickerPickOfItsOwnSamples) {
@@ -311,7 +317,8 @@ TEST_F(RecordCommandTest, ProcessingChangesTheSamplesAndMarksTheRecordModified) 
     const auto before = Samples(window);
     wxString title;
     if (c.command == 0) {
-      FirFilter filter(0, 2, 100, 100, 10, 100, 31);
+      // Long enough to reach 100 Hz at the record's 0.25 ms.
+      FirFilter filter(0, 2, 100, 100, 10, 100, 121);
       window->ApplyFirFilter(&filter);
     } else if (c.answer != 0) {
       wxTEST_DIALOG(Command(window, c.command), ExpectNumber(c.value, c.answer, &title));

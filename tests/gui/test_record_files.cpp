@@ -4,8 +4,13 @@
 // close, the working directory and the quick backup.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <wx/dirdlg.h>
 #include <wx/filename.h>
+#include <wx/filedlg.h>
+#include <wx/progdlg.h>
 
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -13,6 +18,7 @@
 #include <linux/fs.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -99,6 +105,58 @@ std::vector<wxGenericProgressDialog*> ShownProgressDialogs() {
 
 }  // namespace
 
+// What stands on screen when the read of an opened record begins (its progress dialog's first
+// event): whether the file dialog still exists or is shown, and field 0 of the status bar.
+class ReadBegins : public wxEventFilter {
+ public:
+  explicit ReadBegins(QuarloFrame* frame) : frame_(frame) { wxEvtHandler::AddFilter(this); }
+  ~ReadBegins() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (seen || !dynamic_cast<wxGenericProgressDialog*>(event.GetEventObject())) return Event_Skip;
+    seen = true;
+    dialogAlive = fileDialog != nullptr;
+    dialogShown = fileDialog && fileDialog->IsShown();
+    statusText = frame_->GetQuarloStatusBar()->GetFieldText(0);
+    return Event_Skip;
+  }
+  // The file dialog the operator answers: followed until it is destroyed.
+  void Follow(wxFileDialog* dialog) {
+    fileDialog = dialog;
+    dialog->Bind(wxEVT_DESTROY, [this, dialog](wxWindowDestroyEvent& event) {
+      if (event.GetEventObject() == dialog) fileDialog = nullptr;
+      event.Skip();
+    });
+  }
+  bool seen = false, dialogAlive = false, dialogShown = false;
+  wxString statusText;
+  wxFileDialog* fileDialog = nullptr;
+
+ private:
+  QuarloFrame* frame_;
+};
+
+TEST_F(RecordFilesTest, TheFileDialogIsGoneAndTheStatusBarSaysReadingWhenTheReadBegins) {
+  MakeFrame();
+  const std::string record = data + "/READ.SG2";
+  WriteRecordFile(record, 3);
+  {
+    ReadBegins read(frame);
+    wxTEST_DIALOG(Command(wxID_OPEN), ExpectDialog<wxFileDialog>(wxID_OK, [&](wxFileDialog* dialog) {
+                    read.Follow(dialog);
+                    dialog->SetPath(record);
+                    EXPECT_TRUE(RunUntil([&] { return dialog->GetPath() == record; }, 3000));
+                  }));
+    ASSERT_TRUE(read.seen);
+    EXPECT_FALSE(read.dialogAlive) << "the file dialog still exists while the record is read";
+    EXPECT_FALSE(read.dialogShown);
+    EXPECT_EQ(read.statusText, "Reading: " + record);
+  }
+  PumpEvents(30);
+  ASSERT_EQ(Tabs().size(), 1u);
+  EXPECT_FALSE(frame->GetQuarloStatusBar()->GetFieldText(0).StartsWith("Reading"))
+      << "the read's notice ends with the read";
+}
+
 TEST_F(RecordFilesTest, OpenSendsEachFileWhereItBelongs) {
   MakeFrame();
   const std::string record = data + "/SHOT.SG2";
@@ -128,7 +186,8 @@ TEST_F(RecordFilesTest, OpenSendsEachFileWhereItBelongs) {
       {data + "/picks.fir", "FIR pick file", "", 0},
       {data + "/acquisition.log", "first line", "", 0},
       {big, nullptr, "Quarlo does not support big endian data.\nFile: " + big, 0},
-      {missing, nullptr, "Could not open file " + missing + " for reading.", 0},
+      {missing, nullptr,
+       "Could not open file " + missing + " for reading.\n" + std::strerror(ENOENT), 0},
       {trace, nullptr, "", 1},
   };
   for (const Case& c : cases) {
@@ -227,10 +286,11 @@ TEST_F(RecordFilesTest, SaveAnswersTheAcquisitionWindowWhateverTabIsActive) {
   RecordViewFrame* tab = dynamic_cast<RecordViewFrame*>(frame->GetActiveChild());
   ASSERT_NE(tab, acquisition);
 
-  // The state machine's save without asking, queued on its window.
+  // The state machine's save without asking, queued on its window with the window as its object.
   auto requestSave = [&](int id, int value) {
     auto* event = new wxCommandEvent(wxEVT_MENU, id);
     event->SetInt(value);
+    event->SetEventObject(acquisition);
     wxQueueEvent(acquisition, event);
     PumpEvents(50);
   };
@@ -338,6 +398,25 @@ TEST_F(RecordFilesTest, SaveAsUnchangedIsByteIdentical) {
   }
 }
 
+TEST_F(RecordFilesTest, ASaveThatMayNotAskTakesTheNextFreeName) {
+  MakeFrame();
+  SetRecordNumber(3);
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  // Another record's files under this record's name and the first free-name candidate.
+  WriteBytes(data + "/DAT_0003.sg2", "another record");
+  WriteBytes(data + "/DAT_0003-1.sg2", "and another");
+  WithoutDialogs([&] { Command(wxID_SAVE, 1); });
+  EXPECT_EQ(ReadBytes(data + "/DAT_0003.sg2"), "another record");
+  EXPECT_EQ(ReadBytes(data + "/DAT_0003-1.sg2"), "and another");
+  ASSERT_TRUE(std::filesystem::exists(data + "/DAT_0003-2.sg2"));
+  EXPECT_EQ(SEG2_File::ProbeByteOrder(wxString::FromUTF8(data + "/DAT_0003-2.sg2")), 1);
+  EXPECT_EQ(acquisition->record->GetFileName(), data + "/DAT_0003-2.sg2");
+  // Saved again (the same record): its own file, no further name.
+  WithoutDialogs([&] { Command(wxID_SAVE, 1); });
+  EXPECT_FALSE(std::filesystem::exists(data + "/DAT_0003-3.sg2"));
+}
+
 TEST_F(RecordFilesTest, AFailedWriteKeepsTheOldFile) {
   MakeFrame();
   const std::string folder = data + "/readonly";
@@ -351,10 +430,21 @@ TEST_F(RecordFilesTest, AFailedWriteKeepsTheOldFile) {
   ReadOnlyFolder lock(folder);
   if (!lock.usable()) GTEST_SKIP() << "no way to make a folder read-only here";
 
+  // A save that may not ask leaves the file there alone and takes the next free name, which the
+  // read-only folder refuses with its cause.
   auto* event = new wxCommandEvent(wxEVT_MENU, wxID_SAVE);
   event->SetInt(1);
+  event->SetEventObject(acquisition);
+  // The cause as the system gives it for this folder (a permission, or an immutable folder).
+  const int refused = open((folder + "/cause").c_str(), O_CREAT | O_WRONLY | O_EXCL, 0644) < 0
+                          ? errno
+                          : 0;
+  ASSERT_NE(refused, 0);
+  const std::string denied = std::string("\n") + std::strerror(refused);
   wxTEST_DIALOG((wxQueueEvent(acquisition, event), PumpEvents(50)),
-                ExpectMessage(wxID_OK, "Could not open file " + target + " for writing.",
+                ExpectMessage(wxID_OK,
+                              "Could not open file " + folder + "/DAT_0009-1.sg2 for writing." +
+                                  denied,
                               "Error [00020011h]"));
   EXPECT_EQ(ReadBytes(target), "the old file");
   EXPECT_EQ(stateLog.actions,
@@ -365,7 +455,7 @@ TEST_F(RecordFilesTest, AFailedWriteKeepsTheOldFile) {
                 ExpectMessage(wxID_YES, "DAT_0009 has not been saved.\nSave before closing?",
                               "Close record"),
                 ExpectMessage(wxID_YES, "File " + target + " already exists. Overwrite?\n"),
-                ExpectMessage(wxID_OK, "Could not open file " + target + " for writing."));
+                ExpectMessage(wxID_OK, "Could not open file " + target + " for writing." + denied));
   EXPECT_EQ(frame->FindAcquisitionFrame(), acquisition);
   EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, 9);
 }
@@ -419,8 +509,13 @@ TEST_F(RecordFilesTest, EveryWayOfClosingARecordWindow) {
                                   "Cannot close record/application while the instrument is armed.",
                                   "Warning [0001h]"));
     } else if (c.answer != 0) {
+      // Enter keeps a project's measurement and saves an ordinary record.
       wxTEST_DIALOG(closed = frame->CloseViewFrame(window),
-                    ExpectMessage(c.answer, question, c.project ? "Close Project" : "Close record"));
+                    ExpectDialog<wxMessageDialog>(c.answer, [&](wxMessageDialog* box) {
+                      EXPECT_EQ(box->GetMessage(), question);
+                      EXPECT_EQ(box->GetTitle(), c.project ? "Close Project" : "Close record");
+                      EXPECT_EQ((box->GetMessageDialogStyle() & wxNO_DEFAULT) != 0, c.project);
+                    }));
     } else {
       WithoutDialogs([&] { closed = frame->CloseViewFrame(window); });
     }
@@ -555,9 +650,16 @@ TEST_F(RecordFilesTest, TheProgressDialogClosesOnEveryWayOut) {
     PumpEvents(300);
     SaveScreenshot(&monitor.dialog, "progress_dialog");
     // An empty message keeps the one shown; 100 percent hides the dialog at once.
+    const auto shown = std::chrono::steady_clock::now();
     EXPECT_TRUE(monitor.Update(60));
     EXPECT_EQ(monitor.dialog.GetMessage(), "Reading trace #10");
     EXPECT_EQ(monitor.dialog.GetValue(), 60);
+    // The next trace's report right after it is not drawn: each drawing waits for the screen.
+    EXPECT_TRUE(monitor.Update(61, "Reading trace #11"));
+    if (std::chrono::steady_clock::now() - shown < SeismicProgressMonitor::kUpdateInterval) {
+      EXPECT_EQ(monitor.dialog.GetValue(), 60);
+      EXPECT_EQ(monitor.dialog.GetMessage(), "Reading trace #10");
+    }
     EXPECT_TRUE(monitor.Update(100, "Reading trace #24"));
     EXPECT_TRUE(ShownProgressDialogs().empty());
   }
@@ -568,13 +670,16 @@ TEST_F(RecordFilesTest, TheProgressDialogClosesOnEveryWayOut) {
   }
   EXPECT_TRUE(ShownProgressDialogs().empty());
 
-  // A read that fails: the dialog is gone before the message and after it.
+  // A read that fails: the dialog is gone before the message and after it, which says why.
   const std::string broken = data + "/broken.sg2";
   WriteRecordFile(broken, 6);
   std::filesystem::resize_file(broken, std::filesystem::file_size(broken) / 2);
   bool shownWithMessage = true;
   wxTEST_DIALOG(EXPECT_FALSE(frame->OpenSeg2File(broken)),
-                ExpectMessage(wxID_OK, "Error reading file: " + broken, wxString(),
+                ExpectMessage(wxID_OK,
+                              "Error reading file: " + broken +
+                                  "\nSEG-2: trace 3: bad trace pointer or descriptor block",
+                              wxString(),
                               [&] { shownWithMessage = !ShownProgressDialogs().empty(); }));
   EXPECT_FALSE(shownWithMessage);
   EXPECT_TRUE(ShownProgressDialogs().empty());
@@ -591,8 +696,9 @@ TEST_F(RecordFilesTest, TheProgressDialogClosesOnEveryWayOut) {
   EXPECT_TRUE(frame->SaveRecord(tab, data + "/copy.sg2", true, false));
   EXPECT_TRUE(ShownProgressDialogs().empty());
   wxTEST_DIALOG(EXPECT_FALSE(frame->SaveRecord(tab, dir + "/no/such/folder/x.sg2", true, false)),
-                ExpectMessage(wxID_OK, "Could not open file " + dir +
-                                           "/no/such/folder/x.sg2 for writing.",
+                ExpectMessage(wxID_OK, "Could not save x.sg2: the folder " + dir +
+                                           "/no/such/folder is not available.\n"
+                                           "The data are kept in memory.",
                               wxString(), [&] { shownWithMessage = !ShownProgressDialogs().empty(); }));
   EXPECT_FALSE(shownWithMessage);
   EXPECT_TRUE(ShownProgressDialogs().empty());

@@ -214,8 +214,8 @@ TEST_F(RecordGeometryDialogTest, ProjectModeRewritesEveryValidRowsTraceFile) {
   }
   EXPECT_EQ(linesAfter[3].substr(0, 128), linesBefore[3].substr(0, 128));
   EXPECT_NE(linesAfter[3].find(" 42.5 -2.25 0.125"), std::string::npos) << linesAfter[3];
-  // The record on show keeps its traces.
-  EXPECT_EQ(project.Item(0).ReceiverLocation.x, 10 + 1.0 / 3);
+  // The record on show holds the new locations too: a later save of its traces keeps them.
+  EXPECT_EQ(project.Item(0).ReceiverLocation, Location(42.5, -2.25, 0.125));
 }
 
 TEST_F(RecordGeometryDialogTest, CancelChangesNothing) {

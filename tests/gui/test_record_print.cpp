@@ -9,6 +9,7 @@
 #include <wx/image.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,6 +78,23 @@ std::vector<std::string> Render(const std::string& file, const std::string& dir)
     pages.push_back(dir + "/page" + std::to_string(n) + ".png");
   }
   return pages;
+}
+
+// Renders a window of page 1 of a PostScript file at `dpi`: `width` x `height` points whose
+// top left corner lies `left` points right of the page's left edge and `top` points below its
+// top edge (the page `pageHeight` points high). The PNG's path.
+std::string RenderWindow(const std::string& file, const std::string& dir, double left, double top,
+                         double width, double height, double pageHeight, int dpi) {
+  fs::create_directories(dir);
+  const int w = static_cast<int>(width * dpi / 72), h = static_cast<int>(height * dpi / 72);
+  char install[160];
+  std::snprintf(install, sizeof install, "<</Install {%.3f %.3f translate}>> setpagedevice", -left,
+                -(pageHeight - top - height));
+  quarlo_test::CommandOutput("gs -q -dNOPAUSE -dBATCH -dSAFER -dFIXEDMEDIA -sDEVICE=png16m -r" +
+                             std::to_string(dpi) + " -g" + std::to_string(w) + "x" +
+                             std::to_string(h) + " -sOutputFile=" + dir + "/window%d.png -c \"" +
+                             install + "\" -f " + file + " 2>&1");
+  return dir + "/window1.png";
 }
 
 // Dark pixels in the rectangle, as a share of its pixels.
@@ -196,4 +214,56 @@ TEST(RecordPrint, EveryPageTheSameWhateverTheOrder) {
   const std::vector<std::string> sheets = Render(dir + "/from2.ps", dir + "/from2");
   ASSERT_EQ(sheets.size(), 1u);
   EXPECT_EQ(ReadBytes(sheets[0]), ReadBytes(all[1]));
+}
+
+TEST(RecordPrint, VariableAreaLobesAreFilledOverEveryRowsBand) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+  const std::string dir = quarlo_test::MakeTempDir("record_print_lobes");
+  for (int style : {0, 1}) {
+    SCOPED_TRACE(style == 0 ? "positive lobes" : "negative lobes");
+    PrintedRecord printed;
+    printed.options.TraceStyle = style;
+    const std::string file = dir + "/lobes" + std::to_string(style) + ".ps";
+    RecordPrint printout(&printed.record, &printed.options);
+    ASSERT_TRUE(Print(printout, file, 1, 1));
+    const PrintLayout& layout = printout.Layout();
+    const ViewContext& c = layout.context;
+    // Points per printer pixel, and the page's height in points, from a plain rendering.
+    const std::vector<std::string> pages = Render(file, dir + "/pages" + std::to_string(style));
+    ASSERT_FALSE(pages.empty());
+    const wxImage page(pages[0]);
+    int pageWidth = 0, pageHeight = 0;
+    printout.GetPageSizePixels(&pageWidth, &pageHeight);
+    const double f = static_cast<double>(page.GetWidth()) / pageWidth;
+
+    // Trace 0's wavelet, 1000 sin(4 s) e^(-s^2) at s = (row - 100) / 25: its main positive
+    // lobe holds over half its peak from row 104 to 114, its negative one from row 87 to 97.
+    // Normalized, the peak reaches the clip limit of two amplitudes; the band from the zero
+    // line out to 0.4 amplitudes is inside the lobe on every row there.
+    const int first = style == 0 ? 104 : 87, last = style == 0 ? 114 : 97;
+    const double zero = layout.box.x + c.axisMargin + c.amplitude;
+    const double x0 = style == 0 ? zero + 2 : zero - 0.4 * c.amplitude;
+    const double x1 = style == 0 ? zero + 0.4 * c.amplitude : zero - 2;
+    const double y0 = layout.box.y + layout.TimeMargin(1) + layout.RowY(1, first);
+    const double y1 = layout.box.y + layout.TimeMargin(1) + layout.RowY(1, last);
+    ASSERT_GT(y1 - y0, 20) << "rows several printer pixels apart, as on paper";
+    // At the printer's own resolution, so that every printer pixel row shows.
+    const int dpi = static_cast<int>(std::lround(72 / f));
+    const std::string window =
+        RenderWindow(file, dir + "/window" + std::to_string(style), x0 * f, y0 * f, (x1 - x0) * f,
+                     (y1 - y0) * f, page.GetHeight(), dpi);
+    const wxImage lobe(window);
+    ASSERT_TRUE(lobe.IsOk()) << window;
+    if (style == 0) {
+      fs::copy_file(window, quarlo_test::ScreensDir() + "/print_variable_area_lobe.png",
+                    fs::copy_options::overwrite_existing);
+    }
+    // Every pixel row of the band is inked, not one in three.
+    int emptyRows = 0;
+    for (int y = 0; y < lobe.GetHeight(); ++y) {
+      emptyRows += Ink(lobe, 0, y, lobe.GetWidth(), y + 1) < 0.9;
+    }
+    EXPECT_EQ(emptyRows, 0) << "of " << lobe.GetHeight() << " rows";
+    EXPECT_GT(Ink(lobe, 0, 0, lobe.GetWidth(), lobe.GetHeight()), 0.97);
+  }
 }

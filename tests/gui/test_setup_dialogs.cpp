@@ -546,6 +546,35 @@ TEST_F(FirDialogTest, TheTypeShowsItsRowsWithoutResizingAndBlackmanIsStoredAsTwo
   EXPECT_NE(File().find("WindowFunc=2\n"), std::string::npos);
 }
 
+TEST_F(FirDialogTest, AFilterTheRecordsRateCannotCarryIsRefusedWithItsReason) {
+  // A 100 us record: 10 kHz, Nyquist 5 kHz. The defaults' 31 taps cannot reach 100 Hz.
+  FilterDialog dialog(nullptr, &filter, 0, 10000.0);
+  const int result = ShowModalWith(&dialog, [&] {
+    ClickButton(&dialog, wxID_OK);
+    EXPECT_TRUE(dialog.IsModal()) << "refused";
+    EXPECT_EQ(dialog.GetRefusal(),
+              "A filter of 31 taps cannot reach its cut-off at this sample rate: the length must "
+              "be at least 301.");
+    EXPECT_TRUE(dialog.FindWindow("refusal")->IsShown());
+    quarlo_test::SaveScreenshot(&dialog, "fir_filter_refusal", true);
+    // A cut-off at half the rate or above.
+    SetSpin(&dialog, ID_FIR_LOWPASS, 5000);
+    SetSpin(&dialog, ID_FIR_LENGTH, 1001);
+    ClickButton(&dialog, wxID_OK);
+    EXPECT_TRUE(dialog.IsModal());
+    EXPECT_EQ(dialog.GetRefusal(),
+              "The filter frequencies must lie below 5000 Hz, half the record's sample rate.");
+    EXPECT_FALSE(FirSaved());
+    // The least length it named is taken.
+    SetSpin(&dialog, ID_FIR_LOWPASS, 100);
+    SetSpin(&dialog, ID_FIR_LENGTH, 301);
+    ClickButton(&dialog, wxID_OK);
+  });
+  EXPECT_EQ(result, wxID_OK);
+  EXPECT_EQ(dialog.GetRefusal(), "");
+  EXPECT_EQ(Fields(filter), (std::vector<int>{0, 0, 100, 100, 10, 100, 301}));
+}
+
 TEST_F(FirDialogTest, WithoutAGlobalConfigurationTheCallersFilterIsUsedAndNoneIsMade) {
   wxConfigBase* own = wxConfigBase::Set(nullptr);
   {

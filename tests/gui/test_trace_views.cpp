@@ -330,9 +330,8 @@ TEST_F(TraceViewsTest, SinePeakOnTheCurveAndInTheReadout) {
   }
   EXPECT_LE(nearest, 1);
 
-  // A cursor where the readout's frequency falls into the peak's bin (1 Hz wide).
-  const int readoutWidth = view->GetClientSize().x - left - 4;
-  const int target = left + static_cast<int>(std::ceil(100.0 * readoutWidth / 250));
+  // The cursor on the column of 100 Hz (the curve's rule) reads the peak.
+  const int target = column100;
   Focus(view);
   view->cursorX = target - 1;
   TypeAndSettle(kKeypadPlus);
@@ -344,6 +343,58 @@ TEST_F(TraceViewsTest, SinePeakOnTheCurveAndInTheReadout) {
   EXPECT_NEAR(frequency, 100.0, 1.0);
   EXPECT_TRUE(readout.EndsWith("Level=0.0 dB")) << readout;
   SaveScreenshot(window, "record_window_sine_spectrum");
+}
+
+TEST_F(TraceViewsTest, TwoLinesOnAnOffsetShowTheirOwnLevelsAndTheStrongerOneAtThePeak) {
+  // 1 ms, 1024 samples: a line at bin 10 and one 14 dB weaker at bin 100 (near 9.8 and 97.7 Hz)
+  // on a DC offset of 5000 counts.
+  auto* record = new SeismicRecord(nullptr, 1, false);
+  record->RecordName = "LINES";
+  record->SetFileName(dir + "/LINES.sg2");
+  Trace& trace = *record->Traces->Item(0);
+  trace.Samples.assign(1024, 0.0);
+  const double weak = 1000.0 * std::pow(10.0, -14.0 / 20);
+  for (int k = 0; k < 1024; ++k) {
+    trace.Samples[k] = 5000.0 + 1000.0 * std::sin(2 * M_PI * 10 * k / 1024) +
+                       weak * std::sin(2 * M_PI * 100 * k / 1024);
+  }
+  trace.SampleInterval = 1e-3;
+  trace.StackCount = 1;
+  trace.DescalingFactor = 1.0;
+  auto* options = new ViewOptions(true);
+  options->MaxFreq = 250;
+  options->RemoveDCOffset = true;
+  options->FFTWindowFunc = 0;
+  RecordViewFrame* window = Open(record, options);
+  ASSERT_TRUE(RunUntil([window] { return window->frequencyView->initialised; }));
+  PumpEvents(50);
+  FrequencyView* view = window->frequencyView;
+  ASSERT_EQ(view->spectrum.size(), 1024u);
+  // The levels of a plain DFT of the trace less its mean: 0 dB at bin 10, -14 dB at bin 100.
+  EXPECT_NEAR(view->spectrum[10], 0.0, 0.01);
+  EXPECT_NEAR(view->spectrum[100], -14.0, 0.01);
+  const int left = view->geometry.Left();
+  const int plot = view->geometry.PlotWidth();
+  const std::vector<int> columns = view->geometry.CurveColumns(view->pixels, 1e-3, 250);
+  const int top = static_cast<int>(std::min_element(columns.begin(), columns.end()) - columns.begin());
+  EXPECT_NEAR(top * 250.0 / plot, 10 / 1.024, 250.0 / plot + 0.5);
+  // The cursor on the curve's highest column reads the peak; on the weak line's, its level.
+  Focus(view);
+  for (const auto& [hz, level] : {std::pair{10 / 1.024, 0.0}, std::pair{100 / 1.024, -14.0}}) {
+    // The column that draws the line: the highest of those around its frequency.
+    int column = static_cast<int>(std::lround(hz * plot / 250));
+    for (int x = column - 2; x <= column + 2; ++x) {
+      if (columns[static_cast<size_t>(x)] < columns[static_cast<size_t>(column)]) column = x;
+    }
+    view->cursorX = left + column - 1;
+    TypeAndSettle(kKeypadPlus);
+    const wxString readout = window->GetStatusText(1);
+    double f = 0, shown = 1;
+    ASSERT_EQ(TextCodec::CScan(readout, "Freq. view: f=%lf Hz, Level=%lf dB", &f, &shown), 2)
+        << readout;
+    EXPECT_NEAR(shown, level, 0.06) << readout;
+  }
+  SaveScreenshot(window, "record_window_two_line_spectrum");
 }
 
 TEST_F(TraceViewsTest, FrequencyCursorKeys) {

@@ -388,3 +388,43 @@ TEST_F(CableLayoutTest, CopiesStayIndependent) {
 }
 
 }  // namespace
+
+TEST(CableLayoutStart, ANewSurveysTraceMapStartsAtTheCablesStartKeepingPolarities) {
+  struct Case {
+    const char* name;
+    int mode;
+    bool reverse;
+    size_t entries;
+    int first;  // channel of entry 0
+  };
+  const Case cases[] = {
+      {"standard", MEASURE_STANDARD, false, 24, 1},
+      {"optimum offset", MEASURE_OPTIMUM_OFFSET, false, 24, 1},
+      {"roll-along", MEASURE_ROLL_ALONG, false, 6, 1},
+      {"roll-along in reverse", MEASURE_ROLL_ALONG, true, 6, 17},  // ends at channel 22 = 24 - 2
+  };
+  const int channels = SystemConfig::GetInstance()->NumberOfChannels;
+  SystemConfig::GetInstance()->NumberOfChannels = 24;
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    CableLayout layout(24);
+    layout.MeasureMode = tc.mode;
+    layout.RollAlongReverse = tc.reverse;
+    layout.NrOfActiveTraces = 6;
+    // What a rolled survey left: six entries from channel 9, one reversed, one switched off.
+    layout.TraceMap.resize(6);
+    for (int j = 0; j < 6; ++j) layout.TraceMap[static_cast<size_t>(j)] = TraceMapItem(9 + j, j == 2 ? -5 : 1, j != 4, true);
+    layout.RollAlongFirst = 9;
+    layout.RollAlongLast = 14;
+    layout.StartTraceMap();
+    ASSERT_EQ(layout.TraceMap.size(), tc.entries);
+    for (size_t j = 0; j < tc.entries; ++j) {
+      EXPECT_EQ(layout.TraceMap[j], TraceMapItem(tc.first + static_cast<int>(j), j == 2 ? -1 : 1, true, true)) << j;
+    }
+    if (tc.mode == MEASURE_ROLL_ALONG) {
+      EXPECT_EQ(layout.RollAlongFirst, tc.first);
+      EXPECT_EQ(layout.RollAlongLast, tc.first + 5);
+    }
+  }
+  SystemConfig::GetInstance()->NumberOfChannels = channels;
+}

@@ -211,13 +211,17 @@ TEST_F(RecordManagerTest, TracesBeyondTheTraceMapGetDefaults) {
   SetGlobalValue("/TraceMap", "Trace-1", "3,1,0,0");
   SetGlobalValue("/TraceMap", "Trace-12", "3,1,0,0");
   layout_.MeasureMode = MEASURE_ROLL_ALONG;
+  layout_.TraceMap[1] = TraceMapItem(2, 1, false, true);
   SeismicRecord rolled(&layout_, 12, false);
   SeismicRecordManager(&rolled).Apply(setup_, layout_);
   ASSERT_EQ(rolled.Traces->GetCount(), 12u);
-  // Roll-along traces keep the flags their fresh traces took from "/TraceMap".
-  EXPECT_FALSE(rolled.Traces->Item(0)->MapItem.on);
-  EXPECT_FALSE(rolled.Traces->Item(0)->MapItem.stack);
+  // Roll-along traces take part as their trace-map entries say, whatever an earlier record
+  // left in "/TraceMap".
+  EXPECT_TRUE(rolled.Traces->Item(0)->MapItem.on);
+  EXPECT_TRUE(rolled.Traces->Item(0)->MapItem.stack);
   EXPECT_EQ(rolled.Traces->Item(0)->MapItem.channel, 1);
+  EXPECT_FALSE(rolled.Traces->Item(1)->MapItem.stack);
+  EXPECT_TRUE(rolled.Traces->Item(1)->MapItem.on);
   EXPECT_EQ(rolled.Traces->Item(11)->MapItem, TraceMapItem());
 }
 

@@ -51,10 +51,12 @@ std::string WritePicks(SeismicRecord& record) {
 }
 
 template <typename Format>
-StatusCode ReadPicks(const std::string& bytes, SeismicRecord& record) {
+StatusCode ReadPicks(const std::string& bytes, SeismicRecord& record, int* badLine = nullptr) {
   wxMemoryInputStream in(bytes.data(), bytes.size());
   Format file(&in);
-  return file.Read(&record);
+  const StatusCode status = file.Read(&record);
+  if (badLine) *badLine = file.BadLine();
+  return status;
 }
 
 void CompareGolden(const std::string& bytes, const std::string& name) {
@@ -160,10 +162,42 @@ TEST(PickFiles, BadLinesAndMissingStreams) {
     EXPECT_EQ(s, ERR_PICK_FORMAT) << c.name;
     EXPECT_EQ(record->Traces->Item(0)->Pick, 9) << c.name;
   }
-  // Picks from lines before a bad line stay set.
-  auto record = PickRecord(2, 0.0005, 0);
-  EXPECT_EQ(ReadPicks<FileFormat_REFLEXW>("0.0005 0 0 0 0 0\r\nbad\r\n", *record), ERR_PICK_FORMAT);
-  EXPECT_EQ(record->Traces->Item(0)->Pick, 1);
+  // A bad third row: no pick changes, not even those of the good rows before it, and the
+  // reader names the line.
+  auto record = PickRecord(4, 0.0005, 0);
+  const std::vector<int32_t> before = {7, -1, 30, 12};
+  auto picks = [&] {
+    std::vector<int32_t> p;
+    for (unsigned i = 0; i < 4; ++i) p.push_back(record->Traces->Item(i)->Pick);
+    return p;
+  };
+  struct Bad {
+    bool fir;
+    std::string text;
+    int line;
+  };
+  const Bad bad[] = {
+      {false, "0.0005 0 0 0 0 0\r\n0.001 0 0 0 0 0\r\nbad\r\n0.002 0 0 0 0 0\r\n", 3},
+      {false, "0.0005 0 0 0 0 0\r\n0.001 0 0 0 0 0\r\ninf 0 0 0 0 0\r\n", 3},
+      {true, header + "    1 0.5 0 0 0 0 0 0\r\n    2 1 0 0 0 0 0 0\r\n    3 x 0 0 0 0 0 0\r\n", 19},
+      {true, header + "    1 0.5 0 0 0 0 0 0\r\n    2 1 0 0 0 0 0 0\r\n    3 nan 0 0 0 0 0 0\r\n", 19},
+  };
+  for (const Bad& b : bad) {
+    for (unsigned i = 0; i < 4; ++i) record->Traces->Item(i)->Pick = before[i];
+    int line = 0;
+    EXPECT_EQ(b.fir ? ReadPicks<FileFormat_FIR>(b.text, *record, &line)
+                    : ReadPicks<FileFormat_REFLEXW>(b.text, *record, &line),
+              ERR_PICK_FORMAT);
+    EXPECT_EQ(picks(), before) << b.text;
+    EXPECT_EQ(line, b.line) << b.text;
+  }
+  // The same file mended is taken whole.
+  int line = -1;
+  ASSERT_EQ(ReadPicks<FileFormat_REFLEXW>("0.0005 0 0 0 0 0\r\n0.001 0 0 0 0 0\r\n0.0015 0 0 0 0 0\r\n",
+                                          *record, &line),
+            STATUS_OK);
+  EXPECT_EQ(line, 0);
+  EXPECT_EQ(picks(), (std::vector<int32_t>{1, 2, 3, 12}));
 
   FileFormat_FIR firReader(static_cast<wxInputStream*>(nullptr));
   FileFormat_REFLEXW pckWriter(static_cast<wxOutputStream*>(nullptr));

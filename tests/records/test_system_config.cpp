@@ -130,19 +130,33 @@ TEST_F(SystemConfigTest, OnlyProjectNumberIsWrittenAndOnlyToTheUserFile) {
   EXPECT_EQ(again.NumberOfChannels, 48);
 }
 
-TEST_F(SystemConfigTest, NumberOfChannelsOnlyWithinOneToSixty) {
+TEST_F(SystemConfigTest, NumberOfChannelsOnlyWithinOneToSixtyElseTheBoards) {
   struct Case {
-    const char* value;
+    const char* line;  // the registry's line, or empty for none
     int channels;
     bool logged;
-  } cases[] = {{"1", 1, false},   {"60", 60, false}, {"26", 26, false}, {"0", 24, true},
-               {"61", 24, true},  {"-12", 24, true}, {"abc", 24, true}, {"4000000000", 24, true}};
+    bool usable;
+  } cases[] = {{"NumberOfChannels=1", 1, false, true},    {"NumberOfChannels=60", 60, false, true},
+               {"NumberOfChannels=26", 26, false, true},  {"NumberOfChannels=0", 24, true, false},
+               {"NumberOfChannels=61", 24, true, false},  {"NumberOfChannels=-12", 24, true, false},
+               {"NumberOfChannels=abc", 24, true, false},
+               {"NumberOfChannels=4000000000", 24, true, false},
+               {"", 24, false, false}};
   for (const Case& c : cases) {
-    WriteBytes(MachineFile(), std::string("[Config]\nNumberOfChannels=") + c.value + "\n");
+    WriteBytes(MachineFile(), std::string("[Config]\n") + c.line + "\n");
     settings_test::LogCatcher log;
-    const SystemConfig config;
-    EXPECT_EQ(config.NumberOfChannels, c.channels) << c.value;
-    EXPECT_EQ(log.Contains("NumberOfChannels"), c.logged) << c.value;
+    SystemConfig config;
+    EXPECT_EQ(config.NumberOfChannels, c.channels) << c.line;
+    EXPECT_EQ(log.Contains("NumberOfChannels"), c.logged) << c.line;
+    // Where the registry's count is unusable the boards' is taken, once; a usable one stays.
+    const bool usable = c.usable;
+    EXPECT_EQ(config.RegistryChannelCountUsable(), usable) << c.line;
+    EXPECT_FALSE(config.TakeInstrumentChannelCount(0)) << c.line;
+    EXPECT_FALSE(config.TakeInstrumentChannelCount(61)) << c.line;
+    EXPECT_EQ(config.TakeInstrumentChannelCount(28), !usable) << c.line;
+    EXPECT_EQ(config.NumberOfChannels, usable ? c.channels : 28) << c.line;
+    EXPECT_FALSE(config.TakeInstrumentChannelCount(36)) << c.line;
+    EXPECT_EQ(config.NumberOfChannels, usable ? c.channels : 28) << c.line;
   }
 }
 
@@ -394,25 +408,25 @@ TEST_F(SystemConfigTest, RecordAndTestFileNames) {
 
   config->RecordNumber = 12;
   EXPECT_EQ(SystemConfig::GetRecordFileName(), "DAT_0012.SG2");
-  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-1.SG2");
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-1.sg2");
 
   // The first free suffix, even with a later one free too.
-  for (int s : {1, 2, 3, 5}) WriteBytes(dir_ + "/TEST_0012-" + std::to_string(s) + ".SG2", "x");
-  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-4.SG2");
+  for (int s : {1, 2, 3, 5}) WriteBytes(dir_ + "/TEST_0012-" + std::to_string(s) + ".sg2", "x");
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-4.sg2");
   EXPECT_EQ(SystemConfig::GetTestLogFileName(), "TEST_0012-1.LOG");
 
   // All nine present: the oldest; on equal times the lower suffix.
   for (int s = 1; s <= 9; ++s) {
-    const std::string name = dir_ + "/TEST_0012-" + std::to_string(s) + ".SG2";
+    const std::string name = dir_ + "/TEST_0012-" + std::to_string(s) + ".sg2";
     WriteBytes(name, "x");
     SetModificationTime(name, 1700000000 + 100 * s);
   }
-  SetModificationTime(dir_ + "/TEST_0012-6.SG2", 1600000000);
-  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-6.SG2");
-  SetModificationTime(dir_ + "/TEST_0012-8.SG2", 1600000000);
-  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-6.SG2");
-  SetModificationTime(dir_ + "/TEST_0012-2.SG2", 1600000000);
-  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-2.SG2");
+  SetModificationTime(dir_ + "/TEST_0012-6.sg2", 1600000000);
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-6.sg2");
+  SetModificationTime(dir_ + "/TEST_0012-8.sg2", 1600000000);
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-6.sg2");
+  SetModificationTime(dir_ + "/TEST_0012-2.sg2", 1600000000);
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-2.sg2");
 
   config->RecordNumber = 10000;
   EXPECT_EQ(SystemConfig::GetRecordFileName(), "DAT_10000.SG2");

@@ -132,37 +132,151 @@ double Gain(const std::vector<double>& taps, double f, double rate) {
   return quarlo_test::FirGain(taps, f / rate);
 }
 
+// Taps scaled to the gain `gain` of their response at f (cycles per sample).
+std::vector<double> ScaledTo(std::vector<double> taps, double f) {
+  const double gain = quarlo_test::FirGain(taps, f);
+  for (double& tap : taps) tap /= gain;
+  return taps;
+}
+
 TEST(FirFilter, DesignOfTheFourTypes) {
   const double rate = 1000.0;
+  const std::size_t n = 61, m = 30;
   for (int window : {0, 3}) {
     const dsp::WindowKind kind = window == 3 ? dsp::WindowKind::Blackman : dsp::WindowKind::Hanning;
-    FirFilter low(FirFilter::LOW_PASS, window, 100, 100, 10, 100, 31);
+    // The windowed sinc brought to unity gain at DC.
+    std::vector<double> sinc(n);
+    dsp::DesignLowPass(sinc.data(), n, 100.0 / rate, kind);
+    const std::vector<double> expectedLow = ScaledTo(sinc, 0.0);
+    FirFilter low(FirFilter::LOW_PASS, window, 100, 100, 10, 100, 61);
     const std::vector<double> lp = Designed(low, rate);
-    EXPECT_NEAR(lp[15], 0.2, 1e-15);  // 2 fc, untouched by the window in the middle
+    for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(lp[i], expectedLow[i], 1e-15) << i;
 
-    FirFilter high(FirFilter::HIGH_PASS, window, 100, 100, 10, 100, 31);
+    FirFilter high(FirFilter::HIGH_PASS, window, 100, 100, 10, 100, 61);
     const std::vector<double> hp = Designed(high, rate);
-    for (std::size_t i = 0; i < 31; ++i) {
-      if (i == 15) EXPECT_NEAR(hp[i], 1.0 - 0.2, 1e-15);
-      else EXPECT_DOUBLE_EQ(hp[i], -lp[i]) << i;
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_NEAR(hp[i], (i == m ? 1.0 : 0.0) - lp[i], 1e-15) << i;
     }
 
-    FirFilter band(FirFilter::BAND_PASS, window, 100, 100, 10, 100, 31);
-    std::vector<double> expected(31);
-    dsp::DesignBandPass(expected.data(), 31, 55.0 / rate, 90.0 / rate, kind);
-    EXPECT_EQ(Designed(band, rate), expected);
+    FirFilter band(FirFilter::BAND_PASS, window, 100, 100, 100, 250, 61);
+    std::vector<double> expected(n);
+    dsp::DesignBandPass(expected.data(), n, 175.0 / rate, 150.0 / rate, kind);
+    expected = ScaledTo(expected, 175.0 / rate);
+    const std::vector<double> bp = Designed(band, rate);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(bp[i], expected[i], 1e-15) << i;
     // The edges stored the wrong way round give the same band.
-    FirFilter swapped(FirFilter::BAND_PASS, window, 100, 100, 100, 10, 31);
-    EXPECT_EQ(Designed(swapped, rate), expected);
+    FirFilter swapped(FirFilter::BAND_PASS, window, 100, 100, 250, 100, 61);
+    EXPECT_EQ(Designed(swapped, rate), bp);
 
-    FirFilter reject(FirFilter::BAND_REJECT, window, 100, 100, 10, 100, 31);
-    std::vector<double> a(31), b(31);
-    dsp::DesignLowPass(a.data(), 31, 10.0 / rate, kind);
-    dsp::DesignLowPass(b.data(), 31, 100.0 / rate, kind);
+    FirFilter reject(FirFilter::BAND_REJECT, window, 100, 100, 100, 250, 61);
+    std::vector<double> a(n), b(n);
+    dsp::DesignLowPass(a.data(), n, 100.0 / rate, kind);
+    dsp::DesignLowPass(b.data(), n, 250.0 / rate, kind);
+    a = ScaledTo(a, 0.0);
+    b = ScaledTo(b, 0.0);
     const std::vector<double> br = Designed(reject, rate);
-    for (std::size_t i = 0; i < 31; ++i)
-      EXPECT_DOUBLE_EQ(br[i], a[i] - b[i] + (i == 15 ? 1.0 : 0.0)) << i;
+    for (std::size_t i = 0; i < n; ++i)
+      EXPECT_NEAR(br[i], a[i] - b[i] + (i == m ? 1.0 : 0.0), 1e-15) << i;
   }
+}
+
+// |H| of the taps on a DFT of 1024 points (the taps zero-padded; the longest filter the dialog
+// takes fits), entries 0 .. 512.
+std::vector<double> TapResponse(const std::vector<double>& taps) {
+  const std::size_t points = 1024;
+  std::vector<double> magnitude(points / 2 + 1);
+  for (std::size_t k = 0; k <= points / 2; ++k) {
+    double re = 0, im = 0;
+    for (std::size_t i = 0; i < taps.size(); ++i) {
+      const double angle = 2 * kPi * static_cast<double>((k * i) % points) / points;
+      re += taps[i] * std::cos(angle);
+      im -= taps[i] * std::sin(angle);
+    }
+    magnitude[k] = std::hypot(re, im);
+  }
+  return magnitude;
+}
+
+TEST(FirFilter, UnityPassBandAndTheHalfAmplitudePointAtTheCutOff) {
+  // At every sample interval of the instrument, the dialog's cut-offs, both windows and
+  // lengths from the least one up.
+  for (double intervalUs : {100.0, 250.0, 400.0, 1000.0}) {
+    const double rate = 1e6 / intervalUs;
+    const double bin = rate / 1024;
+    for (int cutoff : {100, 300}) {
+      for (int window : {0, 3}) {
+        for (int type : {FirFilter::LOW_PASS, FirFilter::HIGH_PASS}) {
+          FirFilter probe(type, window, cutoff, cutoff, 10, 100, 31);
+          const int least = probe.LeastLength(rate);
+          ASSERT_GT(least, 0);
+          for (int length : {least, 2 * least + 1}) {
+            if (length > 1023) continue;
+            SCOPED_TRACE(testing::Message() << intervalUs << " us, " << cutoff << " Hz, window "
+                                            << window << ", type " << type << ", " << length
+                                            << " taps");
+            FirFilter f(type, window, cutoff, cutoff, 10, 100, length);
+            EXPECT_TRUE(f.Refusal(rate).empty());
+            const std::vector<double> h = TapResponse(Designed(f, rate));
+            // The pass band: DC for the low pass, the Nyquist frequency for the high pass.
+            EXPECT_NEAR(type == FirFilter::LOW_PASS ? h.front() : h.back(), 1.0, 0.01);
+            // The half amplitude point, between the two entries either side of it, counted
+            // from the pass band.
+            double cross = 0;
+            if (type == FirFilter::LOW_PASS) {
+              std::size_t k = 0;
+              while (k + 1 < h.size() && h[k] > 0.5) ++k;
+              ASSERT_GT(k, 0u);
+              cross = k - 1 + (h[k - 1] - 0.5) / (h[k - 1] - h[k]);
+            } else {
+              std::size_t k = h.size() - 1;
+              while (k > 0 && h[k] > 0.5) --k;
+              ASSERT_LT(k + 1, h.size());
+              cross = k + (0.5 - h[k]) / (h[k + 1] - h[k]);
+            }
+            EXPECT_NEAR(cross * bin, cutoff, bin);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(FirFilter, RefusedAtOrAboveNyquistAndWhenTooShortToReachTheCutOff) {
+  std::vector<double> taps, state;
+  int index = 0;
+  // The dialog's defaults on a 100 us record: 31 taps cannot reach 100 Hz at 10 kHz.
+  FirFilter defaults(FirFilter::LOW_PASS, 0, 100, 100, 10, 100, 31);
+  EXPECT_EQ(defaults.LeastLength(10000.0), 301);  // 3 x 10 kHz / N fits into 100 Hz
+  EXPECT_EQ(defaults.Refusal(10000.0),
+            "A filter of 31 taps cannot reach its cut-off at this sample rate: the length must "
+            "be at least 301.");
+  EXPECT_EQ(defaults.Design(taps, state, index, 10000.0), ERR_FIR_FILTER_DESIGN);
+  defaults.WindowFunc = FirFilter::WINDOW_BLACKMAN;
+  EXPECT_EQ(defaults.LeastLength(10000.0), 401);
+  defaults.Length = 401;
+  EXPECT_TRUE(defaults.Refusal(10000.0).empty());
+
+  // A cut-off at or above half the rate: refused, and Apply leaves the trace as it was.
+  const std::vector<double> x = RandomSamples(300, 5);
+  for (int type : {FirFilter::LOW_PASS, FirFilter::HIGH_PASS, FirFilter::BAND_PASS,
+                   FirFilter::BAND_REJECT}) {
+    for (int edge : {500, 501, 2000}) {
+      SCOPED_TRACE(testing::Message() << "type " << type << ", " << edge << " Hz");
+      FirFilter f(type, 0, edge, edge, 100, edge, 1001);
+      EXPECT_EQ(f.Refusal(1000.0),
+                "The filter frequencies must lie below 500 Hz, half the record's sample rate.");
+      EXPECT_EQ(f.Design(taps, state, index, 1000.0), ERR_FIR_FILTER_DESIGN);
+      std::vector<double> y = x;
+      f.Apply(y, 1000.0);
+      EXPECT_EQ(y, x);
+    }
+  }
+  // Band edges need room from DC, from Nyquist and between themselves.
+  FirFilter band(FirFilter::BAND_PASS, 0, 0, 0, 100, 200, 31);
+  EXPECT_EQ(band.LeastLength(1000.0), 61);  // 3 x 1000 / (100 / 2)
+  EXPECT_FALSE(band.Refusal(1000.0).empty());
+  band.Length = 61;
+  EXPECT_TRUE(band.Refusal(1000.0).empty());
 }
 
 TEST(FirFilter, PassAndStopBands) {
@@ -208,8 +322,8 @@ TEST(FirFilter, ImpulseGivesTheTapsCentredOnIt) {
 }
 
 TEST(FirFilter, ApplyEqualsCentredDirectConvolution) {
-  for (int length : {1, 31, 64}) {  // 64 as a stored even length
-    FirFilter f(FirFilter::BAND_PASS, 3, 0, 0, 20, 120, length);
+  for (int length : {41, 64, 101}) {  // 64 as a stored even length
+    FirFilter f(FirFilter::BAND_PASS, 3, 0, 0, 100, 200, length);
     f.Length = length;
     std::vector<double> taps, state;
     int index = 0;

@@ -164,7 +164,8 @@ void HarnessWindow::Save() {
     } else {
       if (saveDir.empty()) saveDir = quarlo_test::MakeTempDir("saved-records");
       const wxString name = record->RecordName.empty() ? wxString("record") : record->RecordName;
-      const std::string path = saveDir + "/" + name.utf8_string() + ".SG2";
+      // Named as the main window names a new record's file.
+      const std::string path = saveDir + "/" + name.utf8_string() + ".sg2";
       code = SEG2_File::SaveRecordFile(wxString::FromUTF8(path), record, false, false);
       if (code == STATUS_OK) savedFiles.push_back(path);
     }

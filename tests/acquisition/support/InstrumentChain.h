@@ -39,15 +39,22 @@ class InstrumentChain {
   // Starts both and waits until the simulator is ready and primary accepts clients; false with
   // the reason in *error otherwise.
   bool Start(const std::string& boardsimBin, const std::string& primaryBin, std::string* error) {
+    return StartBoardsim(boardsimBin, error) && StartPrimary(primaryBin, error);
+  }
+
+  // boardsim alone, waited for until ready (also again after StopBoardsim).
+  bool StartBoardsim(const std::string& boardsimBin, std::string* error) {
     std::vector<std::string> args = boardsimArgs_;
     int commands[2];
     if (pipe(commands) != 0) {
       *error = "no pipe for boardsim's commands";
       return false;
     }
+    if (toBoardsim_ >= 0) close(toBoardsim_);
     boardsim_ = Spawn(boardsimBin, args, dir_ + "/boardsim.out", commands[0]);
     close(commands[0]);
     toBoardsim_ = commands[1];
+    replyFrom_ = 0;
     fcntl(toBoardsim_, F_SETFD, FD_CLOEXEC);
     signal(SIGPIPE, SIG_IGN);  // a command to a boardsim that died fails instead of killing the test
     if (!WaitFor([&] { return Output("boardsim.out").find("boardsim: ready") != std::string::npos; },
@@ -55,6 +62,12 @@ class InstrumentChain {
       *error = "boardsim did not start:\n" + Output("boardsim.out");
       return false;
     }
+    return true;
+  }
+
+  // primary alone (its configuration for the boards written first), waited for until it
+  // accepts clients; also again after StopPrimary.
+  bool StartPrimary(const std::string& primaryBin, std::string* error) {
     std::ofstream ini(dir_ + "/primary.ini");
     for (int b = 0; b < boards_; ++b) ini << "Board 127.0.0." << b + 2 << "\n";
     ini << "LogLevel 0x800\n";
@@ -66,6 +79,10 @@ class InstrumentChain {
     }
     return true;
   }
+
+  // Kill the one process (SIGKILL, as a crash or a power cut would) and reap it.
+  void StopPrimary() { Stop(primary_); }
+  void StopBoardsim() { Stop(boardsim_); }
 
   // Waits until primary has opened the data connection of each of the first `boards` boards
   // (boardsim without --quiet), the last step of a board's initialisation.

@@ -1,0 +1,204 @@
+// The memory the acquisition window holds through a shot cycle: the real main window opens a new
+// acquisition of 60 traces x 480000 samples (F2's path, no dialog) on simulated data (the
+// program's own stand-in for the driver), then takes one shot, stacks nine more and saves the
+// record. At each step it prints the resident memory the window added over the record's doubles
+// (60 x 480000 x 8 bytes = 230.4 MB; goal at most 2.1). The main window needs a display: run it
+// under xvfb-run.
+#include <malloc.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/config.h>
+#include <wx/evtloop.h>
+#include <wx/log.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "acquisition/AcquisitionController.h"
+#include "acquisition/AcquisitionEvents.h"
+#include "acquisition/State.h"
+#include "bench/BenchTiming.h"
+#include "driver/kestrane.h"
+#include "gui/app/AcquisitionLink.h"
+#include "gui/app/QuarloFrame.h"
+#include "gui/record/AcquisitionViewFrame.h"
+#include "gui/record/RecordView.h"
+#include "records/AcquisitionSetup.h"
+#include "records/SeismicRecord.h"
+#include "records/SettingsValues.h"
+#include "records/SystemConfig.h"
+
+namespace {
+
+constexpr unsigned kTraces = 60;
+constexpr int kSamples = 480000;
+constexpr double kRecordBytes = double(kTraces) * kSamples * 8;
+
+class BenchApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+// Runs what the toolkit has pending: events, paints and idle handlers.
+void Pump(int rounds = 20) {
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  for (int i = 0; i < rounds; ++i) {
+    wxTheApp->ProcessPendingEvents();
+    while (loop->Pending()) loop->Dispatch();
+    loop->ProcessIdle();
+  }
+}
+
+// Pumps until `done` holds or `seconds` have passed; whether it held.
+template <typename F>
+bool PumpUntil(F&& done, double seconds = 120) {
+  const auto end = bench::Clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (bench::Clock::now() > end) return false;
+    Pump(1);
+    usleep(1000);
+  }
+  Pump();
+  return true;
+}
+
+// Notes every paint of a record view.
+class PaintWatch : public wxEventFilter {
+ public:
+  PaintWatch() { wxEvtHandler::AddFilter(this); }
+  ~PaintWatch() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_PAINT && dynamic_cast<RecordView*>(event.GetEventObject())) ++paints;
+    return Event_Skip;
+  }
+  int paints = 0;
+};
+
+// Resident bytes of this process.
+double ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+// The most resident bytes this process has had.
+double PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "the main window needs a display: run this under xvfb-run\n");
+    return 1;
+  }
+  log_level_mask = 0;  // the driver library's log: it finds no instrument here
+  wxApp::SetInstance(new BenchApp);
+  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  // A window event loop of the program's own, as the program runs in one.
+  wxGUIEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("acq_memory_bench_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  wxConfigBase::Set(OpenSettingsFile(wxString::FromUTF8((dir / "Quarlo.txt").string())).release());
+  SystemConfig* system = SystemConfig::GetInstance();
+  system->NumberOfChannels = kTraces;
+  system->MaxSamplesPerTrace = kSamples;
+  system->SaveDataAsFloat = false;
+
+  auto* frame = new QuarloFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(1000, 700),
+                                wxString::FromUTF8(dir.string()));
+  frame->Show();
+  wxLog::EnableLogging(false);  // the log pane is not measured
+  // The set-up New reads: 60 traces of 480000 samples, shots stacked until the operator saves.
+  frame->acquisitionSetup.NoOfSamples = kSamples;
+  frame->acquisitionSetup.NoOfStacks = 0;
+  frame->acquisitionSetup.StackingMode = STACK_AUTO;
+  frame->cableLayout.NrOfActiveTraces = kTraces;
+  frame->Save(wxConfigBase::Get());
+  AcquisitionController* controller = AcquisitionController::GetInstance();
+  controller->Simulated = true;
+  Pump();
+  malloc_trim(0);
+  const double base = ResidentBytes();
+
+  std::printf("acquisition window of %u traces x %d samples on simulated data; record's doubles %.1f MB\n",
+              kTraces, kSamples, kRecordBytes / 1e6);
+  std::printf("%-28s %12s %16s\n", "step", "RSS added MB", "/ record doubles");
+  bool ok = true;
+  PaintWatch paints;
+  // Each step is measured once the window has shown it: its views painted and the toolkit idle.
+  int mark = 0;  // paints before the step began
+  auto report = [&](const char* step) {
+    if (!PumpUntil([&] { return paints.paints > mark; }, 20)) std::fprintf(stderr, "bench: %s: no paint\n", step);
+    const auto settle = bench::Clock::now() + std::chrono::milliseconds(300);
+    PumpUntil([&] { return bench::Clock::now() > settle; });
+    const double added = ResidentBytes() - base;
+    mark = paints.paints;
+    std::printf("%-28s %12.1f %16.2f\n", step, added / 1e6, added / kRecordBytes);
+    std::fflush(stdout);
+  };
+
+  wxCommandEvent command(wxEVT_MENU, wxID_NEW);
+  command.SetInt(QuarloFrame::kNewWithoutDialog);
+  frame->ProcessWindowEvent(command);
+  AcquisitionViewFrame* window = nullptr;
+  ok = PumpUntil([&] {
+    window = frame->FindAcquisitionFrame();
+    return window && window->GetStateId() == IDLE;
+  });
+  if (!ok || !window->record || window->record->Traces->GetCount() != kTraces) {
+    std::fprintf(stderr, "no acquisition window of %u traces\n", kTraces);
+    return 1;
+  }
+  report("before the first shot");
+
+  auto shot = [&] {
+    const uint32_t before = controller->ShotCount;
+    if (window->GetStateId() != ARMED) {
+      AcquisitionLink::PostEvent(window, EVENT_ARM);
+      if (!PumpUntil([&] { return window->GetStateId() == ARMED; })) return false;
+    }
+    AcquisitionLink::PostEvent(window, EVENT_TEST_SIGNAL);
+    return PumpUntil([&] { return controller->ShotCount > before && window->GetStateId() == ARMED; });
+  };
+  ok = shot();
+  report("after a shot");
+  for (int i = 1; ok && i < 10; ++i) ok = shot();
+  report("after stacking 10 shots");
+  if (ok) {
+    AcquisitionLink::PostEvent(window, EVENT_STOP_AND_SAVE);
+    ok = PumpUntil([&] { return window->GetStateId() == IDLE; });
+    report("after a save");
+  }
+  bool saved = false;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() == ".sg2") saved = true;
+  }
+  if (!ok || !saved) std::fprintf(stderr, "the shot cycle did not complete (%s)\n", saved ? "saved" : "nothing saved");
+  const double peak = PeakResidentBytes() - base;
+  std::printf("%-28s %12.1f %16.2f\n", "peak of the whole cycle", peak / 1e6, peak / kRecordBytes);
+  std::printf("goal: at most 2.10 at every step\n");
+
+  frame->Destroy();
+  Pump();
+  delete wxConfigBase::Set(nullptr);
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  std::filesystem::remove_all(dir);
+  wxEntryCleanup();
+  return ok && saved ? 0 : 1;
+}

@@ -1,0 +1,120 @@
+// What the end-to-end tests of the built program share: the instrument (two channel boards and a
+// 4-channel trigger board, 28 channels), the settings they start from, and the operator's steps
+// with their checks against boardsim (armed, shots) and the saved files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <wx/wfstream.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "records/SEG2_File.h"
+#include "records/SeismicRecord.h"
+#include "records/TraceArray.h"
+#include "support/GuiTest.h"
+#include "support/RealQuarlo.h"
+
+namespace real_program {
+
+using quarlo_test::RealQuarlo;
+
+inline const std::vector<std::string> kBoards{"--boards", "std,std,trig:4"};
+
+// Up to four stacks of 1024 samples at 1 ms, one shot per arm; the record waits for the
+// operator's save.
+inline const char* const kStackingSettings =
+    "[Acquisition]\nSampleInterval=1000\nNoOfSamples=1024\nNoOfStacks=4\nStackingMode=3\n"
+    "NoiseMonitorEnabled=0\n[Layout/TraceMap]\nNrOfActiveTraces=28\n";
+
+template <typename Pred>
+inline bool Eventually(Pred done, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+// boardsim's status words: board 0 armed (its ARM bit).
+inline bool Armed(RealQuarlo& quarlo) {
+  const std::string reply = quarlo.Chain().Say("status");
+  const size_t at = reply.find(" 0:0x");
+  return at != std::string::npos && (std::stoi(reply.substr(at + 5, 2), nullptr, 16) & 0x01) != 0;
+}
+
+// The shot number boardsim has reached.
+inline int Shots(RealQuarlo& quarlo) {
+  const std::string reply = quarlo.Chain().Say("status");
+  return reply.rfind("ok shot ", 0) == 0 ? std::stoi(reply.substr(8)) : -1;
+}
+
+// The program's windows, for failure messages.
+inline std::string Windows(RealQuarlo& quarlo) {
+  std::string titles;
+  for (unsigned long window : quarlo.Windows()) titles += "\"" + quarlo.Title(window) + "\" ";
+  return titles;
+}
+
+// A record file read back, or null.
+inline std::unique_ptr<SeismicRecord> ReadRecord(const std::string& path) {
+  auto record = std::make_unique<SeismicRecord>(nullptr, 0, false);
+  wxFFileInputStream in(path, "rb");
+  if (!in.IsOk()) return nullptr;
+  SEG2_File reader(&in, nullptr, false);
+  if (reader.Read(record.get()) != STATUS_OK) return nullptr;
+  return record;
+}
+
+class RealProgram : public ::testing::Test {
+ protected:
+  // The instrument and the program on it, with the given settings file.
+  void StartAll(RealQuarlo& quarlo, const std::string& settings = kStackingSettings) {
+    quarlo.WriteSettings(settings + std::string("[Main]\nWorkingDir=") + quarlo.work + "\n");
+    ASSERT_TRUE(quarlo.StartInstrument(kBoards, 3)) << quarlo.Error();
+    ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
+  }
+
+  // F2 arms the acquisition in front; the boards say so.
+  void Arm(RealQuarlo& quarlo) {
+    ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
+    ASSERT_TRUE(Eventually([&] { return Armed(quarlo); }, 20000)) << quarlo.Chain().Say("status");
+  }
+
+  // Waits until primary has set board `board` up again after it came back (its data connection
+  // accepted once more than `before` times).
+  void WaitForBoardBack(RealQuarlo& quarlo, int board, size_t before) {
+    const std::string line = "board " + std::to_string(board) + ": data connection accepted";
+    ASSERT_TRUE(Eventually([&] { return quarlo.Chain().Count("boardsim.out", line) > before; }, 30000))
+        << quarlo.Chain().Output("boardsim.out");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  }
+
+  // The boards-offline box: shown, read, screenshot, closed with OK.
+  void ExpectBoardsOfflineBox(RealQuarlo& quarlo, const std::string& screen, int timeoutMs) {
+    const unsigned long box = quarlo.WaitForWindow("Measurement boards are not online", timeoutMs);
+    ASSERT_NE(box, 0u) << Windows(quarlo);
+    quarlo_test::SaveWindowScreenshot(box, screen);
+    EXPECT_EQ(quarlo.DialogText(box),
+              "All measurement boards must be available\nwhen arming the instrument.\n\nMore "
+              "information is available on the About\npage from the Help menu.");
+    ASSERT_TRUE(quarlo.Keys(box, "Return"));
+    ASSERT_TRUE(quarlo.WaitForWindowGone(box));
+  }
+
+  // A shot fired into the armed instrument, taken when the boards are idle again.
+  void Shot(RealQuarlo& quarlo) {
+    const int before = Shots(quarlo);
+    ASSERT_EQ(quarlo.Chain().Say("fire").rfind("ok", 0), 0u);
+    ASSERT_TRUE(Eventually([&] { return Shots(quarlo) > before && !Armed(quarlo); }, 20000))
+        << quarlo.Chain().Say("status") << "\n" << Windows(quarlo);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  }
+};
+
+}  // namespace real_program

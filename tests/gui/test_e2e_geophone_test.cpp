@@ -1,0 +1,132 @@
+// The geophone test of the acquisition window on the whole chain at 100 us: boardsim (two
+// standard boards, mains hum with its third harmonic, the boards' DC offsets in the test shot,
+// phones of several frequencies and dampings), the real primary and libkestrane.so, in a main
+// window under Xvfb, after a roll-along left a shifted trace map. The report holds every
+// channel 1 .. N once, labelled with its channel, within one bin and 0.05 damping of the
+// simulator's phone.
+#include <gtest/gtest.h>
+
+#include <wx/config.h>
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "GeophoneTruth.h"
+#include "MainWindowFixture.h"
+#include "acquisition/AcquisitionController.h"
+#include "acquisition/support/InstrumentChain.h"
+#include "display/ViewOptions.h"
+#include "gui/app/QuarloIds.h"
+#include "gui/record/AcquisitionViewFrame.h"
+#include "records/AcquisitionSetup.h"
+#include "records/SeismicRecord.h"
+#include "records/SystemConfig.h"
+#include "support/ScopedEnv.h"
+#include "support/ScopedTempDir.h"
+
+namespace fs = std::filesystem;
+using namespace quarlo_test;
+
+namespace {
+
+constexpr int kChannels = 24;
+
+class AcquisitionWindowEndToEnd : public MainWindowFixture {
+ protected:
+  void Command(AcquisitionViewFrame* window, int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(window);
+    window->ProcessWindowEvent(event);
+  }
+};
+
+TEST_F(AcquisitionWindowEndToEnd, GeophoneTestAt100usOnOffsetsAndHumAfterARollAlongsTraceMap) {
+  ScopedTempDir dir("acq-window-e2e-phones");
+  const fs::path truthDir = dir.path / "truth";
+  fs::create_directories(truthDir);
+  // Mains hum at 50 Hz with its third harmonic; the boards' own DC offsets stay in the test
+  // shot (its DC corrections are off).
+  acq_test::InstrumentChain chain(dir.path.string(), 2,
+                                  {"--boards", "std,std", "--hum", "50", "--drift", "0", "--noise", "100",
+                                   "--geophone", "10:0.5:2000000", "--dump-truth", truthDir.string()});
+  std::string error;
+  ASSERT_TRUE(chain.Start(QUARLO_BOARDSIM_BIN, QUARLO_PRIMARY_BIN, &error)) << error;
+  ASSERT_TRUE(chain.WaitForBoardsRunning(2)) << chain.Output("boardsim.out");
+  // Phones of several kinds: 14 Hz at 0.65 on board 1, a 28 Hz and a 4.5 Hz phone, light and
+  // heavy damping.
+  for (const char* command : {"geophone 1 all 14 0.65", "geophone 0 2 28 0.35", "geophone 0 7 4.5 0.3",
+                              "geophone 1 4 10 0.7"}) {
+    ASSERT_EQ(chain.Say(command).substr(0, 2), "ok") << command;
+  }
+
+  ScopedWorkingDirectory here(dir.path);
+  SystemConfig::GetInstance()->NumberOfChannels = kChannels;
+  MakeFrame();
+  // The trace map a roll-along left behind: every trace three channels on.
+  if (wxConfigBase* config = wxConfigBase::Get(false)) {
+    for (int p = 1; p <= kChannels; ++p) {
+      config->Write(wxString::Format("/TraceMap/Trace-%d", p), wxString::Format("%d,1,1,1", p + 3));
+    }
+    config->Flush();
+  }
+  AcquisitionSetup& setup = frame->acquisitionSetup;
+  setup.SampleInterval = 100;
+  setup.NoiseMonitorEnabled = 0;
+  auto* record = new SeismicRecord(&frame->cableLayout, kChannels, false);
+  frame->CreateViewFrame("Acquisition", record, new ViewOptions(frame->viewOptions), true);
+  auto* window = dynamic_cast<AcquisitionViewFrame*>(wxWindow::FindWindowByName("AcquisitionViewFrame"));
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(AcquisitionController::GetInstance()->DriverOpen);
+  PumpEvents(200);
+
+  bool viewerShown = false;
+  wxTimer viewerTimer;
+  viewerTimer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxDialog*>(top);
+      if (!dialog || !dialog->IsModal() || !dialog->IsShown()) continue;
+      if (!viewerShown) SaveScreenshot(dialog, "acquisition_window_geophone_report_100us");
+      viewerShown = true;
+      dialog->EndModal(wxID_OK);
+    }
+  });
+  viewerTimer.Start(500);
+  const int number = SystemConfig::GetInstance()->RecordNumber;
+  char logName[64];
+  std::snprintf(logName, sizeof logName, "TEST_%04d-1.LOG", number);
+  Command(window, ID_GEOPHONE_TEST);
+  ASSERT_TRUE(RunUntil([&] { return fs::exists(dir.path / logName) && window->geophoneTester == nullptr &&
+                                    window->GetStateId() == 1; },
+                       60000))
+      << window->stateMachine->GetStateName();
+  viewerTimer.Stop();
+  EXPECT_TRUE(viewerShown);
+
+  const int testShot = LatestShot(truthDir);
+  ASSERT_GT(testShot, 0);
+  std::vector<Phone> phones = ReadPhones(truthDir, testShot, 0);
+  const std::vector<Phone> second = ReadPhones(truthDir, testShot, 1);
+  phones.insert(phones.end(), second.begin(), second.end());
+  ASSERT_EQ(phones.size(), static_cast<size_t>(kChannels));
+  // Every channel 1 .. N once, each row labelled with its channel and within one bin and 0.05
+  // damping of the simulator's phone.
+  const std::map<int, Row> rows = ReportRows((dir.path / logName).string());
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kChannels));
+  const double bin = 1.0 / (8192 * 100e-6);
+  for (int c = 1; c <= kChannels; ++c) {
+    ASSERT_EQ(rows.count(c), 1u) << "channel " << c;
+    const Row& r = rows.at(c);
+    const Phone& p = phones[static_cast<size_t>(c - 1)];
+    EXPECT_NEAR(r.hz, p.hz, bin) << "channel " << c;
+    EXPECT_NEAR(r.damping, p.damping, 0.05) << "channel " << c;
+  }
+  EXPECT_NEAR(phones[2].hz, 28, 1e-9);  // the set-up reached the simulator (channels from 0)
+  EXPECT_NEAR(phones[16].damping, 0.7, 1e-9);
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// The built Quarlo program as the operator meets it, on boardsim (two channel boards and a
+// 4-channel trigger board), primary and the real driver library, driven only with keys and clicks
+// from outside: the keys right after start-up, the acquisition's messages and questions, saves
+// and the boards going away.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "RealProgramSteps.h"
+
+using namespace real_program;
+
+TEST_F(RealProgram, AboutNamesTheBoardsAndTheWindowClosesCleanly) {
+  RealQuarlo quarlo("real_about");
+  StartAll(quarlo);
+
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "shift+F1"));
+  const unsigned long about = quarlo.WaitForWindow("About");
+  ASSERT_NE(about, 0u) << quarlo.Output();
+  const std::string text = quarlo.DialogText(about);
+  EXPECT_NE(text.find("3 boards, 24 measurement channels + 4 reference channels"), std::string::npos)
+      << text;
+  ASSERT_TRUE(quarlo.Keys(about, "Return"));
+  EXPECT_TRUE(quarlo.WaitForWindowGone(about));
+
+  ASSERT_TRUE(quarlo.Close(quarlo.MainWindow()));
+  EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();
+  EXPECT_EQ(quarlo.PowerLog(), "");
+}
+
+TEST_F(RealProgram, F2FromStartUpArmsAndBackspaceDeletesTheLastShot) {
+  RealQuarlo quarlo("real_shots");
+  StartAll(quarlo);
+
+  // Right after start-up, no tab open: F2 opens the acquisition, F2 again arms it.
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
+  ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
+  ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
+  ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
+
+  // Backspace: the question, and Yes takes the second shot out of the stack.
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "BackSpace"));
+  const unsigned long question = quarlo.WaitForWindow("Confirm?");
+  ASSERT_NE(question, 0u) << "no question: " << Windows(quarlo);
+  quarlo_test::SaveWindowScreenshot(question, "real_delete_last_shot");
+  EXPECT_EQ(quarlo.DialogText(question), "Delete last shot?");
+  ASSERT_TRUE(quarlo.Keys(question, "alt+y"));
+  EXPECT_TRUE(quarlo.WaitForWindowGone(question));
+
+  // F3 saves what is left: the first shot only.
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F3"));
+  const std::string saved = quarlo.work + "/DAT_0001.sg2";
+  ASSERT_TRUE(quarlo.WaitForFile(saved, 10000)) << Windows(quarlo);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto record = ReadRecord(saved);
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(record->Traces->GetCount(), 28u);
+  for (unsigned t = 0; t < record->Traces->GetCount(); ++t) {
+    EXPECT_EQ(record->Traces->Item(t)->StackCount, 1u) << t;
+  }
+  ASSERT_TRUE(quarlo.Close(quarlo.MainWindow()));
+  EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();
+}
+
+TEST_F(RealProgram, BoardsOfflineAtArmAndLostWhileArmed) {
+  RealQuarlo quarlo("real_boards");
+  StartAll(quarlo);
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+
+  // A board switched off: F2 says so and arms nothing.
+  const std::string accepted = "board 1: data connection accepted";
+  size_t connections = quarlo.Chain().Count("boardsim.out", accepted);
+  ASSERT_EQ(quarlo.Chain().Say("down 1").rfind("ok", 0), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
+  ASSERT_NO_FATAL_FAILURE(ExpectBoardsOfflineBox(quarlo, "real_boards_offline_at_arm", 10000));
+  EXPECT_FALSE(Armed(quarlo));
+
+  // Back: the first shot.
+  ASSERT_EQ(quarlo.Chain().Say("up 1").rfind("ok", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(WaitForBoardBack(quarlo, 1, connections));
+  ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
+  ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
+
+  // Armed for the second, the board goes away: the window says so within seconds and no longer
+  // says armed.
+  ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
+  connections = quarlo.Chain().Count("boardsim.out", accepted);
+  ASSERT_EQ(quarlo.Chain().Say("down 1").rfind("ok", 0), 0u);
+  const auto lost = std::chrono::steady_clock::now();
+  ASSERT_NO_FATAL_FAILURE(ExpectBoardsOfflineBox(quarlo, "real_boards_lost_while_armed", 8000));
+  EXPECT_LT(std::chrono::steady_clock::now() - lost, std::chrono::seconds(8));
+
+  // Back again: the operator arms, and the shot is taken onto the kept stack.
+  ASSERT_EQ(quarlo.Chain().Say("up 1").rfind("ok", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(WaitForBoardBack(quarlo, 1, connections));
+  ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
+  ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F3"));
+  const std::string saved = quarlo.work + "/DAT_0001.sg2";
+  ASSERT_TRUE(quarlo.WaitForFile(saved, 10000)) << Windows(quarlo);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto record = ReadRecord(saved);
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(record->Traces->GetCount(), 28u);
+  EXPECT_EQ(record->Traces->Item(0)->StackCount, 2u) << "the shot before the loss and the one after";
+}
+
+TEST_F(RealProgram, KeysReachTheMainWindowFromStartUpAfterAClickAndAfterTheLastTab) {
+  RealQuarlo quarlo("real_keys");
+  StartAll(quarlo);
+
+  // Right after start-up: Ctrl+Space is the File popup, F11 is Help.
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+space"));
+  const unsigned long popup = quarlo.WaitForWindow("");
+  ASSERT_NE(popup, 0u) << "the File popup";
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "Escape"));
+  ASSERT_TRUE(quarlo.WaitForWindowGone(popup));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F11"));
+  const unsigned long manual = quarlo.WaitForWindow("Quarlo Manual");
+  ASSERT_NE(manual, 0u) << Windows(quarlo);
+  ASSERT_TRUE(quarlo.Close(manual));
+  ASSERT_TRUE(quarlo.WaitForWindowGone(manual));
+
+  // After a click in the empty main window: F2 opens the acquisition; in its view Ctrl+F1 is
+  // Keyboard help, not the toolkit's tooltips.
+  ASSERT_TRUE(quarlo.Click(quarlo.MainWindow(), 400, 300));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+F1"));
+  const unsigned long keyboard = quarlo.WaitForWindow("Keyboard help");
+  ASSERT_NE(keyboard, 0u) << Windows(quarlo);
+  ASSERT_TRUE(quarlo.Close(keyboard));
+  ASSERT_TRUE(quarlo.WaitForWindowGone(keyboard));
+
+  // The last tab closed (Ctrl+F4): F2 opens a new acquisition and F2 arms it.
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+F4"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(quarlo.Windows().size(), 1u) << "no question closing an empty acquisition: " << Windows(quarlo);
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "Escape"));
+  EXPECT_TRUE(Eventually([&] { return !Armed(quarlo); }, 10000));
+}
+
+TEST_F(RealProgram, F3InAnOpenedRecordsTabWritesNoAcquisitionRecord) {
+  RealQuarlo quarlo("real_save_target");
+  StartAll(quarlo);
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
+  ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F3"));
+  const std::string first = quarlo.work + "/DAT_0001.sg2";
+  ASSERT_TRUE(quarlo.WaitForFile(first, 10000)) << Windows(quarlo);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const std::string firstBytes = RealQuarlo::Read(first);
+
+  // The saved shot opened in a tab of its own (File > Open, its path typed).
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+o"));
+  const unsigned long open = quarlo.WaitForWindow("Open");
+  ASSERT_NE(open, 0u) << Windows(quarlo);
+  ASSERT_TRUE(quarlo.Keys(open, "ctrl+l"));
+  ASSERT_TRUE(quarlo.Type(first));
+  ASSERT_TRUE(quarlo.Keys(open, "Return"));
+  ASSERT_TRUE(quarlo.WaitForWindowGone(open)) << Windows(quarlo);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+
+  // F3 there saves that tab's record, never the acquisition's (DAT_0002, empty).
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F3"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  EXPECT_FALSE(std::filesystem::exists(quarlo.work + "/DAT_0002.sg2"));
+  EXPECT_EQ(RealQuarlo::Read(first), firstBytes);
+  EXPECT_EQ(quarlo.Windows().size(), 1u) << Windows(quarlo);
+}

@@ -1,0 +1,172 @@
+// A survey day with the built Quarlo program on the instrument (boardsim with two channel boards
+// and a trigger board, the noise-free truth of every shot dumped; primary; libkestrane.so),
+// driven only with keys from outside: F2 starts a roll-along of six traces rolling four channels
+// a record, three records are shot (F2, boardsim's "fire", saved after their one stack), then
+// File > New starts a standard record of six traces. Every stored trace must hold its own channel's shot, stand at
+// that channel's station and carry the source where it was shot.
+#include <gtest/gtest.h>
+
+#include <wx/fileconf.h>
+#include <wx/wfstream.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "acquisition/support/BoardTruth.h"
+#include "records/AcquisitionSetup.h"
+#include "records/CableLayout.h"
+#include "records/SEG2_File.h"
+#include "records/SeismicRecord.h"
+#include "support/RealQuarlo.h"
+
+namespace fs = std::filesystem;
+using quarlo_test::RealQuarlo;
+
+namespace {
+
+constexpr int kChannels = 28;  // the kit's instrument: 24 measurement and 4 reference channels
+constexpr int kLeadIn = 5000;  // frames each board records before the window
+constexpr int kSamples = 1000;
+constexpr int kActive = 6;
+constexpr int kStep = 4;
+
+// Fires once the program has armed the instrument: boardsim's shot number, 0 when it never armed
+// within `ms`.
+int FireWhenArmed(RealQuarlo& quarlo, int ms = 20000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    const std::string reply = quarlo.Chain().Say("fire");
+    int shot = 0;
+    if (std::sscanf(reply.c_str(), "ok shot %d", &shot) == 1) return shot;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return 0;
+}
+
+// The record file once it reads whole within `ms` (it may still be being written when it
+// appears); null otherwise.
+std::unique_ptr<SeismicRecord> ReadWhenWritten(const std::string& path, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (fs::exists(path)) {
+      auto record = std::make_unique<SeismicRecord>(nullptr, 0, false);
+      wxFFileInputStream in(path, "rb");
+      SEG2_File reader(&in, nullptr, false);
+      if (in.IsOk() && reader.Read(record.get()) == STATUS_OK && record->Traces->GetCount() == kActive) return record;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return nullptr;
+}
+
+// The six traces of `saved`: channels first..first + 5, each at its channel's station (2 m apart
+// from x = 0), the source at `source`, each holding shot `shot` of its own channel.
+void ExpectRecord(const SeismicRecord& saved, int first, double source, int shot, const fs::path& truth) {
+  ASSERT_EQ(saved.Traces->GetCount(), static_cast<unsigned>(kActive));
+  for (unsigned j = 0; j < static_cast<unsigned>(kActive); ++j) {
+    const Trace& t = *saved.Traces->Item(j);
+    const int channel = first + static_cast<int>(j);
+    EXPECT_EQ(t.MapItem.channel, channel) << j;
+    EXPECT_EQ(t.StackCount, 1u) << j;
+    EXPECT_EQ(t.Samples.size(), static_cast<size_t>(kSamples)) << j;
+    EXPECT_EQ(t.ReceiverLocation, Location(2.0 * (channel - 1), 0, 0)) << j;
+    EXPECT_EQ(t.SourceLocation, Location(source, 0, 0)) << j;
+  }
+  acq_test::ExpectTracesFitTheirChannels(saved, truth, {shot}, kLeadIn);
+}
+
+}  // namespace
+
+TEST(RealSurvey, ThreeRollAlongRecordsThenAStandardRecordEachHoldTheirOwnChannelsAndPositions) {
+  RealQuarlo quarlo("real_survey");
+  const fs::path truth = fs::path(quarlo.root) / "truth";
+  fs::create_directories(truth);
+  {
+    // The settings the operator left: records of 1000 samples at 1 ms, saved after one shot and
+    // armed again by the operator; a roll-along of six traces whose trace map is still where an
+    // earlier roll-along ended.
+    wxFileConfig settings("Quarlo", "", quarlo.inst + "/Quarlo.txt", "", wxCONFIG_USE_LOCAL_FILE);
+    settings.Write("/Settings/WorkingDir", wxString::FromUTF8(quarlo.work));
+    AcquisitionSetup setup;
+    setup.SampleInterval = 1000;
+    setup.NoOfSamples = kSamples;
+    setup.NoOfStacks = 1;
+    setup.StackingMode = STACK_AUTO;
+    setup.RearmMode = REARM_MANUAL;
+    setup.ChannelCalibratedDCRemoval = true;
+    setup.NoiseMonitorEnabled = 0;
+    setup.Save(&settings);
+    CableLayout layout(kChannels);
+    layout.MeasureMode = MEASURE_ROLL_ALONG;
+    layout.NrOfActiveTraces = kActive;
+    layout.RollAlongStep = kStep;
+    layout.TraceMap.resize(kActive);
+    for (int j = 0; j < kActive; ++j) layout.TraceMap[static_cast<size_t>(j)] = TraceMapItem(13 + j, 1, true, true);
+    for (unsigned k = 0; k < layout.Receivers.size(); ++k) layout.Receivers[k] = Location(2.0 * k, 0, 0);
+    layout.SourceLocation = Location(-1, 0, 0);
+    layout.SourceMoveup = Location(2.0 * kStep, 0, 0);
+    layout.Save(&settings);
+    // What the New dialog offers: a standard survey of six traces.
+    settings.Write("/NewAcquisitionSession/AcquistionMode", static_cast<long>(MEASURE_STANDARD));
+    settings.Write("/NewAcquisitionSession/NoOfTraces", static_cast<long>(kActive));
+    settings.Flush();
+  }
+  ASSERT_TRUE(quarlo.StartInstrument({"--boards", "std,std,trig:4", "--hum", "0", "--drift", "0", "--max-record",
+                                      "0.2", "--dump-truth", truth.string()},
+                                     3))
+      << quarlo.Error();
+  ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
+  const unsigned long main = quarlo.MainWindow();
+
+  // Every key typed so far has been handled once the About box (Shift+F1) shows: a new window's
+  // start-up, which arms the instrument for a moment, is over.
+  const auto handled = [&] {
+    ASSERT_TRUE(quarlo.Keys(main, "shift+F1"));
+    const unsigned long about = quarlo.WaitForWindow("About");
+    ASSERT_NE(about, 0u) << quarlo.Output();
+    ASSERT_TRUE(quarlo.Keys(about, "Return"));
+    ASSERT_TRUE(quarlo.WaitForWindowGone(about));
+  };
+  // F2: a new acquisition of the layout's survey type, without the dialog.
+  ASSERT_TRUE(quarlo.Keys(main, "F2"));
+  handled();
+  int record = 1;
+  const auto shootAndSave = [&](int* shot) -> std::unique_ptr<SeismicRecord> {
+    EXPECT_TRUE(quarlo.Keys(main, "F2"));
+    *shot = FireWhenArmed(quarlo);
+    EXPECT_GT(*shot, 0) << quarlo.Output();
+    if (*shot == 0) return nullptr;
+    char name[32];
+    std::snprintf(name, sizeof name, "/DAT_%04d.sg2", record++);
+    auto saved = ReadWhenWritten(quarlo.work + name, 20000);
+    EXPECT_TRUE(saved) << name << "\n" << quarlo.Output();
+    return saved;
+  };
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r + 1);
+    int shot = 0;
+    const auto saved = shootAndSave(&shot);
+    ASSERT_TRUE(saved);
+    ExpectRecord(*saved, 1 + kStep * r, -1.0 + 2.0 * kStep * r, shot, truth);
+  }
+
+  // File > New (Ctrl+N): the dialog offers the standard survey of six traces; OK.
+  ASSERT_TRUE(quarlo.Keys(main, "ctrl+n"));
+  const unsigned long dialog = quarlo.WaitForWindow("Select Acquisition Mode");
+  ASSERT_NE(dialog, 0u) << quarlo.Output();
+  ASSERT_TRUE(quarlo.Keys(dialog, "Tab Tab Return"));
+  ASSERT_TRUE(quarlo.WaitForWindowGone(dialog));
+  handled();
+  int shot = 0;
+  const auto saved = shootAndSave(&shot);
+  ASSERT_TRUE(saved);
+  ExpectRecord(*saved, 1, -1.0 + 2.0 * kStep * 3, shot, truth);
+
+  ASSERT_TRUE(quarlo.Close(main));
+  EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();
+}

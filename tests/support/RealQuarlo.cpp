@@ -1,0 +1,314 @@
+// The built Quarlo program driven from outside: folders, environment, the instrument's processes,
+// XTEST input through xdotool and what the X server knows of the program's windows.
+#include "support/RealQuarlo.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace quarlo_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FreshDir(const std::string& name) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quarlo-" + name + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) return "/tmp/quarlo-" + name;
+  return pattern;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  // A new file renamed into place: a reader never sees half of it.
+  const std::string next = path + ".new";
+  {
+    std::ofstream out(next, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+  fs::rename(next, path);
+}
+
+template <typename Pred>
+bool Until(Pred done, int timeoutMs, int stepMs = 50) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+  }
+  return done();
+}
+
+// The PRIMARY selection as UTF-8 text, read through a window of our own; "" when nobody owns it.
+std::string PrimarySelection(int timeoutMs) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return {};
+  const Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const Atom target = XInternAtom(display, "QUARLO_TEST_SELECTION", False);
+  std::string text;
+  if (XGetSelectionOwner(display, XA_PRIMARY) != None) {
+    XConvertSelection(display, XA_PRIMARY, utf8, target, own, CurrentTime);
+    XFlush(display);
+    XEvent event;
+    const bool answered = Until(
+        [&] { return XCheckTypedWindowEvent(display, own, SelectionNotify, &event) == True; },
+        timeoutMs, 10);
+    if (answered && event.xselection.property != None) {
+      Atom type;
+      int format;
+      unsigned long items, after;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display, own, target, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                             &items, &after, &data) == Success &&
+          data) {
+        text.assign(reinterpret_cast<char*>(data), items * (format / 8));
+        XFree(data);
+      }
+    }
+  }
+  XDestroyWindow(display, own);
+  XCloseDisplay(display);
+  return text;
+}
+
+// Leaves the PRIMARY selection without owner: a window of ours takes it and goes.
+void DropPrimarySelection() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  const Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(display, XA_PRIMARY, own, CurrentTime);
+  XDestroyWindow(display, own);
+  XCloseDisplay(display);
+}
+
+}  // namespace
+
+const char* const RealQuarlo::kTitle = "IVAK Quarlo Version";
+const char* const RealQuarlo::kHealthyBattery = "word.16.09=12450\nword.12.13=0x8001\nword.12.66=13200\n";
+const char* const RealQuarlo::kLowBattery = "word.16.09=9000\nword.12.13=1\nword.12.66=0\n";
+
+std::string ShellOutput(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    pclose(pipe);
+  }
+  return output;
+}
+
+RealQuarlo::RealQuarlo(const std::string& name) : root(FreshDir(name)) {
+  inst = root + "/inst";
+  home = root + "/home";
+  work = root + "/work";
+  chainDir = root + "/chain";
+  for (const std::string& dir : {inst + "/icons", home + "/.config", home + "/.cache",
+                                 home + "/.local/share", work, chainDir}) {
+    fs::create_directories(dir);
+  }
+  fs::copy_file(std::string(QUARLO_SOURCE_DIR) + "/icons/quarlo.ico", inst + "/icons/quarlo.ico");
+  fs::copy(std::string(QUARLO_SOURCE_DIR) + "/help", inst + "/help", fs::copy_options::recursive);
+  SetBattery(kHealthyBattery);
+  env = {{"QUARLO_PATH", inst},
+         {"HOME", home},
+         {"XDG_CONFIG_HOME", home + "/.config"},
+         {"XDG_CACHE_HOME", home + "/.cache"},
+         {"XDG_DATA_HOME", home + "/.local/share"},
+         {"QUARLO_REGISTRY_USER", root + "/registry-user.ini"},
+         {"QUARLO_REGISTRY_MACHINE", root + "/registry-machine.ini"},
+         {"QUARLO_POWER_LOG", root + "/power.log"},
+         {"GDK_BACKEND", "x11"},
+         {"NO_AT_BRIDGE", "1"},
+         {"GTK_A11Y", "none"}};
+}
+
+RealQuarlo::~RealQuarlo() {
+  program_.reset();  // killed if still running
+  chain_.reset();
+}
+
+void RealQuarlo::WriteMachineRegistry(int channels) {
+  WriteFile(root + "/registry-machine.ini",
+            "[Config]\nInstrumentType=Kestrane Pro\nSerialNumber=SIM-0001\nNumberOfChannels=" +
+                std::to_string(channels) + "\nFullScreenModeEnable=0\n");
+}
+
+void RealQuarlo::WriteSettings(const std::string& text) { WriteFile(inst + "/Quarlo.txt", text); }
+
+void RealQuarlo::SetBattery(const std::string& state) { WriteFile(root + "/susi.state", state); }
+
+bool RealQuarlo::StartInstrument(const std::vector<std::string>& boardsimArgs, int boards) {
+  // primary finds the battery double by its library name and reads the state file named here.
+  const char* oldPath = std::getenv("LD_LIBRARY_PATH");
+  const std::string path =
+      std::string(QUARLO_SUSI_DIR) + (oldPath && *oldPath ? ":" + std::string(oldPath) : "");
+  const std::string previousPath = oldPath ? oldPath : "";
+  setenv("LD_LIBRARY_PATH", path.c_str(), 1);
+  setenv("SUSI_FAKE_STATE", (root + "/susi.state").c_str(), 1);
+  chain_ = std::make_unique<acq_test::InstrumentChain>(chainDir, boards, boardsimArgs);
+  const bool started = chain_->Start(QUARLO_BOARDSIM_BIN, QUARLO_PRIMARY_BIN, &error_);
+  if (oldPath) {
+    setenv("LD_LIBRARY_PATH", previousPath.c_str(), 1);
+  } else {
+    unsetenv("LD_LIBRARY_PATH");
+  }
+  if (!started) return false;
+  if (!chain_->WaitForBoardsRunning(boards)) {
+    error_ = "the boards did not start:\n" + chain_->Output("boardsim.out") + "\n" +
+             chain_->Output("primary.out");
+    return false;
+  }
+  return true;
+}
+
+bool RealQuarlo::Start(const std::vector<std::string>& args, int timeoutMs) {
+  if (!fs::exists(root + "/registry-machine.ini")) WriteMachineRegistry(28);
+  std::vector<std::string> argv{QUARLO_PROGRAM};
+  argv.insert(argv.end(), args.begin(), args.end());
+  program_ = std::make_unique<ChildProcess>(argv, work, env, root + "/quarlo.out");
+  mainWindow_ = 0;
+  Until(
+      [&] {
+        for (unsigned long window : Windows()) {
+          if (Title(window).find(kTitle) != std::string::npos) mainWindow_ = window;
+        }
+        return mainWindow_ != 0 || !program_->Running();
+      },
+      timeoutMs);
+  if (mainWindow_ == 0) {
+    error_ = "the main window did not show:\n" + Output();
+    return false;
+  }
+  return true;
+}
+
+pid_t RealQuarlo::Pid() const { return program_ ? program_->Pid() : -1; }
+
+bool RealQuarlo::Running() { return program_ && program_->Running(); }
+
+std::optional<int> RealQuarlo::Wait(int ms) {
+  if (!program_) return std::nullopt;
+  return program_->Wait(ms);
+}
+
+bool RealQuarlo::Close(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return sent != 0;
+}
+
+bool RealQuarlo::Keys(unsigned long window, const std::string& keys, int delayMs) {
+  const std::string id = std::to_string(window);
+  // The program takes a moment to see the focus arrive (a loaded machine): as an operator, the
+  // keys follow a little after the window was given the focus.
+  return std::system(("xdotool windowfocus --sync " + id + " sleep 0.3 key --clearmodifiers --delay " +
+                      std::to_string(delayMs) + " " + keys + " >/dev/null 2>&1")
+                         .c_str()) == 0;
+}
+
+bool RealQuarlo::Type(const std::string& text, int delayMs) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
+  return std::system(("xdotool type --delay " + std::to_string(delayMs) + " " + quoted +
+                      " >/dev/null 2>&1")
+                         .c_str()) == 0;
+}
+
+bool RealQuarlo::Click(unsigned long window, int x, int y, int button) {
+  return std::system(("xdotool mousemove --sync --window " + std::to_string(window) + " " +
+                      std::to_string(x) + " " + std::to_string(y) + " click " +
+                      std::to_string(button) + " >/dev/null 2>&1")
+                         .c_str()) == 0;
+}
+
+std::vector<unsigned long> RealQuarlo::Windows() const {
+  std::vector<unsigned long> windows;
+  if (Pid() <= 0) return windows;
+  std::istringstream lines(
+      ShellOutput("xdotool search --onlyvisible --pid " + std::to_string(Pid()) + " 2>/dev/null"));
+  for (unsigned long window; lines >> window;) windows.push_back(window);
+  return windows;
+}
+
+std::string RealQuarlo::Title(unsigned long window) const {
+  std::string title = ShellOutput("xdotool getwindowname " + std::to_string(window) + " 2>/dev/null");
+  while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
+  return title;
+}
+
+unsigned long RealQuarlo::WaitForWindow(const std::string& title, int timeoutMs) const {
+  unsigned long found = 0;
+  Until(
+      [&] {
+        for (unsigned long window : Windows()) {
+          if (window != mainWindow_ && Title(window).find(title) != std::string::npos) {
+            found = window;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeoutMs);
+  return found;
+}
+
+bool RealQuarlo::WaitForWindowGone(unsigned long window, int timeoutMs) const {
+  return Until(
+      [&] {
+        for (unsigned long shown : Windows()) {
+          if (shown == window) return false;
+        }
+        return true;
+      },
+      timeoutMs);
+}
+
+std::string RealQuarlo::DialogText(unsigned long window) {
+  // The box's message is selectable text before its buttons: Shift+Tab moves the focus back from
+  // the default button, over the other buttons, onto it, which selects it all (the PRIMARY
+  // selection); as many Tabs move the focus back to where it was.
+  std::string text;
+  DropPrimarySelection();
+  int steps = 0;
+  while (text.empty() && steps < 4) {
+    Keys(window, "shift+Tab");
+    ++steps;
+    Until([&] { return !(text = PrimarySelection(500)).empty(); }, 1000, 100);
+  }
+  for (int i = 0; i < steps; ++i) Keys(window, "Tab");
+  return text;
+}
+
+bool RealQuarlo::WaitForFile(const std::string& path, int timeoutMs) {
+  return Until([&] { return fs::exists(path); }, timeoutMs);
+}
+
+std::string RealQuarlo::Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace quarlo_test
