@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <system_error>
 #include <thread>
 
 #include "display/CheckedViewOptions.h"
@@ -377,16 +379,41 @@ void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
     for (unsigned i = 0; i < count; ++i) scaleOne(i, work_);
     return;
   }
+  // A helper's failure (no memory) is handed back to the caller once all have finished.
   std::vector<Work> works(threads - 1);
+  std::vector<std::exception_ptr> failures(threads - 1);
   std::vector<std::thread> helpers;
   helpers.reserve(threads - 1);
+  // Shares no thread could be started for are the caller's.
+  unsigned own = 1;
   for (unsigned t = 1; t < threads; ++t) {
-    helpers.emplace_back([&, t] {
-      for (unsigned i = t; i < count; i += threads) scaleOne(i, works[t - 1]);
-    });
+    try {
+      helpers.emplace_back([&, t] {
+        try {
+          for (unsigned i = t; i < count; i += threads) scaleOne(i, works[t - 1]);
+        } catch (...) {
+          failures[t - 1] = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      own = threads - t + 1;
+      break;
+    }
   }
-  for (unsigned i = 0; i < count; i += threads) scaleOne(i, work_);
+  std::exception_ptr failure;
+  try {
+    for (unsigned i = 0; i < count; i += threads) scaleOne(i, work_);
+    for (unsigned t = threads - own + 1; t < threads; ++t) {
+      for (unsigned i = t; i < count; i += threads) scaleOne(i, work_);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
   for (std::thread& helper : helpers) helper.join();
+  for (const std::exception_ptr& f : failures) {
+    if (!failure) failure = f;
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TraceScaler::ScaleTrace(Trace* trace, PixelVector& pixels, double globalPeak) {
