@@ -1,5 +1,6 @@
 // Rescaling a full record (60 traces of 480000 samples) in each scaling mode at time
-// compression 1 and 8, against one plain pass over the same samples measured in the same run:
+// compression 1 and 8, against one plain pass over the same samples measured in the same run,
+// shared out among as many threads as the scaler takes (every n-th trace each):
 // each repeat times the reference and the rescale back to back (the order alternating), and the
 // median of the per-pair ratios is printed with its spread. Goals: at most 4x the plain pass in
 // Normalize, Enhanced and AGC at D = 1; Hyperbolic at most 1.5x one asinh per sample; the
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchTiming.h"
@@ -68,32 +70,45 @@ int main() {
   ViewContext context;
   TraceScaler scaler(&options, &context);
   ScaledTraces scaled;
-  // The reference's own output vectors, as long as the traces.
-  std::vector<std::vector<std::int32_t>> plainOut(kTraces, std::vector<std::int32_t>(kSamples));
-
-  // One plain pass: every sample read once, one multiply, one int written.
-  auto plainPass = [&] {
-    for (int t = 0; t < kTraces; ++t) {
-      const double* x = record->Item(t)->Samples.data();
-      std::int32_t* out = plainOut[t].data();
-      for (int k = 0; k < kSamples; ++k) out[k] = static_cast<std::int32_t>(x[k] * 0.001);
+  // The reference's own output vectors, as long as the traces, of the view's 16-bit values.
+  std::vector<std::vector<std::int16_t>> plainOut(kTraces, std::vector<std::int16_t>(kSamples));
+  // The scaler's share-out: one thread per core, at most 8.
+  const unsigned threads = std::min(std::max(std::thread::hardware_concurrency(), 1u), 8u);
+  auto shared = [&](auto pass) {
+    std::vector<std::thread> helpers;
+    for (unsigned h = 1; h < threads; ++h) {
+      helpers.emplace_back([&, h] {
+        for (int t = static_cast<int>(h); t < kTraces; t += static_cast<int>(threads)) pass(t);
+      });
     }
+    for (int t = 0; t < kTraces; t += static_cast<int>(threads)) pass(t);
+    for (std::thread& helper : helpers) helper.join();
     g_sink = plainOut[kTraces - 1][kSamples / 2];
+  };
+
+  // One plain pass: every sample read once, one multiply, one short written.
+  auto plainPass = [&] {
+    shared([&](int t) {
+      const double* x = record->Item(t)->Samples.data();
+      std::int16_t* out = plainOut[t].data();
+      for (int k = 0; k < kSamples; ++k) out[k] = static_cast<std::int16_t>(x[k] * 0.001);
+    });
   };
   // One asinh per sample, the floor of the Hyperbolic mode.
   auto asinhPass = [&] {
-    for (int t = 0; t < kTraces; ++t) {
+    shared([&](int t) {
       const double* x = record->Item(t)->Samples.data();
-      std::int32_t* out = plainOut[t].data();
+      std::int16_t* out = plainOut[t].data();
       for (int k = 0; k < kSamples; ++k) {
-        out[k] = static_cast<std::int32_t>(std::asinh(x[k] * 0.001) * 3.0);
+        out[k] = static_cast<std::int16_t>(std::asinh(x[k] * 0.001) * 3.0);
       }
-    }
-    g_sink = plainOut[kTraces - 1][kSamples / 2];
+    });
   };
 
   std::printf("rescale of %d traces x %d samples, %d interleaved pairs per case\n", kTraces,
               kSamples, kRepeats);
+  std::printf("reference: one plain pass over the same samples on %u threads, one short written "
+              "per sample\n", threads);
   std::printf("%-11s %2s %12s %12s %9s %17s %s\n", "mode", "D", "rescale ms", "reference ms",
               "ratio", "spread", "goal");
   const Mode modes[] = {{1, "Normalize"}, {0, "Enhanced"}, {2, "AGC"}, {3, "Hyperbolic"}};

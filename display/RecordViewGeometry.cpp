@@ -131,9 +131,12 @@ wxString RecordViewGeometry::Readout(int cursorRow, int scroll, const Trace* cur
   return "Record view: " + time + " " + value;
 }
 
-DrawList RecordTraceLines(const PixelVector& p, int first, int last, int style, bool hasData) {
+namespace {
+
+// The lines of one trace of n rows, p(k) its deflection at row k.
+template <class Deflection>
+DrawList TraceLines(int n, const Deflection& p, int first, int last, int style, bool hasData) {
   DrawList lines;
-  const int n = static_cast<int>(p.size());
   if (last < 0 || last > n - 1) last = n - 1;
   first = std::max(first, 0);
   if (first > last) return lines;
@@ -141,38 +144,57 @@ DrawList RecordTraceLines(const PixelVector& p, int first, int last, int style, 
     lines.Line(0, first, 0, last, LineStyle::Dotted);
     return lines;
   }
-  lines.Point(p[first], first);
+  lines.Point(p(first), first);
   switch (style) {
     case 0:  // VAR+: positive lobes filled
-      if (p[first] > 0) lines.Line(0, first, p[first], first);
+      if (p(first) > 0) lines.Line(0, first, p(first), first);
       for (int k = first + 1; k < last; ++k) {
-        if (p[k - 1] > 0 && p[k] > 0) {
-          lines.Line(-1, k, p[k], k);
+        if (p(k - 1) > 0 && p(k) > 0) {
+          lines.Line(-1, k, p(k), k);
         } else {
-          lines.Line(p[k - 1], k - 1, p[k], k);
+          lines.Line(p(k - 1), k - 1, p(k), k);
         }
       }
       break;
     case 1:  // VAR-: negative lobes filled
-      if (p[first] < 0) lines.Line(0, first, p[first], first);
+      if (p(first) < 0) lines.Line(0, first, p(first), first);
       for (int k = first + 1; k < last; ++k) {
-        if (p[k - 1] < 0 && p[k] < 0) {
-          lines.Line(p[k], k, 1, k);
+        if (p(k - 1) < 0 && p(k) < 0) {
+          lines.Line(p(k), k, 1, k);
         } else {
-          lines.Line(p[k - 1], k - 1, p[k], k);
+          lines.Line(p(k - 1), k - 1, p(k), k);
         }
       }
       break;
     case 2:  // Wiggle
-      for (int k = first + 1; k < last; ++k) lines.Line(p[k - 1], k - 1, p[k], k);
+      for (int k = first + 1; k < last; ++k) lines.Line(p(k - 1), k - 1, p(k), k);
       break;
     case 3:  // Dotted
-      for (int k = first + 1; k < last; ++k) lines.Point(p[k], k);
+      for (int k = first + 1; k < last; ++k) lines.Point(p(k), k);
       break;
     default:
       break;
   }
   return lines;
+}
+
+}  // namespace
+
+DrawList RecordTraceLines(const PixelVector& p, int first, int last, int style, bool hasData) {
+  return TraceLines(
+      static_cast<int>(p.size()), [&p](int k) { return p[static_cast<std::size_t>(k)]; }, first,
+      last, style, hasData);
+}
+
+DrawList RecordTraceLines(const ScaledTrace& p, int first, int last, int style, bool hasData) {
+  const int n = static_cast<int>(p.size());
+  const std::int16_t* narrow = p.data();
+  if (narrow != nullptr && p.AllNarrow()) {
+    return TraceLines(
+        n, [narrow](int k) { return static_cast<int>(narrow[k]); }, first, last, style, hasData);
+  }
+  return TraceLines(
+      n, [&p](int k) { return p[static_cast<std::size_t>(k)]; }, first, last, style, hasData);
 }
 
 bool RecordViewPagingAllowed(bool projectRecord, bool acquisitionWindowFound,

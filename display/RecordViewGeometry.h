@@ -109,6 +109,7 @@ class RecordViewGeometry {
 // 1 VAR- (negative lobes filled to x = +1), 2 Wiggle (segments), 3 Dotted (points); any other
 // style only the first point. Nothing when no row is left.
 DrawList RecordTraceLines(const PixelVector& pixels, int first, int last, int style, bool hasData);
+DrawList RecordTraceLines(const ScaledTrace& pixels, int first, int last, int style, bool hasData);
 
 // What Home, End, Left and Right did to the current trace.
 struct TraceKeyResult {

@@ -1,34 +1,117 @@
-// The scaled picture of a whole record: one vector of pixel deflections per trace, in record
-// order. A display keeps one and refills it on every rescale; the vectors and their memory are
-// reused from one rescale to the next.
+// The scaled picture of a whole record: the pixel deflections of every trace, in record order.
+// A display keeps one and refills it on every rescale; the storage is reused from one rescale to
+// the next.
+//
+// A deflection is a pixel offset from the trace's zero line, so 16 bits hold every one a window
+// can show; the rare deflection outside -32767 .. 32767 (a clip limit beyond the 16-bit range)
+// is kept whole beside the short ones, so that every value reads back exactly as it was scaled.
+// A trace without data keeps its row count and no values: all its deflections read 0.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 using PixelVector = std::vector<std::int32_t>;
+
+class ScaledTrace {
+ public:
+  // The short value that stands for a deflection kept whole.
+  static constexpr std::int16_t kWide = INT16_MIN;
+
+  // The number of rows (deflections) of the trace.
+  std::size_t size() const { return rows_; }
+  bool empty() const { return rows_ == 0; }
+  // The deflection of row k (k < size()).
+  int operator[](std::size_t k) const {
+    if (narrow_.empty()) return 0;
+    const std::int16_t v = narrow_[k];
+    return v != kWide ? v : WideAt(k);
+  }
+  // True when no deflection is kept whole: data() then holds every one of them.
+  bool AllNarrow() const { return wide_.empty(); }
+  // The short deflections, or null when the trace holds no values (all read 0).
+  const std::int16_t* data() const { return narrow_.empty() ? nullptr : narrow_.data(); }
+
+  // `rows` deflections, all 0, and no memory for them.
+  void SetBlank(std::size_t rows) {
+    rows_ = rows;
+    std::vector<std::int16_t>().swap(narrow_);
+    std::vector<std::pair<std::uint32_t, std::int32_t>>().swap(wide_);
+  }
+  // The deflections p[0 .. rows-1], reusing the memory held.
+  void Assign(const std::int32_t* p, std::size_t rows) {
+    rows_ = rows;
+    wide_.clear();
+    if (rows == 0) {
+      narrow_.clear();
+      return;
+    }
+    narrow_.resize(rows);
+    std::int16_t* out = narrow_.data();
+    bool wide = false;
+    for (std::size_t k = 0; k < rows; ++k) {
+      const std::int32_t v = p[k];
+      wide |= v < -INT16_MAX || v > INT16_MAX;
+      out[k] = static_cast<std::int16_t>(v);
+    }
+    if (!wide) return;
+    for (std::size_t k = 0; k < rows; ++k) {
+      if (p[k] < -INT16_MAX || p[k] > INT16_MAX) {
+        out[k] = kWide;
+        wide_.emplace_back(static_cast<std::uint32_t>(k), p[k]);
+      }
+    }
+  }
+  // The deflections as `fill` leaves the short vector it is given (its memory reused): every
+  // value it writes must lie within -32767 .. 32767.
+  template <class Fill>
+  void FillNarrow(Fill&& fill) {
+    wide_.clear();
+    fill(narrow_);
+    rows_ = narrow_.size();
+  }
+  // Every deflection as a plain int.
+  PixelVector ToPixels() const {
+    PixelVector p(rows_);
+    for (std::size_t k = 0; k < rows_; ++k) p[k] = (*this)[k];
+    return p;
+  }
+
+ private:
+  int WideAt(std::size_t k) const {
+    const auto it = std::lower_bound(
+        wide_.begin(), wide_.end(), k,
+        [](const std::pair<std::uint32_t, std::int32_t>& w, std::size_t i) { return w.first < i; });
+    return it != wide_.end() && it->first == k ? it->second : 0;
+  }
+
+  std::size_t rows_ = 0;
+  std::vector<std::int16_t> narrow_;
+  // Row and value of every deflection outside the short range, by row.
+  std::vector<std::pair<std::uint32_t, std::int32_t>> wide_;
+};
 
 class ScaledTraces {
  public:
   ScaledTraces() = default;
   virtual ~ScaledTraces() { Clear(); }
 
-  // Frees every pixel vector and empties the list.
-  void Clear() { vectors_.clear(); }
-  // Keeps exactly `count` pixel vectors: the ones already there stay (with their memory),
-  // missing ones are added empty, surplus ones freed.
-  void Resize(std::size_t count) { vectors_.resize(count); }
+  // Frees every trace's deflections and empties the list.
+  void Clear() { traces_.clear(); }
+  // Keeps exactly `count` traces: the ones already there stay (with their memory), missing ones
+  // are added empty, surplus ones freed.
+  void Resize(std::size_t count) { traces_.resize(count); }
 
-  std::size_t size() const { return vectors_.size(); }
-  bool empty() const { return vectors_.empty(); }
-  PixelVector& operator[](std::size_t i) { return vectors_[i]; }
-  const PixelVector& operator[](std::size_t i) const { return vectors_[i]; }
-  // The pixel vector of a trace index, or null past the end.
-  const PixelVector* Item(std::size_t i) const {
-    return i < vectors_.size() ? &vectors_[i] : nullptr;
-  }
+  std::size_t size() const { return traces_.size(); }
+  bool empty() const { return traces_.empty(); }
+  ScaledTrace& operator[](std::size_t i) { return traces_[i]; }
+  const ScaledTrace& operator[](std::size_t i) const { return traces_[i]; }
+  // The deflections of a trace index, or null past the end.
+  const ScaledTrace* Item(std::size_t i) const { return i < traces_.size() ? &traces_[i] : nullptr; }
 
  private:
-  std::vector<PixelVector> vectors_;
+  std::vector<ScaledTrace> traces_;
 };

@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "display/CheckedViewOptions.h"
 #include "display/DisplayMath.h"
@@ -23,6 +26,10 @@
 using display::FiniteOrZero;
 
 namespace {
+
+// The least samples worth a thread of their own, and the most threads a rescale takes.
+constexpr std::size_t kSamplesPerThread = 1 << 20;
+constexpr std::size_t kMaxThreads = 8;
 
 constexpr int kEnhanced = 0;
 constexpr int kNormalize = 1;
@@ -75,11 +82,13 @@ inline std::int32_t Deflection(double v, double limit) {
   return static_cast<std::int32_t>(v);
 }
 
-inline void StoreDeflections2(Double2 v, Double2 limit, std::int32_t* out) {
+template <class T>
+inline void StoreDeflections2(Double2 v, Double2 limit, T* out) {
   v = v > limit ? limit : v;
   v = v < -limit ? -limit : v;
   const Int2 p = __builtin_convertvector(v, Int2);
-  std::memcpy(out, &p, sizeof p);
+  out[0] = static_cast<T>(p[0]);
+  out[1] = static_cast<T>(p[1]);
 }
 
 // Mean and extremes of a trace, NaN and infinite samples counted as 0; an empty trace gives 0
@@ -178,7 +187,8 @@ struct RowSpan {
   std::size_t kEnd = 0;
 };
 
-bool PrepareRows(PixelVector& pixels, std::size_t count, std::size_t m, std::int64_t offset,
+template <class Pixels>
+bool PrepareRows(Pixels& pixels, std::size_t count, std::size_t m, std::int64_t offset,
                  RowSpan* span) {
   pixels.resize(count);
   const std::int64_t begin = std::max<std::int64_t>(0, -offset);
@@ -198,10 +208,11 @@ bool PrepareRows(PixelVector& pixels, std::size_t count, std::size_t m, std::int
 
 // p(k) = clip(gain x (v(kD) - mean)) for the rows of the span, v the values as the display
 // counts them (NaN and infinities as 0): the deflections of Enhanced and Normalize.
+template <class Pixels>
 void WriteLinear(const std::vector<double>& values, int d, const RowSpan& span, double mean,
-                 double gain, double limit, PixelVector& pixels) {
+                 double gain, double limit, Pixels& pixels) {
   const double* v = values.data();
-  std::int32_t* out = pixels.data() + span.offset;
+  auto* out = pixels.data() + span.offset;
   const Double2 mean2 = Splat2(mean), gain2 = Splat2(gain), limit2 = Splat2(limit);
   std::size_t k = span.kBegin;
   if (d == 1) {
@@ -219,10 +230,11 @@ void WriteLinear(const std::vector<double>& values, int d, const RowSpan& span, 
 
 // p(k) = clip(gain x q(k)) for the rows of the span: the AGC deflections from their levels,
 // which are finite by construction.
+template <class Pixels>
 void WriteLevels(const std::vector<double>& levels, const RowSpan& span, double gain, double limit,
-                 PixelVector& pixels) {
+                 Pixels& pixels) {
   const double* q = levels.data();
-  std::int32_t* out = pixels.data() + span.offset;
+  auto* out = pixels.data() + span.offset;
   const Double2 gain2 = Splat2(gain), limit2 = Splat2(limit);
   std::size_t k = span.kBegin;
   for (; k + 2 <= span.kEnd; k += 2) StoreDeflections2(gain2 * Load2(q + k), limit2, out + k);
@@ -332,10 +344,76 @@ void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
   const double globalPeak = (o.Mode == kNormalize && o.GlobalScaling)
                                 ? GlobalPeak(traces, o.RemoveDCOffset)
                                 : 0.0;
-  scaled->Resize(traces->GetCount());
-  for (unsigned i = 0; i < traces->GetCount(); ++i) {
-    ScaleWith(o, *traces->Item(i), (*scaled)[i], globalPeak);
+  const unsigned count = traces->GetCount();
+  scaled->Resize(count);
+  const std::size_t rows = static_cast<std::size_t>(std::max(context_->sampleCount, 0));
+  // Every deflection is clipped to the clip limit (Hyperbolic to the amplitude, which is no
+  // more): within 16 bits the scaler writes the short values straight away.
+  const double amplitude = std::max(context_->amplitude, 0);
+  const bool narrow = static_cast<double>(o.Clipping) * amplitude <= INT16_MAX;
+  auto scaleOne = [&](unsigned i, Work& work) {
+    const Trace& trace = *traces->Item(i);
+    if (trace.StackCount == 0) {
+      (*scaled)[i].SetBlank(rows);
+      return;
+    }
+    if (narrow) {
+      (*scaled)[i].FillNarrow(
+          [&](std::vector<std::int16_t>& pixels) { ScaleWith(o, trace, pixels, globalPeak, work); });
+    } else {
+      ScaleWith(o, trace, work.pixels, globalPeak, work);
+      (*scaled)[i].Assign(work.pixels.data(), work.pixels.size());
+    }
+  };
+
+  // Threads pay off from about a million samples; each takes every n-th trace, so that traces
+  // of unequal length share out evenly.
+  std::size_t samples = 0;
+  for (unsigned i = 0; i < count; ++i) samples += traces->Item(i)->Samples.size();
+  const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+  const unsigned threads = samples < kSamplesPerThread
+                               ? 1u
+                               : static_cast<unsigned>(std::min<std::size_t>(
+                                     {cores, kMaxThreads, count, samples / kSamplesPerThread}));
+  if (threads <= 1) {
+    for (unsigned i = 0; i < count; ++i) scaleOne(i, work_);
+    return;
   }
+  // A helper's failure (no memory) is handed back to the caller once all have finished.
+  std::vector<Work> works(threads - 1);
+  std::vector<std::exception_ptr> failures(threads - 1);
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads - 1);
+  // Shares no thread could be started for are the caller's.
+  unsigned own = 1;
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back([&, t] {
+        try {
+          for (unsigned i = t; i < count; i += threads) scaleOne(i, works[t - 1]);
+        } catch (...) {
+          failures[t - 1] = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      own = threads - t + 1;
+      break;
+    }
+  }
+  std::exception_ptr failure;
+  try {
+    for (unsigned i = 0; i < count; i += threads) scaleOne(i, work_);
+    for (unsigned t = threads - own + 1; t < threads; ++t) {
+      for (unsigned i = t; i < count; i += threads) scaleOne(i, work_);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (std::thread& helper : helpers) helper.join();
+  for (const std::exception_ptr& f : failures) {
+    if (!failure) failure = f;
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TraceScaler::ScaleTrace(Trace* trace, PixelVector& pixels, double globalPeak) {
@@ -343,11 +421,12 @@ void TraceScaler::ScaleTrace(Trace* trace, PixelVector& pixels, double globalPea
     pixels.clear();
     return;
   }
-  ScaleWith(CheckedViewOptions::Of(*options_), *trace, pixels, globalPeak);
+  ScaleWith(CheckedViewOptions::Of(*options_), *trace, pixels, globalPeak, work_);
 }
 
-void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, PixelVector& pixels,
-                            double globalPeak) {
+template <class Pixels>
+void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pixels& pixels,
+                            double globalPeak, Work& work) const {
   const ViewContext& c = *context_;
   const std::size_t count = static_cast<std::size_t>(std::max(c.sampleCount, 0));
   if (trace.StackCount == 0) {
@@ -368,7 +447,7 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
   const double amplitude = std::max(c.amplitude, 0);
   const double limit =
       std::min(static_cast<double>(o.Clipping) * amplitude, static_cast<double>(INT32_MAX));
-  std::int32_t* out = pixels.data() + span.offset;
+  auto* out = pixels.data() + span.offset;
   auto zeros = [&] { std::fill(out + span.kBegin, out + span.kEnd, 0); };
 
   switch (o.Mode) {
@@ -397,8 +476,8 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
       const double* values = x.data();
       double mean = o.RemoveDCOffset ? stats.mean : 0.0;
       if (d != 1 || !stats.finite) {
-        DecimatedValues(x, d, mean, values_);
-        values = values_.data();
+        DecimatedValues(x, d, mean, work.values);
+        values = work.values.data();
         mean = 0.0;
       }
       // Window in decimated samples, at most half the trace.
@@ -410,16 +489,16 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
       std::int64_t h = window / 2;
       const std::int64_t rows = static_cast<std::int64_t>(m);
       if (2 * h + 1 > rows) h = (rows - 1) / 2;
-      const double largest = AgcLevels(values, mean, rows, h, kAgcTargetLevel, gains_);
+      const double largest = AgcLevels(values, mean, rows, h, kAgcTargetLevel, work.gains);
       if (!(largest > 0.0)) return zeros();
       const double f = FiniteGain(o.ScaleFactor * amplitude / largest);
-      WriteLevels(gains_, span, f, limit, pixels);
+      WriteLevels(work.gains, span, f, limit, pixels);
       return;
     }
     case kHyperbolic: {
       const SampleStats stats = Statistics(x, o.RemoveDCOffset, false);
-      DecimatedValues(x, d, stats.mean, values_);
-      const double* y = values_.data();
+      DecimatedValues(x, d, stats.mean, work.values);
+      const double* y = work.values.data();
       double peak = 0.0;
       for (std::size_t k = 0; k < m; ++k) peak = std::max(peak, std::fabs(y[k]));
       const bool logarithmic = o.LogarithmicMode;

@@ -25,9 +25,10 @@ class TraceScaler {
   TraceScaler(const TraceScaler&) = delete;
   TraceScaler& operator=(const TraceScaler&) = delete;
 
-  // One pixel vector per trace of the array, in order (the vectors of `scaled` are reused);
-  // the global peak of Normalize with GlobalScaling is GlobalPeak of the array (of the values
-  // drawn: less each trace's mean when the DC offset is removed).
+  // The deflections of every trace of the array, in order (the memory of `scaled` is reused;
+  // a trace without data keeps sampleCount rows and no values); the global peak of Normalize with GlobalScaling is GlobalPeak of the array (of the values
+  // drawn: less each trace's mean when the DC offset is removed). A large record is scaled on
+  // several threads, a share of the traces each.
   void ScaleAll(TraceArray* traces, ScaledTraces* scaled);
   // Fills one pixel vector: sampleCount zeros for a trace without data (stack count 0), nothing
   // for a Mode outside 0..3, else the trace's deflections placed by its delay; values outside
@@ -50,12 +51,18 @@ class TraceScaler {
   static double GlobalPeak(const TraceArray* traces, bool lessMean = false);
 
  private:
-  void ScaleWith(const CheckedViewOptions& o, const Trace& trace, PixelVector& pixels,
-                 double globalPeak);
+  // Work space of one trace, kept between traces so that a rescale allocates nothing new.
+  struct Work {
+    std::vector<double> values;
+    std::vector<double> gains;
+    PixelVector pixels;
+  };
+  // Pixels: PixelVector, or 16-bit deflections when the clip limit lies within their range.
+  template <class Pixels>
+  void ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pixels& pixels,
+                 double globalPeak, Work& work) const;
 
   ViewOptions* options_;
   ViewContext* context_;
-  // Work space of one trace, kept between traces so that a rescale allocates nothing new.
-  std::vector<double> values_;
-  std::vector<double> gains_;
+  Work work_;
 };

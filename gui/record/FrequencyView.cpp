@@ -97,6 +97,21 @@ void FrequencyView::RenderPicture(const wxSize& client, int scroll) {
 
 void FrequencyView::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
+  if (!initialised && !layoutPending_) {
+    // A new window's record view paints in the same round: the spectrum of the current trace
+    // is made once those paints are done, so that the traces are not kept waiting for it.
+    layoutPending_ = true;
+    CallAfter([this] {
+      layoutPending_ = false;
+      LayOutOnFirstPaint();
+      Refresh(false);
+    });
+  }
+  if (layoutPending_) {
+    dc.SetBackground(wxBrush(ToWx(BackgroundRgb())));
+    dc.Clear();
+    return;
+  }
   LayOutOnFirstPaint();
   if (!DrawPicture(dc, GetClientSize(), 0)) {
     dc.SetBackground(wxBrush(ToWx(BackgroundRgb())));

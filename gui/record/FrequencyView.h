@@ -47,5 +47,8 @@ class FrequencyView : public RecordViewBase {
   // The view never scrolls: its picture is drawn and kept for a scroll offset of 0.
   void RenderPicture(const wxSize& client, int scroll) override;
 
+  // The first paint has asked for the spectrum to be made after it (and the other views').
+  bool layoutPending_ = false;
+
   wxDECLARE_EVENT_TABLE();
 };

@@ -140,7 +140,7 @@ void RecordPrint::DrawTimeAxis(wxDC& dc, int page, int firstRow, int endRow) {
 void RecordPrint::DrawTrace(wxDC& dc, int page, int trace, int firstRow, int endRow) {
   dc.SetBrush(*wxBLACK_BRUSH);
   dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SOLID));
-  const PixelVector* pixels = traces.Item(static_cast<size_t>(trace));
+  const ScaledTrace* pixels = traces.Item(static_cast<size_t>(trace));
   if (!pixels) return;
   const int end = std::min(endRow, static_cast<int>(pixels->size()));
   const int b = std::max(firstRow, 0);

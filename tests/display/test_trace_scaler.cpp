@@ -150,9 +150,9 @@ TEST_F(Scaling, GlobalNormalizeWithDcRemovalTakesThePeakOfTheValuesDrawn) {
   scaler.ScaleAll(array.get(), &scaled);
   ASSERT_EQ(scaled.size(), 2u);
   const double peak = 100 + 50.0 / 3;  // |-100 - mean| of the loud trace, the largest
-  EXPECT_EQ(scaled[1], (Pixels{static_cast<int>((100 - 50.0 / 3) / peak * 20), -20,
+  EXPECT_EQ(scaled[1].ToPixels(), (Pixels{static_cast<int>((100 - 50.0 / 3) / peak * 20), -20,
                                static_cast<int>((50 - 50.0 / 3) / peak * 20)}));
-  EXPECT_EQ(scaled[0], (Pixels{0, 0, 0}));
+  EXPECT_EQ(scaled[0].ToPixels(), (Pixels{0, 0, 0}));
   EXPECT_DOUBLE_EQ(TraceScaler::GlobalPeak(array.get(), true), peak);
   EXPECT_DOUBLE_EQ(TraceScaler::GlobalPeak(array.get()), 1001);
 }
@@ -163,14 +163,14 @@ TEST_F(Scaling, GlobalNormalizeShowsAQuietTraceSmallBesideALoudOne) {
   ScaledTraces scaled;
   scaler.ScaleAll(array.get(), &scaled);
   ASSERT_EQ(scaled.size(), 2u);
-  EXPECT_EQ(scaled[0], (Pixels{20, -20, 20}));
-  EXPECT_EQ(scaled[1], (Pixels{20, -20, 10}));
+  EXPECT_EQ(scaled[0].ToPixels(), (Pixels{20, -20, 20}));
+  EXPECT_EQ(scaled[1].ToPixels(), (Pixels{20, -20, 10}));
 
   options.GlobalScaling = true;
-  const std::int32_t* before = scaled[1].data();
+  const std::int16_t* before = scaled[1].data();
   scaler.ScaleAll(array.get(), &scaled);
-  EXPECT_EQ(scaled[0], (Pixels{0, 0, 0}));  // 1/100 of 20 pixels
-  EXPECT_EQ(scaled[1], (Pixels{20, -20, 10}));
+  EXPECT_EQ(scaled[0].ToPixels(), (Pixels{0, 0, 0}));  // 1/100 of 20 pixels
+  EXPECT_EQ(scaled[1].ToPixels(), (Pixels{20, -20, 10}));
   EXPECT_EQ(scaled[1].data(), before);  // the vectors are reused between rescales
 }
 
@@ -382,6 +382,60 @@ TEST_F(Scaling, LongTracesScaleAsThePlainComputation) {
         EXPECT_LE(differing, static_cast<int>(pixels.size()) / 100);
       }
     }
+  }
+}
+
+TEST_F(Scaling, ScaleAllKeepsEveryDeflectionAndNothingForATraceWithoutData) {
+  // A clip limit of 100000 pixels: deflections beyond 16 bits read back whole, at the limit
+  // truncated and clipped as the plain computation does; a trace without data holds no values.
+  options.Mode = 0;
+  options.LevelAttenuation = 0;
+  options.AverageMode = false;
+  options.Clipping = 1000;
+  context.amplitude = 100;
+  const std::vector<double> x = {0,      40000.7, -50000.2, 32767, -32767, -32768, 32768,
+                                 250000, -1e9,    5.9,      -5.9,  65535,  -65536};
+  const auto array = display_test::MakeArray({{x}, {{1, 2, 3}, 0.001, 0.0, 0}});
+  context.sampleCount = static_cast<int>(x.size());
+  ScaledTraces scaled;
+  scaler.ScaleAll(array.get(), &scaled);
+  ASSERT_EQ(scaled.size(), 2u);
+  Pixels expected;
+  for (double v : x) expected.push_back(static_cast<int>(std::clamp(v, -100000.0, 100000.0)));
+  EXPECT_EQ(scaled[0].ToPixels(), expected);
+  EXPECT_FALSE(scaled[0].AllNarrow());
+  EXPECT_EQ(scaled[1].size(), x.size());
+  EXPECT_EQ(scaled[1].data(), nullptr);
+  EXPECT_EQ(scaled[1].ToPixels(), Pixels(x.size(), 0));
+}
+
+TEST_F(Scaling, ALargeRecordScalesOnSeveralThreadsAsTraceByTrace) {
+  // 4.2 million samples in traces of unequal length, one without data: every trace as the
+  // scaler makes it alone, in Enhanced (one gain) and AGC (work space of its own).
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> counts(-30000, 30000);
+  std::vector<display_test::TraceShape> shapes;
+  for (int i = 0; i < 12; ++i) {
+    std::vector<double> x(300000 + 10000 * i);
+    for (double& v : x) v = counts(random);
+    shapes.push_back({std::move(x), 0.001, 0.0, i == 5 ? 0u : 1u});
+  }
+  const auto array = display_test::MakeArray(shapes);
+  context.amplitude = 40;
+  context.sampleCount = 410000;
+  options.AGC_Window = 50;
+  for (int mode : {0, 2}) {
+    SCOPED_TRACE(mode);
+    options.Mode = mode;
+    ScaledTraces scaled;
+    scaler.ScaleAll(array.get(), &scaled);
+    ASSERT_EQ(scaled.size(), shapes.size());
+    for (unsigned i = 0; i < shapes.size(); ++i) {
+      Pixels alone;
+      scaler.ScaleTrace(array->Item(i), alone, 0.0);
+      ASSERT_EQ(scaled[i].ToPixels(), alone) << "trace " << i;
+    }
+    EXPECT_EQ(scaled[5].data(), nullptr);
   }
 }
 

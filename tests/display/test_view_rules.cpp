@@ -231,6 +231,29 @@ TEST(RecordViewPrimitives, EachTraceStyleFromSixValues) {
             (std::vector<DrawLine>{{0, 1, 5, 1}, {5, 1, -2, 2}}));
 }
 
+TEST(RecordViewPrimitives, ShortDeflectionsDrawAsTheWholeOnes) {
+  // Deflections beyond 16 bits (a huge clip limit) and at its edges draw exactly the lines of
+  // the plain values in every style; a trace without data is the dotted line over its rows.
+  const PixelVector p = {3, 40000, -50000, 32767, -32767, -32768, 32768, 5, 100000, -2, 0, 7};
+  ScaledTrace scaled;
+  scaled.Assign(p.data(), p.size());
+  EXPECT_FALSE(scaled.AllNarrow());
+  for (int style : {0, 1, 2, 3, 7}) {
+    for (int first : {0, 2, 6}) {
+      SCOPED_TRACE(testing::Message() << "style " << style << " first " << first);
+      const DrawList plain = RecordTraceLines(p, first, 99, style, true);
+      const DrawList shortOnes = RecordTraceLines(scaled, first, 99, style, true);
+      EXPECT_EQ(shortOnes.points, plain.points);
+      EXPECT_EQ(shortOnes.lines, plain.lines);
+    }
+  }
+  ScaledTrace blank;
+  blank.SetBlank(p.size());
+  const DrawList empty = RecordTraceLines(blank, 0, -1, 0, false);
+  EXPECT_EQ(empty.lines, RecordTraceLines(PixelVector(p.size()), 0, -1, 0, false).lines);
+  EXPECT_EQ(empty.lines, (std::vector<DrawLine>{{0, 0, 0, 11, LineStyle::Dotted}}));
+}
+
 TEST(TraceViewPrimitives, EachTraceStyleFromSixValues) {
   const PixelVector p = {3, 5, -2, -4, 0, 6};
   using L = DrawLine;

@@ -56,7 +56,7 @@ class RecordViewTest : public RecordWindowFixture {
   // A window row inside a filled VAR+ lobe of trace `i`: two rows in a row deflected at least
   // three pixels right, away from the 50-sample tic lines. -1 when there is none.
   static int LobeRow(const RecordView& view, int i) {
-    const PixelVector& p = view.scaledTraces[static_cast<size_t>(i)];
+    const ScaledTrace& p = view.scaledTraces[static_cast<size_t>(i)];
     const int tm = view.geometry.context.timeMargin;
     for (size_t k = 1; k < p.size(); ++k) {
       const int y = tm + static_cast<int>(k) - view.ScrollOffset();
