@@ -4,4 +4,4 @@
 // are wx's own.
 #pragma once
 
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"

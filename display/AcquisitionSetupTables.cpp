@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
 

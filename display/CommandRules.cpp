@@ -3,7 +3,7 @@
 
 #include <wx/defs.h>
 
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 
 namespace CommandRules {
 

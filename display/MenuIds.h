@@ -3,4 +3,4 @@
 // which is a header of its own and needs no window code.
 #pragma once
 
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "records/SeismicRecord.h"
 #include "records/SettingsValues.h"
 

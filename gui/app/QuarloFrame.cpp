@@ -12,7 +12,7 @@
 #include "gui/app/AcquisitionLink.h"
 #include "gui/app/EvtHandler.h"
 #include "gui/app/LogPane.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/app/ToolbarPixmaps.h"
 #include "gui/record/AcquisitionViewFrame.h"

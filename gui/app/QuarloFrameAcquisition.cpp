@@ -18,7 +18,7 @@
 #include "display/NamedColours.h"
 #include "gui/app/AcquisitionLink.h"
 #include "gui/app/QuarloApp.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/app/WindowColours.h"
 #include "gui/geometry/LayoutGeometryDialog.h"

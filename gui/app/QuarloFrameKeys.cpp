@@ -9,7 +9,7 @@
 
 #include "display/KeyRules.h"
 #include "gui/app/AcquisitionLink.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "gui/record/RecordView.h"
 #include "records/SystemConfig.h"

@@ -16,7 +16,7 @@
 #include "gui/app/OpenDialogs.h"
 #include "gui/app/QuarloApp.h"
 #include "gui/app/QuarloFrame.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/app/WindowColours.h"
 #include "gui/record/AcquisitionViewFrame.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "display/ViewOptions.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/SeismicProgressMonitor.h"
 #include "gui/app/VelocityAnalyzerHandler.h"
 #include "gui/record/AcquisitionViewFrame.h"

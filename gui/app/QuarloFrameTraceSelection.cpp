@@ -5,7 +5,7 @@
 #include "display/TraceWindow.h"
 #include "gui/app/AcquisitionLink.h"
 #include "gui/app/GotoTraceDialogue.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "gui/record/FrequencyView.h"
 #include "gui/record/RecordView.h"

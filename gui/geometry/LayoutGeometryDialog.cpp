@@ -17,7 +17,7 @@
 
 #include "display/NamedColours.h"
 #include "display/NumberText.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/WindowColours.h"
 #include "gui/geometry/GeometryDialogFocus.h"
 #include "gui/geometry/LayoutGridCellFloatEditor.h"

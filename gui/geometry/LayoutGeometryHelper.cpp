@@ -10,7 +10,7 @@
 #include <wx/valtext.h>
 
 #include "display/NumberText.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/setup/FieldCheck.h"
 
 wxDEFINE_EVENT(EVT_LAYOUT_HELPER_ROW, wxCommandEvent);

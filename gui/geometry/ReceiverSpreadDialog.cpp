@@ -8,7 +8,7 @@
 #include <wx/statline.h>
 
 #include "acquisition/AcquisitionPrompt.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/geometry/ReceiverSpreadGrid.h"
 #include "gui/geometry/ReceiverSpreadHelper.h"
 #include "gui/geometry/SpreadGridTable.h"

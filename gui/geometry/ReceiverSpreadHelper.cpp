@@ -6,7 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/statline.h>
 
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/geometry/ReceiverSpreadGrid.h"
 #include "gui/geometry/SpreadGridTable.h"
 #include "records/SystemConfig.h"

@@ -10,7 +10,7 @@
 
 #include "display/NamedColours.h"
 #include "display/RecordGeometryTable.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/WindowColours.h"
 #include "gui/geometry/GeometryDialogFocus.h"
 #include "gui/geometry/LayoutGridCellFloatEditor.h"

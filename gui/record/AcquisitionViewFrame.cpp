@@ -17,7 +17,7 @@
 #include "acquisition/AcquisitionRules.h"
 #include "display/ContextMenus.h"
 #include "display/GeophoneAnalysis.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/record/GeophoneTester.h"
 #include "gui/record/ModelMenu.h"
 #include "gui/record/FrequencyView.h"

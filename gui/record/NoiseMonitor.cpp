@@ -15,7 +15,7 @@
 #include "acquisition/AcquisitionEvents.h"
 #include "acquisition/AcquisitionPrompt.h"
 #include "acquisition/StatusMessage.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/record/NoiseMonitorDialog.h"
 
 namespace {

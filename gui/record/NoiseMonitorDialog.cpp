@@ -11,7 +11,7 @@
 #include "acquisition/AcquisitionEvents.h"
 #include "acquisition/NoiseMonitorModel.h"
 #include "acquisition/StatusMessage.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/record/NoiseMonitor.h"
 #include "records/ErrorMessage.h"
 

@@ -9,7 +9,7 @@
 #include <wx/valtext.h>
 
 #include "display/PickFileRules.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(PickfileDialog, wxDialog)

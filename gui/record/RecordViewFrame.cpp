@@ -22,7 +22,7 @@
 #include "display/ViewBaseRules.h"
 #include "display/ViewOptions.h"
 #include "gui/app/EvtHandler.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/record/ModelMenu.h"
 #include "gui/record/FrequencyView.h"
 #include "gui/record/PickfileDialog.h"

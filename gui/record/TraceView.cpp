@@ -11,7 +11,7 @@
 #include "display/TraceScaler.h"
 #include "display/ViewBaseRules.h"
 #include "display/ViewOptions.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/WindowColours.h"
 #include "gui/record/RecordViewFrame.h"
 #include "gui/record/ViewPicture.h"

@@ -8,7 +8,7 @@
 
 #include "display/ViewOptions.h"
 #include "display/ViewOptionsForm.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "records/CableLayout.h"
 #include "records/SystemConfig.h"
 

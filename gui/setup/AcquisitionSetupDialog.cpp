@@ -22,7 +22,7 @@
 #include "display/AcquisitionSetupTables.h"
 #include "display/NumberText.h"
 #include "gui/app/QuarloFrame.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/record/NoiseMonitorDialog.h"
 #include "gui/setup/FieldCheck.h"
 #include "gui/setup/NextShotTraces.h"

@@ -12,7 +12,7 @@
 
 #include "display/AcquisitionSetupTables.h"
 #include "display/NumberText.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/setup/AcquisitionSetupDialog.h"
 #include "gui/setup/FieldCheck.h"
 #include "records/SystemConfig.h"

@@ -5,7 +5,7 @@
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 
 wxBEGIN_EVENT_TABLE(FileManager, wxDialog)
   EVT_BUTTON(ID_FILEMGR_COPY, FileManager::OnCopy)

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/setup/FieldCheck.h"
 #include "records/FirFilter.h"
 

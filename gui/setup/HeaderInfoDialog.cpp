@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "records/HeaderInfo.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "display/ViewOptions.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/setup/FieldCheck.h"
 #include "records/CableLayout.h"
 #include "records/SettingsValues.h"

@@ -18,7 +18,7 @@
 
 #include "display/NumberText.h"
 #include "display/PreferencesRules.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/setup/FieldCheck.h"
 #include "gui/setup/MainWindowPreferences.h"
 #include "records/SystemConfig.h"

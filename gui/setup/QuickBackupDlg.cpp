@@ -6,7 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/setup/Message.h"
 
 QuickBackupDlg::QuickBackupDlg(wxWindow* parent, const DriveLister& lister)

@@ -8,7 +8,7 @@
 
 #include "display/AcquisitionSetupTables.h"
 #include "display/NumberText.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
 #include "support/GermanLocale.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/CommandRules.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 
 namespace {
 

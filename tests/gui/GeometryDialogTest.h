@@ -20,7 +20,7 @@
 #include <string>
 #include <utility>
 
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/geometry/LayoutGeometryHelper.h"
 #include "support/DialogTest.h"
 #include "support/GuiTest.h"

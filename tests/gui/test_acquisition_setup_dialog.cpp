@@ -26,7 +26,7 @@
 #include "FakeKestrane.h"
 #include "RefusedEntries.h"
 #include "acquisition/AcquisitionController.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/setup/AcquisitionSetupDialog.h"
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"

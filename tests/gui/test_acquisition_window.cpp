@@ -19,7 +19,7 @@
 #include "MainWindowFixture.h"
 #include "acquisition/AcquisitionEvents.h"
 #include "display/ViewOptions.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "records/SeismicRecord.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 
 TEST(CommandIds, UniqueAndInRange) {
   std::map<int, std::set<std::string>> byValue;

@@ -26,7 +26,7 @@
 #include "acquisition/support/BoardTruth.h"
 #include "acquisition/support/InstrumentChain.h"
 #include "display/ViewOptions.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "gui/record/RecordView.h"

@@ -21,7 +21,7 @@
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/support/InstrumentChain.h"
 #include "display/ViewOptions.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "records/AcquisitionSetup.h"
 #include "records/SeismicRecord.h"

@@ -21,7 +21,7 @@
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionEvents.h"
 #include "acquisition/support/InstrumentChain.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "gui/record/RecordView.h"

@@ -14,7 +14,7 @@
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/support/InstrumentChain.h"
 #include "driver/kestrane.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/setup/AcquisitionSetupDialog.h"
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "FilesFixture.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "records/SEG2_File.h"
 #include "support/FileBytes.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "MainWindowFixture.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/setup/FileManager.h"
 #include "support/DialogTest.h"
 #include "support/GuiTest.h"

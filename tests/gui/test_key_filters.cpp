@@ -19,7 +19,7 @@
 #include "gui/record/RecordView.h"
 #include "gui/record/TraceView.h"
 #include "gui/app/EvtHandler.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/VelocityAnalyzerHandler.h"
 #include "support/GuiTest.h"
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/geometry/LayoutGeometryDialog.h"
 #include "records/CableLayout.h"
 #include "records/SeismicRecord.h"

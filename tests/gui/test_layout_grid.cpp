@@ -13,7 +13,7 @@
 #include <array>
 #include <string>
 
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/geometry/LayoutGeometryHelper.h"
 #include "gui/geometry/LayoutGridCellFloatEditor.h"
 #include "gui/geometry/LayoutGridCtrl.h"

@@ -16,7 +16,7 @@
 #include "FilesFixture.h"
 #include "QuarloTestApp.h"
 #include "display/ViewBaseRules.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/VelocityAnalyzerHandler.h"
 #include "gui/geometry/LayoutGeometryDialog.h"
 #include "gui/geometry/ReceiverSpreadDialog.h"

@@ -12,7 +12,7 @@
 #include "display/ViewOptions.h"
 #include "gui/app/ControllerReadings.h"
 #include "gui/app/PowerControl.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "FakeAcquisitionStates.h"

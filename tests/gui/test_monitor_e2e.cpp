@@ -18,7 +18,7 @@
 #include "acquisition/AcquisitionEvents.h"
 #include "acquisition/support/InstrumentChain.h"
 #include "display/ViewOptions.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "FakeAcquisitionStates.h"

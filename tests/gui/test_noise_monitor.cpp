@@ -17,7 +17,7 @@
 #include "acquisition/AcquisitionEvents.h"
 #include "acquisition/AcquisitionPrompt.h"
 #include "acquisition/ControllerTest.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/record/NoiseMonitor.h"
 #include "gui/record/NoiseMonitorDialog.h"
 #include "records/CableLayout.h"

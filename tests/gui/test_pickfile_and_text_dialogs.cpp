@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "RecordWindowFixture.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "display/GeophoneAnalysis.h"
 #include "gui/record/GeophoneTester.h"
 #include "gui/record/PickfileDialog.h"

@@ -28,7 +28,7 @@
 #include "MainWindowFixture.h"
 #include "RefusedEntries.h"
 #include "display/PreferencesRules.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/setup/PreferencesDialog.h"
 #include "records/SeismicRecord.h"
 #include "records/SettingsValues.h"

@@ -18,7 +18,7 @@
 #include "gui/record/RecordView.h"
 #include "gui/record/TraceView.h"
 #include "gui/app/GotoTraceDialogue.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/geometry/LayoutGeometryDialog.h"
 #include "records/CableLayout.h"
 #include "records/SettingsValues.h"

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "display/DriveLister.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/setup/Message.h"
 #include "gui/setup/QuickBackupDlg.h"
 #include "records/SettingsValues.h"

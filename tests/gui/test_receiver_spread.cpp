@@ -19,7 +19,7 @@
 #include "acquisition/AcquisitionPrompt.h"
 #include "display/NamedColours.h"
 #include "display/ReceiverSpreadRows.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/WindowColours.h"
 #include "gui/geometry/ReceiverSpreadDialog.h"
 #include "gui/geometry/ReceiverSpreadGrid.h"

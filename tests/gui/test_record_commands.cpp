@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "RecordWindowFixture.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/record/PickfileDialog.h"
 #include "records/FirFilter.h"
 #include "records/TimePicker.h"

@@ -26,7 +26,7 @@
 
 #include "FilesFixture.h"
 #include "display/NamedColours.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/app/SeismicProgressMonitor.h"
 #include "gui/record/TextfileViewer.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/geometry/RecordGeometryDialog.h"
 #include "records/Trace.h"
 #include "records/TraceArray.h"

@@ -23,7 +23,7 @@
 
 #include "RefusedEntries.h"
 #include "display/ViewOptions.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/setup/FilterDialog.h"
 #include "gui/app/VirtualKeyboard.h"
 #include "gui/setup/HeaderInfoDialog.h"

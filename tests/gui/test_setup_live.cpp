@@ -21,7 +21,7 @@
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionPrompt.h"
 #include "acquisition/ControllerTest.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/record/NoiseMonitor.h"
 #include "gui/record/NoiseMonitorDialog.h"
 #include "gui/setup/AcquisitionSetupDialog.h"

@@ -19,7 +19,7 @@
 
 #include "RecordWindowFixture.h"
 #include "display/ViewBaseRules.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/WindowColours.h"
 #include "records/TextCodec.h"
 

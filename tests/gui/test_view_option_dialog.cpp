@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "RecordWindowFixture.h"
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/record/ViewOptionDialog.h"
 #include "records/CableLayout.h"
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "gui/app/QuarloIds.h"
+#include "display/QuarloIds.h"
 #include "gui/app/VirtualKeyboard.h"
 #include "support/GuiTest.h"
 
