@@ -105,11 +105,11 @@ class RealFieldFaults : public ::testing::Test {
 
   // F2 until the instrument is armed (the first F2 of a program without an acquisition opens
   // one), then a shot; true once it triggered and had time to come in.
-  bool ArmAndFire() {
-    for (int attempt = 0; attempt < 8; ++attempt) {
+  bool ArmAndFire(int attempts = 8) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
       CloseMessageBoxes();
       if (!quarlo->Keys(quarlo->MainWindow(), "F2")) return false;
-      if (!Eventually([&] { return Armed(); }, 5000, 200)) continue;
+      if (!Eventually([&] { return Armed(); }, 10000, 200)) continue;
       if (quarlo->Chain().Say("fire").rfind("ok shot", 0) != 0) continue;
       // Transferred and stacked once the boards are no longer armed and a moment has passed.
       Eventually([&] { return !Armed(); }, 5000, 200);
@@ -117,6 +117,16 @@ class RealFieldFaults : public ::testing::Test {
       return true;
     }
     return false;
+  }
+
+  // The window leaves its arm when the instrument loses it, and the operator is told.
+  bool ToldBoardsOffline() {
+    return Eventually(
+        [&] {
+          CloseMessageBoxes();
+          return messages.find("Measurement boards are not online") != std::string::npos;
+        },
+        20000, 500);
   }
 
   // F3 until `name` is in the working folder.
@@ -201,12 +211,11 @@ TEST_F(RealFieldFaults, TheServerLateThenRestartedWhileIdleAndWhileArmed) {
   ASSERT_TRUE(quarlo->Keys(quarlo->MainWindow(), "F2"));
   std::this_thread::sleep_for(std::chrono::seconds(2));
   quarlo->Chain().StopPrimary();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  CloseMessageBoxes();
+  ASSERT_TRUE(ToldBoardsOffline()) << messages << quarlo->Output();
   ASSERT_TRUE(RestartPrimary()) << quarlo->Chain().Output("primary.out");
-  // The arm the server took with it is given up (Action > Disarm), then F2 arms anew.
-  ASSERT_TRUE(quarlo->Keys(quarlo->MainWindow(), "alt+a 0"));
-  ASSERT_TRUE(ArmAndFire()) << messages;
+  // The window left its arm with the server. The boards kept theirs while no server was there:
+  // the first F2 is refused ("ERROR: Arm failed!") and gives it up, the next one arms.
+  ASSERT_TRUE(ArmAndFire(2)) << messages << quarlo->Output();
   ASSERT_TRUE(Save("DAT_0003.sg2")) << messages;
   ExpectWholeShot("DAT_0003.sg2");
 
@@ -224,15 +233,14 @@ TEST_F(RealFieldFaults, TheBoardsKilledWhileArmedAndRestarted) {
   ASSERT_TRUE(quarlo->Keys(quarlo->MainWindow(), "F2"));
   std::this_thread::sleep_for(std::chrono::seconds(2));
   quarlo->Chain().StopBoardsim();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(ToldBoardsOffline()) << messages << quarlo->Output();
   std::string error;
   ASSERT_TRUE(quarlo->Chain().StartBoardsim(QUARLO_BOARDSIM_BIN, &error)) << error;
   ASSERT_TRUE(quarlo->Chain().WaitForBoardsRunning(kBoards, 60000))
       << quarlo->Chain().Output("primary.out");
   CloseMessageBoxes();
-  // The arm the boards took with them is given up (Action > Disarm), then F2 arms anew.
-  ASSERT_TRUE(quarlo->Keys(quarlo->MainWindow(), "alt+a 0"));
-  ASSERT_TRUE(ArmAndFire()) << messages;
+  // The window left its arm with the boards: one F2 arms anew.
+  ASSERT_TRUE(ArmAndFire(1)) << messages << quarlo->Output();
   ASSERT_TRUE(Save("DAT_0002.sg2")) << messages;
   ExpectWholeShot("DAT_0002.sg2");
   ASSERT_TRUE(quarlo->Close(quarlo->MainWindow()));
