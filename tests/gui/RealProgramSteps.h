@@ -80,6 +80,12 @@ class RealProgram : public ::testing::Test {
     ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
   }
 
+  // F2 from the main window with no acquisition open opens one, given a moment to come up.
+  void OpenAcquisition(RealQuarlo& quarlo) {
+    ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  }
+
   // F2 arms the acquisition in front; the boards say so.
   void Arm(RealQuarlo& quarlo) {
     ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));

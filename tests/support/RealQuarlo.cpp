@@ -2,6 +2,8 @@
 // XTEST input through xdotool and what the X server knows of the program's windows.
 #include "support/RealQuarlo.h"
 
+#include "support/GuiTest.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <stdlib.h>
@@ -95,17 +97,6 @@ void DropPrimarySelection() {
 const char* const RealQuarlo::kTitle = "IVAK Quarlo Version";
 const char* const RealQuarlo::kHealthyBattery = "word.16.09=12450\nword.12.13=0x8001\nword.12.66=13200\n";
 const char* const RealQuarlo::kLowBattery = "word.16.09=9000\nword.12.13=1\nword.12.66=0\n";
-
-std::string ShellOutput(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
-}
 
 RealQuarlo::RealQuarlo(const std::string& name) : root(FreshDir(name)) {
   inst = root + "/inst";
@@ -201,21 +192,7 @@ std::optional<int> RealQuarlo::Wait(int ms) {
   return program_->Wait(ms);
 }
 
-bool RealQuarlo::Close(unsigned long window) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
-  XSync(display, False);
-  XCloseDisplay(display);
-  return sent != 0;
-}
+bool RealQuarlo::Close(unsigned long window) { return RequestClose(window); }
 
 bool RealQuarlo::Keys(unsigned long window, const std::string& keys, int delayMs) {
   const std::string id = std::to_string(window);
@@ -243,19 +220,10 @@ bool RealQuarlo::Click(unsigned long window, int x, int y, int button) {
 }
 
 std::vector<unsigned long> RealQuarlo::Windows() const {
-  std::vector<unsigned long> windows;
-  if (Pid() <= 0) return windows;
-  std::istringstream lines(
-      ShellOutput("xdotool search --onlyvisible --pid " + std::to_string(Pid()) + " 2>/dev/null"));
-  for (unsigned long window; lines >> window;) windows.push_back(window);
-  return windows;
+  return Pid() > 0 ? VisibleWindowsOf(Pid()) : std::vector<unsigned long>();
 }
 
-std::string RealQuarlo::Title(unsigned long window) const {
-  std::string title = ShellOutput("xdotool getwindowname " + std::to_string(window) + " 2>/dev/null");
-  while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
-  return title;
-}
+std::string RealQuarlo::Title(unsigned long window) const { return WindowTitle(window); }
 
 unsigned long RealQuarlo::WaitForWindow(const std::string& title, int timeoutMs) const {
   unsigned long found = 0;
