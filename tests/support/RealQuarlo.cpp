@@ -2,6 +2,7 @@
 // XTEST input through xdotool and what the X server knows of the program's windows.
 #include "support/RealQuarlo.h"
 
+#include "support/Eventually.h"
 #include "support/GuiTest.h"
 
 #include <X11/Xatom.h>
@@ -39,16 +40,6 @@ void WriteFile(const std::string& path, const std::string& text) {
   fs::rename(next, path);
 }
 
-template <typename Pred>
-bool Until(Pred done, int timeoutMs, int stepMs = 50) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
-  }
-  return done();
-}
-
 // The PRIMARY selection as UTF-8 text, read through a window of our own; "" when nobody owns it.
 std::string PrimarySelection(int timeoutMs) {
   Display* display = XOpenDisplay(nullptr);
@@ -61,7 +52,7 @@ std::string PrimarySelection(int timeoutMs) {
     XConvertSelection(display, XA_PRIMARY, utf8, target, own, CurrentTime);
     XFlush(display);
     XEvent event;
-    const bool answered = Until(
+    const bool answered = Eventually(
         [&] { return XCheckTypedWindowEvent(display, own, SelectionNotify, &event) == True; },
         timeoutMs, 10);
     if (answered && event.xselection.property != None) {
@@ -168,14 +159,14 @@ bool RealQuarlo::Start(const std::vector<std::string>& args, int timeoutMs) {
   argv.insert(argv.end(), args.begin(), args.end());
   program_ = std::make_unique<ChildProcess>(argv, work, env, root + "/quarlo.out");
   mainWindow_ = 0;
-  Until(
+  Eventually(
       [&] {
         for (unsigned long window : Windows()) {
           if (Title(window).find(kTitle) != std::string::npos) mainWindow_ = window;
         }
         return mainWindow_ != 0 || !program_->Running();
       },
-      timeoutMs);
+      timeoutMs, 50);
   if (mainWindow_ == 0) {
     error_ = "the main window did not show:\n" + Output();
     return false;
@@ -227,7 +218,7 @@ std::string RealQuarlo::Title(unsigned long window) const { return WindowTitle(w
 
 unsigned long RealQuarlo::WaitForWindow(const std::string& title, int timeoutMs) const {
   unsigned long found = 0;
-  Until(
+  Eventually(
       [&] {
         for (unsigned long window : Windows()) {
           if (window != mainWindow_ && Title(window).find(title) != std::string::npos) {
@@ -237,19 +228,19 @@ unsigned long RealQuarlo::WaitForWindow(const std::string& title, int timeoutMs)
         }
         return false;
       },
-      timeoutMs);
+      timeoutMs, 50);
   return found;
 }
 
 bool RealQuarlo::WaitForWindowGone(unsigned long window, int timeoutMs) const {
-  return Until(
+  return Eventually(
       [&] {
         for (unsigned long shown : Windows()) {
           if (shown == window) return false;
         }
         return true;
       },
-      timeoutMs);
+      timeoutMs, 50);
 }
 
 std::string RealQuarlo::DialogText(unsigned long window) {
@@ -262,14 +253,14 @@ std::string RealQuarlo::DialogText(unsigned long window) {
   while (text.empty() && steps < 4) {
     Keys(window, "shift+Tab");
     ++steps;
-    Until([&] { return !(text = PrimarySelection(500)).empty(); }, 1000, 100);
+    Eventually([&] { return !(text = PrimarySelection(500)).empty(); }, 1000, 100);
   }
   for (int i = 0; i < steps; ++i) Keys(window, "Tab");
   return text;
 }
 
 bool RealQuarlo::WaitForFile(const std::string& path, int timeoutMs) {
-  return Until([&] { return fs::exists(path); }, timeoutMs);
+  return Eventually([&] { return fs::exists(path); }, timeoutMs, 50);
 }
 
 std::string RealQuarlo::Read(const std::string& path) {
