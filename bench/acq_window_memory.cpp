@@ -22,6 +22,7 @@
 #include "acquisition/AcquisitionEvents.h"
 #include "acquisition/State.h"
 #include "bench/BenchTiming.h"
+#include "bench/MainWindowBench.h"
 #include "driver/kestrane.h"
 #include "gui/app/AcquisitionLink.h"
 #include "gui/app/QuarloFrame.h"
@@ -38,31 +39,16 @@ constexpr unsigned kTraces = 60;
 constexpr int kSamples = 480000;
 constexpr double kRecordBytes = double(kTraces) * kSamples * 8;
 
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
-// Runs what the toolkit has pending: events, paints and idle handlers.
-void Pump(int rounds = 20) {
-  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  for (int i = 0; i < rounds; ++i) {
-    wxTheApp->ProcessPendingEvents();
-    while (loop->Pending()) loop->Dispatch();
-    loop->ProcessIdle();
-  }
-}
-
 // Pumps until `done` holds or `seconds` have passed; whether it held.
 template <typename F>
 bool PumpUntil(F&& done, double seconds = 120) {
   const auto end = bench::Clock::now() + std::chrono::duration<double>(seconds);
   while (!done()) {
     if (bench::Clock::now() > end) return false;
-    Pump(1);
+    bench::PumpRounds(1);
     usleep(1000);
   }
-  Pump();
+  bench::PumpRounds();
   return true;
 }
 
@@ -99,22 +85,10 @@ double PeakResidentBytes() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("DISPLAY")) {
-    std::fprintf(stderr, "the main window needs a display: run this under xvfb-run\n");
-    return 1;
-  }
   log_level_mask = 0;  // the driver library's log: it finds no instrument here
-  wxApp::SetInstance(new BenchApp);
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
-  delete wxLog::SetActiveTarget(new wxLogStderr);
-  // A window event loop of the program's own, as the program runs in one.
-  wxGUIEventLoop loop;
-  wxEventLoopActivator active(&loop);
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("acq_memory_bench_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
-  wxConfigBase::Set(OpenSettingsFile(wxString::FromUTF8((dir / "Quarlo.txt").string())).release());
+  bench::MainWindowBench app(argc, argv, "acq_memory_bench");
+  if (!app.Started()) return 1;
+  const std::filesystem::path& dir = app.dir;
   SystemConfig* system = SystemConfig::GetInstance();
   system->NumberOfChannels = kTraces;
   system->MaxSamplesPerTrace = kSamples;
@@ -132,7 +106,7 @@ int main(int argc, char** argv) {
   frame->Save(wxConfigBase::Get());
   AcquisitionController* controller = AcquisitionController::GetInstance();
   controller->Simulated = true;
-  Pump();
+  bench::PumpRounds();
   malloc_trim(0);
   const double base = ResidentBytes();
 
@@ -195,10 +169,6 @@ int main(int argc, char** argv) {
   std::printf("goal: at most 2.10 at every step\n");
 
   frame->Destroy();
-  Pump();
-  delete wxConfigBase::Set(nullptr);
-  std::filesystem::current_path(std::filesystem::temp_directory_path());
-  std::filesystem::remove_all(dir);
-  wxEntryCleanup();
+  bench::PumpRounds();
   return ok && saved ? 0 : 1;
 }

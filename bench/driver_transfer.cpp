@@ -93,8 +93,6 @@ bool ReceiveWhole(int fd, std::uint8_t* p, std::size_t n)
         const ssize_t r = recv(fd, p, n, MSG_WAITALL);
         if (r < 0 && errno == EINTR)
             continue;
-        if (r < 0 && errno == EINTR)
-            continue;
         if (r <= 0)
             return false;
         p += r;

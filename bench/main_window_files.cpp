@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/MainWindowBench.h"
 #include "gui/app/QuarloFrame.h"
 #include "gui/record/RecordView.h"
 #include "gui/record/RecordViewFrame.h"
@@ -65,20 +66,6 @@ void SyncX() {
   if (info.type == wxDisplayX11 && info.dpy) XSync(static_cast<Display*>(info.dpy), False);
 }
 
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
-void Pump() {
-  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  for (int i = 0; i < 20; ++i) {
-    wxTheApp->ProcessPendingEvents();
-    while (loop->Pending()) loop->Dispatch();
-    loop->ProcessIdle();
-  }
-}
-
 void WriteSource(const wxString& path, bool asDouble) {
   auto record = std::make_unique<SeismicRecord>(nullptr, 0, false);
   record->Traces->Resize(kTraces, 0);
@@ -97,23 +84,9 @@ void WriteSource(const wxString& path, bool asDouble) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("DISPLAY")) {
-    std::fprintf(stderr, "the main window needs a display: run this under xvfb-run\n");
-    return 1;
-  }
-  wxApp::SetInstance(new BenchApp);
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
-  // Log lines go to standard error, never into a message box that waits for an answer.
-  delete wxLog::SetActiveTarget(new wxLogStderr);
-  // A window event loop of the program's own, as the program runs in one.
-  wxGUIEventLoop loop;
-  wxEventLoopActivator active(&loop);
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("main_window_bench_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
-  // Settings of its own, never the user's.
-  wxConfigBase::Set(OpenSettingsFile(wxString::FromUTF8((dir / "Quarlo.txt").string())).release());
+  bench::MainWindowBench app(argc, argv, "main_window_bench");
+  if (!app.Started()) return 1;
+  const std::filesystem::path& dir = app.dir;
   SystemConfig* system = SystemConfig::GetInstance();
   system->NumberOfChannels = kTraces;
   system->MaxSamplesPerTrace = kSamples;
@@ -122,7 +95,7 @@ int main(int argc, char** argv) {
                                 wxString::FromUTF8(dir.string()));
   frame->Show();
   wxLog::EnableLogging(false);  // the log pane is not measured
-  Pump();
+  bench::PumpRounds();
 
   std::printf("SEG-2 record of %u traces x %u samples\n", kTraces, kSamples);
   std::printf("%-10s %10s %12s %12s %8s %12s %12s %8s\n", "format", "MB", "open MB/s",
@@ -151,7 +124,7 @@ int main(int argc, char** argv) {
     bool painted = true;
     auto openToPaint = [&] {
       for (RecordViewFrame* window : frame->RecordWindows()) frame->CloseViewFrame(window);
-      Pump();
+      bench::PumpRounds();
       SyncX();
       paints.pending = false;
       const auto start = bench::Clock::now();
@@ -178,11 +151,11 @@ int main(int argc, char** argv) {
     plain.reset();
 
     const double open = bench::MedianTime(openTimes, 0);
-    Pump();
+    bench::PumpRounds();
     auto* window = dynamic_cast<RecordViewFrame*>(frame->GetActiveChild());
     const double save = window ? bench::BestOf(kRounds, [&] {
       frame->SaveRecord(window, windowCopy, true, false);
-      Pump();
+      bench::PumpRounds();
     })
                                : 0;
     openRatios.emplace_back(asDouble ? "5 (double)" : "2 (int32)", bench::RatioOf(openTimes, 0, 1));
@@ -191,7 +164,7 @@ int main(int argc, char** argv) {
                 asDouble ? "5 (double)" : "2 (int32)", mb, mb / open, mb / read, read / open,
                 save > 0 ? mb / save : 0.0, mb / write, save > 0 ? write / save : 0.0);
     for (RecordViewFrame* open : frame->RecordWindows()) frame->CloseViewFrame(open);
-    Pump();
+    bench::PumpRounds();
   }
   std::printf("ratios: the library's time / the main window's time (1.00 = no cost of its own)\n");
   std::printf("reference of Open: the records library's read of the same file into a new record\n");
@@ -201,10 +174,6 @@ int main(int argc, char** argv) {
   }
 
   frame->Destroy();
-  Pump();
-  delete wxConfigBase::Set(nullptr);
-  std::filesystem::current_path(std::filesystem::temp_directory_path());
-  std::filesystem::remove_all(dir);
-  wxEntryCleanup();
+  bench::PumpRounds();
   return 0;
 }

@@ -41,6 +41,14 @@ inline std::vector<Phone> ReadPhones(const std::filesystem::path& dir, int shot,
   return phones;
 }
 
+// Every channel of a shot on the first two boards, board 0's first.
+inline std::vector<Phone> ReadPhonesOfTwoBoards(const std::filesystem::path& dir, int shot) {
+  std::vector<Phone> phones = ReadPhones(dir, shot, 0);
+  const std::vector<Phone> second = ReadPhones(dir, shot, 1);
+  phones.insert(phones.end(), second.begin(), second.end());
+  return phones;
+}
+
 // The rows of the report's channel table: channel -> (peak, frequency, damping).
 struct Row {
   double peak = 0, hz = 0, damping = 0;

@@ -16,6 +16,7 @@
 #include "records/SEG2_File.h"
 #include "records/SeismicRecord.h"
 #include "records/TraceArray.h"
+#include "support/Eventually.h"
 #include "support/GuiTest.h"
 #include "support/RealQuarlo.h"
 
@@ -31,14 +32,10 @@ inline const char* const kStackingSettings =
     "[Acquisition]\nSampleInterval=1000\nNoOfSamples=1024\nNoOfStacks=4\nStackingMode=3\n"
     "NoiseMonitorEnabled=0\n[Layout/TraceMap]\nNrOfActiveTraces=28\n";
 
+// Each look asks boardsim or the X server: every 50 ms.
 template <typename Pred>
 inline bool Eventually(Pred done, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
+  return quarlo_test::Eventually(done, timeoutMs, 50);
 }
 
 // boardsim's status words: board 0 armed (its ARM bit).
@@ -78,6 +75,12 @@ class RealProgram : public ::testing::Test {
     quarlo.WriteSettings(settings + std::string("[Main]\nWorkingDir=") + quarlo.work + "\n");
     ASSERT_TRUE(quarlo.StartInstrument(kBoards, 3)) << quarlo.Error();
     ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
+  }
+
+  // F2 from the main window with no acquisition open opens one, given a moment to come up.
+  void OpenAcquisition(RealQuarlo& quarlo) {
+    ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
   }
 
   // F2 arms the acquisition in front; the boards say so.

@@ -8,6 +8,7 @@
 #include <wx/timer.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,15 @@ namespace quarlo_test {
 
 // The same bad or doubtful texts for every dialog kind.
 inline const std::vector<std::string> kTypedTexts = {"", "-", "1-2", "e5", "2,5", "999", "abc"};
+
+// One typed text of a number field: what the field shows after typing, and what OK stores (none:
+// refused by name, the old value kept).
+template <typename T>
+struct TypedCase {
+  std::string typed;
+  const char* shown;
+  std::optional<T> stored;
+};
 
 // While it lives, every message box is answered with OK without being shown; its text is kept.
 class RefusalCatcher : public wxModalDialogHook {

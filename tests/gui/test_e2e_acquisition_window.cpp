@@ -20,6 +20,7 @@
 
 #include "FakeAcquisitionStates.h"
 #include "GeophoneTruth.h"
+#include "AcquisitionWindowEndToEnd.h"
 #include "MainWindowFixture.h"
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionEvents.h"
@@ -46,15 +47,6 @@ constexpr int kChannels = 24;
 constexpr int kDeadBoard = 0;
 constexpr int kDeadSlot = 5;
 
-class AcquisitionWindowEndToEnd : public MainWindowFixture {
- protected:
-  void Command(AcquisitionViewFrame* window, int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(window);
-    window->ProcessWindowEvent(event);
-  }
-};
-
 TEST_F(AcquisitionWindowEndToEnd, GeophoneTestThenTwoStackedShots) {
   ScopedTempDir dir("acq-window-e2e");
   const fs::path truthDir = dir.path / "truth";
@@ -77,11 +69,8 @@ TEST_F(AcquisitionWindowEndToEnd, GeophoneTestThenTwoStackedShots) {
   setup.NoOfStacks = 4;
   setup.StackingMode = STACK_AUTO;
   setup.NoiseMonitorEnabled = 0;
-  auto* record = new SeismicRecord(&frame->cableLayout, kChannels, false);
-  frame->CreateViewFrame("Acquisition", record, new ViewOptions(frame->viewOptions), true);
-  auto* window = dynamic_cast<AcquisitionViewFrame*>(wxWindow::FindWindowByName("AcquisitionViewFrame"));
+  AcquisitionViewFrame* window = OpenAcquisitionWindow(kChannels);
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(AcquisitionController::GetInstance()->DriverOpen);
   SeismicRecord* own = window->record;
   PumpEvents(200);
 
@@ -109,14 +98,8 @@ TEST_F(AcquisitionWindowEndToEnd, GeophoneTestThenTwoStackedShots) {
 
   // The geophone test from IDLE.
   ASSERT_EQ(window->GetStateId(), 1);
-  const int number = SystemConfig::GetInstance()->RecordNumber;
-  char logName[64];
-  std::snprintf(logName, sizeof logName, "TEST_%04d-1.LOG", number);
-  Command(window, ID_GEOPHONE_TEST);
-  ASSERT_TRUE(RunUntil([&] { return fs::exists(dir.path / logName) && window->geophoneTester == nullptr &&
-                                    window->GetStateId() == 1; },
-                       60000))
-      << window->stateMachine->GetStateName();
+  const std::string logName = RunGeophoneTest(window, dir.path);
+  ASSERT_FALSE(logName.empty());
   viewerTimer.Stop();
   EXPECT_TRUE(viewerShown);
   EXPECT_TRUE(testRecordShown);
@@ -126,9 +109,7 @@ TEST_F(AcquisitionWindowEndToEnd, GeophoneTestThenTwoStackedShots) {
 
   const int testShot = LatestShot(truthDir);
   ASSERT_GT(testShot, 0);
-  std::vector<Phone> phones = ReadPhones(truthDir, testShot, 0);
-  const std::vector<Phone> second = ReadPhones(truthDir, testShot, 1);
-  phones.insert(phones.end(), second.begin(), second.end());
+  const std::vector<Phone> phones = ReadPhonesOfTwoBoards(truthDir, testShot);
   ASSERT_EQ(phones.size(), static_cast<size_t>(kChannels));
   const std::map<int, Row> rows = ReportRows((dir.path / logName).string());
   ASSERT_EQ(rows.size(), static_cast<size_t>(kChannels));
@@ -169,9 +150,7 @@ TEST_F(AcquisitionWindowEndToEnd, GeophoneTestThenTwoStackedShots) {
     if (shot == 1) {
       // A trace swings at its first arrival and rests on its zero line before it (50 ms, or
       // less for an arrival that early).
-      std::vector<Phone> truth = ReadPhones(truthDir, fired, 0);
-      const std::vector<Phone> far = ReadPhones(truthDir, fired, 1);
-      truth.insert(truth.end(), far.begin(), far.end());
+      const std::vector<Phone> truth = ReadPhonesOfTwoBoards(truthDir, fired);
       ASSERT_EQ(truth.size(), static_cast<size_t>(kChannels));
       // The trace that rests longest before its arrival.
       int nearest = 0;

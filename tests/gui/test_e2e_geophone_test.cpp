@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "GeophoneTruth.h"
+#include "AcquisitionWindowEndToEnd.h"
 #include "MainWindowFixture.h"
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/support/InstrumentChain.h"
@@ -35,15 +36,6 @@ using namespace quarlo_test;
 namespace {
 
 constexpr int kChannels = 24;
-
-class AcquisitionWindowEndToEnd : public MainWindowFixture {
- protected:
-  void Command(AcquisitionViewFrame* window, int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(window);
-    window->ProcessWindowEvent(event);
-  }
-};
 
 TEST_F(AcquisitionWindowEndToEnd, GeophoneTestAt100usOnOffsetsAndHumAfterARollAlongsTraceMap) {
   ScopedTempDir dir("acq-window-e2e-phones");
@@ -77,11 +69,8 @@ TEST_F(AcquisitionWindowEndToEnd, GeophoneTestAt100usOnOffsetsAndHumAfterARollAl
   AcquisitionSetup& setup = frame->acquisitionSetup;
   setup.SampleInterval = 100;
   setup.NoiseMonitorEnabled = 0;
-  auto* record = new SeismicRecord(&frame->cableLayout, kChannels, false);
-  frame->CreateViewFrame("Acquisition", record, new ViewOptions(frame->viewOptions), true);
-  auto* window = dynamic_cast<AcquisitionViewFrame*>(wxWindow::FindWindowByName("AcquisitionViewFrame"));
+  AcquisitionViewFrame* window = OpenAcquisitionWindow(kChannels);
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(AcquisitionController::GetInstance()->DriverOpen);
   PumpEvents(200);
 
   bool viewerShown = false;
@@ -96,22 +85,14 @@ TEST_F(AcquisitionWindowEndToEnd, GeophoneTestAt100usOnOffsetsAndHumAfterARollAl
     }
   });
   viewerTimer.Start(500);
-  const int number = SystemConfig::GetInstance()->RecordNumber;
-  char logName[64];
-  std::snprintf(logName, sizeof logName, "TEST_%04d-1.LOG", number);
-  Command(window, ID_GEOPHONE_TEST);
-  ASSERT_TRUE(RunUntil([&] { return fs::exists(dir.path / logName) && window->geophoneTester == nullptr &&
-                                    window->GetStateId() == 1; },
-                       60000))
-      << window->stateMachine->GetStateName();
+  const std::string logName = RunGeophoneTest(window, dir.path);
+  ASSERT_FALSE(logName.empty());
   viewerTimer.Stop();
   EXPECT_TRUE(viewerShown);
 
   const int testShot = LatestShot(truthDir);
   ASSERT_GT(testShot, 0);
-  std::vector<Phone> phones = ReadPhones(truthDir, testShot, 0);
-  const std::vector<Phone> second = ReadPhones(truthDir, testShot, 1);
-  phones.insert(phones.end(), second.begin(), second.end());
+  const std::vector<Phone> phones = ReadPhonesOfTwoBoards(truthDir, testShot);
   ASSERT_EQ(phones.size(), static_cast<size_t>(kChannels));
   // Every channel 1 .. N once, each row labelled with its channel and within one bin and 0.05
   // damping of the simulator's phone.

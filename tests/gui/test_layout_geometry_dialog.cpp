@@ -286,11 +286,7 @@ TEST_F(LayoutGeometryDialogTest, TraceNumbersFromTheRecord) {
 TEST_F(LayoutGeometryDialogTest, TypedNumbersAreStoredOrRefusedByNameWithTheLayoutKept) {
   // The source's X and the roll-along step: what each field shows after typing, and what OK
   // stores (none: refused, the layout as it was).
-  struct Case {
-    std::string typed;
-    const char* shown;
-    std::optional<double> stored;
-  };
+  using Case = quarlo_test::TypedCase<double>;
   struct Field {
     int id;
     const char* name;

@@ -254,11 +254,7 @@ TEST_F(PreferencesDialogTest, ShowsTheSettingsAndOkStoresTheEditedPages) {
 TEST_F(PreferencesDialogTest, TypedNumbersAreStoredOrRefusedByNameWithTheOldValueKept) {
   // What the operator types, what the field's character filter lets through, and what OK
   // stores (nothing: refused with a message naming the field).
-  struct Case {
-    std::string typed;
-    const char* shown;
-    std::optional<double> stored;
-  };
+  using Case = quarlo_test::TypedCase<double>;
   struct Field {
     int id;
     const char* name;

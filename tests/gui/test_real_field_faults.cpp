@@ -23,9 +23,11 @@
 #include "records/SeismicRecord.h"
 #include "records/Trace.h"
 #include "records/TraceArray.h"
+#include "support/Eventually.h"
 #include "support/FileBytes.h"
 #include "support/RealQuarlo.h"
 
+using quarlo_test::Eventually;
 using quarlo_test::RealQuarlo;
 
 namespace {
@@ -59,16 +61,6 @@ class PrimaryEnvironment {
   std::string saved_;
   bool hadPath_ = false;
 };
-
-template <typename Pred>
-bool Eventually(Pred done, int timeoutMs, int stepMs = 100) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
-  }
-  return done();
-}
 
 class RealFieldFaults : public ::testing::Test {
  protected:
@@ -179,7 +171,7 @@ class RealFieldFaults : public ::testing::Test {
           return quarlo->Chain().Count("boardsim.out", "data connection accepted") >=
                  accepted + kBoards;
         },
-        30000);
+        30000, 100);
   }
 
   std::unique_ptr<RealQuarlo> quarlo;

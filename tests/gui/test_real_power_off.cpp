@@ -21,8 +21,7 @@ class RealPowerOff : public RealProgram {
   // One shot in the stack of DAT_0001, not saved, and the acquisition setup dialog open.
   void ShotAndSetupOpen(RealQuarlo& quarlo) {
     StartAll(quarlo);
-    ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
     ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
     ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
     ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "1"));  // Setup > Sampling

@@ -36,8 +36,7 @@ TEST_F(RealProgram, F2FromStartUpArmsAndBackspaceDeletesTheLastShot) {
   StartAll(quarlo);
 
   // Right after start-up, no tab open: F2 opens the acquisition, F2 again arms it.
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
   ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
   ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
   ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
@@ -70,8 +69,7 @@ TEST_F(RealProgram, F2FromStartUpArmsAndBackspaceDeletesTheLastShot) {
 TEST_F(RealProgram, BoardsOfflineAtArmAndLostWhileArmed) {
   RealQuarlo quarlo("real_boards");
   StartAll(quarlo);
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
 
   // A board switched off: F2 says so and arms nothing.
   const std::string accepted = "board 1: data connection accepted";
@@ -131,8 +129,7 @@ TEST_F(RealProgram, KeysReachTheMainWindowFromStartUpAfterAClickAndAfterTheLastT
   // After a click in the empty main window: F2 opens the acquisition; in its view Ctrl+F1 is
   // Keyboard help, not the toolkit's tooltips.
   ASSERT_TRUE(quarlo.Click(quarlo.MainWindow(), 400, 300));
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
   ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+F1"));
   const unsigned long keyboard = quarlo.WaitForWindow("Keyboard help");
   ASSERT_NE(keyboard, 0u) << Windows(quarlo);
@@ -143,8 +140,7 @@ TEST_F(RealProgram, KeysReachTheMainWindowFromStartUpAfterAClickAndAfterTheLastT
   ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+F4"));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(quarlo.Windows().size(), 1u) << "no question closing an empty acquisition: " << Windows(quarlo);
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
   ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
   ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "Escape"));
   EXPECT_TRUE(Eventually([&] { return !Armed(quarlo); }, 10000));
@@ -153,8 +149,7 @@ TEST_F(RealProgram, KeysReachTheMainWindowFromStartUpAfterAClickAndAfterTheLastT
 TEST_F(RealProgram, F3InAnOpenedRecordsTabWritesNoAcquisitionRecord) {
   RealQuarlo quarlo("real_save_target");
   StartAll(quarlo);
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
   ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
   ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
   ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F3"));

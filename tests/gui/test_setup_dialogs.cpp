@@ -591,11 +591,7 @@ TEST_F(FirDialogTest, WithoutAGlobalConfigurationTheCallersFilterIsUsedAndNoneIs
 // The spin fields of the new-acquisition and FIR dialogs over the same typed texts. A spin
 // control takes digits and a leading sign only: what it shows is stored or refused by name.
 TEST_F(SettingsTest, TypedSpinNumbersAreStoredOrRefusedByNameWithTheOldValueKept) {
-  struct Case {
-    std::string typed;
-    const char* shown;
-    std::optional<int> stored;
-  };
+  using Case = quarlo_test::TypedCase<int>;
   struct Kind {
     const char* name;  // the field as the refusal names it
     std::function<std::unique_ptr<wxDialog>()> open;

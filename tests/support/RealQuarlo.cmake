@@ -6,7 +6,7 @@ if(QUARLO_BUILD_GUI AND TARGET Quarlo AND TARGET primary AND TARGET boardsim AND
   find_package(X11 REQUIRED)
   add_library(quarlo_real_quarlo STATIC ${CMAKE_CURRENT_LIST_DIR}/RealQuarlo.cpp)
   target_include_directories(quarlo_real_quarlo PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(quarlo_real_quarlo PUBLIC X11::X11)
+  target_link_libraries(quarlo_real_quarlo PUBLIC quarlo_test_main_gui X11::X11)
   target_compile_definitions(quarlo_real_quarlo PRIVATE
     QUARLO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QUARLO_PROGRAM="$<TARGET_FILE:Quarlo>"
     QUARLO_PRIMARY_BIN="$<TARGET_FILE:primary>" QUARLO_BOARDSIM_BIN="$<TARGET_FILE:boardsim>"

@@ -2,6 +2,9 @@
 // XTEST input through xdotool and what the X server knows of the program's windows.
 #include "support/RealQuarlo.h"
 
+#include "support/Eventually.h"
+#include "support/GuiTest.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <stdlib.h>
@@ -37,16 +40,6 @@ void WriteFile(const std::string& path, const std::string& text) {
   fs::rename(next, path);
 }
 
-template <typename Pred>
-bool Until(Pred done, int timeoutMs, int stepMs = 50) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
-  }
-  return done();
-}
-
 // The PRIMARY selection as UTF-8 text, read through a window of our own; "" when nobody owns it.
 std::string PrimarySelection(int timeoutMs) {
   Display* display = XOpenDisplay(nullptr);
@@ -59,7 +52,7 @@ std::string PrimarySelection(int timeoutMs) {
     XConvertSelection(display, XA_PRIMARY, utf8, target, own, CurrentTime);
     XFlush(display);
     XEvent event;
-    const bool answered = Until(
+    const bool answered = Eventually(
         [&] { return XCheckTypedWindowEvent(display, own, SelectionNotify, &event) == True; },
         timeoutMs, 10);
     if (answered && event.xselection.property != None) {
@@ -95,17 +88,6 @@ void DropPrimarySelection() {
 const char* const RealQuarlo::kTitle = "IVAK Quarlo Version";
 const char* const RealQuarlo::kHealthyBattery = "word.16.09=12450\nword.12.13=0x8001\nword.12.66=13200\n";
 const char* const RealQuarlo::kLowBattery = "word.16.09=9000\nword.12.13=1\nword.12.66=0\n";
-
-std::string ShellOutput(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
-}
 
 RealQuarlo::RealQuarlo(const std::string& name) : root(FreshDir(name)) {
   inst = root + "/inst";
@@ -177,14 +159,14 @@ bool RealQuarlo::Start(const std::vector<std::string>& args, int timeoutMs) {
   argv.insert(argv.end(), args.begin(), args.end());
   program_ = std::make_unique<ChildProcess>(argv, work, env, root + "/quarlo.out");
   mainWindow_ = 0;
-  Until(
+  Eventually(
       [&] {
         for (unsigned long window : Windows()) {
           if (Title(window).find(kTitle) != std::string::npos) mainWindow_ = window;
         }
         return mainWindow_ != 0 || !program_->Running();
       },
-      timeoutMs);
+      timeoutMs, 50);
   if (mainWindow_ == 0) {
     error_ = "the main window did not show:\n" + Output();
     return false;
@@ -201,21 +183,7 @@ std::optional<int> RealQuarlo::Wait(int ms) {
   return program_->Wait(ms);
 }
 
-bool RealQuarlo::Close(unsigned long window) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
-  XSync(display, False);
-  XCloseDisplay(display);
-  return sent != 0;
-}
+bool RealQuarlo::Close(unsigned long window) { return RequestClose(window); }
 
 bool RealQuarlo::Keys(unsigned long window, const std::string& keys, int delayMs) {
   const std::string id = std::to_string(window);
@@ -243,23 +211,14 @@ bool RealQuarlo::Click(unsigned long window, int x, int y, int button) {
 }
 
 std::vector<unsigned long> RealQuarlo::Windows() const {
-  std::vector<unsigned long> windows;
-  if (Pid() <= 0) return windows;
-  std::istringstream lines(
-      ShellOutput("xdotool search --onlyvisible --pid " + std::to_string(Pid()) + " 2>/dev/null"));
-  for (unsigned long window; lines >> window;) windows.push_back(window);
-  return windows;
+  return Pid() > 0 ? VisibleWindowsOf(Pid()) : std::vector<unsigned long>();
 }
 
-std::string RealQuarlo::Title(unsigned long window) const {
-  std::string title = ShellOutput("xdotool getwindowname " + std::to_string(window) + " 2>/dev/null");
-  while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
-  return title;
-}
+std::string RealQuarlo::Title(unsigned long window) const { return WindowTitle(window); }
 
 unsigned long RealQuarlo::WaitForWindow(const std::string& title, int timeoutMs) const {
   unsigned long found = 0;
-  Until(
+  Eventually(
       [&] {
         for (unsigned long window : Windows()) {
           if (window != mainWindow_ && Title(window).find(title) != std::string::npos) {
@@ -269,19 +228,19 @@ unsigned long RealQuarlo::WaitForWindow(const std::string& title, int timeoutMs)
         }
         return false;
       },
-      timeoutMs);
+      timeoutMs, 50);
   return found;
 }
 
 bool RealQuarlo::WaitForWindowGone(unsigned long window, int timeoutMs) const {
-  return Until(
+  return Eventually(
       [&] {
         for (unsigned long shown : Windows()) {
           if (shown == window) return false;
         }
         return true;
       },
-      timeoutMs);
+      timeoutMs, 50);
 }
 
 std::string RealQuarlo::DialogText(unsigned long window) {
@@ -294,14 +253,14 @@ std::string RealQuarlo::DialogText(unsigned long window) {
   while (text.empty() && steps < 4) {
     Keys(window, "shift+Tab");
     ++steps;
-    Until([&] { return !(text = PrimarySelection(500)).empty(); }, 1000, 100);
+    Eventually([&] { return !(text = PrimarySelection(500)).empty(); }, 1000, 100);
   }
   for (int i = 0; i < steps; ++i) Keys(window, "Tab");
   return text;
 }
 
 bool RealQuarlo::WaitForFile(const std::string& path, int timeoutMs) {
-  return Until([&] { return fs::exists(path); }, timeoutMs);
+  return Eventually([&] { return fs::exists(path); }, timeoutMs, 50);
 }
 
 std::string RealQuarlo::Read(const std::string& path) {

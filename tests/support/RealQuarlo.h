@@ -126,7 +126,4 @@ class RealQuarlo {
   unsigned long mainWindow_ = 0;
 };
 
-// Runs a shell command and returns its standard output.
-std::string ShellOutput(const std::string& command);
-
 }  // namespace quarlo_test
