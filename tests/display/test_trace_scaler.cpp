@@ -525,7 +525,9 @@ TEST_F(Scaling, SpectrumOfTwoLinesAgreesWithAPlainDft) {
     ASSERT_EQ(spectrum.size(), static_cast<std::size_t>(n));
     EXPECT_EQ(peak, removeDc ? 10u : 0u);
     EXPECT_NEAR(spectrum[100], reference[100], 0.01);
-    if (removeDc) EXPECT_NEAR(spectrum[100], -14.0, 0.01);
+    if (removeDc) {
+      EXPECT_NEAR(spectrum[100], -14.0, 0.01);
+    }
     for (int k = removeDc ? 1 : 0; k <= n / 2; ++k) {
       if (reference[k] < -100) continue;  // below the view's range
       EXPECT_NEAR(spectrum[k], reference[k], 0.01) << "bin " << k;

@@ -153,7 +153,9 @@ class RealFieldFaults : public ::testing::Test {
       EXPECT_EQ(trace->StackCount, 1) << "trace " << i + 1;
       bool moves = false;
       for (double v : trace->Samples) moves = moves || v != trace->Samples[0];
-      if (i < kMeasured) EXPECT_TRUE(moves) << "trace " << i + 1 << " holds one value only";
+      if (i < kMeasured) {
+        EXPECT_TRUE(moves) << "trace " << i + 1 << " holds one value only";
+      }
     }
   }
 
