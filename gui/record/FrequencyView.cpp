@@ -30,7 +30,7 @@ FrequencyView::FrequencyView(RecordViewFrame* frame, wxWindow* parent, const wxP
                              const wxSize& size, ViewOptions* options)
     : RecordViewBase(frame, parent, ID_FREQUENCY_VIEW, position, size, "FrequencyView",
                      options) {
-  scaler = new TraceScaler(options, &geometry.context);
+  scaler = std::make_unique<TraceScaler>(options, &geometry.context);
   UpdateScaling();
 }
 

@@ -37,7 +37,7 @@ wxEND_EVENT_TABLE()
 RecordView::RecordView(RecordViewFrame* frame, wxWindow* parent, const wxPoint& position,
                        const wxSize& size, ViewOptions* options)
     : RecordViewBase(frame, parent, ID_RECORD_VIEW, position, size, "RecordView", options) {
-  scaler = new TraceScaler(options, &geometry.context);
+  scaler = std::make_unique<TraceScaler>(options, &geometry.context);
   UpdateScaling();
 }
 

@@ -40,7 +40,6 @@ RecordViewBase::RecordViewBase(RecordViewFrame* frame, wxWindow* parent, wxWindo
 }
 
 RecordViewBase::~RecordViewBase() {
-  delete scaler;
   keyTimer.Stop();
   // Everything down to our own handler was pushed by the program; the scrolled window's handler
   // below it is the toolkit's and stays.

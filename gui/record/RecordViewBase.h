@@ -11,6 +11,8 @@
 #include <wx/scrolwin.h>
 #include <wx/timer.h>
 
+#include <memory>
+
 #include "display/CursorAcceleration.h"
 #include "display/TextMetrics.h"
 #include "records/RgbColour.h"
@@ -44,7 +46,7 @@ class RecordViewBase : public wxScrolledWindow {
   RecordViewBase(RecordViewFrame* frame, wxWindow* parent, wxWindowID id, const wxPoint& position,
                  const wxSize& size, const wxString& name, ViewOptions* options);
   // Pops and deletes what the program pushed onto the view, top first, its own TraceEvtHandler
-  // last; the scrolled window's own handler stays to the toolkit. Deletes the scaler.
+  // last; the scrolled window's own handler stays to the toolkit.
   ~RecordViewBase() override;
 
   // The view's layout and scaling anew from the record, the options and the client size (nothing
@@ -83,7 +85,7 @@ class RecordViewBase : public wxScrolledWindow {
   int currentTrace = 0;
   bool initialised = false;
   // Scales the record for the view, bound to the view's geometry; set by the view, owned here.
-  TraceScaler* scaler = nullptr;
+  std::unique_ptr<TraceScaler> scaler;
   wxTimer keyTimer;
   // Runs of cursor keys speed up; the timer's end (a pause in the keys) starts them slow again.
   CursorAcceleration acceleration;

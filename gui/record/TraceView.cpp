@@ -35,7 +35,7 @@ wxEND_EVENT_TABLE()
 TraceView::TraceView(RecordViewFrame* frame, wxWindow* parent, const wxPoint& position,
                      const wxSize& size, ViewOptions* options)
     : RecordViewBase(frame, parent, ID_TRACE_VIEW, position, size, "TraceView", options) {
-  scaler = new TraceScaler(options, &geometry.context);
+  scaler = std::make_unique<TraceScaler>(options, &geometry.context);
   UpdateScaling();
 }
 

@@ -30,6 +30,14 @@ wxString RangeText(double value) {
   return wxString::FromCDouble(value);
 }
 
+// The text as one whole number from `min` to `max`; `*value` is set only then.
+bool WholeNumberIn(const wxString& text, long long min, long long max, long long* value) {
+  long long number = 0;
+  if (!ReadTypedInt(text, &number) || number < min || number > max) return false;
+  *value = number;
+  return true;
+}
+
 wxString FieldText(wxWindow* field) {
   if (auto* spin = dynamic_cast<wxSpinCtrl*>(field)) return spin->GetTextValue();
   if (auto* text = dynamic_cast<wxTextCtrl*>(field)) return text->GetValue();
@@ -45,9 +53,7 @@ TypedSpinCtrl::TypedSpinCtrl(wxWindow* parent, int id, const wxString& text, con
 
 bool TypedSpinCtrl::HoldsNumber(long long* value) const {
   long long number = 0;
-  if (!ReadTypedInt(GetTextValue(), &number) || number < GetMin() || number > GetMax()) {
-    return false;
-  }
+  if (!WholeNumberIn(GetTextValue(), GetMin(), GetMax(), &number)) return false;
   if (value) *value = number;
   return true;
 }
@@ -95,11 +101,7 @@ bool WholeNumber(wxWindow* dialog, int id, const wxString& name, long long min, 
                  long long* value) {
   wxWindow* field = dialog->FindWindow(id);
   if (!field || !field->IsEnabled() || !field->IsShown()) return true;
-  long long number = 0;
-  if (ReadTypedInt(FieldText(field), &number) && number >= min && number <= max) {
-    *value = number;
-    return true;
-  }
+  if (WholeNumberIn(FieldText(field), min, max, value)) return true;
   Refuse(field, wxString::Format(_("%s: enter a whole number from %lld to %lld."), name, min,
                                  max));
   return false;

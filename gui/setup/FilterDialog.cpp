@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "display/QuarloIds.h"
@@ -111,26 +112,26 @@ bool FilterDialog::TransferDataToWindow() {
 
 bool FilterDialog::TransferDataFromWindow() {
   // The rows shown are checked first; a refused one leaves the filter as it was.
-  const std::pair<int, wxString> names[] = {{ID_FIR_LOWPASS, _("Lowpass cut-off freq. [Hz]")},
-                                            {ID_FIR_HIGHPASS, _("Highpass cut-off freq. [Hz]")},
-                                            {ID_FIR_BAND_LOW, _("Low freq. [Hz]")},
-                                            {ID_FIR_BAND_HIGH, _("High freq. [Hz]")},
-                                            {ID_FIR_LENGTH, _("Filter length")}};
-  int checked[5] = {};
-  for (size_t i = 0; i < 5; ++i) {
-    if (!FieldCheck::SpinNumber(this, names[i].first, names[i].second, &checked[i])) return false;
+  struct Field {
+    int id;
+    wxString name;
+    int* value;
+  };
+  const Field fields[] = {{ID_FIR_LOWPASS, _("Lowpass cut-off freq. [Hz]"), &m_filter->LP_Freq},
+                          {ID_FIR_HIGHPASS, _("Highpass cut-off freq. [Hz]"), &m_filter->HP_Freq},
+                          {ID_FIR_BAND_LOW, _("Low freq. [Hz]"), &m_filter->BP_LowFreq},
+                          {ID_FIR_BAND_HIGH, _("High freq. [Hz]"), &m_filter->BP_HighFreq},
+                          {ID_FIR_LENGTH, _("Filter length"), &m_filter->Length}};
+  int checked[std::size(fields)] = {};
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    if (!FieldCheck::SpinNumber(this, fields[i].id, fields[i].name, &checked[i])) return false;
   }
   if (const auto* type = Find<wxRadioBox>(this, ID_FIR_TYPE)) m_filter->FilterType = type->GetSelection();
   if (const auto* window = Find<wxRadioBox>(this, ID_FIR_WINDOW)) {
     m_filter->WindowFunc = window->GetSelection() == kBlackman ? FirFilter::WINDOW_BLACKMAN : FirFilter::WINDOW_HANNING;
   }
-  const std::pair<int, int*> fields[] = {{ID_FIR_LOWPASS, &m_filter->LP_Freq},
-                                         {ID_FIR_HIGHPASS, &m_filter->HP_Freq},
-                                         {ID_FIR_BAND_LOW, &m_filter->BP_LowFreq},
-                                         {ID_FIR_BAND_HIGH, &m_filter->BP_HighFreq},
-                                         {ID_FIR_LENGTH, &m_filter->Length}};
-  for (size_t i = 0; i < 5; ++i) {
-    if (Find<wxSpinCtrl>(this, fields[i].first)) *fields[i].second = checked[i];
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    if (Find<wxSpinCtrl>(this, fields[i].id)) *fields[i].value = checked[i];
   }
   // The filter has a middle tap: an even length grows by one (1022 to 1023, the longest).
   if (m_filter->Length % 2 == 0) ++m_filter->Length;
