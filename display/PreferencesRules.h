@@ -27,14 +27,8 @@ inline constexpr std::array<RgbColour, 4> kDefaultColours = {
 
 // A record or project number as the field shows it: at least four digits ("0007", "12345").
 wxString NumberText(int number);
-// The number a field's text stores: its leading number, 0 for a text without one (an empty
-// field). A number outside 0 to 2147483647 (the signed 32-bit field) keeps `old`.
-int StoredNumber(const wxString& text, int old);
 
 // The receiver impedance and sensitivity as their fields show them: to the nearest whole number.
 wxString WholeNumberText(double value);
-// The sensitivity a field's text stores: its leading number when that is above 0; anything else
-// (empty, letters, 0, negative) keeps `old`, since the views divide by it.
-double StoredSensitivity(const wxString& text, double old);
 
 }  // namespace PreferencesRules
