@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "MainWindowFixture.h"
 #include "acquisition/AcquisitionController.h"
+#include "acquisition/support/InstrumentChain.h"
 #include "display/QuarloIds.h"
 #include "display/ViewOptions.h"
 #include "gui/record/AcquisitionViewFrame.h"
@@ -28,6 +30,21 @@ class AcquisitionWindowEndToEnd : public MainWindowFixture {
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(window);
     window->ProcessWindowEvent(event);
+  }
+
+  // boardsim's arguments for two standard boards with noise and no drift, mains hum at `hum` Hz,
+  // every phone `phones` ("frequency:damping:sensitivity") and the truth dumped into `truthDir`.
+  static std::vector<std::string> TwoBoardArgs(const char* hum, const char* phones,
+                                               const std::filesystem::path& truthDir) {
+    return {"--boards", "std,std",  "--hum",       hum,    "--drift",     "0",
+            "--noise",  "100",      "--geophone",  phones, "--dump-truth", truthDir.string()};
+  }
+
+  // The chain started and waited for until its two boards run.
+  static void StartTwoBoards(acq_test::InstrumentChain& chain) {
+    std::string error;
+    ASSERT_TRUE(chain.Start(QUARLO_BOARDSIM_BIN, QUARLO_PRIMARY_BIN, &error)) << error;
+    ASSERT_TRUE(chain.WaitForBoardsRunning(2)) << chain.Output("boardsim.out");
   }
 
   // A new acquisition window of `channels` channels on the frame's set-up, with the driver open;

@@ -110,6 +110,14 @@ class RealProgram : public ::testing::Test {
     ASSERT_TRUE(quarlo.WaitForWindowGone(box));
   }
 
+  // F3 saves the record in front to `path`: there within ten seconds, then given a moment to be
+  // written out.
+  void SaveWithF3(RealQuarlo& quarlo, const std::string& path) {
+    ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F3"));
+    ASSERT_TRUE(quarlo.WaitForFile(path, 10000)) << Windows(quarlo);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  }
+
   // A shot fired into the armed instrument, taken when the boards are idle again.
   void Shot(RealQuarlo& quarlo) {
     const int before = Shots(quarlo);

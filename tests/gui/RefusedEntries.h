@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/DialogTest.h"
 #include "support/GuiTest.h"
 
 namespace quarlo_test {
@@ -101,6 +102,34 @@ inline bool TypeInto(wxWindow* field, const std::string& text, bool leave = true
     PumpEvents(60);
   }
   return true;
+}
+
+}  // namespace quarlo_test
+
+namespace quarlo_test {
+
+// OK in the shown modal `dialog` after a case's text went into `field`. A refused OK keeps the
+// dialog open with the focus back on the field; Cancel then closes it.
+inline void ClickOkAfterTyping(wxDialog* dialog, wxWindow* field, bool refused) {
+  ClickButton(dialog, wxID_OK);
+  if (!refused) return;
+  EXPECT_TRUE(dialog->IsModal()) << "a refused OK closed the dialog";
+  EXPECT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == field; }));
+  ClickButton(dialog, wxID_CANCEL);
+}
+
+// The dialog's end after that OK: closed with OK and no message when the case stores, otherwise
+// one message naming the field.
+template <typename T>
+inline void ExpectOkOrRefusedByName(const TypedCase<T>& c, int result, const RefusalCatcher& catcher,
+                                    const char* name) {
+  if (c.stored) {
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_TRUE(catcher.messages.empty());
+  } else {
+    ASSERT_EQ(catcher.messages.size(), 1u);
+    EXPECT_TRUE(catcher.messages[0].Contains(name)) << catcher.messages[0];
+  }
 }
 
 }  // namespace quarlo_test

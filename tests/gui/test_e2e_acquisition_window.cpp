@@ -51,12 +51,8 @@ TEST_F(AcquisitionWindowEndToEnd, GeophoneTestThenTwoStackedShots) {
   ScopedTempDir dir("acq-window-e2e");
   const fs::path truthDir = dir.path / "truth";
   fs::create_directories(truthDir);
-  acq_test::InstrumentChain chain(dir.path.string(), 2,
-                                  {"--boards", "std,std", "--hum", "0", "--drift", "0", "--noise", "100",
-                                   "--geophone", "10:0.3:2000000", "--dump-truth", truthDir.string()});
-  std::string error;
-  ASSERT_TRUE(chain.Start(QUARLO_BOARDSIM_BIN, QUARLO_PRIMARY_BIN, &error)) << error;
-  ASSERT_TRUE(chain.WaitForBoardsRunning(2)) << chain.Output("boardsim.out");
+  acq_test::InstrumentChain chain(dir.path.string(), 2, TwoBoardArgs("0", "10:0.3:2000000", truthDir));
+  ASSERT_NO_FATAL_FAILURE(StartTwoBoards(chain));
   ASSERT_EQ(chain.Say("geophone 1 all 14 0.3").substr(0, 2), "ok");
   ASSERT_EQ(chain.Say("geophone " + std::to_string(kDeadBoard) + " " + std::to_string(kDeadSlot) + " dead").substr(0, 2),
             "ok");

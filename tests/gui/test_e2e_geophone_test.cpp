@@ -43,12 +43,8 @@ TEST_F(AcquisitionWindowEndToEnd, GeophoneTestAt100usOnOffsetsAndHumAfterARollAl
   fs::create_directories(truthDir);
   // Mains hum at 50 Hz with its third harmonic; the boards' own DC offsets stay in the test
   // shot (its DC corrections are off).
-  acq_test::InstrumentChain chain(dir.path.string(), 2,
-                                  {"--boards", "std,std", "--hum", "50", "--drift", "0", "--noise", "100",
-                                   "--geophone", "10:0.5:2000000", "--dump-truth", truthDir.string()});
-  std::string error;
-  ASSERT_TRUE(chain.Start(QUARLO_BOARDSIM_BIN, QUARLO_PRIMARY_BIN, &error)) << error;
-  ASSERT_TRUE(chain.WaitForBoardsRunning(2)) << chain.Output("boardsim.out");
+  acq_test::InstrumentChain chain(dir.path.string(), 2, TwoBoardArgs("50", "10:0.5:2000000", truthDir));
+  ASSERT_NO_FATAL_FAILURE(StartTwoBoards(chain));
   // Phones of several kinds: 14 Hz at 0.65 on board 1, a 28 Hz and a 4.5 Hz phone, light and
   // heavy damping.
   for (const char* command : {"geophone 1 all 14 0.65", "geophone 0 2 28 0.35", "geophone 0 7 4.5 0.3",

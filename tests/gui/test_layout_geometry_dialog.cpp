@@ -320,22 +320,10 @@ TEST_F(LayoutGeometryDialogTest, TypedNumbersAreStoredOrRefusedByNameWithTheLayo
                                    ? dynamic_cast<wxSpinCtrl*>(control)->GetTextValue()
                                    : dynamic_cast<wxTextCtrl*>(control)->GetValue();
         EXPECT_EQ(shown, c.shown);
-        ClickButton(dialog, wxID_OK);
-        if (!c.stored) {
-          EXPECT_TRUE(dialog->IsModal());
-          EXPECT_TRUE(quarlo_test::RunUntil([&] { return wxWindow::FindFocus() == control; }));
-          ClickButton(dialog, wxID_CANCEL);
-        }
+        quarlo_test::ClickOkAfterTyping(dialog, control, !c.stored);
       });
-      if (c.stored) {
-        EXPECT_EQ(result, wxID_OK);
-        EXPECT_TRUE(catcher.messages.empty());
-        EXPECT_EQ(field.value(layout), *c.stored);
-      } else {
-        ASSERT_EQ(catcher.messages.size(), 1u);
-        EXPECT_TRUE(catcher.messages[0].Contains(field.name)) << catcher.messages[0];
-        EXPECT_EQ(field.value(layout), before);
-      }
+      ASSERT_NO_FATAL_FAILURE(quarlo_test::ExpectOkOrRefusedByName(c, result, catcher, field.name));
+      EXPECT_EQ(field.value(layout), c.stored ? *c.stored : before);
     }
   }
   // The refusal of an emptied field on the screen.

@@ -290,23 +290,12 @@ TEST_F(PreferencesDialogTest, TypedNumbersAreStoredOrRefusedByNameWithTheOldValu
         }
         ASSERT_TRUE(quarlo_test::TypeInto(text, c.typed));
         EXPECT_EQ(text->GetValue(), c.shown);
-        ClickButton(dialog, wxID_OK);
-        if (!c.stored) {
-          EXPECT_TRUE(dialog->IsModal()) << "a refused OK closed the dialog";
-          EXPECT_TRUE(quarlo_test::RunUntil([&] { return wxWindow::FindFocus() == text; }));
-          ClickButton(dialog, wxID_CANCEL);
-        }
+        quarlo_test::ClickOkAfterTyping(dialog, text, !c.stored);
       });
+      ASSERT_NO_FATAL_FAILURE(quarlo_test::ExpectOkOrRefusedByName(c, result, catcher, field.name));
       Preferences expected = kEdited;
-      if (c.stored) {
-        EXPECT_EQ(result, wxID_OK);
-        EXPECT_TRUE(catcher.messages.empty());
-        if (field.real) expected.*field.real = *c.stored;
-        if (field.whole) expected.*field.whole = static_cast<int>(*c.stored);
-      } else {
-        ASSERT_EQ(catcher.messages.size(), 1u);
-        EXPECT_TRUE(catcher.messages[0].Contains(field.name)) << catcher.messages[0];
-      }
+      if (c.stored && field.real) expected.*field.real = *c.stored;
+      if (c.stored && field.whole) expected.*field.whole = static_cast<int>(*c.stored);
       EXPECT_EQ(Preferences::Of(*SystemConfig::GetInstance()), expected);
     }
   }

@@ -52,10 +52,8 @@ TEST_F(RealProgram, F2FromStartUpArmsAndBackspaceDeletesTheLastShot) {
   EXPECT_TRUE(quarlo.WaitForWindowGone(question));
 
   // F3 saves what is left: the first shot only.
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F3"));
   const std::string saved = quarlo.work + "/DAT_0001.sg2";
-  ASSERT_TRUE(quarlo.WaitForFile(saved, 10000)) << Windows(quarlo);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_NO_FATAL_FAILURE(SaveWithF3(quarlo, saved));
   auto record = ReadRecord(saved);
   ASSERT_NE(record, nullptr);
   ASSERT_EQ(record->Traces->GetCount(), 28u);
@@ -100,10 +98,8 @@ TEST_F(RealProgram, BoardsOfflineAtArmAndLostWhileArmed) {
   ASSERT_NO_FATAL_FAILURE(WaitForBoardBack(quarlo, 1, connections));
   ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
   ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F3"));
   const std::string saved = quarlo.work + "/DAT_0001.sg2";
-  ASSERT_TRUE(quarlo.WaitForFile(saved, 10000)) << Windows(quarlo);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_NO_FATAL_FAILURE(SaveWithF3(quarlo, saved));
   auto record = ReadRecord(saved);
   ASSERT_NE(record, nullptr);
   ASSERT_EQ(record->Traces->GetCount(), 28u);
@@ -152,10 +148,8 @@ TEST_F(RealProgram, F3InAnOpenedRecordsTabWritesNoAcquisitionRecord) {
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
   ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
   ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F3"));
   const std::string first = quarlo.work + "/DAT_0001.sg2";
-  ASSERT_TRUE(quarlo.WaitForFile(first, 10000)) << Windows(quarlo);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  ASSERT_NO_FATAL_FAILURE(SaveWithF3(quarlo, first));
   const std::string firstBytes = RealQuarlo::Read(first);
 
   // The saved shot opened in a tab of its own (File > Open, its path typed).
