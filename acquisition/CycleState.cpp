@@ -37,6 +37,11 @@ bool CycleState::RecordEmpty() const { return Record().Traces->IsClear(); }
 
 int CycleState::Rest() const { return RecordEmpty() ? IDLE : NOT_ARMED; }
 
+int CycleState::RestAfterFailedSave() {
+  if (RecordEmpty()) Record().Modified = false;
+  return Rest();
+}
+
 int CycleState::SaveStack() {
   if (RecordEmpty()) return IDLE;
   QueueEvent(EVENT_FORCE_SAVE);

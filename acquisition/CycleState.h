@@ -36,6 +36,9 @@ class CycleState : public State {
   bool RecordEmpty() const;
   // IDLE when the record is empty, else NOT_ARMED.
   int Rest() const;
+  // Rest after a failed save: an empty record (a common-offset shot already stored as trace
+  // files) is marked unmodified, there being nothing left in memory to save again.
+  int RestAfterFailedSave();
   // The stack in memory saved from NOT_ARMED (EVENT_FORCE_SAVE queued); IDLE when it is empty.
   int SaveStack();
   // The rules carry out the common-offset survey (they store the traces themselves).

@@ -85,9 +85,7 @@ int NotArmed::DoAction(wxCommandEvent& event) {
         wxLogMessage("Saving data failure!");
         ShowError(static_cast<StatusCode>(event.GetInt()), _("Saving data failed."));
       }
-      if (!RecordEmpty()) return NOT_ARMED;
-      Record().Modified = false;
-      return IDLE;
+      return RestAfterFailedSave();
     default:
       return 0;
   }

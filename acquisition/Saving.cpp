@@ -26,11 +26,8 @@ int Saving::DoAction(wxCommandEvent& event) {
       wxLogMessage("Saving data failure!");
       const StatusCode code = static_cast<StatusCode>(event.GetInt());
       ShowError(code, code == WARN_SAVE_CANCELLED ? _("Saving data aborted.") : _("Saving data failed."));
-      // A common-offset export fails after the shot was stored as trace files: nothing is left
-      // in memory to save again.
-      if (!RecordEmpty()) return NOT_ARMED;
-      Record().Modified = false;
-      return IDLE;
+      // A common-offset export fails after the shot was stored as trace files.
+      return RestAfterFailedSave();
     }
     default:
       return 0;

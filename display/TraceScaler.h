@@ -26,9 +26,10 @@ class TraceScaler {
   TraceScaler& operator=(const TraceScaler&) = delete;
 
   // The deflections of every trace of the array, in order (the memory of `scaled` is reused;
-  // a trace without data keeps sampleCount rows and no values); the global peak of Normalize with GlobalScaling is GlobalPeak of the array (of the values
-  // drawn: less each trace's mean when the DC offset is removed). A large record is scaled on
-  // several threads, a share of the traces each.
+  // a trace without data keeps sampleCount rows and no values); the global peak of Normalize
+  // with GlobalScaling is GlobalPeak of the array (of the values drawn: less each trace's mean
+  // when the DC offset is removed). A large record is scaled on several threads, a share of the
+  // traces each.
   void ScaleAll(TraceArray* traces, ScaledTraces* scaled);
   // Fills one pixel vector: sampleCount zeros for a trace without data (stack count 0), nothing
   // for a Mode outside 0..3, else the trace's deflections placed by its delay; values outside

@@ -149,12 +149,11 @@ StatusCode FirFilter::Design(std::vector<double>& coefficients, std::vector<doub
     wxLogMessage("FIR filter: no design for length %d at %g Hz", Length, sampleRate);
     return ERR_OBJECT_MISSING;
   }
-  if (FilterType >= LOW_PASS && FilterType <= BAND_REJECT) {
-    const wxString refusal = Refusal(sampleRate);
-    if (!refusal.empty()) {
-      wxLogMessage("FIR filter: %s", refusal);
-      return ERR_FIR_FILTER_DESIGN;
-    }
+  // An unknown type has no refusal here: the switch below answers it.
+  const wxString refusal = Refusal(sampleRate);
+  if (!refusal.empty()) {
+    wxLogMessage("FIR filter: %s", refusal);
+    return ERR_FIR_FILTER_DESIGN;
   }
   const std::size_t length = static_cast<std::size_t>(Length);
   try {

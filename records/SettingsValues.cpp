@@ -29,6 +29,11 @@ bool ReadText(const wxConfigBase& config, const wxString& key, wxString* value) 
 
 namespace {
 
+// The key's full path, as the log names it.
+wxString KeyPath(const wxConfigBase& config, const wxString& key) {
+  return key.StartsWith("/") ? key : config.GetPath() + "/" + key;
+}
+
 // A present key whose text parses with `parse`; a present key that holds no usable number is
 // worth a line in the log.
 template <typename T>
@@ -37,8 +42,8 @@ bool ReadNumber(const wxConfigBase& config, const wxString& key, T* value,
   wxString text;
   if (!ReadText(config, key, &text)) return false;
   if (parse(text, value)) return true;
-  const wxString where = key.StartsWith("/") ? key : config.GetPath() + "/" + key;
-  wxLogMessage("Settings %s: %s=\"%s\" is not %s, ignored", SourceOf(config), where, text, kind);
+  wxLogMessage("Settings %s: %s=\"%s\" is not %s, ignored", SourceOf(config), KeyPath(config, key),
+               text, kind);
   return false;
 }
 
@@ -55,9 +60,9 @@ bool ReadInRange(const wxConfigBase& config, const wxString& key, T min, T max, 
     *value = number;
     return true;
   }
-  const wxString where = key.StartsWith("/") ? key : config.GetPath() + "/" + key;
-  wxLogMessage("Settings %s: %s=%s is outside %s to %s, %s is used", SourceOf(config), where,
-               LogNumber(number), LogNumber(min), LogNumber(max), LogNumber(*value));
+  wxLogMessage("Settings %s: %s=%s is outside %s to %s, %s is used", SourceOf(config),
+               KeyPath(config, key), LogNumber(number), LogNumber(min), LogNumber(max),
+               LogNumber(*value));
   return false;
 }
 
