@@ -125,6 +125,13 @@ class AcquisitionController {
   // Arming, transfer and stacking.
   bool Arm();
   void Disarm();
+  // Whether the instrument still holds the arm it was given: its arm bit, or the trigger that
+  // took it. True when there is nothing to ask (simulated data, no driver). Boards that were
+  // reset or reconnected come back unarmed.
+  bool HoldsArm();
+  // Disarms an arm the boards kept although the program holds none (the server restarted under
+  // an armed instrument), so that the next arm is not refused; whether there was one.
+  bool ReleaseKeptArm();
   bool Trig();
   bool TransferData();
   bool StackData(TraceArray& traces);

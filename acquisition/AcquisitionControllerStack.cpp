@@ -83,6 +83,19 @@ void AcquisitionController::Disarm() {
   setSamplingState(false);
 }
 
+bool AcquisitionController::HoldsArm() {
+  if (Simulated || !DriverOpen) return true;
+  // The arm bit first: a trigger that takes it has set the trigger status by then.
+  return getArmState() || getTrigStatus();
+}
+
+bool AcquisitionController::ReleaseKeptArm() {
+  if (Simulated || !DriverOpen || !getArmState()) return false;
+  wxLogMessage("The boards kept an arm of their own: disarmed first");
+  Disarm();
+  return true;
+}
+
 bool AcquisitionController::Trig() {
   if (!IsAvailable() || !getArmState()) return false;
   wxLogMessage("trig();");

@@ -36,7 +36,7 @@ enum AcquisitionEventCode {
   EVENT_REFRESH_VIEWS = 28,
   EVENT_TRACES_STORED = 29,
   EVENT_SELECT_POSITION = 30,
-  EVENT_BOARDS_OFFLINE = 31,  // the system monitor found the measurement boards offline
+  EVENT_BOARDS_OFFLINE = 31,  // the system monitor found the boards offline or no longer armed
   EVENT_TEST_SIGNAL = 0xAAAA,
   EVENT_FAILURE = 0xFFFF,
 };

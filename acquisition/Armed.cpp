@@ -51,11 +51,11 @@ int Armed::DoAction(wxCommandEvent& event) {
       Controller().Disarm();
       return SaveStack();
     case EVENT_BOARDS_OFFLINE:
-      // The boards went away: they come back unarmed, so the window no longer says armed. The
-      // stack in memory stays; the operator arms again once they are back.
+      // The boards went away or lost the arm: they come back unarmed, so the window no longer
+      // says armed. The stack in memory stays; the operator arms again once they are back.
       KillThread();
       Controller().Disarm();
-      ShowBoardsOffline(_("ERROR: Boards offline!"));
+      ShowBoardsOffline(_("ERROR: Boards offline!"), true);
       return Rest();
     case EVENT_TEST_SIGNAL:
       KillThread();

@@ -35,6 +35,8 @@ int Idle::DoAction(wxCommandEvent& event) {
         Controller().Disarm();
         return IDLE;
       }
+      // Not armed here: an arm the boards hold is not the program's.
+      Controller().ReleaseKeptArm();
       return ArmSequenceA() ? ARMED : IDLE;
     case EVENT_SELECT_POSITION:
       if (auto* commonOffset = dynamic_cast<CommonOffsetRules*>(Rules())) {

@@ -62,6 +62,8 @@ int NotArmed::DoAction(wxCommandEvent& event) {
         Controller().Disarm();
         return NOT_ARMED;
       }
+      // Not armed here: an arm the boards hold is not the program's.
+      Controller().ReleaseKeptArm();
       return ArmAgain();
     case EVENT_ARM:
       if (AcqSetup().ArmInputMode != SETUP_ARM_OFF && AcqSetup().ExternalArmVerify) return ARM_PENDING;

@@ -85,12 +85,16 @@ bool State::CheckBoardsOnline() {
   return false;
 }
 
-void State::ShowBoardsOffline(const wxString& text) {
+void State::ShowBoardsOffline(const wxString& text, bool whileArmed) {
   if (StatusMessage* status = machine_->Status()) {
     status->Show(text, ColourOf(AcqColour::Red), ColourOf(AcqColour::Black));
   }
-  CurrentAcquisitionPrompt().ShowMessage(
-      _("All measurement boards must be available\nwhen arming the instrument.\n\nMore information is "
-        "available on the About\npage from the Help menu."),
-      _("Measurement boards are not online"), PromptIcon::Error);
+  const wxString message =
+      whileArmed ? _("The measurement boards went away while\nthe instrument was armed: it is no longer "
+                     "armed.\nArm again once all boards are back.\n\nMore information is available on "
+                     "the About\npage from the Help menu.")
+                 : _("All measurement boards must be available\nwhen arming the instrument.\n\nMore "
+                     "information is available on the About\npage from the Help menu.");
+  CurrentAcquisitionPrompt().ShowMessage(message, _("Measurement boards are not online"),
+                                         PromptIcon::Error);
 }

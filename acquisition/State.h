@@ -61,8 +61,9 @@ class State {
   // True when every measurement board is online (or the data are simulated); otherwise the red
   // "ERROR: Arm failed!" line and the boards-offline box, and false.
   bool CheckBoardsOnline();
-  // The red status line `status` and the boards-offline box.
-  void ShowBoardsOffline(const wxString& status);
+  // The red status line `status` and the boards-offline box: about arming, or, `whileArmed`,
+  // about boards that went away under an armed instrument.
+  void ShowBoardsOffline(const wxString& status, bool whileArmed = false);
 
  private:
   void JoinWorker();

@@ -1,8 +1,10 @@
 // A field day of 1,000 shots on the built Quarlo program, the boards and the server: automatic
 // stacking of three shots and the automatic save of each stack, driven from outside as the
-// operator would (F2 arms, boardsim fires). Prints the program's resident memory after the
-// first 100 shots and then every 100, its growth since shot 100 (the goal: within 5 %), and
-// whether every record file came in order. Needs the fixed ports and a display of its own:
+// operator would (F2 arms, boardsim fires the moment the window says armed). Prints the
+// program's resident memory after the first 100 shots and then every 100, its growth since shot
+// 100 (the goal: within 5 %), whether every record file came in order, and the shots fired
+// against the shots stacked in the files (their STACK counts summed): equal when none was lost.
+// Needs the fixed ports and a display of its own:
 //   tests/netns-run tests/display-run build/bench/bench_field_day [shots]
 #include <unistd.h>
 
@@ -14,7 +16,15 @@
 #include <string>
 #include <thread>
 
+#include <wx/init.h>
+#include <wx/wfstream.h>
+
+#include "records/SEG2_File.h"
+#include "records/SeismicRecord.h"
+#include "records/Trace.h"
+#include "records/TraceArray.h"
 #include "support/RealQuarlo.h"
+#include "support/StateField.h"
 
 namespace {
 
@@ -42,6 +52,7 @@ bool Eventually(Pred done, int timeoutMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  wxInitializer wx;
   const int shots = argc > 1 ? std::atoi(argv[1]) : 1000;
   quarlo_test::RealQuarlo quarlo("field_day");
   quarlo.WriteSettings("[Acquisition]\nSampleInterval=250\nNoOfSamples=4096\nNoOfStacks=" +
@@ -51,27 +62,34 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench: %s\n", quarlo.Error().c_str());
     return 1;
   }
-  auto armed = [&] {
-    const std::string reply = quarlo.Chain().Say("status");
-    const size_t at = reply.find(" 0:0x");
-    return at != std::string::npos && (std::stoi(reply.substr(at + 5, 2), nullptr, 16) & 1) != 0;
-  };
+  using quarlo_test::StateShown;
+  auto shown = [&] { return quarlo_test::ShownState(quarlo.MainWindow()); };
+  // The operator's F2 opens the acquisition; its warm-up arms the boards for a moment.
+  quarlo.Keys(quarlo.MainWindow(), "F2", 20);
+  if (!Eventually([&] { return shown() == StateShown::NoData; }, 20000)) {
+    std::fprintf(stderr, "bench: the acquisition did not open\n%s\n", quarlo.Output().c_str());
+    return 1;
+  }
   long at100 = 0, highest = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int shot = 1; shot <= shots; ++shot) {
+    // The window arms again by itself after a shot of a stack; after a save it waits for F2.
     bool fired = false;
-    for (int attempt = 0; attempt < 10 && !fired; ++attempt) {
-      if (!Eventually(armed, 250)) {
+    for (int attempt = 0; attempt < 3 && !fired; ++attempt) {
+      Eventually([&] { return shown() == StateShown::Armed || shown() == StateShown::NoData; }, 20000);
+      if (shown() == StateShown::NoData) {
         quarlo.Keys(quarlo.MainWindow(), "F2", 20);
-        if (!Eventually(armed, 10000)) continue;
+        if (!Eventually([&] { return shown() == StateShown::Armed; }, 20000)) continue;
       }
+      if (shown() != StateShown::Armed) continue;
       fired = quarlo.Chain().Say("fire").rfind("ok shot", 0) == 0;
     }
     if (!fired) {
       std::fprintf(stderr, "bench: shot %d could not be fired\n%s\n", shot, quarlo.Output().c_str());
       return 1;
     }
-    Eventually([&] { return !armed(); }, 10000);
+    // The window took the trigger.
+    Eventually([&] { return shown() != StateShown::Armed; }, 20000);
     if (shot % 100 == 0) {
       // The save of the last stack has settled.
       std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -84,17 +102,37 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  const int files = shots / kStack;
+  // The last stack's save has settled: the window waits for F2 or is armed for the next stack.
+  Eventually([&] { return shown() == StateShown::NoData || shown() == StateShown::Armed; }, 20000);
+  const int files = (shots + kStack - 1) / kStack;
+  if (shots % kStack != 0) {
+    // A stack not yet complete: the operator saves it (F3 stops the arm and saves).
+    char last[32];
+    std::snprintf(last, sizeof last, "/DAT_%04d.sg2", files);
+    quarlo.Keys(quarlo.MainWindow(), "F3", 20);
+    Eventually([&] { return std::filesystem::exists(quarlo.work + last); }, 20000);
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   int inOrder = 0;
   for (int n = 1; n <= files; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "/DAT_%04d.sg2", n);
     if (std::filesystem::exists(quarlo.work + name)) ++inOrder;
   }
+  // The shots in the files: each record's stack count (that of its first trace) summed.
   int total = 0;
+  long stacked = 0;
   for (const auto& entry : std::filesystem::directory_iterator(quarlo.work)) {
-    total += entry.path().extension() == ".sg2" ? 1 : 0;
+    if (entry.path().extension() != ".sg2") continue;
+    ++total;
+    wxFFileInputStream in(wxString::FromUTF8(entry.path().string()), "rb");
+    SeismicRecord record(nullptr, 0, false);
+    SEG2_File reader(&in, nullptr, false);
+    if (!in.IsOk() || reader.Read(&record) != STATUS_OK || record.Traces->GetCount() == 0) {
+      std::printf("  %s cannot be read\n", entry.path().filename().c_str());
+      continue;
+    }
+    stacked += record.Traces->Item(0)->StackCount;
   }
   if (inOrder < files) {
     for (const auto& entry : std::filesystem::directory_iterator(quarlo.work)) {
@@ -103,6 +141,10 @@ int main(int argc, char** argv) {
   }
   std::printf("record files: %d of %d numbered DAT_0001 on without a gap, %d in all\n", inOrder,
               files, total);
+  const std::string status = quarlo.Chain().Say("status");
+  const int counted = status.rfind("ok shot ", 0) == 0 ? std::atoi(status.c_str() + 8) : -1;
+  std::printf("shots fired %d (boardsim's count %d), shots stacked in the files %ld: %s\n", shots,
+              counted, stacked, stacked == shots && counted == shots ? "equal" : "NOT EQUAL");
   std::printf("RSS growth after shot 100: highest %+.1f %% (goal within 5 %%)\n",
               at100 > 0 ? 100.0 * (highest - at100) / at100 : 0.0);
   quarlo.Close(quarlo.MainWindow());

@@ -126,7 +126,10 @@ MonitorTick SystemMonitor::Tick(MonitorReadings& instrument, const MonitorWindow
   PollBoards(instrument);
   // Boards offline show at once, not at the next board poll.
   const bool online = instrument.AreBoardsOnline();
-  tick.boardsLost = boardsOnline && !online;
+  // Armed, the instrument holds the arm: boards reset or reconnected between two ticks are
+  // online again but no longer armed.
+  const bool armLost = windows.acquisitionArmed && online && !instrument.HoldsArm();
+  tick.boardsLost = (boardsOnline && !online) || armLost;
   boardsOnline = online;
   const bool boards = boardFault || !online;
   Write(tick, kWarningField, std::nullopt,

@@ -36,6 +36,9 @@ class MonitorReadings {
   virtual bool IsAuxPower() = 0;
   // Whether every measurement board is online; an instrument without a driver has nothing to say.
   virtual bool AreBoardsOnline() { return true; }
+  // Whether the instrument still holds the arm it was given (asked only while the acquisition
+  // window is armed and the boards are online).
+  virtual bool HoldsArm() { return true; }
 };
 
 // What a tick reads of the main window.
@@ -43,6 +46,7 @@ struct MonitorWindows {
   enum class Record { None, Record, Project };
 
   bool acquisitionWindow = false;   // a window named "AcquisitionViewFrame" exists
+  bool acquisitionArmed = false;    // that window's acquisition is ARMED
   bool activeRecordWindow = false;  // the main window has an active record window with a record
   uint32_t activeRecordFlags = 0;   // that record's flags: bit 0 early, bit 1 noisy trigger
   bool noisyTrigWarning = false;    // the acquisition setup's warnings
@@ -70,7 +74,8 @@ struct MonitorTick {
   int beeps = 0;                   // system beeps to sound
   bool stopAndSave = false;        // post EVENT_STOP_AND_SAVE to the acquisition window
   bool autoShutdown = false;       // post ID_AUTO_SHUTDOWN to the main window
-  bool boardsLost = false;         // the boards went offline since the last tick
+  bool boardsLost = false;         // the boards went offline since the last tick, or, armed,
+                                   // they no longer hold the arm
 
   // The last text and background written into a field this tick, if any.
   std::optional<wxString> TextOf(int field) const;

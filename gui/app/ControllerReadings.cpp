@@ -19,6 +19,8 @@ bool ControllerReadings::AreBoardsOnline() {
   return !controller_->IsAvailable() || controller_->Simulated || controller_->IsOnline();
 }
 
+bool ControllerReadings::HoldsArm() { return controller_->HoldsArm(); }
+
 int ControllerReadings::GetBoardCount() { return controller_->GetBoardCount(); }
 
 int ControllerReadings::GetBoardStatus(int board, int* badChannels) {

@@ -21,6 +21,7 @@ class ControllerReadings : public MonitorReadings {
   double GetBatteryVoltage() override;
   bool IsAuxPower() override;
   bool AreBoardsOnline() override;
+  bool HoldsArm() override;
 
   // A voltage of the library to the millivolt; not finite stays as it is.
   static double Millivolts(float volts);

@@ -43,6 +43,8 @@ void QuarloFrame::OnSystemMonitorTimer(wxTimerEvent&) {
 
   MonitorWindows windows;
   windows.acquisitionWindow = acquisition != nullptr;
+  windows.acquisitionArmed =
+      acquisition && acquisition->stateMachine && acquisition->GetStateId() == ARMED;
   if (auto* active = dynamic_cast<RecordViewFrame*>(GetActiveChild()); active && active->record) {
     windows.activeRecordWindow = true;
     windows.activeRecordFlags = active->record->WarningFlags;
@@ -76,9 +78,8 @@ void QuarloFrame::OnSystemMonitorTimer(wxTimerEvent&) {
   }
   ShowConnection(bar);
   for (int i = 0; i < tick.beeps; ++i) wxBell();
-  // Armed on boards that went away: the window must not go on saying armed.
-  if (tick.boardsLost && acquisition && acquisition->stateMachine &&
-      acquisition->GetStateId() == ARMED) {
+  // Armed on boards that went away or lost the arm: the window must not go on saying armed.
+  if (tick.boardsLost && windows.acquisitionArmed) {
     acquisition->stateMachine->PostEvent(EVENT_BOARDS_OFFLINE);
   }
   if (tick.stopAndSave && acquisition && acquisition->stateMachine) {

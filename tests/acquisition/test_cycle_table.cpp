@@ -110,6 +110,9 @@ const std::set<std::string> kCallNames = {
     "getDataForAllChannels",  "cancelDataTransfer", "setArmAuxInputMode", "setArmAuxOutputMode"};
 const Strings kArm = {"setupSampleAcquisition(100, 1000, 0)", "setTrigInputMode(0, 40)", "setArmState(1)"};
 const Strings kDisarm = {"setArmState(0)", "setSamplingState(0)"};
+// An arm the boards kept given up before the operator's arm.
+const Strings kDisarmThenArm = {"setArmState(0)", "setSamplingState(0)", "setupSampleAcquisition(100, 1000, 0)",
+                                "setTrigInputMode(0, 40)", "setArmState(1)"};
 const Strings kSetupDisarm = {"setupSampleAcquisition(100, 1000, 0)", "setTrigInputMode(0, 40)", "setArmState(0)",
                               "setSamplingState(0)"};
 const Strings kUpdate = {"setArmAuxOutputMode(0)", "setArmAuxInputMode(0, null)", "setTrigInputMode(0, 40)"};
@@ -117,6 +120,11 @@ const Strings kUpdate = {"setArmAuxOutputMode(0)", "setArmAuxInputMode(0, null)"
 const std::string kOffline =
     "Measurement boards are not online|All measurement boards must be available\nwhen arming the "
     "instrument.\n\nMore information is available on the About\npage from the Help menu.";
+const std::string kWentAway =
+    "Measurement boards are not online|The measurement boards went away while\nthe instrument was armed: "
+    "it is no longer armed.\nArm again once all boards are back.\n\nMore information is available on the "
+    "About\npage from the Help menu.";
+const Line kBoardsOffline{"ERROR: Boards offline!", AcqColour::Red, AcqColour::Black};
 
 struct Cell {
   const char* name;
@@ -432,6 +440,10 @@ TEST_F(CycleTable, EveryHandledCellOfTheEventByStateTable) {
       {.name = "IDLE: F2 with a board offline", .start = Start::Idle, .tweak = offline, .event = EVENT_USER_ARM,
        .next = IDLE, .queued = {kRefresh}, .status = {kArmFailed, kNoData}, .calls = kDisarm,
        .hooks = {"Post_Init", "Pre_Init"}, .boxes = {kOffline}},
+      {.name = "IDLE: F2 gives up an arm the boards kept (the server restarted) and arms",
+       .start = Start::Idle, .tweak = instrumentArmed, .event = EVENT_USER_ARM, .next = ARMED,
+       .status = {kArmed}, .calls = kDisarmThenArm, .hooks = {"Pre_Arm", "Post_Init"},
+       .check = [&] { logged("The boards kept an arm of their own: disarmed first"); }},
       {.name = "IDLE: F2 arms at once, also when verified", .start = Start::Idle, .tweak = armedInput,
        .event = EVENT_USER_ARM, .next = ARMED, .status = {kArmed}, .calls = kArm,
        .hooks = {"Pre_Arm", "Post_Init"}},
@@ -543,6 +555,9 @@ TEST_F(CycleTable, EveryHandledCellOfTheEventByStateTable) {
          holdsShots(1);
          EXPECT_EQ(c()->ShotCount, 1u);
        }},
+      {.name = "NOT_ARMED: F2 gives up an arm the boards kept and arms, the stack kept",
+       .start = Start::NotArmed, .tweak = instrumentArmed, .event = EVENT_USER_ARM, .next = ARMED,
+       .status = {kArmed}, .calls = kDisarmThenArm, .check = [&] { holdsShots(1); }},
       {.name = "NOT_ARMED: a refused set-up fails the arm", .start = Start::NotArmed, .tweak = refusedSetup,
        .event = EVENT_USER_ARM, .next = NOT_ARMED, .status = {kArmFailed, kData, kArmFailed},
        .calls = kSetupDisarm, .check = [&] { logged("Calling Setup() to set up hardware properties failed"); }},
@@ -643,6 +658,12 @@ TEST_F(CycleTable, EveryHandledCellOfTheEventByStateTable) {
        .event = EVENT_TEST_SIGNAL, .next = TRANSFERRING, .queued = {E(EVENT_TRANSFER)},
        .status = {{"Generating test data!", AcqColour::Blue, AcqColour::Black}, kTransferring},
        .check = [&] { EXPECT_TRUE(c()->Simulated); }},
+      {.name = "ARMED: the boards went away or lost the arm, with an empty record", .start = Start::ArmedEmpty,
+       .event = EVENT_BOARDS_OFFLINE, .next = IDLE, .queued = {kRefresh}, .status = {kBoardsOffline, kNoData},
+       .calls = kDisarm, .hooks = {"Pre_Init"}, .boxes = {kWentAway}},
+      {.name = "ARMED: the boards went away or lost the arm: the stack stays", .start = Start::ArmedData,
+       .event = EVENT_BOARDS_OFFLINE, .next = NOT_ARMED, .status = {kBoardsOffline, kData}, .calls = kDisarm,
+       .boxes = {kWentAway}, .check = [&] { holdsShots(1); }},
       {.name = "ARMED ignores F2", .start = Start::ArmedEmpty, .event = EVENT_USER_ARM, .next = ARMED},
 
       // TRIGGERED

@@ -79,7 +79,12 @@ struct Instrument : MonitorReadings {
     calls.push_back("online");
     return online;
   }
+  bool HoldsArm() override {
+    calls.push_back("holdsArm");
+    return holdsArm;
+  }
   bool online = true;
+  bool holdsArm = true;
 };
 
 // A main window's worth of monitor: its two voltage fields start at 0.0.
@@ -424,6 +429,39 @@ TEST(SystemMonitor, BoardsOfflineShowAtOnceAndAreReportedLostOnce) {
     const MonitorTick tick = m.Tick();
     EXPECT_EQ(Text(tick, 6), step.text);
     EXPECT_EQ(tick.boardsLost, step.lost);
+  }
+}
+
+TEST(SystemMonitor, ArmedBoardsThatNoLongerHoldTheArmAreReportedLost) {
+  Monitor m;
+  m.instrument.boards = {{BOARD_LINK_UP, 0}};
+  m.Tick();
+  struct Step {
+    const char* name;
+    bool armed, online, holds;
+    bool lost, asked;
+  };
+  // Boards reset between two ticks are online again but unarmed: lost on every tick the window
+  // still says armed. Offline boards are lost once, without asking for the arm.
+  const Step steps[] = {
+      {"armed and holding", true, true, true, false, true},
+      {"reset between ticks", true, true, false, true, true},
+      {"still said armed", true, true, false, true, true},
+      {"not armed: nothing to hold", false, true, false, false, false},
+      {"armed again", true, true, true, false, true},
+      {"gone", true, false, false, true, false},
+      {"still gone", true, false, false, false, false},
+      {"back unarmed", true, true, false, true, true},
+  };
+  for (const Step& step : steps) {
+    m.windows.acquisitionArmed = step.armed;
+    m.instrument.online = step.online;
+    m.instrument.holdsArm = step.holds;
+    m.instrument.calls.clear();
+    const MonitorTick tick = m.Tick();
+    EXPECT_EQ(tick.boardsLost, step.lost) << step.name;
+    const auto& calls = m.instrument.calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "holdsArm"), step.asked ? 1 : 0) << step.name;
   }
 }
 

@@ -98,14 +98,19 @@ class RealProgram : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   }
 
-  // The boards-offline box: shown, read, screenshot, closed with OK.
-  void ExpectBoardsOfflineBox(RealQuarlo& quarlo, const std::string& screen, int timeoutMs) {
+  // The boards-offline box: shown, read, screenshot, closed with OK. It tells of boards offline
+  // at the arm, or, `whileArmed`, of boards that went away under the armed instrument.
+  void ExpectBoardsOfflineBox(RealQuarlo& quarlo, const std::string& screen, int timeoutMs,
+                              bool whileArmed = false) {
     const unsigned long box = quarlo.WaitForWindow("Measurement boards are not online", timeoutMs);
     ASSERT_NE(box, 0u) << Windows(quarlo);
     quarlo_test::SaveWindowScreenshot(box, screen);
     EXPECT_EQ(quarlo.DialogText(box),
-              "All measurement boards must be available\nwhen arming the instrument.\n\nMore "
-              "information is available on the About\npage from the Help menu.");
+              whileArmed ? "The measurement boards went away while\nthe instrument was armed: it is "
+                           "no longer armed.\nArm again once all boards are back.\n\nMore "
+                           "information is available on the About\npage from the Help menu."
+                         : "All measurement boards must be available\nwhen arming the instrument.\n\n"
+                           "More information is available on the About\npage from the Help menu.");
     ASSERT_TRUE(quarlo.Keys(box, "Return"));
     ASSERT_TRUE(quarlo.WaitForWindowGone(box));
   }

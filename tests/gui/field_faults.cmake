@@ -8,7 +8,7 @@ if(TARGET quarlo_gui)
 endif()
 quarlo_add_real_quarlo_test(NAME gui_real_field_faults
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_field_faults.cpp
-                            LIBS records TIMEOUT 300)
+                            LIBS records TIMEOUT 600)
 if(TARGET gui_real_field_faults)
   target_compile_definitions(gui_real_field_faults PRIVATE
     QUARLO_PRIMARY_BIN="$<TARGET_FILE:primary>" QUARLO_BOARDSIM_BIN="$<TARGET_FILE:boardsim>"

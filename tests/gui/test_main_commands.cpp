@@ -75,6 +75,10 @@ TEST_F(MainCommandsTest, TheAcquisitionsBoxesShowOnTheMainWindow) {
       {"All measurement boards must be available\nwhen arming the instrument.\n\nMore information "
        "is available on the About\npage from the Help menu.",
        "Measurement boards are not online", PromptIcon::Error, false, "prompt_boards_offline"},
+      {"The measurement boards went away while\nthe instrument was armed: it is no longer armed.\nArm "
+       "again once all boards are back.\n\nMore information is available on the About\npage from "
+       "the Help menu.",
+       "Measurement boards are not online", PromptIcon::Error, false, "prompt_boards_went_away"},
       {"End of roll-along. Move receiver array to new position", "Info message",
        PromptIcon::Information, false, "prompt_end_of_roll_along"},
       {"Sampling is NOT active!", "Error", PromptIcon::Warning, false, "prompt_sampling_not_active"},

@@ -1,8 +1,10 @@
 // The built Quarlo program on an instrument whose parts come and go, driven from outside as an
 // operator would: the program started before the server, the server killed and restarted while
-// idle and while armed, the boards killed while armed and restarted; each time the next F2 arms,
-// the shot comes in whole and F3 saves it, without restarting the program. And a save killed in
-// the middle leaves no temporary file once the program has started again.
+// idle and while armed, the boards killed while armed and restarted at once; each time one F2
+// arms, the shot comes in whole and one F3 saves it, without restarting the program. Every shot
+// is fired the moment the window says armed (its acquisition field read off the screen), and a
+// field day of such shots is all in the saved stacks. And a save killed in the middle leaves no
+// temporary file once the program has started again.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,9 +29,13 @@
 #include "support/Eventually.h"
 #include "support/FileBytes.h"
 #include "support/RealQuarlo.h"
+#include "support/StateField.h"
 
 using quarlo_test::Eventually;
 using quarlo_test::RealQuarlo;
+using quarlo_test::ShownState;
+using quarlo_test::StateShown;
+using quarlo_test::StateShownName;
 
 namespace {
 
@@ -67,9 +74,10 @@ class RealFieldFaults : public ::testing::Test {
   void SetUp() override {
     quarlo = std::make_unique<RealQuarlo>(
         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    // Short shots of every channel, without the noise monitor.
+    // Short shots of every channel, one shot a record, saved by the operator; without the noise
+    // monitor.
     quarlo->WriteSettings(
-        "[Acquisition]\nSampleInterval=1000\nNoOfSamples=1024\nNoOfStacks=1\n"
+        "[Acquisition]\nSampleInterval=1000\nNoOfSamples=1024\nNoOfStacks=0\nStackingMode=3\n"
         "NoiseMonitorEnabled=0\n[Layout/TraceMap]\nNrOfActiveTraces=28\n");
   }
 
@@ -95,44 +103,68 @@ class RealFieldFaults : public ::testing::Test {
     return at != std::string::npos && (std::stoi(reply.substr(at + 5, 2), nullptr, 16) & 0x01) != 0;
   }
 
-  // F2 until the instrument is armed (the first F2 of a program without an acquisition opens
-  // one), then a shot; true once it triggered and had time to come in.
-  bool ArmAndFire(int attempts = 8) {
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-      CloseMessageBoxes();
-      if (!quarlo->Keys(quarlo->MainWindow(), "F2")) return false;
-      if (!Eventually([&] { return Armed(); }, 10000, 200)) continue;
-      if (quarlo->Chain().Say("fire").rfind("ok shot", 0) != 0) continue;
-      // Transferred and stacked once the boards are no longer armed and a moment has passed.
-      Eventually([&] { return !Armed(); }, 5000, 200);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      return true;
-    }
-    return false;
+  // The shot number boardsim has reached.
+  int Shots() {
+    const std::string reply = quarlo->Chain().Say("status");
+    return reply.rfind("ok shot ", 0) == 0 ? std::stoi(reply.substr(8)) : -1;
   }
 
-  // The window leaves its arm when the instrument loses it, and the operator is told.
-  bool ToldBoardsOffline() {
-    return Eventually(
-        [&] {
-          CloseMessageBoxes();
-          return messages.find("Measurement boards are not online") != std::string::npos;
-        },
-        20000, 500);
+  StateShown Shown() { return ShownState(quarlo->MainWindow()); }
+
+  // Waits until the acquisition field shows `state`.
+  bool Shows(StateShown state, int ms = 20000) {
+    return Eventually([&] { return Shown() == state; }, ms, 50);
   }
 
-  // F3 until `name` is in the working folder.
-  bool Save(const std::string& name) {
-    const std::string path = quarlo->work + "/" + name;
-    for (int attempt = 0; attempt < 6; ++attempt) {
-      if (RealQuarlo::WaitForFile(path, 3000)) return true;
-      CloseMessageBoxes();
-      quarlo->Keys(quarlo->MainWindow(), "F3");
-    }
-    if (RealQuarlo::WaitForFile(path, 3000)) return true;
-    for (unsigned long window : quarlo->Windows()) messages += "shown: " + quarlo->Title(window) + "\n";
-    messages += quarlo->Output();
-    return false;
+  // The program, its windows and boardsim, for failure messages.
+  std::string Seen() {
+    std::string text = std::string("the field shows ") + StateShownName(Shown()) + "; windows:";
+    for (unsigned long window : quarlo->Windows()) text += " \"" + quarlo->Title(window) + "\"";
+    return text + "; boardsim: " + quarlo->Chain().Say("status") + "\n" + messages;
+  }
+
+  // F2 with no acquisition open: a new one, waiting in "No data".
+  void OpenAcquisition() {
+    ASSERT_TRUE(quarlo->Keys(quarlo->MainWindow(), "F2"));
+    ASSERT_TRUE(Shows(StateShown::NoData)) << Seen();
+  }
+
+  // One F2 arms: the window shows "<<< ARMED >>>" and the boards hold the arm.
+  void Arm() {
+    ASSERT_TRUE(quarlo->Keys(quarlo->MainWindow(), "F2"));
+    ASSERT_TRUE(Shows(StateShown::Armed)) << Seen();
+    EXPECT_TRUE(Armed()) << Seen();
+  }
+
+  // A shot fired into the armed instrument triggers it and is stacked: "Data in memory".
+  void Fire() {
+    const int before = Shots();
+    ASSERT_EQ(quarlo->Chain().Say("fire").rfind("ok shot", 0), 0u) << Seen();
+    EXPECT_EQ(Shots(), before + 1);
+    ASSERT_TRUE(Shows(StateShown::DataInMemory)) << Seen();
+  }
+
+  // One F3 saves the record to `name` in the working folder; the window waits in "No data".
+  void Save(const std::string& name) {
+    ASSERT_TRUE(quarlo->Keys(quarlo->MainWindow(), "F3"));
+    ASSERT_TRUE(RealQuarlo::WaitForFile(quarlo->work + "/" + name, 20000)) << Seen();
+    ASSERT_TRUE(Shows(StateShown::NoData)) << Seen();
+  }
+
+  // The boards-offline box about boards that went away under the armed instrument, shown within
+  // `ms` of `since`, read and closed; the window no longer says armed.
+  void ToldBoardsWentAway(int ms, std::chrono::steady_clock::time_point since) {
+    const unsigned long box = quarlo->WaitForWindow("Measurement boards are not online", ms + 5000);
+    const auto shown = std::chrono::steady_clock::now();
+    ASSERT_NE(box, 0u) << Seen();
+    EXPECT_LT(shown - since, std::chrono::milliseconds(ms)) << "the box came late";
+    EXPECT_EQ(quarlo->DialogText(box),
+              "The measurement boards went away while\nthe instrument was armed: it is no longer "
+              "armed.\nArm again once all boards are back.\n\nMore information is available on the "
+              "About\npage from the Help menu.");
+    ASSERT_TRUE(quarlo->Keys(box, "Return"));
+    ASSERT_TRUE(quarlo->WaitForWindowGone(box)) << Seen();
+    EXPECT_NE(Shown(), StateShown::Armed);
   }
 
   // The shot in `name` is whole: every measurement trace there, each with all its samples, and
@@ -185,32 +217,35 @@ TEST_F(RealFieldFaults, TheServerLateThenRestartedWhileIdleAndWhileArmed) {
   ASSERT_TRUE(quarlo->Start()) << quarlo->Error();
   std::this_thread::sleep_for(std::chrono::seconds(10));
   ASSERT_TRUE(quarlo->StartInstrument(kBoardsim, kBoards)) << quarlo->Error();
+  CloseMessageBoxes();
+  EXPECT_EQ(messages.find("No Kestrane driver detected."), std::string::npos) << messages;
 
   // New works: the shot is armed, taken and saved.
-  ASSERT_TRUE(ArmAndFire()) << messages << quarlo->Output();
-  EXPECT_EQ(messages.find("No Kestrane driver detected."), std::string::npos) << messages;
-  messages.clear();
-  ASSERT_TRUE(Save("DAT_0001.sg2")) << messages;
+  ASSERT_NO_FATAL_FAILURE(OpenAcquisition());
+  ASSERT_NO_FATAL_FAILURE(Arm());
+  ASSERT_NO_FATAL_FAILURE(Fire());
+  ASSERT_NO_FATAL_FAILURE(Save("DAT_0001.sg2"));
   ExpectWholeShot("DAT_0001.sg2");
 
   // The server killed while idle and started again.
   quarlo->Chain().StopPrimary();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   ASSERT_TRUE(RestartPrimary()) << quarlo->Chain().Output("primary.out");
-  ASSERT_TRUE(ArmAndFire()) << messages;
-  ASSERT_TRUE(Save("DAT_0002.sg2")) << messages;
+  ASSERT_NO_FATAL_FAILURE(Arm());
+  ASSERT_NO_FATAL_FAILURE(Fire());
+  ASSERT_NO_FATAL_FAILURE(Save("DAT_0002.sg2"));
   ExpectWholeShot("DAT_0002.sg2");
 
-  // The server killed while armed and started again: the operator arms again.
-  ASSERT_TRUE(quarlo->Keys(quarlo->MainWindow(), "F2"));
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // The server killed while armed: the window leaves its arm and says so. The boards keep
+  // theirs while no server is there; once it is back, the first F2 arms all the same.
+  ASSERT_NO_FATAL_FAILURE(Arm());
   quarlo->Chain().StopPrimary();
-  ASSERT_TRUE(ToldBoardsOffline()) << messages << quarlo->Output();
+  ASSERT_NO_FATAL_FAILURE(ToldBoardsWentAway(5000, std::chrono::steady_clock::now()));
   ASSERT_TRUE(RestartPrimary()) << quarlo->Chain().Output("primary.out");
-  // The window left its arm with the server. The boards kept theirs while no server was there:
-  // the first F2 is refused ("ERROR: Arm failed!") and gives it up, the next one arms.
-  ASSERT_TRUE(ArmAndFire(2)) << messages << quarlo->Output();
-  ASSERT_TRUE(Save("DAT_0003.sg2")) << messages;
+  EXPECT_TRUE(Armed()) << "the boards kept their arm through the server's restart";
+  ASSERT_NO_FATAL_FAILURE(Arm());
+  ASSERT_NO_FATAL_FAILURE(Fire());
+  ASSERT_NO_FATAL_FAILURE(Save("DAT_0003.sg2"));
   ExpectWholeShot("DAT_0003.sg2");
 
   ASSERT_TRUE(quarlo->Close(quarlo->MainWindow()));
@@ -218,28 +253,91 @@ TEST_F(RealFieldFaults, TheServerLateThenRestartedWhileIdleAndWhileArmed) {
   EXPECT_EQ(quarlo->Wait(20000), 0) << quarlo->Output();
 }
 
-TEST_F(RealFieldFaults, TheBoardsKilledWhileArmedAndRestarted) {
+TEST_F(RealFieldFaults, TheBoardsKilledWhileArmedAndRestartedAtOnce) {
   ASSERT_TRUE(quarlo->StartInstrument(kBoardsim, kBoards)) << quarlo->Error();
   ASSERT_TRUE(quarlo->Start()) << quarlo->Error();
-  ASSERT_TRUE(ArmAndFire()) << messages;
-  ASSERT_TRUE(Save("DAT_0001.sg2")) << messages;
+  ASSERT_NO_FATAL_FAILURE(OpenAcquisition());
+  ASSERT_NO_FATAL_FAILURE(Arm());
+  ASSERT_NO_FATAL_FAILURE(Fire());
+  ASSERT_NO_FATAL_FAILURE(Save("DAT_0001.sg2"));
 
-  ASSERT_TRUE(quarlo->Keys(quarlo->MainWindow(), "F2"));
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // A reset shorter than the monitor's second: the boards come back at once, unarmed. The window
+  // leaves its arm and says so within seconds.
+  ASSERT_NO_FATAL_FAILURE(Arm());
   quarlo->Chain().StopBoardsim();
-  ASSERT_TRUE(ToldBoardsOffline()) << messages << quarlo->Output();
+  const auto lost = std::chrono::steady_clock::now();
   std::string error;
   ASSERT_TRUE(quarlo->Chain().StartBoardsim(QUARLO_BOARDSIM_BIN, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(ToldBoardsWentAway(5000, lost));
   ASSERT_TRUE(quarlo->Chain().WaitForBoardsRunning(kBoards, 60000))
       << quarlo->Chain().Output("primary.out");
-  CloseMessageBoxes();
-  // The window left its arm with the boards: one F2 arms anew.
-  ASSERT_TRUE(ArmAndFire(1)) << messages << quarlo->Output();
-  ASSERT_TRUE(Save("DAT_0002.sg2")) << messages;
+
+  // One F2 arms anew and the shot comes in whole.
+  ASSERT_NO_FATAL_FAILURE(Arm());
+  ASSERT_NO_FATAL_FAILURE(Fire());
+  ASSERT_NO_FATAL_FAILURE(Save("DAT_0002.sg2"));
   ExpectWholeShot("DAT_0002.sg2");
   ASSERT_TRUE(quarlo->Close(quarlo->MainWindow()));
   CloseMessageBoxes();
   EXPECT_EQ(quarlo->Wait(20000), 0) << quarlo->Output();
+}
+
+TEST_F(RealFieldFaults, ThirtyShotsFiredTheMomentTheWindowSaysArmedAreAllStacked) {
+  // Stacks of three, each saved by itself; after each shot and each save the program arms again.
+  quarlo->WriteSettings(
+      "[Acquisition]\nSampleInterval=1000\nNoOfSamples=1024\nNoOfStacks=3\nStackingMode=1\n"
+      "RearmMode=1\nNoiseMonitorEnabled=0\n[Layout/TraceMap]\nNrOfActiveTraces=28\n");
+  ASSERT_TRUE(quarlo->StartInstrument(kBoardsim, kBoards)) << quarlo->Error();
+  ASSERT_TRUE(quarlo->Start()) << quarlo->Error();
+  // The new acquisition's warm-up arms the boards for a moment; only the F2 after it arms.
+  ASSERT_NO_FATAL_FAILURE(OpenAcquisition());
+  ASSERT_TRUE(quarlo->Keys(quarlo->MainWindow(), "F2"));
+  constexpr int kShots = 30;
+  for (int shot = 1; shot <= kShots; ++shot) {
+    SCOPED_TRACE("shot " + std::to_string(shot));
+    ASSERT_TRUE(Shows(StateShown::Armed)) << Seen();
+    const std::string fired = quarlo->Chain().Say("fire");
+    ASSERT_EQ(fired, "ok shot " + std::to_string(shot)) << Seen();
+    // The window takes the trigger: it no longer says armed.
+    ASSERT_TRUE(Eventually([&] { return Shown() != StateShown::Armed; }, 20000, 20)) << Seen();
+  }
+  const int records = kShots / 3;
+  char last[32];
+  std::snprintf(last, sizeof last, "/DAT_%04d.sg2", records);
+  ASSERT_TRUE(RealQuarlo::WaitForFile(quarlo->work + last, 20000)) << Seen();
+  // Armed again after the last save: Esc disarms, and the window closes.
+  ASSERT_TRUE(Shows(StateShown::Armed)) << Seen();
+  ASSERT_TRUE(quarlo->Keys(quarlo->MainWindow(), "Escape"));
+  ASSERT_TRUE(Shows(StateShown::NoData)) << Seen();
+  EXPECT_EQ(Shots(), kShots);
+
+  // Every shot fired is in the files: each record a stack of three on every trace.
+  int stacked = 0;
+  for (int n = 1; n <= records; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "DAT_%04d.sg2", n);
+    SCOPED_TRACE(name);
+    wxFFileInputStream in(wxString::FromUTF8(quarlo->work + "/" + name), "rb");
+    ASSERT_TRUE(in.IsOk());
+    SeismicRecord record(nullptr, 0, false);
+    SEG2_File reader(&in, nullptr, false);
+    ASSERT_EQ(reader.Read(&record), STATUS_OK);
+    ASSERT_EQ(record.Traces->GetCount(), kTraces);
+    for (unsigned i = 0; i < kTraces; ++i) {
+      EXPECT_EQ(record.Traces->Item(i)->StackCount, 3) << "trace " << i + 1;
+    }
+    stacked += record.Traces->Item(0)->StackCount;
+  }
+  EXPECT_EQ(stacked, kShots);
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(quarlo->work)) {
+    files += entry.path().extension() == ".sg2" ? 1 : 0;
+  }
+  EXPECT_EQ(files, size_t(records));
+
+  ASSERT_TRUE(quarlo->Close(quarlo->MainWindow()));
+  CloseMessageBoxes();
+  EXPECT_EQ(quarlo->Wait(20000), 0) << quarlo->Output() << messages;
 }
 
 TEST_F(RealFieldFaults, ASaveKilledInTheMiddleLeavesNoTemporaryFileAfterTheNextStart) {
