@@ -125,9 +125,9 @@ class AcquisitionController {
   // Arming, transfer and stacking.
   bool Arm();
   void Disarm();
-  // Whether the instrument still holds the arm it was given: its arm bit, or the trigger that
-  // took it. True when there is nothing to ask (simulated data, no driver). Boards that were
-  // reset or reconnected come back unarmed.
+  // Whether the instrument still holds the arm Arm gave it: its arm bit, or the trigger that
+  // took it. True when there is nothing to hold (no arm given since the last Disarm, simulated
+  // data, no driver). Boards that were reset or reconnected come back unarmed.
   bool HoldsArm();
   // Disarms an arm the boards kept although the program holds none (the server restarted under
   // an armed instrument), so that the next arm is not refused; whether there was one.
@@ -168,6 +168,7 @@ class AcquisitionController {
   void ReleaseRawBuffer();
 
   std::function<void(int)> sleep_;
+  bool armGiven_ = false;    // Arm sent the arm and no Disarm followed
   int stackedChannels_ = 0;  // channels in the buffer when the last shot was stacked
   // The event sink of the external-arm callback; read on the driver library's polling thread.
   static std::atomic<AcquisitionEventSink*> armSink_;

@@ -73,10 +73,12 @@ bool AcquisitionController::Arm() {
   if (getArmState()) return false;
   wxLogMessage("setArmState(true);");
   setArmState(true);
+  armGiven_ = true;
   return true;
 }
 
 void AcquisitionController::Disarm() {
+  armGiven_ = false;
   if (!IsAvailable()) return;
   wxLogMessage("setArmState(false);");
   setArmState(false);
@@ -84,7 +86,7 @@ void AcquisitionController::Disarm() {
 }
 
 bool AcquisitionController::HoldsArm() {
-  if (Simulated || !DriverOpen) return true;
+  if (Simulated || !DriverOpen || !armGiven_) return true;
   // The arm bit first: a trigger that takes it has set the trigger status by then.
   return getArmState() || getTrigStatus();
 }

@@ -236,33 +236,37 @@ TEST_F(ControllerTest, ALostOrNeverMadeConnectionIsOpenedAgainWhenChecked) {
   EXPECT_EQ(c->GetDriverVersion(), "2.7.2.0");
 }
 
-// Whether the instrument still holds its arm, asked of the boards; and an arm the boards kept
-// without the program given up before the next one.
+// Whether the instrument still holds the arm it was given, asked of the boards; and an arm the
+// boards kept without the program given up before the next one.
 TEST_F(ControllerTest, TheArmHeldIsTheBoardsOwnAndAKeptArmIsGivenUp) {
   struct Case {
     const char* name;
-    bool driver, simulated, armed, triggered;
+    bool driver, simulated, given, armed, triggered;
     bool holds, released;
   };
   const Case cases[] = {
-      {"armed", true, false, true, false, true, true},
-      {"armed and triggered", true, false, true, true, true, true},
-      {"a trigger took the arm", true, false, false, true, true, false},
-      {"reset boards: neither", true, false, false, false, false, false},
-      {"simulated data: nothing to ask", true, true, false, false, true, false},
-      {"no driver: nothing to ask", false, false, false, false, true, false},
+      {"armed", true, false, true, true, false, true, true},
+      {"armed and triggered", true, false, true, true, true, true, true},
+      {"a trigger took the arm", true, false, true, false, true, true, false},
+      {"reset boards: neither", true, false, true, false, false, false, false},
+      {"no arm given: nothing to hold", true, false, false, false, false, true, false},
+      {"an arm the boards kept", true, false, false, true, false, true, true},
+      {"simulated data: nothing to ask", true, true, true, false, false, true, false},
+      {"no driver: nothing to ask", false, false, true, false, false, true, false},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
     AcquisitionController::DestroyInstanceForTests();
     fake_kestrane::Reset();
+    fake_kestrane::Configure([&](fake_kestrane::Script& s) { s.openSucceeds = tc.driver; });
+    AcquisitionController* c = OpenController();
+    c->Simulated = tc.simulated;
+    if (tc.given) c->Arm();
     fake_kestrane::Configure([&](fake_kestrane::Script& s) {
-      s.openSucceeds = tc.driver;
       s.armed = tc.armed;
       s.triggered = tc.triggered;
     });
-    AcquisitionController* c = OpenController();
-    c->Simulated = tc.simulated;
+    fake_kestrane::ClearCalls();
     EXPECT_EQ(c->HoldsArm(), tc.holds);
     EXPECT_TRUE(fake_kestrane::CallsNamed("setArmState").empty()) << "asking changes nothing";
     EXPECT_EQ(c->ReleaseKeptArm(), tc.released);
@@ -271,4 +275,14 @@ TEST_F(ControllerTest, TheArmHeldIsTheBoardsOwnAndAKeptArmIsGivenUp) {
     EXPECT_EQ(fake_kestrane::Current().armed, tc.armed && !tc.released);
     EXPECT_EQ(log.Contains("The boards kept an arm of their own: disarmed first"), tc.released);
   }
+
+  // A Disarm ends the arm given: nothing to hold any more.
+  AcquisitionController::DestroyInstanceForTests();
+  fake_kestrane::Reset();
+  AcquisitionController* c = OpenController();
+  ASSERT_TRUE(c->Arm());
+  fake_kestrane::Configure([](fake_kestrane::Script& s) { s.armed = false; });
+  EXPECT_FALSE(c->HoldsArm());
+  c->Disarm();
+  EXPECT_TRUE(c->HoldsArm());
 }
