@@ -108,10 +108,27 @@ void RecordPrint::DrawPageFrame(wxDC& dc, int page) {
 
 void RecordPrint::DrawHeader(wxDC& dc) {
   const int ch = dc.GetCharHeight();
-  const int cw = dc.GetCharWidth();
-  for (const HeaderItem& item : header) {
-    dc.DrawText(item.text, cw / 2 + cw * item.column, ch / 2 + ch * item.row);
+  const int boxWidth = layout.box.width;
+  // The whole header on the page: its columns move closer where the texts are too wide for
+  // their places, and where even that is too wide its font becomes smaller.
+  wxFont headerFont = font;
+  std::vector<int> x;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    dc.SetFont(headerFont);
+    std::vector<int> widths;
+    for (const HeaderItem& item : header) widths.push_back(dc.GetTextExtent(item.text).GetWidth());
+    const int charWidth = dc.GetCharWidth();
+    x = PrintLayout::HeaderX(header, widths, charWidth, boxWidth);
+    const int right = PrintLayout::HeaderRight(x, widths);
+    const int room = boxWidth - charWidth / 2;
+    if (right <= room || headerFont.GetPointSize() <= 1) break;
+    const int points = headerFont.GetPointSize();
+    headerFont.SetPointSize(std::max(1, std::min(points - 1, points * room / std::max(right, 1))));
   }
+  for (size_t i = 0; i < header.size(); ++i) {
+    dc.DrawText(header[i].text, x[i], ch / 2 + ch * header[i].row);
+  }
+  dc.SetFont(font);
 }
 
 void RecordPrint::DrawTimeAxis(wxDC& dc, int page, int firstRow, int endRow) {
