@@ -174,6 +174,7 @@ TEST(PrintLayout, TicksOfAPage) {
     double delay;
     int decimation, page;
     std::vector<Expected> first;  // the page's first ticks
+    int samples = 4096;           // over two pages at 3 pixels a row
   };
   const Case cases[] = {
       {"page 1 has no tick on its first row", 0.0, 1, 1,
@@ -186,7 +187,8 @@ TEST(PrintLayout, TicksOfAPage) {
         {2160, 180, 12, G::None, ""}}},
       {"milliseconds at decimation 2", 0.0, 2, 1,
        {{10, 30, 12, G::None, ""}, {20, 60, 12, G::None, ""}, {30, 90, 12, G::None, ""},
-        {40, 120, 12, G::None, ""}, {50, 150, 25, G::Dotted, ""}, {60, 180, 12, G::None, ""}}},
+        {40, 120, 12, G::None, ""}, {50, 150, 25, G::Dotted, ""}, {60, 180, 12, G::None, ""}},
+       8192},
       {"traces from 150 ms before the trigger", -0.15, 1, 1,
        {{10, 30, 12, G::None, ""}, {20, 60, 12, G::None, ""}, {30, 90, 12, G::None, ""},
         {40, 120, 12, G::None, ""}, {50, 150, 37, G::Solid, "  -100.0"},
@@ -194,7 +196,7 @@ TEST(PrintLayout, TicksOfAPage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto traces = Record(24, 4096, c.delay);
+    auto traces = Record(24, c.samples, c.delay);
     const PrintLayout layout = Prepared(traces.get(), c.decimation);
     const std::vector<PrintTick> ticks = layout.Ticks(c.page);
     ASSERT_GE(ticks.size(), c.first.size());

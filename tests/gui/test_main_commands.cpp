@@ -349,6 +349,7 @@ TEST_F(MainCommandsTest, FirFilterOpensAtALengthTheRecordTakesAndMarksTheRecordO
                   EXPECT_EQ(d->GetOption(), 0);
                   EXPECT_EQ(d->GetFilter()->LP_Freq, 100);
                   EXPECT_GT(d->GetFilter()->Length, 31);
+                  d->TransferDataToWindow();  // as showing it does
                   EXPECT_TRUE(d->TransferDataFromWindow()) << d->GetRefusal();
                   static_cast<wxSpinCtrl*>(d->FindWindow(ID_FIR_LENGTH))->SetValue(31);
                   EXPECT_FALSE(d->TransferDataFromWindow());

@@ -581,9 +581,10 @@ TEST_F(FirDialogTest, TheTypeShowsItsRowsWithoutResizingAndBlackmanIsStoredAsTwo
 }
 
 TEST_F(FirDialogTest, AFilterTheRecordsRateCannotCarryIsRefusedWithItsReason) {
-  // A 100 us record: 10 kHz, Nyquist 5 kHz. The defaults' 31 taps cannot reach 100 Hz.
+  // A 100 us record: 10 kHz, Nyquist 5 kHz. 31 taps cannot reach 100 Hz.
   FilterDialog dialog(nullptr, &filter, 0, 10000.0);
   const int result = ShowModalWith(&dialog, [&] {
+    SetSpin(&dialog, ID_FIR_LENGTH, 31);
     ClickButton(&dialog, wxID_OK);
     EXPECT_TRUE(dialog.IsModal()) << "refused";
     EXPECT_EQ(dialog.GetRefusal(),
