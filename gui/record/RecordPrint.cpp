@@ -45,7 +45,19 @@ void RecordPrint::OnPreparePrinting() {
 
   int pageWidth = 0, pageHeight = 0;
   GetPageSizePixels(&pageWidth, &pageHeight);
-  const PageBox box = PrintLayout::Box(printerX, printerY, pageWidth, pageHeight, margins);
+  // The margins count from the paper's edges; where the printer cannot print up to an edge,
+  // the box stays inside what it can print (a PostScript file prints the whole sheet).
+  const wxRect paper = GetPaperRectPixels();
+  PageBox box = PrintLayout::Box(printerX, printerY, pageWidth, pageHeight, margins);
+  if (paper.width > 0 && paper.height > 0) {
+    const PageBox onPaper =
+        PrintLayout::Box(printerX, printerY, paper.width, paper.height, margins);
+    const int left = std::max(paper.x + onPaper.x, 0);
+    const int top = std::max(paper.y + onPaper.y, 0);
+    const int right = std::min(paper.x + onPaper.x + onPaper.width, pageWidth);
+    const int bottom = std::min(paper.y + onPaper.y + onPaper.height, pageHeight);
+    if (right > left && bottom > top) box = PageBox{left, top, right - left, bottom - top};
+  }
   BuildHeader(*dc);
   const CheckedViewOptions checked = CheckedViewOptions::Of(*options);
   layout.Prepare(record->Traces.get(), checked.DecimationFactor, stretch, scale, box,
