@@ -49,6 +49,15 @@ std::vector<HeaderItem> PrintLayout::Header(const SeismicRecord& record) {
   const wxDateTime& time = header.AcquisitionTime;
   const wxString date = time.IsValid() ? time.Format("%Y-%m-%d") : wxString();
   const wxString clock = time.IsValid() ? time.Format("%X") : wxString();
+  // The filters the traces were recorded through (those of the first trace).
+  const AcquisitionFilter filter = first ? first->Filter : AcquisitionFilter();
+  const wxString lowcut =
+      filter.LowCutSlope > 0 && filter.LowCutFrequency > 0
+          ? TranslatedFormat("%d Hz, %d dB/octave", {filter.LowCutFrequency, filter.LowCutSlope})
+          : _("Off");
+  const wxString notch = filter.NotchFrequency > 0
+                             ? TranslatedFormat("%d Hz", {filter.NotchFrequency})
+                             : _("Off");
   return {
       {1, 0, _("Instrument ID:")},
       {25, 0, header.Instrument},
@@ -65,7 +74,9 @@ std::vector<HeaderItem> PrintLayout::Header(const SeismicRecord& record) {
       {1, 5, _("Delay [ms]:")},
       {25, 5, FormatArg(delay * 1000.0).Written("%.3f")},
       {1, 6, _("Lowcut filter:")},
+      {25, 6, lowcut},
       {1, 7, _("Notch filter:")},
+      {25, 7, notch},
       {110, 2, _("Job ID:")},
       {125, 2, header.JobID},
       {110, 3, _("Client:")},
@@ -75,6 +86,52 @@ std::vector<HeaderItem> PrintLayout::Header(const SeismicRecord& record) {
       {110, 5, _("Observer:")},
       {125, 5, header.Observer},
   };
+}
+
+std::vector<int> PrintLayout::HeaderX(const std::vector<HeaderItem>& items,
+                                      const std::vector<int>& widths, int charWidth, int boxWidth) {
+  const size_t n = std::min(items.size(), widths.size());
+  std::vector<int> x(n);
+  int right = 0;
+  for (size_t i = 0; i < n; ++i) {
+    x[i] = charWidth / 2 + charWidth * items[i].column;
+    right = std::max(right, x[i] + widths[i]);
+  }
+  if (right <= boxWidth - charWidth / 2) return x;
+  // Too wide as laid out in character widths: each column starts two characters after the
+  // widest text left of it in the rows they share, and never further right than laid out.
+  std::vector<int> columns;
+  for (size_t i = 0; i < n; ++i) columns.push_back(items[i].column);
+  std::sort(columns.begin(), columns.end());
+  columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+  std::vector<int> columnX(columns.size(), charWidth / 2);
+  const auto indexOf = [&](int column) {
+    return static_cast<size_t>(std::lower_bound(columns.begin(), columns.end(), column) -
+                               columns.begin());
+  };
+  for (size_t c = 1; c < columns.size(); ++c) {
+    int start = columnX[c - 1] + charWidth;
+    for (size_t j = 0; j < n; ++j) {
+      if (items[j].column != columns[c]) continue;
+      for (size_t i = 0; i < n; ++i) {
+        if (items[i].row == items[j].row && items[i].column < columns[c]) {
+          start = std::max(start, columnX[indexOf(items[i].column)] + widths[i] + 2 * charWidth);
+        }
+      }
+    }
+    columnX[c] = std::min(start, charWidth / 2 + charWidth * columns[c]);
+    columnX[c] = std::max(columnX[c], columnX[c - 1] + charWidth);
+  }
+  for (size_t i = 0; i < n; ++i) x[i] = columnX[indexOf(items[i].column)];
+  return x;
+}
+
+int PrintLayout::HeaderRight(const std::vector<int>& x, const std::vector<int>& widths) {
+  int right = 0;
+  for (size_t i = 0; i < std::min(x.size(), widths.size()); ++i) {
+    right = std::max(right, x[i] + widths[i]);
+  }
+  return right;
 }
 
 wxString PrintLayout::PageLabel(int page, int pageCount) {
@@ -112,6 +169,11 @@ void PrintLayout::Prepare(const TraceArray* traces, int decimationFactor, double
   lastRow = static_cast<int>(
       std::clamp<std::int64_t>(std::int64_t{context.lastSample} - context.firstSample, 0, INT32_MAX));
   headerMargin = charHeight * (kHeaderRows + 1);
+  // A record that fits on the first page is drawn down its whole height.
+  const int room = box.height - headerMargin;
+  if (lastRow > 0 && room > 0 && lastRow * stretch < room) {
+    stretch = room / static_cast<double>(lastRow) * (1.0 - 1e-9);
+  }
   context.timeMargin = headerMargin;
   context.axisMargin = 8 * charWidth + Truncated(5 * scale);
   context.traceSpacing = traceCount > 0 ? (box.width - context.axisMargin) / traceCount : 0;

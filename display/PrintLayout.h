@@ -70,6 +70,14 @@ class PrintLayout {
                      const PrintMargins& margins);
   // The header block of page 1: labels (translated) and the record's values.
   static std::vector<HeaderItem> Header(const SeismicRecord& record);
+  // Where each header item starts, in printer pixels from the page box's left edge, for texts
+  // `widths` pixels wide: at its column of character widths where the whole block fits into a
+  // box `boxWidth` wide; else each column moves left to two characters after the widest text
+  // before it in the rows they share.
+  static std::vector<int> HeaderX(const std::vector<HeaderItem>& items,
+                                  const std::vector<int>& widths, int charWidth, int boxWidth);
+  // The right edge of the header texts placed at `x`.
+  static int HeaderRight(const std::vector<int>& x, const std::vector<int>& widths);
   // "Page %d of %d" (translated).
   static wxString PageLabel(int page, int pageCount);
   // The pages' rows up to `lastRow`: page 1 from row 0 below the header margin, each further

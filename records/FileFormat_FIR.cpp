@@ -8,6 +8,7 @@
 #include "records/Trace.h"
 #include "records/TraceArray.h"
 
+#include <wx/intl.h>
 #include <wx/log.h>
 
 #include <algorithm>
@@ -91,32 +92,35 @@ StatusCode FileFormat_FIR::Write(SeismicRecord* record) {
 }
 
 StatusCode FileFormat_FIR::Read(SeismicRecord* record) {
-  badLine = 0;
+  BeginRead();
   std::vector<std::string> lines;
   const StatusCode read = ReadLines(record, &lines);
   if (read != STATUS_OK) return read;
   const unsigned count = static_cast<uint16_t>(record->Traces->GetCount());
   std::vector<std::pair<unsigned, int32_t>> picks;
+  int rows = 0;
   for (size_t n = 16; n < lines.size(); ++n) {
     const std::string& line = lines[n];
     if (line.empty() || line[0] == '-') continue;
+    const int number = static_cast<int>(n + 1);
     int k = 0;
     double time = 0;
     if (!ParseRow(line, &k, &time)) {
-      wxLogWarning("Pick file line %zu does not parse", n + 1);
-      badLine = static_cast<int>(n + 1);
-      return ERR_PICK_FORMAT;
+      return Refuse(number, _("The line is not a pick row: a trace number, a time and six coordinates."));
     }
-    if (k < 1 || static_cast<unsigned>(k) > count) continue;
+    ++rows;
+    if (k < 1 || static_cast<unsigned>(k) > count) {
+      skippedLines.push_back(number);
+      continue;
+    }
     const Trace& trace = *record->Traces->Item(k - 1);
     int32_t pick = 0;
     if (!TimeToPick(time, trace.Delay * 1000.0, trace.SampleInterval * 1000.0, &pick)) {
-      wxLogWarning("Pick file line %zu: the time %g ms is no sample of trace %d", n + 1, time, k);
-      badLine = static_cast<int>(n + 1);
-      return ERR_PICK_FORMAT;
+      return Refuse(number, wxString::Format(_("The time %g ms is no sample of trace %d."), time, k));
     }
     picks.emplace_back(static_cast<unsigned>(k - 1), pick);
   }
+  if (rows == 0) return Refuse(0, _("The file holds no pick rows."));
   for (const auto& [index, pick] : picks) record->Traces->Item(index)->Pick = pick;
   return STATUS_OK;
 }

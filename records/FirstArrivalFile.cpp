@@ -52,9 +52,27 @@ bool FirstArrivalFile::WriteLines(const std::vector<std::string>& lines) {
   return SEG2Codec::WriteAll(*output, text.data(), text.size());
 }
 
+void FirstArrivalFile::BeginRead() {
+  badLine = 0;
+  reason.clear();
+  skippedLines.clear();
+}
+
+StatusCode FirstArrivalFile::Refuse(int line, const wxString& why) {
+  badLine = line;
+  reason = why;
+  if (line > 0) {
+    wxLogWarning("Pick file line %d: %s", line, why);
+  } else {
+    wxLogWarning("Pick file: %s", why);
+  }
+  return ERR_PICK_FORMAT;
+}
+
 bool FirstArrivalFile::TimeToPick(double time, double delay, double interval, int32_t* pick) {
   const double index = std::round((time - delay) / interval);
-  if (!std::isfinite(index) || index < INT32_MIN || index > INT32_MAX) return false;
+  // -1 is what a trace without a pick is written as; anything earlier is no sample at all.
+  if (!std::isfinite(index) || index < -1 || index > INT32_MAX) return false;
   *pick = static_cast<int32_t>(index);
   return true;
 }

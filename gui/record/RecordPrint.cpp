@@ -45,7 +45,19 @@ void RecordPrint::OnPreparePrinting() {
 
   int pageWidth = 0, pageHeight = 0;
   GetPageSizePixels(&pageWidth, &pageHeight);
-  const PageBox box = PrintLayout::Box(printerX, printerY, pageWidth, pageHeight, margins);
+  // The margins count from the paper's edges; where the printer cannot print up to an edge,
+  // the box stays inside what it can print (a PostScript file prints the whole sheet).
+  const wxRect paper = GetPaperRectPixels();
+  PageBox box = PrintLayout::Box(printerX, printerY, pageWidth, pageHeight, margins);
+  if (paper.width > 0 && paper.height > 0) {
+    const PageBox onPaper =
+        PrintLayout::Box(printerX, printerY, paper.width, paper.height, margins);
+    const int left = std::max(paper.x + onPaper.x, 0);
+    const int top = std::max(paper.y + onPaper.y, 0);
+    const int right = std::min(paper.x + onPaper.x + onPaper.width, pageWidth);
+    const int bottom = std::min(paper.y + onPaper.y + onPaper.height, pageHeight);
+    if (right > left && bottom > top) box = PageBox{left, top, right - left, bottom - top};
+  }
   BuildHeader(*dc);
   const CheckedViewOptions checked = CheckedViewOptions::Of(*options);
   layout.Prepare(record->Traces.get(), checked.DecimationFactor, stretch, scale, box,
@@ -108,10 +120,27 @@ void RecordPrint::DrawPageFrame(wxDC& dc, int page) {
 
 void RecordPrint::DrawHeader(wxDC& dc) {
   const int ch = dc.GetCharHeight();
-  const int cw = dc.GetCharWidth();
-  for (const HeaderItem& item : header) {
-    dc.DrawText(item.text, cw / 2 + cw * item.column, ch / 2 + ch * item.row);
+  const int boxWidth = layout.box.width;
+  // The whole header on the page: its columns move closer where the texts are too wide for
+  // their places, and where even that is too wide its font becomes smaller.
+  wxFont headerFont = font;
+  std::vector<int> x;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    dc.SetFont(headerFont);
+    std::vector<int> widths;
+    for (const HeaderItem& item : header) widths.push_back(dc.GetTextExtent(item.text).GetWidth());
+    const int charWidth = dc.GetCharWidth();
+    x = PrintLayout::HeaderX(header, widths, charWidth, boxWidth);
+    const int right = PrintLayout::HeaderRight(x, widths);
+    const int room = boxWidth - charWidth / 2;
+    if (right <= room || headerFont.GetPointSize() <= 1) break;
+    const int points = headerFont.GetPointSize();
+    headerFont.SetPointSize(std::max(1, std::min(points - 1, points * room / std::max(right, 1))));
   }
+  for (size_t i = 0; i < header.size(); ++i) {
+    dc.DrawText(header[i].text, x[i], ch / 2 + ch * header[i].row);
+  }
+  dc.SetFont(font);
 }
 
 void RecordPrint::DrawTimeAxis(wxDC& dc, int page, int firstRow, int endRow) {

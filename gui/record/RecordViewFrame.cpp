@@ -426,8 +426,27 @@ void RecordViewFrame::OnLoadPicks(wxCommandEvent&) {
     if (reader->BadLine() > 0) {
       text += "\n" + FillTranslated("Line %d is not a valid pick; no pick was changed.",
                                     {wxString::Format("%d", reader->BadLine())});
+    } else if (status == ERR_PICK_FORMAT) {
+      text += "\n" + FillTranslated("No pick was changed.", {});
     }
+    if (!reader->Reason().empty()) text += "\n" + reader->Reason();
     ShowErrorMessage(status, text);
+  } else if (!reader->SkippedLines().empty()) {
+    RepaintViews();
+    const std::vector<int>& skipped = reader->SkippedLines();
+    wxString lines;
+    if (skipped.size() <= 5) {
+      for (int line : skipped) lines += (lines.empty() ? "" : ", ") + wxString::Format("%d", line);
+    } else {
+      lines = wxString::Format("%d ... %d", skipped.front(), skipped.back());
+    }
+    wxMessageBox(FillTranslated("The picks of %s were loaded, but %s rows of the file (lines %s) "
+                                "are for traces this record does not have (%s traces); they were "
+                                "skipped.",
+                                {path, wxString::Format("%zu", skipped.size()), lines,
+                                 wxString::Format("%u", record->Traces->GetCount())}),
+                 _("Load first arrivals"), wxOK | wxICON_WARNING, this);
+    return;
   }
   RepaintViews();
 }

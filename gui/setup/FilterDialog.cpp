@@ -46,6 +46,14 @@ FilterDialog::FilterDialog(wxWindow* parent, FirFilter* filter, int option, doub
       m_rows(nullptr) {
   // The operator's last filter; without a configuration the caller's values stay.
   if (wxConfigBase* config = wxConfigBase::Get(false)) m_filter->Load(config);
+  // A filter too short for the record's rate opens at the least length the rate accepts, so the
+  // filter shown can run as it stands (the 100 Hz low pass needs 301 taps at 100 us, 1501 at
+  // 20 us); the length field reaches as far as the length it opens with.
+  if (m_sampleRate > 0.0) {
+    const int least = m_filter->LeastLength(m_sampleRate);
+    if (least > m_filter->Length && least <= FirFilter::MaxLength) m_filter->Length = least;
+  }
+  const int longest = std::max(kMaxLength, std::min(m_filter->Length, FirFilter::MaxLength));
 
   const wxString types[] = {_("Low pass"), _("High pass"), _("Band pass"), _("Band reject")};
   const wxString windows[] = {_("Hanning"), _("Blackman")};
@@ -69,7 +77,7 @@ FilterDialog::FilterDialog(wxWindow* parent, FirFilter* filter, int option, doub
   row(_("Highpass cut-off freq. [Hz]: "), ID_FIR_HIGHPASS, 1, kMaxFrequency, 100);
   row(_("Low freq. [Hz]: "), ID_FIR_BAND_LOW, 1, kMaxFrequency, 10);
   row(_("High freq. [Hz]: "), ID_FIR_BAND_HIGH, 1, kMaxFrequency, 100);
-  row(_("Filter length: "), ID_FIR_LENGTH, 1, kMaxLength, 101);
+  row(_("Filter length: "), ID_FIR_LENGTH, 1, longest, 101);
 
   m_topSizer = new wxBoxSizer(wxVERTICAL);
   m_topSizer->Add(boxes, 0, wxALL, 1);

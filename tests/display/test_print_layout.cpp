@@ -123,6 +123,45 @@ TEST(PrintLayout, RecordLaidOutInPrinterPixels) {
   EXPECT_EQ(Prepared(traces.get(), 2).PageCount(), 1);
 }
 
+// A record shorter than a page runs down the whole height of page 1.
+TEST(PrintLayout, AShortRecordUsesTheWholePage) {
+  for (const int samples : {256, 1024, 2048}) {
+    auto traces = Record(24, samples);
+    const PrintLayout layout = Prepared(traces.get());
+    ASSERT_EQ(layout.PageCount(), 1) << samples;
+    const int room = layout.box.height - layout.TimeMargin(1);
+    EXPECT_EQ(layout.Rows(1), (PageRows{0, samples - 1})) << samples;
+    EXPECT_LE(layout.RowY(1, layout.lastRow), room) << samples;
+    EXPECT_GE(layout.RowY(1, layout.lastRow), room - 4) << samples;
+  }
+}
+
+// The header's columns where its texts are wider than their places in character widths: every
+// text inside the box, none over the one before it in its row, the columns still aligned.
+TEST(PrintLayout, AWideHeaderIsPackedIntoTheBox) {
+  const std::vector<HeaderItem> items = {{1, 0, "a"}, {25, 0, "b"}, {1, 2, "c"}, {25, 2, "d"},
+                                         {60, 2, "e"}, {70, 2, "f"}, {110, 2, "g"}, {125, 2, "h"},
+                                         {110, 3, "i"}, {125, 3, "j"}};
+  const int cw = 40;
+  // Laid out by columns: "h" at 20 + 5000 = 5020, 900 wide: past a 5600 box.
+  const std::vector<int> widths = {300, 2000, 500, 400, 200, 500, 350, 900, 400, 700};
+  const std::vector<int> x = PrintLayout::HeaderX(items, widths, cw, 5600);
+  ASSERT_EQ(x.size(), items.size());
+  EXPECT_LE(PrintLayout::HeaderRight(x, widths), 5600 - cw / 2);
+  for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t j = 0; j < items.size(); ++j) {
+      if (items[i].row == items[j].row && items[i].column < items[j].column) {
+        EXPECT_GE(x[j], x[i] + widths[i] + cw) << items[i].text << " " << items[j].text;
+      }
+      if (items[i].column == items[j].column) EXPECT_EQ(x[i], x[j]);
+    }
+  }
+  // Where the block fits, every text stays at its column.
+  const std::vector<int> narrow(items.size(), 100);
+  const std::vector<int> placed = PrintLayout::HeaderX(items, narrow, cw, 5600);
+  for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(placed[i], cw / 2 + cw * items[i].column);
+}
+
 TEST(PrintLayout, TicksOfAPage) {
   struct Expected {
     int row, y, length;
@@ -135,6 +174,7 @@ TEST(PrintLayout, TicksOfAPage) {
     double delay;
     int decimation, page;
     std::vector<Expected> first;  // the page's first ticks
+    int samples = 4096;           // over two pages at 3 pixels a row
   };
   const Case cases[] = {
       {"page 1 has no tick on its first row", 0.0, 1, 1,
@@ -147,7 +187,8 @@ TEST(PrintLayout, TicksOfAPage) {
         {2160, 180, 12, G::None, ""}}},
       {"milliseconds at decimation 2", 0.0, 2, 1,
        {{10, 30, 12, G::None, ""}, {20, 60, 12, G::None, ""}, {30, 90, 12, G::None, ""},
-        {40, 120, 12, G::None, ""}, {50, 150, 25, G::Dotted, ""}, {60, 180, 12, G::None, ""}}},
+        {40, 120, 12, G::None, ""}, {50, 150, 25, G::Dotted, ""}, {60, 180, 12, G::None, ""}},
+       8192},
       {"traces from 150 ms before the trigger", -0.15, 1, 1,
        {{10, 30, 12, G::None, ""}, {20, 60, 12, G::None, ""}, {30, 90, 12, G::None, ""},
         {40, 120, 12, G::None, ""}, {50, 150, 37, G::Solid, "  -100.0"},
@@ -155,7 +196,7 @@ TEST(PrintLayout, TicksOfAPage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto traces = Record(24, 4096, c.delay);
+    auto traces = Record(24, c.samples, c.delay);
     const PrintLayout layout = Prepared(traces.get(), c.decimation);
     const std::vector<PrintTick> ticks = layout.Ticks(c.page);
     ASSERT_GE(ticks.size(), c.first.size());
@@ -218,10 +259,27 @@ TEST(PrintLayout, HeaderBlockAndPageLabel) {
   EXPECT_EQ(at(25, 4), "4096");
   EXPECT_EQ(at(25, 5), "-12.500");
   EXPECT_EQ(at(1, 6), "Lowcut filter:");
-  EXPECT_EQ(at(25, 6), "<none>") << "the filter labels stand alone";
+  EXPECT_EQ(at(25, 6), "Off") << "recorded without a low cut";
   EXPECT_EQ(at(1, 7), "Notch filter:");
+  EXPECT_EQ(at(25, 7), "Off");
   EXPECT_EQ(at(125, 2), "Job 4");
-  EXPECT_EQ(items.size(), 24u);
+  EXPECT_EQ(items.size(), 26u);
+  // The filters the record went through.
+  for (unsigned i = 0; i < record.Traces->GetCount(); ++i) {
+    AcquisitionFilter& filter = record.Traces->Item(i)->Filter;
+    filter.LowCutFrequency = 32;
+    filter.LowCutSlope = 12;
+    filter.NotchFrequency = 50;
+  }
+  const std::vector<HeaderItem> filtered = PrintLayout::Header(record);
+  auto filteredAt = [&](int row) -> std::string {
+    for (const HeaderItem& item : filtered) {
+      if (item.column == 25 && item.row == row) return item.text.utf8_string();
+    }
+    return "<none>";
+  };
+  EXPECT_EQ(filteredAt(6), "32 Hz, 12 dB/octave");
+  EXPECT_EQ(filteredAt(7), "50 Hz");
   EXPECT_NE(at(70, 3).find("05:09"), std::string::npos) << at(70, 3);
 
   EXPECT_EQ(PrintLayout::PageLabel(1, 2), "Page 1 of 2");

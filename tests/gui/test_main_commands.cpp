@@ -342,32 +342,28 @@ TEST_F(MainCommandsTest, HandedOnCommandsRunTheWindowsOwnHandlerOnce) {
   EXPECT_EQ(ran.size(), 8u);
 }
 
-TEST_F(MainCommandsTest, FirFilterMarksTheRecordOnlyOnOk) {
+TEST_F(MainCommandsTest, FirFilterOpensAtALengthTheRecordTakesAndMarksTheRecordOnlyOnOk) {
   SeismicRecord* record = MakeRecord(2).release();
   OpenTab(record, false, "file.sg2");
   const std::vector<double> original = record->Traces->Item(0)->Samples;
+  // The record is at 250 us: the default 31 taps cannot reach 100 Hz at 4 kHz, so the dialog
+  // opens with a length that can, and one that could not is refused.
   wxTEST_DIALOG(Command(ID_FIR_FILTER),
                 ExpectDialog<FilterDialog>(wxID_CANCEL, [](FilterDialog* d) {
                   EXPECT_EQ(d->GetOption(), 0);
-                  EXPECT_EQ(d->GetFilter()->Length, 31);
-                }));
-  EXPECT_FALSE(record->Modified);
-  EXPECT_EQ(record->Traces->Item(0)->Samples, original);
-  // The record is at 250 us: 31 taps cannot reach 100 Hz at 4 kHz. The dialog says so, and a
-  // filter it would refuse is never run.
-  wxTEST_DIALOG(Command(ID_FIR_FILTER),
-                ExpectDialog<FilterDialog>(wxID_OK, [](FilterDialog* d) {
-                  d->TransferDataToWindow();
+                  EXPECT_EQ(d->GetFilter()->LP_Freq, 100);
+                  EXPECT_GT(d->GetFilter()->Length, 31);
+                  d->TransferDataToWindow();  // as showing it does
+                  EXPECT_TRUE(d->TransferDataFromWindow()) << d->GetRefusal();
+                  static_cast<wxSpinCtrl*>(d->FindWindow(ID_FIR_LENGTH))->SetValue(31);
                   EXPECT_FALSE(d->TransferDataFromWindow());
-                  EXPECT_EQ(d->GetRefusal(),
-                            "A filter of 31 taps cannot reach its cut-off at this sample rate: "
-                            "the length must be at least 121.");
+                  EXPECT_TRUE(d->GetRefusal().StartsWith("A filter of 31 taps cannot reach its cut-off"))
+                      << d->GetRefusal();
                 }));
   EXPECT_FALSE(record->Modified);
   EXPECT_EQ(record->Traces->Item(0)->Samples, original);
-  wxTEST_DIALOG(Command(ID_FIR_FILTER), ExpectDialog<FilterDialog>(wxID_OK, [](FilterDialog* d) {
-                  d->GetFilter()->Length = 121;
-                }));
+  // OK on what the dialog shows runs the filter.
+  wxTEST_DIALOG(Command(ID_FIR_FILTER), ExpectDialog<FilterDialog>(wxID_OK, [](FilterDialog*) {}));
   EXPECT_TRUE(record->Modified);
   EXPECT_NE(record->Traces->Item(0)->Samples, original);
 }

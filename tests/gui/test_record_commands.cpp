@@ -219,6 +219,9 @@ TEST_F(RecordCommandTest, EveryFailureShowsItsTextAndCode) {
   WriteBytes(dir + "/bad.pck", "  0.005100   0   0.00   0.00   0.00   0.00\r\n"
                                "  0.006100   0   0.00   0.00   1.00   0.00\r\n"
                                "  x   0   0.00   0.00   2.00   0.00\r\n");
+  WriteBytes(dir + "/text.fir", "a text file\r\nwith no pick in it\r\n");
+  WriteBytes(dir + "/early.pck", "  0.005100   0   0.00   0.00   0.00   0.00\r\n"
+                                 " -0.011000   0   0.00   0.00   1.00   0.00\r\n");
   struct Case {
     int command;
     std::string chosen;
@@ -232,7 +235,15 @@ TEST_F(RecordCommandTest, EveryFailureShowsItsTextAndCode) {
        "Invalid file format.\n(" + dir + "/notes.txt)"},
       {ID_LOAD_PICKS, dir + "/bad.pck", "", ERR_PICK_FORMAT,
        "File error loading first arrivals from file.\n" + dir +
-           "/bad.pck\nLine 3 is not a valid pick; no pick was changed."},
+           "/bad.pck\nLine 3 is not a valid pick; no pick was changed.\n"
+           "The line is not a pick line: a time, a number and four coordinates."},
+      {ID_LOAD_PICKS, dir + "/text.fir", "", ERR_PICK_FORMAT,
+       "File error loading first arrivals from file.\n" + dir +
+           "/text.fir\nNo pick was changed.\nThe file holds no pick rows."},
+      {ID_LOAD_PICKS, dir + "/early.pck", "", ERR_PICK_FORMAT,
+       "File error loading first arrivals from file.\n" + dir +
+           "/early.pck\nLine 2 is not a valid pick; no pick was changed.\n"
+           "The time -0.011 s is no sample of trace 2."},
   };
   for (const Case& c : cases) {
     errors.clear();
@@ -250,6 +261,24 @@ TEST_F(RecordCommandTest, EveryFailureShowsItsTextAndCode) {
                                    StatusCaption(ERR_FILE_OPEN)}));
   // The bad file changed no pick.
   EXPECT_EQ(Picks(window), picks);
+}
+
+TEST_F(RecordCommandTest, RowsForTracesTheRecordDoesNotHaveAreNamed) {
+  RecordViewFrame* window = Open();
+  SetPicks(window, -1);
+  std::string text;
+  for (int i = 0; i < kShotTraces + 2; ++i) text += "  0.000000   0   0.00   0.00   0.00   0.00\r\n";
+  const std::string path = dir + "/wide.pck";
+  WriteBytes(path, text);
+  wxString box;
+  wxTEST_DIALOG(Command(window, ID_LOAD_PICKS), ExpectFile(path), ExpectQuestion(wxID_OK, &box));
+  // Time 0 with a 10 ms pre-trigger at 0.25 ms is sample 40 on every trace the record has.
+  EXPECT_EQ(Picks(window), std::vector<int32_t>(kShotTraces, 40));
+  EXPECT_EQ(box, wxString::Format("The picks of %s were loaded, but 2 rows of the file (lines %d, %d) "
+                                  "are for traces this record does not have (%d traces); they were "
+                                  "skipped.",
+                                  path, kShotTraces + 1, kShotTraces + 2, kShotTraces));
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(RecordCommandTest, AutoPickGivesEveryTraceThePickerPickOfItsOwnSamples) {

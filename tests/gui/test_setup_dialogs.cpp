@@ -4,6 +4,8 @@
 // screenshots.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/config.h>
@@ -488,6 +490,38 @@ TEST_F(FirDialogTest, AnEvenLengthIsMadeOdd) {
   }
 }
 
+// Opened on a record of any rate, the stored (here: default) 100 Hz low pass comes with a length
+// the rate accepts, and OK without a change gives a filter that passes below its cut-off and
+// stops above it (its response by a plain DFT of the taps).
+TEST_F(FirDialogTest, OpensWithALengthTheRecordsRateAccepts) {
+  for (const double interval : {20e-6, 50e-6, 100e-6, 250e-6, 500e-6, 1e-3}) {
+    SCOPED_TRACE(interval);
+    config->DeleteGroup("/FIRFilter");
+    const double rate = 1.0 / interval;
+    FirFilter opened{0, 2, 100, 100, 10, 100, 31};
+    FilterDialog dialog(nullptr, &opened, 0, rate);
+    const int result = ShowModalWith(&dialog, [&] { ClickButton(&dialog, wxID_OK); });
+    ASSERT_EQ(result, wxID_OK) << dialog.GetRefusal();
+    EXPECT_EQ(opened.LP_Freq, 100);
+    EXPECT_EQ(opened.Length % 2, 1);
+    std::vector<double> taps, state;
+    int index = 0;
+    ASSERT_EQ(opened.Design(taps, state, index, rate), STATUS_OK);
+    const auto gain = [&](double f) {
+      double re = 0, im = 0;
+      for (size_t k = 0; k < taps.size(); ++k) {
+        re += taps[k] * std::cos(2 * M_PI * f * static_cast<double>(k) / rate);
+        im -= taps[k] * std::sin(2 * M_PI * f * static_cast<double>(k) / rate);
+      }
+      return std::hypot(re, im);
+    };
+    EXPECT_NEAR(gain(0), 1.0, 0.01);
+    EXPECT_NEAR(gain(25), 1.0, 0.03);
+    EXPECT_LT(gain(200), 0.02);
+    EXPECT_LT(gain(std::min(400.0, rate / 2)), 0.02);
+  }
+}
+
 TEST_F(FirDialogTest, BandEdgesTheWrongWayRoundAreSwappedAndTheFirstOkRefused) {
   for (const int type : {FirFilter::BAND_PASS, FirFilter::LOW_PASS}) {
     SCOPED_TRACE(type);
@@ -547,9 +581,10 @@ TEST_F(FirDialogTest, TheTypeShowsItsRowsWithoutResizingAndBlackmanIsStoredAsTwo
 }
 
 TEST_F(FirDialogTest, AFilterTheRecordsRateCannotCarryIsRefusedWithItsReason) {
-  // A 100 us record: 10 kHz, Nyquist 5 kHz. The defaults' 31 taps cannot reach 100 Hz.
+  // A 100 us record: 10 kHz, Nyquist 5 kHz. 31 taps cannot reach 100 Hz.
   FilterDialog dialog(nullptr, &filter, 0, 10000.0);
   const int result = ShowModalWith(&dialog, [&] {
+    SetSpin(&dialog, ID_FIR_LENGTH, 31);
     ClickButton(&dialog, wxID_OK);
     EXPECT_TRUE(dialog.IsModal()) << "refused";
     EXPECT_EQ(dialog.GetRefusal(),

@@ -211,3 +211,61 @@ TEST(PickFiles, BadLinesAndMissingStreams) {
   FileFormat_FIR firWriter(&failing);
   EXPECT_EQ(firWriter.Write(record.get()), ERR_PICK_STREAM);
 }
+
+// Files that would put a pick before the trace, that hold no pick at all, or rows for traces the
+// record does not have: refused whole, or loaded with the skipped lines named.
+TEST(PickFiles, NegativeTimesEmptyFilesAndForeignTracesAreRefusedOrNamed) {
+  std::string header;
+  for (int i = 0; i < 16; ++i) header += "h\r\n";
+  const std::string dashes = std::string(82, '-') + "\r\n";
+  // interval 0.5 ms, delay 0: -0.5 ms is the row of a trace without a pick; -1 ms is sample -2.
+  struct Case {
+    const char* name;
+    bool fir;
+    std::string text;
+    StatusCode status;
+    int badLine;
+    std::vector<int32_t> picks;  // after the read (before: 9, 9, 9)
+    std::vector<int> skipped;
+  } cases[] = {
+      {"fir: no pick written back", true, header + "    1 -0.500 0 0 0 0 0 0\r\n", STATUS_OK, 0,
+       {-1, 9, 9}, {}},
+      {"fir: a time before the trace", true,
+       header + "    1 1 0 0 0 0 0 0\r\n    2 -1.000 0 0 0 0 0 0\r\n", ERR_PICK_FORMAT, 18,
+       {9, 9, 9}, {}},
+      {"fir: a large negative time", true, header + "    3 -250 0 0 0 0 0 0\r\n", ERR_PICK_FORMAT,
+       17, {9, 9, 9}, {}},
+      {"pck: a time before the trace", false, "0.001 0 0 0 0 0\r\n-0.003 0 0 0 0 0\r\n",
+       ERR_PICK_FORMAT, 2, {9, 9, 9}, {}},
+      {"fir: header and dashes only", true, header + dashes + "\r\n" + dashes, ERR_PICK_FORMAT, 0,
+       {9, 9, 9}, {}},
+      {"fir: a short text file", true, "just some text\r\nno picks here\r\n", ERR_PICK_FORMAT, 0,
+       {9, 9, 9}, {}},
+      {"pck: empty", false, "", ERR_PICK_FORMAT, 0, {9, 9, 9}, {}},
+      {"pck: blank lines", false, "\r\n  \r\n\t\r\n", ERR_PICK_FORMAT, 0, {9, 9, 9}, {}},
+      {"fir: rows for traces 4 and 7 of a larger record", true,
+       header + "    1 1 0 0 0 0 0 0\r\n    4 1 0 0 0 0 0 0\r\n    7 2 0 0 0 0 0 0\r\n" + dashes,
+       STATUS_OK, 0, {2, 9, 9}, {18, 19}},
+      {"pck: lines for traces 4 and 5", false,
+       "0.001 0 0 0 0 0\r\n\r\n0.002 0 0 0 0 0\r\n0.003 0 0 0 0 0\r\n0.004 0 0 0 0 0\r\n",
+       STATUS_OK, 0, {2, 9, 4}, {4, 5}},
+  };
+  for (const Case& c : cases) {
+    auto record = PickRecord(3, 0.0005, 0);
+    for (unsigned i = 0; i < 3; ++i) record->Traces->Item(i)->Pick = 9;
+    wxMemoryInputStream in(c.text.data(), c.text.size());
+    std::unique_ptr<FirstArrivalFile> file;
+    if (c.fir) {
+      file = std::make_unique<FileFormat_FIR>(&in);
+    } else {
+      file = std::make_unique<FileFormat_REFLEXW>(&in);
+    }
+    EXPECT_EQ(file->Read(record.get()), c.status) << c.name;
+    EXPECT_EQ(file->BadLine(), c.badLine) << c.name;
+    EXPECT_EQ(file->Reason().empty(), c.status == STATUS_OK) << c.name;
+    EXPECT_EQ(file->SkippedLines(), c.skipped) << c.name;
+    std::vector<int32_t> picks;
+    for (unsigned i = 0; i < 3; ++i) picks.push_back(record->Traces->Item(i)->Pick);
+    EXPECT_EQ(picks, c.picks) << c.name;
+  }
+}
