@@ -36,6 +36,7 @@
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "gui/record/RecordView.h"
+#include "gui/record/TraceView.h"
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
 #include "records/SEG2_File.h"
@@ -189,14 +190,14 @@ TEST_F(AcquisitionWindowEndToEnd, GeophoneTestThenTwoStackedShots) {
   RunUntil([&] { return window->GetStateId() <= 2; }, 10000);
 }
 
-// The window on boardsim's default signals (drift, hum, offsets, noise), 24 channels at 1 ms,
-// stacks of `stacks` shots; null (a failure noted) when it cannot be opened.
+// The window on boardsim's default signals (drift, hum, offsets, noise) at 1 ms, one shot per
+// arm and stacks of `stacks` shots; null (a failure noted) when it cannot be opened.
 AcquisitionViewFrame* OpenOnDefaultSignals(QuarloFrame* frame, int stacks) {
-  SystemConfig::GetInstance()->NumberOfChannels = kChannels;
   AcquisitionSetup& setup = frame->acquisitionSetup;
   setup.SampleInterval = 1000;
   setup.NoOfStacks = stacks;
-  setup.StackingMode = STACK_AUTO;
+  setup.StackingMode = STACK_SINGLE;  // one shot per arm
+  setup.RearmMode = REARM_MANUAL;
   setup.NoiseMonitorEnabled = 0;
   auto* record = new SeismicRecord(&frame->cableLayout, kChannels, false);
   frame->CreateViewFrame("", record, new ViewOptions(frame->viewOptions), true);
@@ -221,7 +222,10 @@ TEST_F(AcquisitionWindowEndToEnd, AnAutomaticSaveNamesItsFileAndItsStackStaysOnS
   ScopedTempDir dir("acq-window-saved");
   acq_test::InstrumentChain chain(dir.path.string(), 2, {"--boards", "std,std"});
   ASSERT_NO_FATAL_FAILURE(StartTwoBoards(chain));
+  // The driver connects to this chain's server, not to one an earlier test ended.
+  AcquisitionController::DestroyInstanceForTests();
   ScopedWorkingDirectory here(dir.path);
+  SystemConfig::GetInstance()->NumberOfChannels = kChannels;
   MakeFrame();
   AcquisitionViewFrame* window = OpenOnDefaultSignals(frame, 2);
   ASSERT_NE(window, nullptr);
@@ -286,7 +290,10 @@ TEST_F(AcquisitionWindowEndToEnd, CtrlSInOptimumOffsetSavesTheRecordAndClosingAs
   ScopedTempDir dir("acq-window-optimum");
   acq_test::InstrumentChain chain(dir.path.string(), 2, {"--boards", "std,std"});
   ASSERT_NO_FATAL_FAILURE(StartTwoBoards(chain));
+  // The driver connects to this chain's server, not to one an earlier test ended.
+  AcquisitionController::DestroyInstanceForTests();
   ScopedWorkingDirectory here(dir.path);
+  SystemConfig::GetInstance()->NumberOfChannels = kChannels;
   MakeFrame();
   frame->cableLayout.MeasureMode = MEASURE_OPTIMUM_OFFSET;
   AcquisitionViewFrame* window = OpenOnDefaultSignals(frame, 4);
