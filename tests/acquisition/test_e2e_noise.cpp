@@ -2,7 +2,8 @@
 // trigger board, no hum, no drift), the real primary and the real libkestrane.so. The monitor's
 // model reads all 24 channels every 50 ms; one channel made noisy in the simulator is the only
 // bar above the threshold, first with sampling started as the setup dialog starts it, then with
-// the instrument armed and nothing started (the armed boards sample on their own).
+// the instrument armed and nothing started (the armed boards sample on their own). And the
+// monitor's set-up sent while sampling runs never looks to the monitor like sampling stopped.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -129,4 +130,41 @@ TEST(NoiseEndToEnd, OneNoisyChannelIsTheOnlyBarAboveTheThresholdSampledOrArmed) 
   EXPECT_TRUE(RunUntil([c] { return !c->GetSamplingState(); }, 10000));
 
   SystemConfig::GetInstance()->NumberOfChannels = channels;
+}
+
+TEST(NoiseEndToEnd, TheMonitorsSetUpSentWhileSamplingRunsNeverLooksLikeSamplingStopped) {
+  // The simulator's default signals; sampling already runs (a monitor before, the setup dialog's
+  // live view) when the monitor sends its set-up and starts sampling again.
+  quarlo_test::ScopedTempDir dir("acq-e2e-noise-restart");
+  InstrumentChain chain(dir.path.string(), 3, {"--boards", "std,std,trig"});
+  std::string error;
+  ASSERT_TRUE(chain.Start(QUARLO_BOARDSIM_BIN, QUARLO_PRIMARY_BIN, &error)) << error;
+  ASSERT_TRUE(chain.WaitForBoardsRunning(3)) << chain.Output("boardsim.out");
+  AcquisitionController::DestroyInstanceForTests();
+  AcquisitionController* c = AcquisitionController::GetInstance();
+  ASSERT_TRUE(c->DriverOpen);
+  TraceArray traces;
+  traces.Resize(kChannels, 10);
+  ASSERT_TRUE(c->StartSampling());
+  ASSERT_TRUE(RunUntil([c] { return c->GetSamplingState(); }, 10000));
+  for (int opening = 1; opening <= 3; ++opening) {
+    SCOPED_TRACE(opening);
+    ChainMonitor monitor(&traces);
+    const NoiseSamplingFailure failure = StartNoiseSampling(*c);
+    ASSERT_EQ(failure.code, STATUS_OK) << failure.text;
+    // The monitor's looks for three seconds, closer together than its ticks.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int off = 0;
+    bool stopped = false;
+    while (std::chrono::steady_clock::now() < end && !stopped) {
+      const bool sampling = c->GetSamplingState();
+      off += sampling ? 0 : 1;
+      stopped = monitor.model.SamplingStopped(sampling);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(stopped) << "sampling looked stopped, seen off " << off << " times";
+    EXPECT_TRUE(c->GetSamplingState());
+  }
+  c->StopSampling();
+  AcquisitionController::DestroyInstanceForTests();
 }

@@ -2,7 +2,10 @@
 // drift, every geophone at 10 Hz and damping 0.3, board 1's at 14 Hz, one dead), the real
 // primary and libkestrane.so, in a main window under Xvfb. The geophone test from IDLE writes a
 // report that matches the simulator's phones and shows the test record; after it the window shows
-// its own record again. Then two shots are armed, fired and stacked into the record view.
+// its own record again. Then two shots are armed, fired and stacked into the record view. On the
+// simulator's default signals: a stack saved by itself is named in the state field and stays in
+// the views, as the file holds it, until the next shot; and Ctrl+S in optimum offset saves the
+// record, which then closes without a question.
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
