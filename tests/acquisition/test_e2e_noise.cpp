@@ -85,7 +85,7 @@ void ExpectOnlyTheNoisyBarAbove(const TraceArray& traces) {
 
 }  // namespace
 
-TEST(NoiseEndToEnd, OneNoisyChannelIsTheOnlyBarAboveTheThresholdSampledOrArmed) {
+TEST(NoiseEndToEnd, OneNoisyChannelIsTheOnlyBarAboveTheThresholdSampledOrArmedAndSamplingNeverLooksStopped) {
   quarlo_test::ScopedTempDir dir("acq-e2e-noise");
   InstrumentChain chain(dir.path.string(), 3, {"--boards", "std,std,trig", "--hum", "0", "--drift", "0"});
   std::string error;
@@ -129,29 +129,14 @@ TEST(NoiseEndToEnd, OneNoisyChannelIsTheOnlyBarAboveTheThresholdSampledOrArmed) 
   c->Disarm();
   EXPECT_TRUE(RunUntil([c] { return !c->GetSamplingState(); }, 10000));
 
-  SystemConfig::GetInstance()->NumberOfChannels = channels;
-}
-
-TEST(NoiseEndToEnd, TheMonitorsSetUpSentWhileSamplingRunsNeverLooksLikeSamplingStopped) {
-  // The simulator's default signals; sampling already runs (a monitor before, the setup dialog's
-  // live view) when the monitor sends its set-up and starts sampling again.
-  quarlo_test::ScopedTempDir dir("acq-e2e-noise-restart");
-  InstrumentChain chain(dir.path.string(), 3, {"--boards", "std,std,trig"});
-  std::string error;
-  ASSERT_TRUE(chain.Start(QUARLO_BOARDSIM_BIN, QUARLO_PRIMARY_BIN, &error)) << error;
-  ASSERT_TRUE(chain.WaitForBoardsRunning(3)) << chain.Output("boardsim.out");
-  AcquisitionController::DestroyInstanceForTests();
-  AcquisitionController* c = AcquisitionController::GetInstance();
-  ASSERT_TRUE(c->DriverOpen);
-  TraceArray traces;
-  traces.Resize(kChannels, 10);
-  ASSERT_TRUE(c->StartSampling());
-  ASSERT_TRUE(RunUntil([c] { return c->GetSamplingState(); }, 10000));
+  // Each monitor sends its set-up and starts sampling; the boards' next reports may still say
+  // what they did before. Whatever the sampling state does meanwhile, the monitor never finds
+  // sampling stopped.
   for (int opening = 1; opening <= 3; ++opening) {
     SCOPED_TRACE(opening);
     ChainMonitor monitor(&traces);
-    const NoiseSamplingFailure failure = StartNoiseSampling(*c);
-    ASSERT_EQ(failure.code, STATUS_OK) << failure.text;
+    const NoiseSamplingFailure started = StartNoiseSampling(*c);
+    ASSERT_EQ(started.code, STATUS_OK) << started.text;
     // The monitor's looks for three seconds, closer together than its ticks.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     int off = 0;
@@ -164,7 +149,11 @@ TEST(NoiseEndToEnd, TheMonitorsSetUpSentWhileSamplingRunsNeverLooksLikeSamplingS
     }
     EXPECT_FALSE(stopped) << "sampling looked stopped, seen off " << off << " times";
     EXPECT_TRUE(c->GetSamplingState());
+    // The monitor closed: sampling off until the next one opens.
+    c->StopSampling();
+    EXPECT_TRUE(RunUntil([c] { return !c->GetSamplingState(); }, 10000));
   }
-  c->StopSampling();
-  AcquisitionController::DestroyInstanceForTests();
+
+  SystemConfig::GetInstance()->NumberOfChannels = channels;
 }
+
