@@ -2,8 +2,9 @@
 // trigger board, no hum, no drift), the real primary and the real libkestrane.so. The monitor's
 // model reads all 24 channels every 50 ms; one channel made noisy in the simulator is the only
 // bar above the threshold, first with sampling started as the setup dialog starts it, then with
-// the instrument armed and nothing started (the armed boards sample on their own). And the
-// monitor's set-up sent while sampling runs never looks to the monitor like sampling stopped.
+// the instrument armed and nothing started (the armed boards sample on their own). Then monitors
+// opened one after another: the boards' late reports may show sampling off for a moment after
+// it was started, which never looks to the monitor like sampling stopped.
 #include <gtest/gtest.h>
 
 #include <chrono>
