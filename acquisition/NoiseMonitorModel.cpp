@@ -242,6 +242,16 @@ bool NoiseMonitorModel::TickRelay() {
   return --relayCountdown_ == 0;
 }
 
+bool NoiseMonitorModel::SamplingStopped(bool sampling) {
+  if (sampling) {
+    samplingOffSince_ = -1;
+    return false;
+  }
+  const int64_t now = Now();
+  if (samplingOffSince_ < 0) samplingOffSince_ = now;
+  return now - samplingOffSince_ >= kSamplingGapMs;
+}
+
 std::vector<NoiseScaleTick> NoiseMonitorModel::ScaleTicks(const NoiseGraphGeometry& g) {
   std::vector<NoiseScaleTick> ticks;
   for (int d = g.graphMin; d <= g.graphMax; ++d) {

@@ -129,6 +129,13 @@ class NoiseMonitorModel {
   KeyResult Char(int keyCode, int modifiers);
   // One update tick of the relay countdown; true when the relay is to be released now.
   bool TickRelay();
+  // Sampling seen off for this long, and not seen on in between, has stopped. A shorter gap is
+  // the boards taking a new set-up (sampling goes 1 -> 0 -> 1 while the monitor's is sent), or
+  // the server's state catching up with them; it is no failure.
+  static constexpr int kSamplingGapMs = 2000;
+  // One look at the sampling state, at the clock's time: true once sampling has been seen off
+  // without a break for kSamplingGapMs.
+  bool SamplingStopped(bool sampling);
 
   bool OwnsSampling() const { return ownsSampling_; }
   int GraphMin() const { return *graphMin_; }
@@ -158,6 +165,7 @@ class NoiseMonitorModel {
   bool alert_ = false;
   int64_t lastExceedance_ = 0;
   int relayCountdown_ = 0;
+  int64_t samplingOffSince_ = -1;  // when sampling was first seen off in a row; -1 while it runs
 };
 
 // A failed step of the sampling start: its status code and its (untranslated) message.

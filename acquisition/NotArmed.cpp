@@ -13,6 +13,7 @@
 #include "acquisition/AcquisitionPrompt.h"
 #include "acquisition/AcquisitionRules.h"
 #include "acquisition/Acquisition_FSM.h"
+#include "acquisition/StatusMessage.h"
 #include "records/AcquisitionSetup.h"
 #include "records/SeismicRecord.h"
 
@@ -44,6 +45,17 @@ int NotArmed::DoAction(wxCommandEvent& event) {
     case EVENT_CLEAR_CURRENT_TRACE:
       QueueCommand(ID_CLEAR_CURRENT_TRACE);
       return NOT_ARMED;
+    case EVENT_SAVED:
+      // The operator's own save of the record (Ctrl+S), not one this state asked for: the data
+      // stay in memory to be stacked on, and the record counts as saved until the next shot.
+      Record().Modified = false;
+      if (!event.GetString().empty()) {
+        if (StatusMessage* status = Machine()->Status()) {
+          status->Show(wxString::Format(_("Saved %s"), event.GetString()), ColourOf(AcqColour::Blue),
+                       ColourOf(AcqColour::White));
+        }
+      }
+      return 0;
     case EVENT_RECORD_CHANGED:
       if (RecordEmpty()) {
         Record().Modified = false;

@@ -6,6 +6,8 @@
 
 #include "acquisition/AcquisitionEvents.h"
 #include "acquisition/AcquisitionRules.h"
+#include "acquisition/Acquisition_FSM.h"
+#include "acquisition/StatusMessage.h"
 #include "records/AcquisitionSetup.h"
 #include "records/SeismicRecord.h"
 
@@ -14,6 +16,11 @@ void Saving::Enter() { Status(wxTRANSLATE("<<<SAVING>>>"), AcqColour::Yellow, Ac
 int Saving::DoAction(wxCommandEvent& event) {
   switch (event.GetId()) {
     case EVENT_SAVED:
+      // The state line names the file written (the event's text) over the next state's own.
+      if (!event.GetString().empty()) {
+        Machine()->ShowAfterEntry(wxString::Format(_("Saved %s"), event.GetString()),
+                                  ColourOf(AcqColour::Black), ColourOf(AcqColour::Green));
+      }
       Record().Modified = false;
       if (!CommonOffset()) {
         Record().ClearAll();

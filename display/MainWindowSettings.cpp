@@ -3,7 +3,12 @@
 
 #include <wx/config.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/log.h>
+
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "records/SeismicRecord.h"
 #include "records/SettingsValues.h"
@@ -90,11 +95,18 @@ void MainWindowSettings::Save(wxConfigBase* config) {
   config->Flush();
 }
 
-bool MainWindowSettings::SetWorkingDir(const wxString& folder) {
-  if (folder.empty() || !wxDirExists(folder)) return false;
-  {
-    wxLogNull quiet;
-    if (!wxSetWorkingDirectory(folder)) return false;
+bool MainWindowSettings::SetWorkingDir(const wxString& folder, int* error) {
+  int failure = 0;
+  if (folder.empty()) {
+    failure = ENOENT;
+  } else if (!wxDirExists(folder)) {
+    failure = wxFileName::Exists(folder, wxFILE_EXISTS_ANY) ? ENOTDIR : ENOENT;
+  } else if (::chdir(folder.fn_str()) != 0) {
+    failure = errno;
+  }
+  if (failure != 0) {
+    if (error) *error = failure;
+    return false;
   }
   // The name as the system gives it back: absolute, without "." or "..".
   const wxString entered = wxGetCwd();

@@ -40,8 +40,8 @@ class MainWindowSettings {
   void RestoreConfig();
 
   // Makes `folder` the working folder and changes into it; false (nothing changed) when it
-  // cannot be entered.
-  bool SetWorkingDir(const wxString& folder);
+  // cannot be entered, with the system's error number in `error` when one is given.
+  bool SetWorkingDir(const wxString& folder, int* error = nullptr);
   // The working folder: the directory the program is in, or, while that is gone (its card
   // out) or the saved one was missing at start, the folder last chosen.
   wxString WorkingFolder();

@@ -49,10 +49,13 @@ void WakeDisplay() {
   if (!controller->GetLcdBacklight()) controller->SetLcdBacklight(true);
 }
 
-void PostEvent(wxEvtHandler* window, int code, int value) {
+void PostEvent(wxEvtHandler* window, int code, int value) { PostEvent(window, code, value, wxString()); }
+
+void PostEvent(wxEvtHandler* window, int code, int value, const wxString& text) {
   if (!window) return;
   auto* event = new wxCommandEvent(EVT_ACQ_COMMAND, code);
   event->SetInt(value);
+  event->SetString(text);
   wxQueueEvent(window, event);
 }
 

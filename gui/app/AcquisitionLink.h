@@ -43,5 +43,7 @@ void WakeDisplay();
 // Queues an acquisition event on `window` itself (never through its pushed handlers), the way
 // Acquisition_FSM::PostEvent does.
 void PostEvent(wxEvtHandler* window, int code, int value = 0);
+// The same with a text (EVENT_SAVED carries the name of the file written).
+void PostEvent(wxEvtHandler* window, int code, int value, const wxString& text);
 
 }  // namespace AcquisitionLink

@@ -60,6 +60,8 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   // window is gone then).
   bool OpenSeg2File(const wxString& path);
   // Opens a file as Open does once it is chosen: a project, a SEG-2 record or a text file.
+  // Anything that is no regular file (a folder, a FIFO, a device) is refused before it is opened,
+  // with a message that says what it is.
   void OpenPath(const wxString& path);
   // The file named on the program's command line (absolute): opened, or a message says why not.
   void OpenCommandLineFile(const wxString& path);

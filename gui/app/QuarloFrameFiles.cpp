@@ -13,6 +13,8 @@
 #include <wx/utils.h>
 #include <wx/wfstream.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -89,6 +91,30 @@ wxString NextFreeName(const wxString& path) {
     if (!candidate.FileExists()) return candidate.GetFullPath();
   }
   return wxString();
+}
+
+// Why `path` cannot be read as a file, before anything opens it: the system's text when it cannot
+// be looked at, what it is when it is no regular file (a FIFO would block the reader for good, a
+// device would be read without end); empty when it is a regular file.
+wxString WhyNotAFile(const wxString& path) {
+  struct stat status {};
+  if (::stat(path.fn_str(), &status) != 0) return wxSysErrorMsgStr(errno);
+  const mode_t type = status.st_mode & S_IFMT;
+  if (type == S_IFREG) return wxString();
+  switch (type) {
+    case S_IFDIR:
+      return _("It is a folder, not a file.");
+    case S_IFIFO:
+      return _("It is a FIFO (named pipe), not a file.");
+    case S_IFCHR:
+      return _("It is a character device, not a file.");
+    case S_IFBLK:
+      return _("It is a block device, not a file.");
+    case S_IFSOCK:
+      return _("It is a socket, not a file.");
+    default:
+      return _("It is not a regular file.");
+  }
 }
 
 int Ask(wxWindow* parent, const wxString& text, const wxString& caption, long buttons) {
@@ -196,6 +222,13 @@ void QuarloFrame::OnOpen(wxCommandEvent&) {
 }
 
 void QuarloFrame::OpenPath(const wxString& path) {
+  const wxString refusal = WhyNotAFile(path);
+  if (!refusal.empty()) {
+    wxLogMessage("Not opened: %s: %s", path, refusal);
+    ShowErrorMessage(ERR_FILE_OPEN,
+                     wxString::Format(_("Could not open file %s for reading."), path) + "\n" + refusal);
+    return;
+  }
   wxBusyCursor busy;
   const int byteOrder = SEG2_File::ProbeByteOrder(path);
   if (path.EndsWith(".prj")) {
@@ -218,12 +251,6 @@ void QuarloFrame::OpenPath(const wxString& path) {
 
 void QuarloFrame::OpenCommandLineFile(const wxString& path) {
   wxLogMessage("Opening %s, named on the command line", path);
-  if (!wxFileExists(path)) {
-    const int error = wxDirExists(path) ? EISDIR : ENOENT;
-    ShowErrorMessage(ERR_FILE_OPEN,
-                     wxString::Format(_("Could not open file %s for reading."), path) + Cause(error));
-    return;
-  }
   OpenPath(path);
 }
 
@@ -447,7 +474,17 @@ bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
     PostEvent(window, EVENT_FAILURE, ERR_OUTPUT_STREAM);
     return false;
   }
-  PostEvent(window, EVENT_SAVED);
+  const wxString name = wxFileName(path).GetFullName();
+  wxLogMessage("Saved %s", path);
+  // The acquisition window's state line names the file once its state machine has taken the
+  // save in; a record window of its own has the field while no acquisition uses it.
+  PostEvent(window, EVENT_SAVED, 0, name);
+  if (!window->IsAcquisitionFrame() && !FindAcquisitionFrame()) {
+    if (QuarloStatusBar* bar = GetQuarloStatusBar()) {
+      bar->SetFieldColours(ToWx(NamedColours::kLightGrey), ToWx(NamedColours::kBlack), kStateField);
+      bar->SetStatusText(wxString::Format(_("Saved %s"), name), kStateField);
+    }
+  }
   Save(GlobalConfig());
   return true;
 }
@@ -524,10 +561,18 @@ void QuarloFrame::OnCloseWindow(wxCloseEvent& event) {
 }
 
 void QuarloFrame::OnChangeWorkingDir(wxCommandEvent&) {
-  wxDirDialog dialog(this, _("Change workding directory"), WorkingFolder(), wxDD_DEFAULT_STYLE);
+  wxDirDialog dialog(this, _("Change working directory"), WorkingFolder(), wxDD_DEFAULT_STYLE);
   if (dialog.ShowModal() != wxID_OK) return;
-  if (!SetWorkingDir(dialog.GetPath())) {
+  const wxString old = WorkingFolder();
+  int error = 0;
+  if (!SetWorkingDir(dialog.GetPath(), &error)) {
     wxLogMessage("Failed to set working dir %s", dialog.GetPath());
+    ShowErrorMessage(ERR_FILE_OPEN,
+                     wxString::Format(_("Change working directory: %s cannot be the working "
+                                        "directory."),
+                                      dialog.GetPath()) +
+                         Cause(error) +
+                         wxString::Format(_("\nThe working directory stays %s."), old));
     return;
   }
   Save(GlobalConfig());

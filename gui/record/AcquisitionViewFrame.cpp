@@ -62,6 +62,13 @@ namespace {
 // The failure code of a geophone test whose data could not be acquired.
 constexpr int kGeophoneTestFailed = static_cast<int>(0x80000400u);
 
+// A copy of every trace of `traces`, samples included.
+std::unique_ptr<TraceArray> CopyTraces(const TraceArray& traces) {
+  auto copy = std::make_unique<TraceArray>();
+  for (unsigned i = 0; i < traces.GetCount(); ++i) copy->Append(std::make_unique<Trace>(*traces.Item(i)));
+  return copy;
+}
+
 // The record's name, header and bookkeeping without its traces: the test record gets traces of
 // its own, so the samples of a full record are never copied.
 SeismicRecord* CopyWithoutTraces(const SeismicRecord& other) {
@@ -184,8 +191,32 @@ void AcquisitionViewFrame::OnAcqCommand(wxCommandEvent& event) {
     RefreshViews();
     return;
   }
+  // The stack a save writes is kept before the state machine starts the next record.
+  std::unique_ptr<TraceArray> stack;
+  if (event.GetId() == EVENT_SAVED && GetStateId() == SAVING && record && record == OwnRecord() &&
+      record->Traces && !record->Traces->IsClear()) {
+    stack = CopyTraces(*record->Traces);
+  }
   stateMachine->DoAction(event);
+  if (stack && record->Traces->IsClear()) {
+    savedStack_ = std::move(stack);
+    RefreshViews();
+  } else if (savedStack_ && record == OwnRecord() && record->Traces && !record->Traces->IsClear()) {
+    // The next shot is in: its data are shown from now on.
+    savedStack_.reset();
+  }
   event.Skip();  // on to the main window
+}
+
+SeismicRecord* AcquisitionViewFrame::OwnRecord() const {
+  return testTraces && traces == testTraces ? savedRecord : record;
+}
+
+TraceArray* AcquisitionViewFrame::ShownTraces() {
+  if (savedStack_ && record && record == OwnRecord() && record->Traces && record->Traces->IsClear()) {
+    return savedStack_.get();
+  }
+  return RecordViewFrame::ShownTraces();
 }
 
 void AcquisitionViewFrame::OnArm(wxCommandEvent&) { stateMachine->PostEvent(EVENT_USER_ARM); }
@@ -221,6 +252,7 @@ bool AcquisitionViewFrame::Confirm(const wxString& caption, const wxString& ques
 }
 
 void AcquisitionViewFrame::RecordCleared() {
+  savedStack_.reset();
   stateMachine->PostEvent(EVENT_RECORD_CHANGED);
   UpdateViews();
   RepaintViews();
@@ -279,8 +311,10 @@ void AcquisitionViewFrame::OnStopNoiseMonitor(wxCommandEvent&) {
 void AcquisitionViewFrame::OnRunGeophoneTest(wxCommandEvent&) {
   SystemConfig* config = SystemConfig::GetInstance();
   const int samples = GeophoneAnalysis::TestSampleCount(setup->SampleInterval, config->MaxSamplesPerTrace);
-  // A test still held from before is let go first.
+  // A test still held from before is let go first; the test's record is shown, not the last
+  // saved stack.
   EndGeophoneTest();
+  savedStack_.reset();
   testRecord = CopyWithoutTraces(*record);
   testRecord->Initialize(SystemConfig::GetTestRecordFileName());
   testTraces = testRecord->Traces.get();

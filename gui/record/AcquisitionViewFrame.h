@@ -5,6 +5,7 @@
 // window's status bar.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "acquisition/Acquisition_FSM.h"
@@ -16,6 +17,7 @@ class AcquisitionRules;
 class AcquisitionSetup;
 class CableLayout;
 class GeophoneTester;
+class TraceArray;
 class wxDialog;
 
 class AcquisitionViewFrame : public RecordViewFrame, public AcquisitionRepaint {
@@ -27,6 +29,10 @@ class AcquisitionViewFrame : public RecordViewFrame, public AcquisitionRepaint {
 
   bool ShowSpreadMarkers() override { return true; }
   bool IsAcquisitionFrame() override { return true; }
+  // After a save the record starts again empty, but the views keep showing the stack just saved
+  // until the next shot brings data (or the traces are cleared, or the geophone test shows its
+  // own record).
+  TraceArray* ShownTraces() override;
   // The record window's key filters, then an acquisition key handler on each view.
   void PushEventHandlers() override;
   void PopEventHandlers() override;
@@ -93,8 +99,12 @@ class AcquisitionViewFrame : public RecordViewFrame, public AcquisitionRepaint {
   void Queue(int code, int value = 0);
   // An untitled window's tab shows the record's name.
   void ShowRecordName();
+  // The window's own record, also while the geophone test's record is shown.
+  SeismicRecord* OwnRecord() const;
 
   bool untitled_ = false;
+  // The stack of the last save, shown while the record holds no data; null when none is kept.
+  std::unique_ptr<TraceArray> savedStack_;
 
   wxDECLARE_EVENT_TABLE();
 };

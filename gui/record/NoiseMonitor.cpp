@@ -118,11 +118,13 @@ void NoiseMonitor::OnSize(wxSizeEvent& event) {
 
 void NoiseMonitor::OnUpdateTimer(wxTimerEvent&) {
   if (model_.TickRelay()) controller_->SetGeophoneTestRelayState(false, false);
-  if (controller_->GetSamplingState()) {
-    Measure();
+  const bool sampling = controller_->GetSamplingState();
+  if (!model_.SamplingStopped(sampling) && (sampling || controller_->IsAvailable())) {
+    // Sampling runs, or has only paused (a set-up taken by the boards): measured while it runs.
+    if (sampling) Measure();
     return;
   }
-  // Sampling stopped: the graph freezes with its last picture.
+  // Sampling stopped, or there is no driver to sample: the graph freezes with its last picture.
   updateTimer_.Stop();
   if (model_.OwnsSampling()) {
     CurrentAcquisitionPrompt().ShowMessage(_("Sampling is NOT active!"), _("Error"), PromptIcon::Warning);

@@ -55,7 +55,7 @@ RecordViewBase::~RecordViewBase() {
 }
 
 TraceArray* RecordViewBase::Traces() const {
-  return frame && frame->record ? frame->record->Traces.get() : nullptr;
+  return frame ? frame->ShownTraces() : nullptr;
 }
 
 Trace* RecordViewBase::CurrentTraceItem() const {

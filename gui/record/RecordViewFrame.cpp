@@ -195,6 +195,8 @@ void RecordViewFrame::SetFocus() {
   recordView->SetFocus();
 }
 
+TraceArray* RecordViewFrame::ShownTraces() { return record ? record->Traces.get() : nullptr; }
+
 void RecordViewFrame::SetStatusText(const wxString& text, int number) {
   if (!statusBar || number < 0 || number >= statusBar->GetFieldsCount()) return;
   if (statusBar->GetStatusText(number) != text) statusBar->SetStatusText(text, number);

@@ -36,6 +36,8 @@ class RecordViewFrame : public wxMDIChildFrame {
   // The acquisition window draws each trace's stack and polarity.
   virtual bool ShowSpreadMarkers() { return false; }
   virtual bool IsAcquisitionFrame() { return false; }
+  // The traces the views draw: the record's.
+  virtual TraceArray* ShownTraces();
   // One key filter onto each view (record, trace, frequency), and off again.
   virtual void PushEventHandlers();
   virtual void PopEventHandlers();

@@ -132,6 +132,7 @@ struct Cell {
   std::function<void()> tweak = nullptr;  // after the start, before the event
   int event = 0;
   int value = 0;
+  const char* text = "";  // the event's text (EVENT_SAVED: the name of the file written)
   int next = 0;
   std::vector<Queued> queued = {};
   std::vector<Line> status = {};
@@ -167,8 +168,9 @@ class CycleTable : public CycleHarness {
     recorder.items.clear();
   }
 
-  void Act(int code, int value = 0) {
+  void Act(int code, int value = 0, const char* text = "") {
     wxCommandEvent event = MakeAcquisitionEvent(code, value);
+    event.SetString(text);
     ASSERT_TRUE(machine->DoAction(event));
   }
   // The value of the first queued event `code`, waiting for it; everything recorded is dropped.
@@ -348,7 +350,7 @@ class CycleTable : public CycleHarness {
     fake_kestrane::ClearCalls();
     log.Clear();
 
-    Act(cell.event, value);
+    Act(cell.event, value, cell.text);
     EXPECT_EQ(machine->GetStateId(), cell.next);
     // What the action queued reaches the recorder, a poll's event too, however loaded the machine;
     // then a moment more, in which an event that does not belong would show.
@@ -528,6 +530,13 @@ TEST_F(CycleTable, EveryHandledCellOfTheEventByStateTable) {
        .check = [&] {
          logged("DeleteFromStack() failed!");
          holdsShots(1);
+       }},
+      {.name = "NOT_ARMED: the operator's own save (Ctrl+S): saved, the data stay", .start = Start::NotArmed,
+       .event = EVENT_SAVED, .text = "DAT_0001.sg2", .next = NOT_ARMED,
+       .status = {{"Saved DAT_0001.sg2", AcqColour::Blue, AcqColour::White}},
+       .check = [&] {
+         holdsShots(1);
+         EXPECT_FALSE(record->Modified);
        }},
       {.name = "NOT_ARMED: clear all traces", .start = Start::NotArmed, .event = EVENT_CLEAR_ALL_TRACES,
        .next = NOT_ARMED, .queued = {C(ID_CLEAR_ALL_TRACES)}, .status = {kData}},
@@ -812,6 +821,10 @@ TEST_F(CycleTable, EveryHandledCellOfTheEventByStateTable) {
          EXPECT_EQ(trace0()->SourceLocation.x, 2.0);
          EXPECT_EQ(trace0()->ReceiverLocation.x, 2.0);
        }},
+      {.name = "SAVING: saved, the state line names the file over IDLE's", .start = Start::Saving,
+       .event = EVENT_SAVED, .text = "DAT_0012.sg2", .next = IDLE, .queued = {kRefresh, kRefresh},
+       .status = {kNoData, {"Saved DAT_0012.sg2", AcqColour::Black, AcqColour::Green}},
+       .hooks = {"Post_Save", "Pre_Init"}},
       {.name = "SAVING: saved, re-arming automatically", .start = Start::Saving,
        .tweak = [&] { setup.RearmMode = REARM_AUTO; }, .event = EVENT_SAVED, .next = IDLE,
        .queued = {kRefresh, E(EVENT_ARM), kRefresh}, .status = {kNoData}, .hooks = {"Post_Save", "Pre_Init"}},

@@ -2,7 +2,9 @@
 // trigger board, no hum, no drift), the real primary and the real libkestrane.so. The monitor's
 // model reads all 24 channels every 50 ms; one channel made noisy in the simulator is the only
 // bar above the threshold, first with sampling started as the setup dialog starts it, then with
-// the instrument armed and nothing started (the armed boards sample on their own).
+// the instrument armed and nothing started (the armed boards sample on their own). Then monitors
+// opened one after another: the boards' late reports may show sampling off for a moment after
+// it was started, which never looks to the monitor like sampling stopped.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -84,7 +86,7 @@ void ExpectOnlyTheNoisyBarAbove(const TraceArray& traces) {
 
 }  // namespace
 
-TEST(NoiseEndToEnd, OneNoisyChannelIsTheOnlyBarAboveTheThresholdSampledOrArmed) {
+TEST(NoiseEndToEnd, OneNoisyChannelIsTheOnlyBarAboveTheThresholdSampledOrArmedAndSamplingNeverLooksStopped) {
   quarlo_test::ScopedTempDir dir("acq-e2e-noise");
   InstrumentChain chain(dir.path.string(), 3, {"--boards", "std,std,trig", "--hum", "0", "--drift", "0"});
   std::string error;
@@ -128,5 +130,31 @@ TEST(NoiseEndToEnd, OneNoisyChannelIsTheOnlyBarAboveTheThresholdSampledOrArmed) 
   c->Disarm();
   EXPECT_TRUE(RunUntil([c] { return !c->GetSamplingState(); }, 10000));
 
+  // Each monitor sends its set-up and starts sampling; the boards' next reports may still say
+  // what they did before. Whatever the sampling state does meanwhile, the monitor never finds
+  // sampling stopped.
+  for (int opening = 1; opening <= 3; ++opening) {
+    SCOPED_TRACE(opening);
+    ChainMonitor monitor(&traces);
+    const NoiseSamplingFailure started = StartNoiseSampling(*c);
+    ASSERT_EQ(started.code, STATUS_OK) << started.text;
+    // The monitor's looks for three seconds, closer together than its ticks.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int off = 0;
+    bool stopped = false;
+    while (std::chrono::steady_clock::now() < end && !stopped) {
+      const bool sampling = c->GetSamplingState();
+      off += sampling ? 0 : 1;
+      stopped = monitor.model.SamplingStopped(sampling);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(stopped) << "sampling looked stopped, seen off " << off << " times";
+    EXPECT_TRUE(c->GetSamplingState());
+    // The monitor closed: sampling off until the next one opens.
+    c->StopSampling();
+    EXPECT_TRUE(RunUntil([c] { return !c->GetSamplingState(); }, 10000));
+  }
+
   SystemConfig::GetInstance()->NumberOfChannels = channels;
 }
+

@@ -210,6 +210,29 @@ TEST(NoiseModel, APeakIsHeldForThePeakHoldTimeThenTheMarkerFollowsTheLaterLevels
   EXPECT_NEAR(m.model.HeldPeak(0).value, -60.0, 1e-3);
 }
 
+TEST(NoiseModel, SamplingHasStoppedOnlyAfterTwoSecondsSeenOffWithoutABreak) {
+  // Looks at the sampling state: (time in ms, sampling, stopped).
+  struct Look {
+    int64_t ms;
+    bool sampling;
+    bool stopped;
+  };
+  const Look looks[] = {
+      {0, true, false},
+      // 1 -> 0 -> 1 while a set-up is taken: no failure.
+      {50, false, false}, {100, false, false}, {1900, false, false}, {1950, true, false},
+      // Off again: the two seconds count from the first look that saw it off.
+      {2000, false, false}, {3999, false, false}, {4000, false, true}, {4050, false, true},
+      // Sampling back on (started again): running.
+      {4100, true, false}, {6200, false, false}, {8199, false, false}, {8250, false, true},
+  };
+  Monitor m;
+  for (const Look& look : looks) {
+    m.now = look.ms;
+    EXPECT_EQ(m.model.SamplingStopped(look.sampling), look.stopped) << "at " << look.ms << " ms";
+  }
+}
+
 TEST(NoiseModel, TheBarsFollowTheSpread) {
   // Standard spread: one bar per trace, each on its trace's channel.
   auto standard = Traces(24);

@@ -14,6 +14,7 @@ namespace quarlo_test {
 
 struct FakeStateLog {
   std::vector<std::pair<int, int>> actions;  // (code, value) in order
+  std::vector<wxString> texts;               // each action's event text, in the same order
 
   std::vector<int> Codes() const {
     std::vector<int> codes;
@@ -35,6 +36,7 @@ class FakeState : public State {
 
   int DoAction(wxCommandEvent& event) override {
     log_->actions.emplace_back(event.GetId(), event.GetInt());
+    log_->texts.push_back(event.GetString());
     const int target = event.GetInt();
     return target >= IDLE && target <= TESTING ? target : 0;
   }

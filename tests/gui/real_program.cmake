@@ -9,3 +9,6 @@ quarlo_add_real_quarlo_test(NAME gui_real_power_off
 # A roll-along then a standard record with the built program, every trace against the simulator's truth.
 quarlo_add_real_quarlo_test(NAME gui_real_survey
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_survey.cpp LIBS records)
+# What is no file (a FIFO named like a record), asked for on the command line and through File > Open.
+quarlo_add_real_quarlo_test(NAME gui_real_open_files
+                            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_open_files.cpp LIBS records)

@@ -2,18 +2,26 @@
 // drift, every geophone at 10 Hz and damping 0.3, board 1's at 14 Hz, one dead), the real
 // primary and libkestrane.so, in a main window under Xvfb. The geophone test from IDLE writes a
 // report that matches the simulator's phones and shows the test record; after it the window shows
-// its own record again. Then two shots are armed, fired and stacked into the record view.
+// its own record again. Then two shots are armed, fired and stacked into the record view. On the
+// simulator's default signals: a stack saved by itself is named in the state field and stays in
+// the views, as the file holds it, until the next shot; and Ctrl+S in optimum offset saves the
+// record, which then closes without a question.
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
+#include <wx/msgdlg.h>
+#include <wx/modalhook.h>
+#include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/wfstream.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,7 +39,10 @@
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "gui/record/RecordView.h"
+#include "gui/record/TraceView.h"
 #include "records/AcquisitionSetup.h"
+#include "records/CableLayout.h"
+#include "records/SEG2_File.h"
 #include "records/SeismicRecord.h"
 #include "records/SystemConfig.h"
 #include "records/TraceArray.h"
@@ -180,6 +191,145 @@ TEST_F(AcquisitionWindowEndToEnd, GeophoneTestThenTwoStackedShots) {
   }
   Command(window, ID_DISARM);
   RunUntil([&] { return window->GetStateId() <= 2; }, 10000);
+}
+
+// The window on boardsim's default signals (drift, hum, offsets, noise) at 1 ms, one shot per
+// arm and stacks of `stacks` shots; null (a failure noted) when it cannot be opened.
+AcquisitionViewFrame* OpenOnDefaultSignals(QuarloFrame* frame, int stacks) {
+  AcquisitionSetup& setup = frame->acquisitionSetup;
+  setup.SampleInterval = 1000;
+  setup.NoOfStacks = stacks;
+  setup.StackingMode = STACK_SINGLE;  // one shot per arm
+  setup.RearmMode = REARM_MANUAL;
+  setup.NoiseMonitorEnabled = 0;
+  auto* record = new SeismicRecord(&frame->cableLayout, kChannels, false);
+  frame->CreateViewFrame("", record, new ViewOptions(frame->viewOptions), true);
+  auto* window = dynamic_cast<AcquisitionViewFrame*>(wxWindow::FindWindowByName("AcquisitionViewFrame"));
+  EXPECT_NE(window, nullptr);
+  EXPECT_TRUE(AcquisitionController::GetInstance()->DriverOpen);
+  PumpEvents(200);
+  return AcquisitionController::GetInstance()->DriverOpen ? window : nullptr;
+}
+
+// A record file read back, or null.
+std::unique_ptr<SeismicRecord> ReadRecordFile(const std::string& path) {
+  auto record = std::make_unique<SeismicRecord>(nullptr, 0, false);
+  wxFFileInputStream in(path, "rb");
+  if (!in.IsOk()) return nullptr;
+  SEG2_File reader(&in, nullptr, false);
+  if (reader.Read(record.get()) != STATUS_OK) return nullptr;
+  return record;
+}
+
+TEST_F(AcquisitionWindowEndToEnd, AnAutomaticSaveNamesItsFileAndItsStackStaysOnScreenUntilTheNextShot) {
+  ScopedTempDir dir("acq-window-saved");
+  acq_test::InstrumentChain chain(dir.path.string(), 2, {"--boards", "std,std"});
+  ASSERT_NO_FATAL_FAILURE(StartTwoBoards(chain));
+  // The driver connects to this chain's server, not to one an earlier test ended.
+  AcquisitionController::DestroyInstanceForTests();
+  ScopedWorkingDirectory here(dir.path);
+  SystemConfig::GetInstance()->NumberOfChannels = kChannels;
+  MakeFrame();
+  AcquisitionViewFrame* window = OpenOnDefaultSignals(frame, 2);
+  ASSERT_NE(window, nullptr);
+  QuarloStatusBar* bar = frame->GetQuarloStatusBar();
+  const wxString name = window->record->RecordName + ".sg2";
+  const std::string path = (fs::path(frame->WorkingFolder().utf8_string()) / name.utf8_string()).string();
+
+  // Two shots fill the stack of two: the window saves it by itself.
+  const auto shoot = [&] {
+    Command(window, ID_ARM);
+    ASSERT_TRUE(RunUntil([&] { return window->GetStateId() == 4; }, 20000)) << window->stateMachine->GetStateName();
+    const std::string reply = chain.Say("fire");
+    ASSERT_EQ(reply.rfind("ok shot", 0), 0u) << reply;
+  };
+  ASSERT_NO_FATAL_FAILURE(shoot());
+  ASSERT_TRUE(RunUntil([&] { return window->record->Traces->Item(0)->StackCount == 1 && window->GetStateId() <= 2; },
+                       30000))
+      << window->stateMachine->GetStateName();
+  ASSERT_NO_FATAL_FAILURE(shoot());
+  ASSERT_TRUE(RunUntil([&] { return fs::exists(path) && window->GetStateId() == 1; }, 30000))
+      << window->stateMachine->GetStateName();
+  PumpEvents(300);
+
+  // The state line names the file; the record starts again empty under its next name, but the
+  // views keep the stack just saved, as the file holds it.
+  EXPECT_EQ(bar->GetFieldText(2), "Saved " + name);
+  EXPECT_TRUE(window->record->Traces->IsClear());
+  EXPECT_NE(window->record->RecordName + ".sg2", name);
+  TraceArray* shown = window->recordView->Traces();
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown, window->record->Traces.get());
+  const std::unique_ptr<SeismicRecord> saved = ReadRecordFile(path);
+  ASSERT_NE(saved, nullptr);
+  ASSERT_EQ(shown->GetCount(), saved->Traces->GetCount());
+  for (unsigned t = 0; t < shown->GetCount(); ++t) {
+    const Trace& on = *shown->Item(t);
+    const Trace& in = *saved->Traces->Item(t);
+    EXPECT_EQ(on.StackCount, 2u) << t;
+    EXPECT_EQ(in.StackCount, 2u) << t;
+    ASSERT_EQ(on.Samples.size(), in.Samples.size()) << t;
+    size_t differing = 0;
+    for (size_t i = 0; i < on.Samples.size(); ++i) differing += std::fabs(on.Samples[i] - in.Samples[i]) >= 1.0;
+    EXPECT_EQ(differing, 0u) << "trace " << t + 1;
+  }
+  EXPECT_EQ(window->traceView->Traces(), shown);
+  SaveScreenshot(frame, "acquisition_window_saved_stack");
+
+  // The next shot: the views show the new record, one shot deep.
+  ASSERT_NO_FATAL_FAILURE(shoot());
+  ASSERT_TRUE(RunUntil([&] { return window->record->Traces->Item(0)->StackCount == 1 && window->GetStateId() <= 2; },
+                       30000))
+      << window->stateMachine->GetStateName();
+  PumpEvents(300);
+  EXPECT_EQ(window->recordView->Traces(), window->record->Traces.get());
+  EXPECT_EQ(window->recordView->Traces()->Item(0)->StackCount, 1u);
+  EXPECT_NE(bar->GetFieldText(2), "Saved " + name);
+  Command(window, ID_DISARM);
+  RunUntil([&] { return window->GetStateId() <= 2; }, 10000);
+}
+
+TEST_F(AcquisitionWindowEndToEnd, CtrlSInOptimumOffsetSavesTheRecordAndClosingAsksNothing) {
+  ScopedTempDir dir("acq-window-optimum");
+  acq_test::InstrumentChain chain(dir.path.string(), 2, {"--boards", "std,std"});
+  ASSERT_NO_FATAL_FAILURE(StartTwoBoards(chain));
+  // The driver connects to this chain's server, not to one an earlier test ended.
+  AcquisitionController::DestroyInstanceForTests();
+  ScopedWorkingDirectory here(dir.path);
+  SystemConfig::GetInstance()->NumberOfChannels = kChannels;
+  MakeFrame();
+  frame->cableLayout.MeasureMode = MEASURE_OPTIMUM_OFFSET;
+  AcquisitionViewFrame* window = OpenOnDefaultSignals(frame, 4);
+  ASSERT_NE(window, nullptr);
+  const wxString name = window->record->RecordName + ".sg2";
+  const std::string path = (fs::path(frame->WorkingFolder().utf8_string()) / name.utf8_string()).string();
+
+  // One shot onto the first trace; the record waits for more.
+  Command(window, ID_ARM);
+  ASSERT_TRUE(RunUntil([&] { return window->GetStateId() == 4; }, 20000)) << window->stateMachine->GetStateName();
+  const std::string reply = chain.Say("fire");
+  ASSERT_EQ(reply.rfind("ok shot", 0), 0u) << reply;
+  ASSERT_TRUE(RunUntil([&] { return window->GetStateId() == 2 && window->record->Modified; }, 30000))
+      << window->stateMachine->GetStateName();
+
+  // Ctrl+S (File > Save) writes the record as it stands and says so.
+  wxCommandEvent save(wxEVT_MENU, wxID_SAVE);
+  save.SetEventObject(frame);
+  frame->ProcessWindowEvent(save);
+  ASSERT_TRUE(RunUntil([&] { return fs::exists(path) && !window->record->Modified; }, 10000));
+  PumpEvents(100);
+  EXPECT_EQ(frame->GetQuarloStatusBar()->GetFieldText(2), "Saved " + name);
+  EXPECT_EQ(window->GetStateId(), 2) << "the data stay to be shot on";
+  const std::unique_ptr<SeismicRecord> saved = ReadRecordFile(path);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->Traces->Item(0)->StackCount, 1u);
+
+  // Closing: no question claims the record has not been saved.
+  bool closed = false;
+  wxTEST_DIALOG(closed = frame->CloseViewFrame(window),
+                wxExpectDismissableModal<wxMessageDialog>(wxID_CANCEL).Optional());
+  EXPECT_TRUE(closed) << "the close asked whether to save a saved record";
+  PumpEvents(100);
 }
 
 }  // namespace

@@ -157,6 +157,33 @@ TEST_F(NoiseMonitorTest, WithoutADriverTheDialogSaysSoAndFreezesAtTheFirstTick) 
   EXPECT_TRUE(fake_kestrane::CallsNamed("setSamplingState").empty());
 }
 
+TEST_F(NoiseMonitorTest, SamplingThatPausesGoesOnMeasuringAndOnlySamplingThatStaysOffFreezes) {
+  NoiseMonitorDialog* dialog = Open(nullptr, true);
+  NoiseMonitor* monitor = dialog->Monitor();
+  const auto sampling = [](bool on) { fake_kestrane::Configure([on](fake_kestrane::Script& s) { s.samplingOn = on; }); };
+  const auto looks = [] { return fake_kestrane::CallsNamed("getSamplingState").size(); };
+  const int result = quarlo_test::ShowModalWith(dialog, [&] {
+    ASSERT_TRUE(RunUntil([&] { return monitor->Model().Level(0) > -139; }));
+    // The boards take a set-up: sampling goes 1 -> 0 -> 1, seen off at several ticks.
+    sampling(false);
+    const size_t before = looks();
+    ASSERT_TRUE(RunUntil([&] { return looks() >= before + 4; }));
+    sampling(true);
+    PumpEvents(300);
+    EXPECT_TRUE(prompt.boxes.empty()) << prompt.boxes[0];
+    EXPECT_TRUE(monitor->IsMeasuring());
+    // Sampling stops for good: the graph freezes, and the operator is told.
+    sampling(false);
+    EXPECT_TRUE(RunUntil([&] { return !prompt.boxes.empty(); }, 10000));
+    EXPECT_EQ(prompt.boxes, Strings{"Error|Sampling is NOT active!"});
+    EXPECT_FALSE(monitor->IsMeasuring());
+    quarlo_test::PressEscape(dialog);
+  });
+  EXPECT_EQ(result, wxID_CANCEL);
+  delete dialog;
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
 TEST_F(NoiseMonitorTest, TheModelessMonitorTakesKeypadKeysPassesItsEventsOnAndHidesOnEsc) {
   // Armed: the instrument samples already; the monitor only watches.
   fake_kestrane::Configure([](fake_kestrane::Script& s) { s.samplingOn = true; });

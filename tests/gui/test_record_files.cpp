@@ -174,6 +174,16 @@ TEST_F(RecordFilesTest, OpenSendsEachFileWhereItBelongs) {
   const std::string trace = data + "/traceFiles_0001/TRACE_00001.trc";
   WriteRecordFile(trace, 1);
   const std::string traceBytes = ReadBytes(trace);
+  // What is no file, named as a record: never opened (a FIFO without a writer would block the
+  // reader for good), refused with what it is.
+  const std::string fifo = data + "/pipe.sg2";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0) << std::strerror(errno);
+  const std::string folder = data + "/folder.sg2";
+  std::filesystem::create_directories(folder);
+  const std::string device = "/dev/null";
+  const auto refused = [](const std::string& path, const char* what) {
+    return "Could not open file " + path + " for reading.\n" + what;
+  };
 
   struct Case {
     std::string path;
@@ -188,6 +198,9 @@ TEST_F(RecordFilesTest, OpenSendsEachFileWhereItBelongs) {
       {big, nullptr, "Quarlo does not support big endian data.\nFile: " + big, 0},
       {missing, nullptr,
        "Could not open file " + missing + " for reading.\n" + std::strerror(ENOENT), 0},
+      {fifo, nullptr, refused(fifo, "It is a FIFO (named pipe), not a file."), 0},
+      {folder, nullptr, refused(folder, "It is a folder, not a file."), 0},
+      {device, nullptr, refused(device, "It is a character device, not a file."), 0},
       {trace, nullptr, "", 1},
   };
   for (const Case& c : cases) {
@@ -299,6 +312,8 @@ TEST_F(RecordFilesTest, SaveAnswersTheAcquisitionWindowWhateverTabIsActive) {
   ASSERT_TRUE(std::filesystem::exists(saved));
   EXPECT_EQ(acquisition->record->GetFileName(), saved);
   EXPECT_EQ(stateLog.actions, (std::vector<Received>{{EVENT_SAVED, 0}}));
+  ASSERT_FALSE(stateLog.texts.empty());
+  EXPECT_EQ(stateLog.texts.back(), "DAT_0007.sg2") << "the saved file named to the state machine";
   EXPECT_EQ(ReadBytes(other), otherBytes);
   {
     auto back = std::make_unique<SeismicRecord>(nullptr, 0, false);
@@ -332,6 +347,7 @@ TEST_F(RecordFilesTest, SaveAnswersTheAcquisitionWindowWhateverTabIsActive) {
   EXPECT_EQ(stateLog.actions,
             (std::vector<Received>{{EVENT_FAILURE, int(WARN_SAVE_CANCELLED)}, {EVENT_SAVED, 0}}));
   EXPECT_TRUE(std::filesystem::exists(elsewhere + "/copy.sg2"));
+  EXPECT_EQ(stateLog.texts.back(), "copy.sg2");
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(elsewhere));
 
   // The menu's Save applies to the active tab; its answer rises to the main window.
@@ -343,6 +359,8 @@ TEST_F(RecordFilesTest, SaveAnswersTheAcquisitionWindowWhateverTabIsActive) {
   EXPECT_NE(ReadBytes(other), otherBytes);
   EXPECT_TRUE(stateLog.actions.empty());
   EXPECT_EQ(rising.events, (std::vector<Received>{{EVENT_SAVED, 0}}));
+  // The state field stays the acquisition's.
+  EXPECT_NE(frame->GetQuarloStatusBar()->GetFieldText(2), "Saved other.sg2");
 }
 
 TEST_F(RecordFilesTest, ATraceFileOpenedAloneIsSavedWithSaveAsAfterSayingSo) {
@@ -392,6 +410,9 @@ TEST_F(RecordFilesTest, SaveAsUnchangedIsByteIdentical) {
     ASSERT_EQ(dynamic_cast<RecordViewFrame*>(frame->GetActiveChild())->record->GetFileName(),
               original);
     wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFile(copy));
+    // Without an acquisition the state field tells of the save.
+    EXPECT_EQ(frame->GetQuarloStatusBar()->GetFieldText(2),
+              "Saved " + std::filesystem::path(copy).filename().string());
     const std::string a = ReadBytes(original);
     EXPECT_FALSE(a.empty());
     EXPECT_TRUE(a == ReadBytes(copy)) << "cmp " << original << " " << copy;
@@ -606,6 +627,31 @@ TEST_F(RecordFilesTest, ChangeWorkingDirectoryStoresItAndTellsTheAcquisition) {
   stateLog.actions.clear();
   wxTEST_DIALOG(Command(ID_CHANGE_WORKING_DIR), ExpectDialog<wxDirDialog>(wxID_CANCEL));
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(target));
+  EXPECT_TRUE(stateLog.actions.empty());
+
+  // A folder that is gone once chosen (its card pulled): the message says why, and that the
+  // working directory stays where it was; nothing is stored, the acquisition hears nothing.
+  const std::string gone = dir + "/card";
+  std::filesystem::create_directories(gone);
+  wxTEST_DIALOG(Command(ID_CHANGE_WORKING_DIR),
+                ExpectDialog<wxDirDialog>(wxID_OK,
+                                          [&](wxDirDialog* dialog) {
+                                            EXPECT_EQ(dialog->GetMessage(), "Change working directory");
+                                            dialog->SetPath(gone);
+                                            PumpEvents(100);
+                                            dialog->GTKOnAccept();
+                                            std::filesystem::remove_all(gone);
+                                          }),
+                ExpectMessage(wxID_OK,
+                              "Change working directory: " + gone +
+                                  " cannot be the working directory.\n" + std::strerror(ENOENT) +
+                                  "\nThe working directory stays " + target + ".",
+                              "Error [00020011h]"));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(target));
+  config->SetPath("/Settings");
+  SettingsValues::ReadText(*config, "WorkingDir", &stored);
+  config->SetPath("/");
+  EXPECT_EQ(stored, target);
   EXPECT_TRUE(stateLog.actions.empty());
 }
 

@@ -5,6 +5,8 @@
 #include "support/Eventually.h"
 #include "support/GuiTest.h"
 
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <stdlib.h>
@@ -117,6 +119,15 @@ RealQuarlo::RealQuarlo(const std::string& name) : root(FreshDir(name)) {
 RealQuarlo::~RealQuarlo() {
   program_.reset();  // killed if still running
   chain_.reset();
+  // The folder goes with the processes that wrote into it; a failed test keeps it to be looked
+  // into (the program's, primary's and boardsim's output).
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (test && ::testing::Test::HasFailure()) {
+    std::fprintf(stderr, "kept for the failed test: %s\n", root.c_str());
+    return;
+  }
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
 }
 
 void RealQuarlo::WriteMachineRegistry(int channels) {

@@ -58,7 +58,8 @@ class RealQuarlo {
 
   // Makes the folders and the program's environment; writes nothing the program reads yet.
   explicit RealQuarlo(const std::string& name);
-  // Ends the program (killed if it still runs), primary and boardsim.
+  // Ends the program (killed if it still runs), primary and boardsim, and removes the folder
+  // unless the running test has failed.
   ~RealQuarlo();
   RealQuarlo(const RealQuarlo&) = delete;
   RealQuarlo& operator=(const RealQuarlo&) = delete;
