@@ -589,7 +589,8 @@ TEST_F(FirDialogTest, WithoutAGlobalConfigurationTheCallersFilterIsUsedAndNoneIs
 }
 
 // The spin fields of the new-acquisition and FIR dialogs over the same typed texts. A spin
-// control takes digits and a leading sign only: what it shows is stored or refused by name.
+// control keeps the text as typed: one whole number of its range is stored, anything else
+// ("1-2", "e5", "2,5", "0x10") is refused by name.
 TEST_F(SettingsTest, TypedSpinNumbersAreStoredOrRefusedByNameWithTheOldValueKept) {
   using Case = quarlo_test::TypedCase<int>;
   struct Kind {
@@ -610,15 +611,23 @@ TEST_F(SettingsTest, TypedSpinNumbersAreStoredOrRefusedByNameWithTheOldValueKept
        ID_NEWACQ_TRACES,
        [](wxDialog* d) { return static_cast<NewAcquisitionDialog*>(d)->GetNoOfTraces(); },
        24,
-       {{t[0], "", {}}, {t[1], "-", {}}, {t[2], "12", 12}, {t[3], "5", 5}, {t[4], "25", {}},
-        {t[5], "999", {}}, {t[6], "", {}}}},
+       {{t[0], "", {}}, {t[1], "-", {}}, {t[2], "1-2", {}}, {t[3], "e5", {}}, {t[4], "2,5", {}},
+        {t[5], "999", {}}, {t[6], "abc", {}}, {"0x10", "0x10", {}}, {" 12 ", "12", 12}}},
       {"Filter length",
        [&] { return std::make_unique<FilterDialog>(nullptr, &filter, 0); },
        ID_FIR_LENGTH,
        [&](wxDialog*) { return filter.Length; },
        31,
-       {{t[0], "", {}}, {t[1], "-", {}}, {t[2], "12", 13}, {t[3], "5", 5}, {t[4], "25", 25},
-        {t[5], "999", 999}, {t[6], "", {}}, {"1024", "1024", {}}}},
+       {{t[0], "", {}}, {t[1], "-", {}}, {t[2], "1-2", {}}, {t[3], "e5", {}}, {t[4], "2,5", {}},
+        {t[5], "999", 999}, {t[6], "abc", {}}, {"1024", "1024", {}}, {"0x10", "0x10", {}},
+        {"12", "12", 13}}},
+      {"Lowpass cut-off freq. [Hz]",
+       [&] { return std::make_unique<FilterDialog>(nullptr, &filter, 0); },
+       ID_FIR_LOWPASS,
+       [&](wxDialog*) { return filter.LP_Freq; },
+       100,
+       {{t[2], "1-2", {}}, {t[3], "e5", {}}, {t[4], "2,5", {}}, {"0x10", "0x10", {}},
+        {"-250", "-250", {}}, {"250", "250", 250}}},
   };
   for (const Kind& kind : kinds) {
     for (const Case& c : kind.cases) {
