@@ -381,6 +381,14 @@ TEST_F(HeaderInfoTest, TheLineIdEntryTakesNoText) {
     }
     ASSERT_NE(line, nullptr);
     EXPECT_FALSE(line->IsEditable());
+    // It looks read-only: no focus, no caret, and not the white face of the Job ID entry.
+    EXPECT_FALSE(line->IsEnabled());
+    wxTextCtrl* job = Entry(&dialog, ID_HEADER_JOB_ID);
+    const wxImage jobShot = quarlo_test::CaptureWindow(job);
+    const wxImage lineShot = quarlo_test::CaptureWindow(line);
+    const wxPoint inside(jobShot.GetWidth() - 10, jobShot.GetHeight() / 2);
+    EXPECT_EQ(quarlo_test::PixelAt(jobShot, inside.x, inside.y), *wxWHITE);
+    EXPECT_NE(quarlo_test::PixelAt(lineShot, inside.x, inside.y), *wxWHITE);
     ClickButton(&dialog, wxID_CANCEL);
   });
 }
