@@ -36,7 +36,9 @@ const GroupRow kPlainTable[] = {
     {SpreadKeyGroup::Tab, A::FocusOk, A::FocusOk, A::FocusOk},
     {SpreadKeyGroup::Space, A::Nothing, A::ToggleSign, A::ToggleFlag},
     {SpreadKeyGroup::Plus, A::Nothing, A::SetPlus, A::Nothing},
-    {SpreadKeyGroup::Minus, A::Nothing, A::SetMinus, A::Nothing},
+    // In the channel column minus starts the editor like a digit, so that a typed "-3" reaches
+    // the range check whole instead of arriving as "3".
+    {SpreadKeyGroup::Minus, A::PassOn, A::SetMinus, A::Nothing},
     {SpreadKeyGroup::One, A::PassOn, A::SetPlus, A::SetOne},
     {SpreadKeyGroup::Zero, A::PassOn, A::SetMinus, A::SetZero},
 };

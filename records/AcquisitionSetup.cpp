@@ -2,6 +2,7 @@
 #include "records/AcquisitionSetup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include <wx/filename.h>
@@ -97,8 +98,13 @@ int AcquisitionSetup::GetLowcutFrequency(int slope) const {
 
 int AcquisitionSetup::GetDelayInSamples() const {
   if (SampleInterval <= 0) return 0;
-  // 64 bits, so that a long delay cannot overflow before it is clamped.
-  const std::int64_t d = static_cast<std::int64_t>(Delay) * 1000 / SampleInterval;
+  if (!std::isfinite(Delay)) return 0;
+  // Whole microseconds in 64 bits (a delay typed with decimals, such as 2.5 ms, is a whole
+  // number of microseconds exactly, whatever its binary form), so that a long delay cannot
+  // overflow before it is clamped; the division truncates toward zero.
+  constexpr double kLongest = 1e15;
+  const std::int64_t micro = std::llround(std::clamp(Delay, -kLongest, kLongest) * 1000);
+  const std::int64_t d = micro / SampleInterval;
   if (d > 0) return static_cast<int>(std::min<std::int64_t>(d, SystemConfig::GetInstance()->MaxSamplesPerTrace));
   if (d == 0) return 0;
   const std::int64_t window = std::max(NoOfSamples, 0);
@@ -127,7 +133,12 @@ void AcquisitionSetup::Save(wxConfigBase* config) {
     WriteInt(*config, "SampleInterval", SampleInterval);
     WriteInt(*config, "NoOfSamples", NoOfSamples);
     WriteBool(*config, "OverSampling", OverSampling);
-    WriteInt(*config, "Delay", Delay);
+    // A whole delay as a whole number, as before decimals were taken.
+    if (Delay == std::trunc(Delay) && std::fabs(Delay) < 1e15) {
+      WriteInt(*config, "Delay", static_cast<long>(Delay));
+    } else {
+      SettingsValues::WriteDouble(*config, "Delay", Delay);
+    }
     WriteInt(*config, "NoOfStacks", NoOfStacks);
     WriteInt(*config, "StackingMode", StackingMode);
     WriteInt(*config, "RearmMode", RearmMode);
@@ -179,7 +190,7 @@ void AcquisitionSetup::Load(wxConfigBase* config) {
   ReadChecked(c, "NoOfSamples", &NoOfSamples,
               [maxSamples](int n) { return n >= 1 && n <= maxSamples; });
   ReadBool(c, "OverSampling", &OverSampling);
-  ReadInt(c, "Delay", &Delay);
+  SettingsValues::ReadDouble(c, "Delay", &Delay);
   ReadInt(c, "NoOfStacks", &NoOfStacks);
   ReadInt(c, "StackingMode", &StackingMode);
   ReadInt(c, "RearmMode", &RearmMode);

@@ -61,7 +61,7 @@ class AcquisitionSetup {
   int SampleInterval;  // microseconds
   int NoOfSamples;
   bool OverSampling;
-  int Delay;  // milliseconds; negative: pre-trigger window
+  double Delay;  // milliseconds, with decimals; negative: pre-trigger window
   int NoOfStacks;
   int StackingMode;
   int RearmMode;

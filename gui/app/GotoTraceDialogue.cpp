@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "display/QuarloIds.h"
+#include "gui/setup/FieldCheck.h"
 #include "records/SeismicRecord.h"
 #include "records/SettingsValues.h"
 
@@ -24,9 +25,11 @@ GotoTraceDialogue::GotoTraceDialogue(wxWindow* parent, SeismicRecord* record,
   grid->Add(new wxStaticText(this, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
                              "staticText"),
             0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
-  numberControl = new wxSpinCtrl(this, ID_GOTO_TRACE_NUMBER, wxEmptyString, wxDefaultPosition,
-                                 wxDefaultSize, wxSP_ARROW_KEYS, 1, HighestTrace(record),
-                                 traceNumber, "wxSpinCtrl");
+  numberControl = new TypedSpinCtrl(this, ID_GOTO_TRACE_NUMBER, wxEmptyString, wxDefaultSize, 1,
+                                    HighestTrace(record), traceNumber, "wxSpinCtrl");
+  // The field as a refusal names it: the label without its colon.
+  fieldName = wxString(label).Trim().Trim(false);
+  if (fieldName.EndsWith(":")) fieldName.RemoveLast();
   grid->Add(numberControl, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   top->Add(grid, 0, wxEXPAND | wxALL, 5);
   top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);
@@ -64,7 +67,9 @@ void GotoTraceDialogue::Save(wxConfigBase* config) {
 bool GotoTraceDialogue::TransferDataToWindow() { return true; }
 
 bool GotoTraceDialogue::TransferDataFromWindow() {
-  traceNumber = numberControl->GetValue();
+  int number = traceNumber;
+  if (!FieldCheck::SpinNumber(this, ID_GOTO_TRACE_NUMBER, fieldName, &number)) return false;
+  traceNumber = number;
   Save(wxConfigBase::Get());
   return true;
 }

@@ -34,4 +34,5 @@ class GotoTraceDialogue : public wxDialog {
   SeismicRecord* record;
   int traceNumber = 1;
   wxSpinCtrl* numberControl = nullptr;
+  wxString fieldName;  // the number field as a refusal names it
 };

@@ -8,6 +8,7 @@
 #include "display/GridCells.h"
 #include "display/LocationGridKeys.h"
 #include "gui/app/EvtHandler.h"
+#include "gui/geometry/GridScrollBars.h"
 #include "gui/geometry/LayoutGeometryHelper.h"
 
 namespace {
@@ -57,6 +58,7 @@ wxEND_EVENT_TABLE()
 LayoutGridCtrl::LayoutGridCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                const wxSize& size, long style, const wxString& name)
     : wxGrid(parent, id, pos, size, style, name) {
+  KeepScrollBarsVisible(this);
   PushEventHandler(new EvtHandler);
 }
 

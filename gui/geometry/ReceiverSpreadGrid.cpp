@@ -8,8 +8,6 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -18,6 +16,7 @@
 #include "display/NumberText.h"
 #include "display/SpreadKeys.h"
 #include "gui/app/EvtHandler.h"
+#include "gui/geometry/GridScrollBars.h"
 
 namespace {
 
@@ -57,6 +56,7 @@ ReceiverSpreadCtrl::ReceiverSpreadCtrl(wxWindow* parent, wxWindowID id, const wx
     : wxGrid(parent, id, pos, size, style, name),
       m_minChannel(minChannel),
       m_maxChannel(maxChannel) {
+  KeepScrollBarsVisible(this);
   PushEventHandler(new EvtHandler);
 }
 
@@ -155,13 +155,8 @@ void FitSpreadDialog(wxDialog* dialog, wxGrid* grid) {
     size.y = std::max(size.y - excess, grid->GetColLabelSize() + kFewestRowsShown * rowHeight);
     size.x += wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid);
     grid->SetMinSize(size);
-    // The rows below are reached by scrolling: the scroll bar stays on screen (GTK would
-    // otherwise lay it over the cells and hide it until the pointer comes near).
+    // The rows below are reached by scrolling: the scroll bar stays on screen.
     grid->ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_ALWAYS);
-    using OverlayFunction = void (*)(void*, int);
-    static const auto noOverlay = reinterpret_cast<OverlayFunction>(
-        dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling"));
-    if (noOverlay && grid->GetHandle()) noOverlay(grid->GetHandle(), 0);
   }
   sizer->SetSizeHints(dialog);
   grid->ForceRefresh();

@@ -9,6 +9,7 @@
 #include "display/ViewOptions.h"
 #include "display/ViewOptionsForm.h"
 #include "display/QuarloIds.h"
+#include "gui/setup/FieldCheck.h"
 #include "records/CableLayout.h"
 #include "records/SystemConfig.h"
 
@@ -56,8 +57,7 @@ wxSpinCtrl* ViewOptionDialog::AddSpin(wxWindow* box, wxSizer* grid, int id, cons
                                       int min, int max, int initial) {
   grid->Add(new wxStaticText(box, wxID_ANY, wxGetTranslation(label)), 0,
             wxALL | wxALIGN_CENTER_VERTICAL, 1);
-  auto* spin = new wxSpinCtrl(box, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                              wxSP_ARROW_KEYS, min, max, initial);
+  auto* spin = new TypedSpinCtrl(box, id, wxEmptyString, wxDefaultSize, min, max, initial);
   // 80 pixels, or what the toolkit's spin control needs for its text and both buttons.
   spin->SetMinSize(wxSize(std::max(kSpinWidth, spin->GetBestSize().x), -1));
   grid->Add(spin, 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 1);
@@ -192,6 +192,21 @@ bool ViewOptionDialog::TransferDataToWindow() {
 }
 
 bool ViewOptionDialog::TransferDataFromWindow() {
+  // The number fields first: one that is not a whole number of its range is refused by name
+  // and the options stay as they were.
+  const std::pair<wxSpinCtrl*, const char*> spins[] = {
+      {scaleFactor_, wxTRANSLATE("Scale factor")},
+      {clipping_, wxTRANSLATE("Trace clip")},
+      {agcWindow_, wxTRANSLATE("AGC window (ms)")},
+      {attenuation_, wxTRANSLATE("Attenuation (dB)")},
+      {linearRange_, wxTRANSLATE("Linearity range (dB)")},
+      {tracesToDisplay_, wxTRANSLATE("Number of traces to display")}};
+  for (const auto& [spin, name] : spins) {
+    if (!spin) continue;
+    int value = spin->GetValue();
+    if (!FieldCheck::SpinNumber(this, spin->GetId(), wxGetTranslation(name), &value)) return false;
+    if (spin->GetValue() != value) spin->SetValue(value);
+  }
   ViewOptionsForm form;
   form.mode = mode_->GetSelection();
   form.traceStyle = traceStyle_->GetSelection();

@@ -15,6 +15,7 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "acquisition/AcquisitionController.h"
@@ -171,8 +172,12 @@ bool AcquisitionSetupDialog::CheckNumberFields() {
   for (const auto& [id, name] : fields) {
     auto* spin = Find<wxSpinCtrl>(id);
     if (!spin || !spin->IsEnabled()) continue;
+    auto* typed = dynamic_cast<TypedSpinCtrl*>(spin);
+    const bool decimals = typed && typed->TakesDecimals();
     int value = 0;
-    if (!FieldCheck::SpinNumber(this, id, name, &value)) {
+    double real = 0;
+    if (!(decimals ? FieldCheck::SpinReal(this, id, name, &real)
+                   : FieldCheck::SpinNumber(this, id, name, &value))) {
       // The page of the field comes to the front so that the focus can be seen.
       if (wxBookCtrlBase* book = GetBookCtrl()) {
         for (size_t page = 0; page < book->GetPageCount(); ++page) {
@@ -185,7 +190,11 @@ bool AcquisitionSetupDialog::CheckNumberFields() {
       return false;
     }
     // The value the text stands for, before the transfers read it.
-    if (spin->GetValue() != value) spin->SetValue(value);
+    if (decimals) {
+      typed->SetNumber(real);
+    } else if (spin->GetValue() != value) {
+      spin->SetValue(value);
+    }
   }
   return true;
 }
@@ -236,7 +245,13 @@ void AcquisitionSetupDialog::SetupPageToWindow() {
     // loaded delay before the new range is known.
     const SpinRange* full = SpinRangeOf(ID_ACQSETUP_DELAY);
     delay->SetRange(full->min, full->max);
-    delay->SetValue(ClampToSpin(ID_ACQSETUP_DELAY, m_setup->Delay));
+    const double shown = std::clamp(std::isfinite(m_setup->Delay) ? m_setup->Delay : 0.0,
+                                    double(full->min), double(full->max));
+    if (auto* typed = dynamic_cast<TypedSpinCtrl*>(delay)) {
+      typed->SetNumber(shown);
+    } else {
+      delay->SetValue(static_cast<int>(shown));
+    }
   }
   UpdateDelayRange();
   if (auto* stacks = Find<wxSpinCtrl>(ID_ACQSETUP_NO_OF_STACKS)) {
@@ -318,7 +333,10 @@ void AcquisitionSetupDialog::SetupPageFromWindow() {
     m_setup->SetSampleInterval(interval, cutoff, slope);
   }
   m_setup->NoOfSamples = ChosenNoOfSamples();
-  if (const auto* delay = Find<wxSpinCtrl>(ID_ACQSETUP_DELAY)) m_setup->Delay = delay->GetValue();
+  if (const auto* delay = Find<wxSpinCtrl>(ID_ACQSETUP_DELAY)) {
+    const auto* typed = dynamic_cast<const TypedSpinCtrl*>(delay);
+    m_setup->Delay = typed ? typed->GetNumber() : delay->GetValue();
+  }
   if (const auto* stacks = Find<wxSpinCtrl>(ID_ACQSETUP_NO_OF_STACKS)) {
     m_setup->NoOfStacks = stacks->GetValue();
   }

@@ -53,8 +53,12 @@ wxChoice* Choice(wxWindow* page, int id, int width) {
 // nothing and is refused with a critical warning), so it is never narrower than its best size.
 wxSpinCtrl* Spin(wxWindow* page, int id, int width = -1) {
   const SpinRange* range = SpinRangeOf(id);
+  // The delay takes decimals (milliseconds), every other field whole numbers.
+  const auto kind =
+      id == ID_ACQSETUP_DELAY ? TypedSpinCtrl::Kind::Decimal : TypedSpinCtrl::Kind::Whole;
   auto* spin = new TypedSpinCtrl(page, id, range->initialText, wxDefaultSize, range->min,
-                                 range->max, ReadLeadingInt(range->initialText));
+                                 range->max, ReadLeadingInt(range->initialText), "wxSpinCtrl",
+                                 kind);
   if (width > spin->GetBestSize().GetWidth()) spin->SetInitialSize(wxSize(width, -1));
   return spin;
 }

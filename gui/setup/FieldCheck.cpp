@@ -5,22 +5,14 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
-#include <dlfcn.h>
+#include <gtk/gtk.h>
 
+#include <charconv>
 #include <cmath>
 
 #include "display/NumberText.h"
 
 namespace {
-
-// The spin button's own value, read from the toolkit without parsing its text again (the
-// text is what is being judged). Null where the toolkit does not offer it.
-using SpinValueFunction = double (*)(void*);
-SpinValueFunction SpinValueOfToolkit() {
-  static const auto function =
-      reinterpret_cast<SpinValueFunction>(dlsym(RTLD_DEFAULT, "gtk_spin_button_get_value"));
-  return function;
-}
 
 // A range end as the message shows it: whole numbers written out ("1000000000").
 wxString RangeText(double value) {
@@ -47,9 +39,13 @@ wxString FieldText(wxWindow* field) {
 }  // namespace
 
 TypedSpinCtrl::TypedSpinCtrl(wxWindow* parent, int id, const wxString& text, const wxSize& size,
-                             int min, int max, int initial, const wxString& name)
+                             int min, int max, int initial, const wxString& name, Kind kind)
     : wxSpinCtrl(parent, id, text, wxDefaultPosition, size, wxSP_ARROW_KEYS, min, max, initial,
-                 name) {}
+                 name),
+      m_kind(kind) {
+  // Any character is taken as typed; the reading below judges the whole text.
+  if (m_widget) gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(m_widget), FALSE);
+}
 
 bool TypedSpinCtrl::HoldsNumber(long long* value) const {
   long long number = 0;
@@ -58,17 +54,36 @@ bool TypedSpinCtrl::HoldsNumber(long long* value) const {
   return true;
 }
 
-wxSpinCtrlGTKBase::GTKInputResult TypedSpinCtrl::GTKInput(double* value) const {
-  long long number = 0;
-  if (HoldsNumber(&number)) {
-    m_keeping = false;
-    *value = static_cast<double>(number);
-    return GTKInput_Converted;
+bool TypedSpinCtrl::HoldsReal(double* value) const {
+  double number = 0;
+  if (!ReadTypedDouble(GetTextValue(), &number) || number < GetMin() || number > GetMax()) {
+    return false;
   }
-  const SpinValueFunction current = SpinValueOfToolkit();
-  if (!current || !m_widget) return wxSpinCtrl::GTKInput(value);
+  *value = number;
+  return true;
+}
+
+double TypedSpinCtrl::GetNumber() const { return DoGetValue(); }
+
+void TypedSpinCtrl::SetNumber(double value) { DoSetValue(value); }
+
+wxSpinCtrlGTKBase::GTKInputResult TypedSpinCtrl::GTKInput(double* value) const {
+  if (m_kind == Kind::Decimal) {
+    if (HoldsReal(value)) {
+      m_keeping = false;
+      return GTKInput_Converted;
+    }
+  } else {
+    long long number = 0;
+    if (HoldsNumber(&number)) {
+      m_keeping = false;
+      *value = static_cast<double>(number);
+      return GTKInput_Converted;
+    }
+  }
+  if (!m_widget) return wxSpinCtrl::GTKInput(value);
   // The value stays; the text stays too, for OK to name.
-  *value = current(m_widget);
+  *value = gtk_spin_button_get_value(GTK_SPIN_BUTTON(m_widget));
   m_keptText = GetTextValue();
   m_keeping = true;
   return GTKInput_Converted;
@@ -79,6 +94,14 @@ bool TypedSpinCtrl::GTKOutput(wxString* text) const {
   m_keeping = false;
   if (keep) {
     *text = m_keptText;
+    return true;
+  }
+  if (m_kind == Kind::Decimal && m_widget) {
+    // The shortest text that reads back as the value: "2.5", "-100".
+    char buffer[32];
+    const double value = gtk_spin_button_get_value(GTK_SPIN_BUTTON(m_widget));
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    *text = wxString::FromAscii(buffer, result.ptr - buffer);
     return true;
   }
   return wxSpinCtrl::GTKOutput(text);
@@ -118,6 +141,16 @@ bool SpinNumber(wxWindow* dialog, int id, const wxString& name, int* value) {
   if (!WholeNumber(dialog, id, name, spin->GetMin(), spin->GetMax(), &number)) return false;
   *value = static_cast<int>(number);
   return true;
+}
+
+bool SpinReal(wxWindow* dialog, int id, const wxString& name, double* value) {
+  auto* spin = dynamic_cast<TypedSpinCtrl*>(dialog->FindWindow(id));
+  if (!spin) return true;
+  if (!spin->IsEnabled() || !spin->IsShown()) {
+    *value = spin->GetNumber();
+    return true;
+  }
+  return RealNumber(dialog, id, name, spin->GetMin(), spin->GetMax(), value);
 }
 
 bool RealNumber(wxWindow* dialog, int id, const wxString& name, double min, double max,

@@ -8,21 +8,34 @@
 
 class wxWindow;
 
-// A spin control that keeps what the operator typed: a text that is not one whole number of its
-// range is left as it stands when the field loses the focus (the value before it stays), instead
-// of being clamped or emptied to the range's end, so that OK can refuse it by name.
+// A spin control that keeps what the operator typed. The toolkit's numeric entry would drop
+// every character that is not a digit or a leading sign as it is typed ("2,5" became "25", "1-2"
+// became "12"); here the entry takes any text, and a text that is not one number of the range is
+// left as it stands when the field loses the focus (the value before it stays), instead of being
+// clamped or emptied to the range's end, so that OK can refuse it by name. A field that takes
+// decimals reads ',' or '.' as the decimal point and shows its value in the shortest form.
 class TypedSpinCtrl : public wxSpinCtrl {
  public:
-  TypedSpinCtrl(wxWindow* parent, int id, const wxString& text, const wxSize& size, int min,
-                int max, int initial, const wxString& name = "wxSpinCtrl");
+  enum class Kind { Whole, Decimal };
 
-  // True when the text is one whole number within the range.
+  TypedSpinCtrl(wxWindow* parent, int id, const wxString& text, const wxSize& size, int min,
+                int max, int initial, const wxString& name = "wxSpinCtrl",
+                Kind kind = Kind::Whole);
+
+  // True when the text is one number of the field's kind within the range.
   bool HoldsNumber(long long* value = nullptr) const;
+  bool HoldsReal(double* value) const;
+  bool TakesDecimals() const { return m_kind == Kind::Decimal; }
+
+  // The value with its decimals (GetValue drops them), and setting one.
+  double GetNumber() const;
+  void SetNumber(double value);
 
   GTKInputResult GTKInput(double* value) const override;
   bool GTKOutput(wxString* text) const override;
 
  private:
+  Kind m_kind;
   // The text refused by the last reading, kept once through the toolkit's rewriting of it.
   mutable wxString m_keptText;
   mutable bool m_keeping = false;
@@ -38,6 +51,8 @@ bool WholeNumber(wxWindow* dialog, int id, const wxString& name, long long min, 
                  long long* value);
 // Likewise for a spin control with its own range.
 bool SpinNumber(wxWindow* dialog, int id, const wxString& name, int* value);
+// Likewise for a spin control that takes decimals, with its own range.
+bool SpinReal(wxWindow* dialog, int id, const wxString& name, double* value);
 // A real number from `min` to `max`, ',' or '.' as the decimal separator.
 bool RealNumber(wxWindow* dialog, int id, const wxString& name, double min, double max,
                 double* value);

@@ -62,8 +62,11 @@ HeaderInfoDialog::HeaderInfoDialog(wxWindow* parent, HeaderInfo* header)
   fields->Add(new wxStaticText(this, wxID_ANY, header ? header->Instrument : wxString()), 0, wxALL, 1);
   gap();
   wxTextCtrl* jobId = entry(fields, _("Job ID:"), ID_HEADER_JOB_ID);
-  // The header has no line: the entry is shown for its place and takes no text.
-  entry(fields, _("Line ID:"), wxID_ANY)->SetEditable(false);
+  // The header has no line: the entry is shown for its place and takes no text; it looks
+  // read-only too (greyed, no caret, passed over by Tab).
+  wxTextCtrl* lineId = entry(fields, _("Line ID:"), wxID_ANY);
+  lineId->SetEditable(false);
+  lineId->Disable();
   gap();
   entry(fields, _("Client:"), ID_HEADER_CLIENT);
   entry(fields, _("Company:"), ID_HEADER_COMPANY);

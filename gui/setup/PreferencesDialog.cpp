@@ -174,8 +174,7 @@ wxWindow* PreferencesDialog::CreatePrintoutPage(wxWindow* book) {
   // 40 pixels wide where the toolkit allows it: GTK 3 draws the + and - buttons beside the
   // entry and refuses a spin control narrower than its best size.
   grid->Add(Label(page, _("Printout stretch factor:")), 0, wxALIGN_CENTER_VERTICAL);
-  auto* stretch = new wxSpinCtrl(page, ID_PREFS_PRINTOUT_STRETCH, "2", wxDefaultPosition,
-                                 wxDefaultSize, wxSP_ARROW_KEYS, 1, 8, 2);
+  auto* stretch = new TypedSpinCtrl(page, ID_PREFS_PRINTOUT_STRETCH, "2", wxDefaultSize, 1, 8, 2);
   if (stretch->GetBestSize().GetWidth() < 40) stretch->SetInitialSize(wxSize(40, -1));
   grid->Add(stretch, 0, wxALIGN_CENTER_VERTICAL);
   EmptyCell(grid);

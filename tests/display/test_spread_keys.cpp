@@ -71,7 +71,7 @@ TEST(SpreadKeys, Table) {
       {NONE, WXK_NUMPAD1, 1, 3, {"0", "0"}, true, "0|1", 1},
       {NONE, '+', 0, 2, {"1", "1"}, true, "1|1", 0},
       {NONE, '+', 0, 0, {"5", "6"}, true, "5|6", 0},
-      {NONE, '-', 0, 0, {"5", "6"}, true, "5|6", 0},
+      {NONE, '-', 0, 0, {"5", "6"}, false, "5|6", 0},  // starts the editor: "-3" stays whole
       {NONE, '1', 0, 0, {"5", "6"}, false, "5|6", 0},  // starts the channel editor
       {NONE, '0', 0, 0, {"5", "6"}, false, "5|6", 0},
       {NONE, '7', 0, 0, {"5", "6"}, false, "5|6", 0},

@@ -710,8 +710,8 @@ TEST_F(AcquisitionSetupDialogTest, Screenshots) {
 }  // namespace
 
 TEST_F(AcquisitionSetupDialogTest, TypedNumbersAreStoredOrRefusedByNameWithTheRecordKept) {
-  // Whole numbers of 0 to 256 stacks. The spin control takes digits and a leading sign only, so
-  // some texts arrive changed; what it shows is stored or refused.
+  // Whole numbers of 0 to 256 stacks. The spin control keeps the text as typed; one whole number
+  // of the range is stored, anything else refused by name.
   struct Case {
     std::string typed;
     std::string shown;
@@ -720,11 +720,12 @@ TEST_F(AcquisitionSetupDialogTest, TypedNumbersAreStoredOrRefusedByNameWithTheRe
   const std::vector<Case> cases = {
       {quarlo_test::kTypedTexts[0], "", std::nullopt},    // ""
       {quarlo_test::kTypedTexts[1], "-", std::nullopt},   // "-"
-      {quarlo_test::kTypedTexts[2], "12", 12},            // "1-2"
-      {quarlo_test::kTypedTexts[3], "5", 5},              // "e5"
-      {quarlo_test::kTypedTexts[4], "25", 25},            // "2,5"
+      {quarlo_test::kTypedTexts[2], "1-2", std::nullopt}, // "1-2"
+      {quarlo_test::kTypedTexts[3], "e5", std::nullopt},  // "e5"
+      {quarlo_test::kTypedTexts[4], "2,5", std::nullopt}, // "2,5"
       {quarlo_test::kTypedTexts[5], "999", std::nullopt}, // "999"
-      {quarlo_test::kTypedTexts[6], "", std::nullopt},    // "abc"
+      {quarlo_test::kTypedTexts[6], "abc", std::nullopt}, // "abc"
+      {"0x10", "0x10", std::nullopt},
       {"256", "256", 256},
   };
   for (const Case& c : cases) {
@@ -754,6 +755,107 @@ TEST_F(AcquisitionSetupDialogTest, TypedNumbersAreStoredOrRefusedByNameWithTheRe
       EXPECT_EQ(setup.Delay, -100) << "the pre-trigger is kept";
     }
     Close();
+  }
+}
+
+TEST_F(AcquisitionSetupDialogTest, TheDelayTakesDecimalsAsTypedAndRefusesTheRestByName) {
+  // Milliseconds with decimals, ',' or '.' as the decimal point, within the range of 100 us x
+  // 4096 samples ([-409 ms, 48000 ms]).
+  // A number is shown in its own form once the field is left; any other text stays as typed.
+  struct Case {
+    std::string typed;
+    std::string shown;
+    std::optional<double> stored;
+  };
+  const Case cases[] = {{"2,5", "2.5", 2.5},       {"2.5", "2.5", 2.5},
+                        {"-0,25", "-0.25", -0.25}, {"48000", "48000", 48000},
+                        {"1-2", "1-2", {}},        {"e5", "e5", {}},
+                        {"0x10", "0x10", {}},      {"abc", "abc", {}},
+                        {"2,5,0", "2,5,0", {}},    {"-409,5", "-409,5", {}},
+                        {"48000.5", "48000.5", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.typed + "\"");
+    setup = AcquisitionSetup();
+    setup.Delay = -100;
+    setup.NoOfStacks = 12;
+    Open(0);
+    Show();
+    auto* delay = Get<wxSpinCtrl>(ID_ACQSETUP_DELAY);
+    ASSERT_TRUE(quarlo_test::TypeInto(delay, c.typed));
+    EXPECT_EQ(delay->GetTextValue(), wxString(c.shown));
+    quarlo_test::RefusalCatcher catcher;
+    ClickButton(dialog, wxID_OK);
+    if (c.stored) {
+      EXPECT_TRUE(catcher.messages.empty());
+      EXPECT_FALSE(dialog->IsShown());
+      EXPECT_EQ(setup.Delay, *c.stored);
+    } else {
+      ASSERT_EQ(catcher.messages.size(), 1u);
+      EXPECT_TRUE(catcher.messages[0].Contains("Pretrig/delay [ms]")) << catcher.messages[0];
+      EXPECT_TRUE(catcher.messages[0].Contains("-409 to 48000")) << catcher.messages[0];
+      EXPECT_TRUE(dialog->IsShown()) << "a refused OK closed the dialog";
+      EXPECT_EQ(delay->GetTextValue(), wxString(c.typed)) << "the typed text is kept to mend";
+      EXPECT_EQ(setup.Delay, -100);
+      EXPECT_EQ(setup.NoOfStacks, 12);
+    }
+    Close();
+  }
+  // A stored delay with decimals is shown as it is and kept by an OK without a change.
+  setup = AcquisitionSetup();
+  setup.Delay = -12.75;
+  Open(0);
+  Show();
+  EXPECT_EQ(Get<wxSpinCtrl>(ID_ACQSETUP_DELAY)->GetTextValue(), "-12.75");
+  Ok();
+  EXPECT_EQ(setup.Delay, -12.75);
+  Close();
+}
+
+TEST_F(AcquisitionSetupDialogTest, EverySpinFieldKeepsATypedTextThatIsNoNumberAndRefusesItByName) {
+  // Each number field of the four pages, typed into through the X server: the text stays as
+  // typed (no character dropped), and OK refuses it naming the field, the record kept. The
+  // delay takes decimals, so "2,5" is a number there (stored, see above).
+  struct Field {
+    int id;
+    unsigned page;
+    const char* name;
+  };
+  const Field fields[] = {
+      {ID_ACQSETUP_DELAY, 0, "Pretrig/delay [ms]"},
+      {ID_ACQSETUP_NO_OF_STACKS, 0, "No of stacks"},
+      {ID_ACQSETUP_VERIFY_TIMEOUT, 1, "Verify timeout [ms]"},
+      {ID_ACQSETUP_NOISY_TRIG_TIME1, 1, "Evaluation time [ms]"},
+      {ID_ACQSETUP_NOISY_TRIG_TIME2, 1, "Guard time [ms]"},
+      {ID_ACQSETUP_NOISY_TRIG_LEVEL, 1, "Noise warning level [%]"},
+      {ID_ACQSETUP_NOISE_GRAPH_MIN, 2, "Graph min [dB]"},
+      {ID_ACQSETUP_NOISE_GRAPH_MAX, 2, "Graph max [dB]"},
+      {ID_ACQSETUP_NOISE_PEAK_HOLD, 2, "Peak Hold time [s]"},
+      {ID_ACQSETUP_NOISE_THRESHOLD, 2, "Threshold level [dB]"},
+  };
+  for (const Field& field : fields) {
+    for (const std::string typed : {"1-2", "e5", "0x10", "2,5"}) {
+      if (field.id == ID_ACQSETUP_DELAY && typed == "2,5") continue;
+      SCOPED_TRACE(testing::Message() << field.name << " \"" << typed << '"');
+      setup = AcquisitionSetup();
+      setup.NoisyTrigWarning = true;
+      setup.ArmInputMode = SETUP_ARM_TTL_FALLING;
+      const auto before = AcquisitionSetupFields(setup);
+      Open(field.page);
+      Show();
+      auto* spin = Get<wxSpinCtrl>(field.id);
+      ASSERT_NE(spin, nullptr);
+      ASSERT_TRUE(spin->IsEnabled());
+      ASSERT_TRUE(quarlo_test::TypeInto(spin, typed));
+      EXPECT_EQ(spin->GetTextValue(), wxString(typed));
+      quarlo_test::RefusalCatcher catcher;
+      ClickButton(dialog, wxID_OK);
+      ASSERT_EQ(catcher.messages.size(), 1u);
+      EXPECT_TRUE(catcher.messages[0].Contains(field.name)) << catcher.messages[0];
+      EXPECT_TRUE(dialog->IsShown()) << "a refused OK closed the dialog";
+      EXPECT_EQ(spin->GetTextValue(), wxString(typed)) << "the typed text is kept to mend";
+      EXPECT_EQ(AcquisitionSetupFields(setup), before);
+      Close();
+    }
   }
 }
 

@@ -19,9 +19,12 @@
 #include "gui/geometry/LayoutGeometryDialog.h"
 #include "records/CableLayout.h"
 #include "records/SeismicRecord.h"
+#include "records/SettingsValues.h"
 #include "records/SystemConfig.h"
 #include "tests/gui/GeometryDialogTest.h"
+#include "tests/gui/GridScrollBarProbe.h"
 #include "tests/gui/RefusedEntries.h"
+#include "support/FileBytes.h"
 
 using namespace geometry_gui_test;
 using quarlo_test::ClickButton;
@@ -302,8 +305,8 @@ TEST_F(LayoutGeometryDialogTest, TypedNumbersAreStoredOrRefusedByNameWithTheLayo
        [](const CableLayout& l) { return l.SourceLocation.x; }},
       {ID_LAYOUT_ROLL_STEP,
        "Step size",
-       {{t[0], "", {}}, {t[1], "-", {}}, {t[2], "12", 12}, {t[3], "5", 5}, {t[4], "25", {}},
-        {t[5], "999", {}}, {t[6], "", {}}},
+       {{t[0], "", {}}, {t[1], "-", {}}, {t[2], "1-2", {}}, {t[3], "e5", {}}, {t[4], "2,5", {}},
+        {t[5], "999", {}}, {t[6], "abc", {}}, {"0x10", "0x10", {}}, {"12", "12", 12}},
        [](const CableLayout& l) { return double(l.RollAlongStep); }},
   };
   for (const Field& field : fields) {
@@ -335,19 +338,31 @@ TEST_F(LayoutGeometryDialogTest, TypedNumbersAreStoredOrRefusedByNameWithTheLayo
   });
 }
 
-TEST_F(LayoutGeometryDialogTest, OkWithoutAChangeKeepsEveryValueWhole) {
-  // Values the fields show rounded to two decimals come back whole after an OK without edits.
+TEST_F(LayoutGeometryDialogTest, OkWithoutAChangeLeavesTheSettingsFileByteIdentical) {
+  // Values the fields show rounded to two decimals come back whole after an OK without edits:
+  // the layout saved before and after is the same file, byte for byte. (An empty type name
+  // becomes "Untitled" at OK, so both types are named here.)
   layout.SourceLocation = Location(1.0 / 3.0, -2.0 / 3.0, 1e-3);
+  layout.SourceMoveup = Location(-0.005, 2.675, 1e6 + 0.25);
   layout.ReceiverMoveup = Location(0.125, 0, 7.777);
+  layout.RefMoveup = Location(1.0 / 7.0, 0, -1e-7);
+  layout.ReferenceChannel = REF_CHANNEL_A;
   layout.RollAlongStep = 2;
-  const CableLayout before = layout;
+  layout.SourceType = "Hammer";
+  layout.ReceiverType = "Vertical_Geophone";
+  const std::string dir = quarlo_test::MakeTempDir("layout_unchanged");
+  const auto saved = [&](const std::string& name) {
+    const std::string path = dir + "/" + name;
+    {
+      auto config = OpenSettingsFile(path);
+      layout.Save(config.get());
+      config->Flush();
+    }
+    return quarlo_test::ReadBytes(path);
+  };
+  const std::string before = saved("before.txt");
   EXPECT_EQ(RunDialog(24, [&] { ClickButton(dialog, wxID_OK); }), wxID_OK);
-  EXPECT_EQ(layout.SourceLocation.x, before.SourceLocation.x);
-  EXPECT_EQ(layout.SourceLocation.y, before.SourceLocation.y);
-  EXPECT_EQ(layout.SourceLocation.z, before.SourceLocation.z);
-  EXPECT_EQ(layout.ReceiverMoveup.z, before.ReceiverMoveup.z);
-  EXPECT_EQ(layout.RollAlongStep, 2);
-  for (size_t i = 0; i < 24; ++i) EXPECT_EQ(layout.Receivers[i].x, before.Receivers[i].x) << i;
+  EXPECT_EQ(saved("after.txt"), before);
 }
 
 TEST_F(LayoutGeometryDialogTest, ControlsAndScreenshot) {
@@ -365,6 +380,14 @@ TEST_F(LayoutGeometryDialogTest, ControlsAndScreenshot) {
     quarlo_test::ExpectMatchesGolden(quarlo_test::DumpControls(dialog),
                                      std::string(QUARLO_TEST_DATA) + "/golden/layout_geometry.txt");
     quarlo_test::SaveDialogScreenshot(dialog, "layout_geometry");
+    ClickButton(dialog, wxID_CANCEL);
+  });
+  // 48 channels: the grid shows some of the rows, and its scroll bar stays drawn beside them.
+  SystemConfig::GetInstance()->NumberOfChannels = 48;
+  RunDialog(48, [&] {
+    quarlo_test::SaveDialogScreenshot(dialog, "layout_geometry_48_channels");
+    EXPECT_FALSE(Grid()->IsVisible(47, 1, false)) << "all 48 rows shown: nothing to scroll";
+    EXPECT_TRUE(quarlo_test::DrawsVerticalScrollBar(Grid())) << "no scroll bar beside the rows";
     ClickButton(dialog, wxID_CANCEL);
   });
 }

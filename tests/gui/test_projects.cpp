@@ -20,6 +20,7 @@
 #include "gui/app/GotoTraceDialogue.h"
 #include "display/QuarloIds.h"
 #include "gui/geometry/LayoutGeometryDialog.h"
+#include "tests/gui/RefusedEntries.h"
 #include "records/CableLayout.h"
 #include "records/SettingsValues.h"
 #include "support/FileBytes.h"
@@ -501,6 +502,17 @@ TEST_F(ProjectsTest, GotoTraceRemembersItsNumber) {
                   EXPECT_EQ(dialog->numberControl->GetValue(), 57);
                   dialog->Show();
                   SaveScreenshot(dialog, "goto_trace_dialog");
+                  // A typed text that is no whole number stays as typed and is refused by name.
+                  for (const std::string typed : {"5-7", "e5", "0x10", "2,5"}) {
+                    ASSERT_TRUE(quarlo_test::TypeInto(dialog->numberControl, typed));
+                    EXPECT_EQ(dialog->numberControl->GetTextValue(), wxString(typed));
+                    quarlo_test::RefusalCatcher catcher;
+                    EXPECT_FALSE(dialog->TransferDataFromWindow()) << typed;
+                    ASSERT_EQ(catcher.messages.size(), 1u) << typed;
+                    EXPECT_TRUE(catcher.messages[0].Contains("Go to trace number"))
+                        << catcher.messages[0];
+                    EXPECT_EQ(dialog->traceNumber, 57) << typed;
+                  }
                   dialog->Hide();
                   dialog->numberControl->SetValue(12);
                 }));

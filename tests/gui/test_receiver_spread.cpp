@@ -30,6 +30,7 @@
 #include "records/TraceArray.h"
 #include "support/DialogTest.h"
 #include "support/GuiTest.h"
+#include "tests/gui/GridScrollBarProbe.h"
 
 using quarlo_test::ClickButton;
 using quarlo_test::PumpEvents;
@@ -239,6 +240,10 @@ TEST_F(ReceiverSpreadTest, ATypedChannelOutsideTheInstrumentIsRefusedWithTheRang
        "Error!\nChannel number 99 (trace 5) out of range.\nValid range [1,48]", "7", 7},
       {"emptied", kEditorOpen, {WXK_BACK},
        "Error!\nChannel number 0 (trace 5) out of range.\nValid range [1,48]", "7", 7},
+      {"-3 over 7", kTyping, {'-', '3'},
+       "Error!\nChannel number -3 (trace 5) out of range.\nValid range [1,48]", "7", 7},
+      {"-3 in the open editor", kEditorOpen, {'-', '3'},
+       "Error!\nChannel number -3 (trace 5) out of range.\nValid range [1,48]", "7", 7},
       {"letters", kEditorOpen, {'x', '1'}, nullptr, "7", 7},
       {"a number and letters", kEditorOpen, {'1', '2', 'x'}, nullptr, "7", 7},
       {"48 over 7", kTyping, {'4', '8'}, nullptr, "48", 48},
@@ -639,18 +644,9 @@ TEST_F(ReceiverSpreadTest, Screenshots) {
   std::vector<TraceMapItem> many = Natural(48);
   OpenSpread(&many, 48);
   quarlo_test::SaveDialogScreenshot(dialog, "receiver_spread_48_channels");
-  {
-    // Rows beyond the screen are reached by the scroll bar, which stays drawn at the grid's
-    // right edge beside the cells (its slider is no cell white).
-    wxWindow* grid = dialog->FindWindow(ID_SPREAD_GRID);
-    const wxImage shot = quarlo_test::CaptureWindow(grid, true);
-    int drawn = 0;
-    for (int x = shot.GetWidth() - 8; x < shot.GetWidth(); ++x) {
-      const wxColour pixel = quarlo_test::PixelAt(shot, x, shot.GetHeight() / 8);
-      if (pixel != *wxWHITE) ++drawn;
-    }
-    EXPECT_GT(drawn, 0) << "no scroll bar at the grid's right edge";
-  }
+  // Rows beyond the screen are reached by the scroll bar, which stays drawn at the grid's right
+  // edge beside the cells.
+  EXPECT_TRUE(quarlo_test::DrawsVerticalScrollBar(Grid())) << "no scroll bar at the grid's right edge";
   Close();
 
   SystemConfig::GetInstance()->NumberOfChannels = 24;

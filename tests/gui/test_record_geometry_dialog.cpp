@@ -21,6 +21,7 @@
 #include "records/TraceArray.h"
 #include "tests/display/GeometryProject.h"
 #include "tests/gui/GeometryDialogTest.h"
+#include "tests/gui/GridScrollBarProbe.h"
 
 using namespace geometry_gui_test;
 using geometry_test::GeometryProject;
@@ -281,6 +282,9 @@ TEST_F(RecordGeometryDialogTest, ControlsAndScreenshots) {
           quarlo_test::DumpControls(dialog),
           std::string(QUARLO_TEST_DATA) + "/golden/record_geometry.txt");
       quarlo_test::SaveDialogScreenshot(dialog, "record_geometry_record");
+      // Rows above the newest are reached by the scroll bar, drawn beside the cells.
+      EXPECT_FALSE(grid->IsVisible(0, 1, false)) << "all rows shown: nothing to scroll";
+      EXPECT_TRUE(quarlo_test::DrawsVerticalScrollBar(grid)) << "no scroll bar beside the rows";
       ClickButton(dialog, wxID_CANCEL);
     });
   }

@@ -383,6 +383,14 @@ TEST_F(HeaderInfoTest, TheLineIdEntryTakesNoText) {
     }
     ASSERT_NE(line, nullptr);
     EXPECT_FALSE(line->IsEditable());
+    // It looks read-only: no focus, no caret, and not the white face of the Job ID entry.
+    EXPECT_FALSE(line->IsEnabled());
+    wxTextCtrl* job = Entry(&dialog, ID_HEADER_JOB_ID);
+    const wxImage jobShot = quarlo_test::CaptureWindow(job);
+    const wxImage lineShot = quarlo_test::CaptureWindow(line);
+    const wxPoint inside(jobShot.GetWidth() - 10, jobShot.GetHeight() / 2);
+    EXPECT_EQ(quarlo_test::PixelAt(jobShot, inside.x, inside.y), *wxWHITE);
+    EXPECT_NE(quarlo_test::PixelAt(lineShot, inside.x, inside.y), *wxWHITE);
     ClickButton(&dialog, wxID_CANCEL);
   });
 }
@@ -624,7 +632,8 @@ TEST_F(FirDialogTest, WithoutAGlobalConfigurationTheCallersFilterIsUsedAndNoneIs
 }
 
 // The spin fields of the new-acquisition and FIR dialogs over the same typed texts. A spin
-// control takes digits and a leading sign only: what it shows is stored or refused by name.
+// control keeps the text as typed: one whole number of its range is stored, anything else
+// ("1-2", "e5", "2,5", "0x10") is refused by name.
 TEST_F(SettingsTest, TypedSpinNumbersAreStoredOrRefusedByNameWithTheOldValueKept) {
   using Case = quarlo_test::TypedCase<int>;
   struct Kind {
@@ -645,15 +654,23 @@ TEST_F(SettingsTest, TypedSpinNumbersAreStoredOrRefusedByNameWithTheOldValueKept
        ID_NEWACQ_TRACES,
        [](wxDialog* d) { return static_cast<NewAcquisitionDialog*>(d)->GetNoOfTraces(); },
        24,
-       {{t[0], "", {}}, {t[1], "-", {}}, {t[2], "12", 12}, {t[3], "5", 5}, {t[4], "25", {}},
-        {t[5], "999", {}}, {t[6], "", {}}}},
+       {{t[0], "", {}}, {t[1], "-", {}}, {t[2], "1-2", {}}, {t[3], "e5", {}}, {t[4], "2,5", {}},
+        {t[5], "999", {}}, {t[6], "abc", {}}, {"0x10", "0x10", {}}, {" 12 ", "12", 12}}},
       {"Filter length",
        [&] { return std::make_unique<FilterDialog>(nullptr, &filter, 0); },
        ID_FIR_LENGTH,
        [&](wxDialog*) { return filter.Length; },
        31,
-       {{t[0], "", {}}, {t[1], "-", {}}, {t[2], "12", 13}, {t[3], "5", 5}, {t[4], "25", 25},
-        {t[5], "999", 999}, {t[6], "", {}}, {"1024", "1024", {}}}},
+       {{t[0], "", {}}, {t[1], "-", {}}, {t[2], "1-2", {}}, {t[3], "e5", {}}, {t[4], "2,5", {}},
+        {t[5], "999", 999}, {t[6], "abc", {}}, {"1024", "1024", {}}, {"0x10", "0x10", {}},
+        {"12", "12", 13}}},
+      {"Lowpass cut-off freq. [Hz]",
+       [&] { return std::make_unique<FilterDialog>(nullptr, &filter, 0); },
+       ID_FIR_LOWPASS,
+       [&](wxDialog*) { return filter.LP_Freq; },
+       100,
+       {{t[2], "1-2", {}}, {t[3], "e5", {}}, {t[4], "2,5", {}}, {"0x10", "0x10", {}},
+        {"-250", "-250", {}}, {"250", "250", 250}}},
   };
   for (const Kind& kind : kinds) {
     for (const Case& c : kind.cases) {

@@ -14,6 +14,7 @@
 #include "display/QuarloIds.h"
 #include "gui/record/ViewOptionDialog.h"
 #include "records/CableLayout.h"
+#include "tests/gui/RefusedEntries.h"
 
 using namespace quarlo_test;
 
@@ -161,4 +162,35 @@ TEST_F(ViewOptionDialogTest, OkWritesTheGroupEvenWhenNothingChanged) {
   EXPECT_EQ(Setting("/RecordView", "MaxFreq"), "300");
   EXPECT_EQ(Setting("/RecordView", "FFTDynamicRange"), "120");
   EXPECT_EQ(Setting("/RecordView", "ShowLayoutGeometry"), "0");
+}
+
+TEST_F(ViewOptionDialogTest, TypedNumbersStayAsTypedAndOkRefusesAllButAWholeNumberByName) {
+  struct Field {
+    int id;
+    const char* name;
+    int ViewOptions::*value;
+  };
+  const Field fields[] = {{ID_VIEWOPT_SCALE_FACTOR, "Scale factor", &ViewOptions::ScaleFactor},
+                          {ID_VIEWOPT_CLIP, "Trace clip", &ViewOptions::Clipping}};
+  for (const Field& field : fields) {
+    for (const std::string typed : {"1-2", "e5", "0x10", "2,5", "12"}) {
+      SCOPED_TRACE(testing::Message() << field.name << " \"" << typed << '"');
+      options.*field.value = 3;
+      auto dialog = Show();
+      auto* spin = Control<wxSpinCtrl>(*dialog, field.id);
+      ASSERT_TRUE(TypeInto(spin, typed));
+      EXPECT_EQ(spin->GetTextValue(), wxString(typed));
+      RefusalCatcher catcher;
+      const bool stored = typed == "12";
+      EXPECT_EQ(dialog->TransferDataFromWindow(), stored);
+      if (stored) {
+        EXPECT_TRUE(catcher.messages.empty());
+        EXPECT_EQ(options.*field.value, 12);
+      } else {
+        ASSERT_EQ(catcher.messages.size(), 1u);
+        EXPECT_TRUE(catcher.messages[0].Contains(field.name)) << catcher.messages[0];
+        EXPECT_EQ(options.*field.value, 3);
+      }
+    }
+  }
 }

@@ -201,14 +201,26 @@ TEST_F(AcquisitionSetupTest, InvalidValuesKeepTheFieldAndAreLogged) {
       {"VerifyTimeout=0", &AcquisitionSetup::VerifyTimeout, 2500, true},
       {"VerifyTimeout=-100", &AcquisitionSetup::VerifyTimeout, 2500, true},
       {"VerifyTimeout=1", &AcquisitionSetup::VerifyTimeout, 1, false},
-      {"Delay=12.5", &AcquisitionSetup::Delay, 0, false},
-      {"Delay=-3", &AcquisitionSetup::Delay, -3, false},
   };
   for (const Case& c : cases) {
     settings_test::LogCatcher log;
     const AcquisitionSetup loaded = LoadFrom(std::string(c.line) + "\n");
     EXPECT_EQ(loaded.*c.field, c.expected) << c.line;
     EXPECT_EQ(log.Contains("is not valid"), c.logged) << c.line;
+  }
+  // The delay takes decimals of a millisecond; a text that is no number leaves it.
+  const std::pair<const char*, double> delays[] = {
+      {"Delay=12.5", 12.5}, {"Delay=-3", -3}, {"Delay=-0.25", -0.25}, {"Delay=2,5", 0}};
+  for (const auto& [line, expected] : delays) {
+    EXPECT_EQ(LoadFrom(std::string(line) + "\n").Delay, expected) << line;
+  }
+  // Saved as typed: decimals kept, a whole delay as a whole number.
+  for (const auto& [delay, text] : {std::pair{2.5, "Delay=2.5\n"}, std::pair{-100.0, "Delay=-100\n"}}) {
+    AcquisitionSetup saved;
+    saved.Delay = delay;
+    ASSERT_TRUE(saved.SaveFile(File("delay.acq")));
+    EXPECT_NE(ReadBytes(File("delay.acq")).find(text), std::string::npos) << text;
+    std::filesystem::remove(File("delay.acq"));
   }
 }
 
@@ -300,8 +312,12 @@ TEST(AcquisitionSetup, LowcutFrequencyTable) {
 
 TEST(AcquisitionSetup, DelayInSamples) {
   struct Case {
-    int delay, interval, samples, expected;
+    double delay;
+    int interval, samples, expected;
   } cases[] = {
+      // Decimals of a millisecond: whole microseconds, the division truncating toward zero.
+      {2.5, 250, 4096, 10},        {0.29, 10, 4096, 29},          {-2.5, 1000, 4096, -2},
+      {0.7, 100, 4096, 7},         {-0.05, 20, 4096, -2},
       {-10, 250, 4096, -40},       {-10, 100, 50, -50},           {1, 3000, 4096, 0},
       {0, 100, 4096, 0},           {10, 100, 4096, 100},          {5000, 20, 4096, 250000},
       {10000, 20, 4096, 480000},   {2000000000, 20, 4096, 480000}, {-2000000000, 20, 4096, -4096},

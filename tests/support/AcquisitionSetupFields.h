@@ -18,7 +18,7 @@ inline std::vector<std::string> AcquisitionSetupFields(const AcquisitionSetup& s
   QUARLO_FIELD(SampleInterval);
   QUARLO_FIELD(NoOfSamples);
   QUARLO_FIELD(OverSampling);
-  QUARLO_FIELD(Delay);
+  fields.push_back("Delay=" + std::to_string(s.Delay));  // milliseconds with decimals
   QUARLO_FIELD(NoOfStacks);
   QUARLO_FIELD(StackingMode);
   QUARLO_FIELD(RearmMode);

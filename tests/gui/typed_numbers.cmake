@@ -1,0 +1,4 @@
+# Numbers typed into the built program's spin fields through the X server.
+quarlo_add_real_quarlo_test(NAME gui_real_typed_numbers
+                            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_typed_numbers.cpp
+                            LIBS records)
