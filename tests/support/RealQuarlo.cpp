@@ -194,6 +194,12 @@ bool RealQuarlo::Keys(unsigned long window, const std::string& keys, int delayMs
                          .c_str()) == 0;
 }
 
+bool RealQuarlo::Press(const std::string& keys, int delayMs) {
+  return std::system(("xdotool key --clearmodifiers --delay " + std::to_string(delayMs) + " " + keys +
+                      " >/dev/null 2>&1")
+                         .c_str()) == 0;
+}
+
 bool RealQuarlo::Type(const std::string& text, int delayMs) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -244,6 +250,14 @@ bool RealQuarlo::WaitForWindowGone(unsigned long window, int timeoutMs) const {
 }
 
 std::string RealQuarlo::DialogText(unsigned long window) {
+  return ReadDialogText([&](const std::string& keys) { return Keys(window, keys); });
+}
+
+std::string RealQuarlo::FocusedDialogText() {
+  return ReadDialogText([&](const std::string& keys) { return Press(keys); });
+}
+
+std::string RealQuarlo::ReadDialogText(const std::function<bool(const std::string&)>& press) {
   // The box's message is selectable text before its buttons: Shift+Tab moves the focus back from
   // the default button, over the other buttons, onto it, which selects it all (the PRIMARY
   // selection); as many Tabs move the focus back to where it was.
@@ -251,12 +265,47 @@ std::string RealQuarlo::DialogText(unsigned long window) {
   DropPrimarySelection();
   int steps = 0;
   while (text.empty() && steps < 4) {
-    Keys(window, "shift+Tab");
+    press("shift+Tab");
     ++steps;
     Eventually([&] { return !(text = PrimarySelection(500)).empty(); }, 1000, 100);
   }
-  for (int i = 0; i < steps; ++i) Keys(window, "Tab");
+  for (int i = 0; i < steps; ++i) press("Tab");
   return text;
+}
+
+unsigned long RealQuarlo::FocusWindow() const {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 0;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  XCloseDisplay(display);
+  return focus;
+}
+
+std::vector<unsigned long> RealQuarlo::Stacking() {
+  std::vector<unsigned long> windows;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return windows;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    windows.assign(children, children + count);
+    if (children) XFree(children);
+  }
+  XCloseDisplay(display);
+  return windows;
+}
+
+std::pair<int, int> RealQuarlo::Pointer() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return {-1, -1};
+  Window root = 0, child = 0;
+  int x = -1, y = -1, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask);
+  XCloseDisplay(display);
+  return {x, y};
 }
 
 bool RealQuarlo::WaitForFile(const std::string& path, int timeoutMs) {
@@ -268,6 +317,31 @@ std::string RealQuarlo::Read(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+RealQuarlo::Rect RealQuarlo::Geometry(unsigned long window) {
+  Rect rect;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return rect;
+  XWindowAttributes attributes;
+  Window child = 0;
+  if (XGetWindowAttributes(display, window, &attributes)) {
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rect.x, &rect.y, &child);
+    rect.width = attributes.width;
+    rect.height = attributes.height;
+  }
+  XCloseDisplay(display);
+  return rect;
+}
+
+RealQuarlo::Rect RealQuarlo::Screen() {
+  Rect rect;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return rect;
+  rect.width = DisplayWidth(display, DefaultScreen(display));
+  rect.height = DisplayHeight(display, DefaultScreen(display));
+  XCloseDisplay(display);
+  return rect;
 }
 
 }  // namespace quarlo_test
