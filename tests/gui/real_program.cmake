@@ -9,3 +9,7 @@ quarlo_add_real_quarlo_test(NAME gui_real_power_off
 # A roll-along then a standard record with the built program, every trace against the simulator's truth.
 quarlo_add_real_quarlo_test(NAME gui_real_survey
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_survey.cpp LIBS records)
+# Keys and windows of the built program with no window manager: the focus it takes itself, its
+# boxes' parents and the order of its windows.
+quarlo_add_real_quarlo_test(NAME gui_real_keys_focus
+                            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_keys_focus.cpp LIBS records)

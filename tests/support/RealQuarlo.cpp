@@ -7,9 +7,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -342,6 +344,41 @@ RealQuarlo::Rect RealQuarlo::Screen() {
   rect.height = DisplayHeight(display, DefaultScreen(display));
   XCloseDisplay(display);
   return rect;
+}
+
+unsigned long RealQuarlo::TransientFor(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 0;
+  Window owner = 0;
+  if (!XGetTransientForHint(display, window, &owner)) owner = 0;
+  XCloseDisplay(display);
+  return owner;
+}
+
+int RealQuarlo::CountColour(unsigned long window, int red, int green, int blue) {
+  const Rect rect = Geometry(window);
+  const Rect screen = Screen();
+  const int x = std::max(rect.x, 0), y = std::max(rect.y, 0);
+  const int width = std::min(rect.x + rect.width, screen.width) - x;
+  const int height = std::min(rect.y + rect.height, screen.height) - y;
+  if (width <= 0 || height <= 0) return 0;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 0;
+  int count = 0;
+  if (XImage* pixels = XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes,
+                                 ZPixmap)) {
+    const unsigned long wanted = (static_cast<unsigned long>(red) << 16) |
+                                 (static_cast<unsigned long>(green) << 8) |
+                                 static_cast<unsigned long>(blue);
+    for (int row = 0; row < height; ++row) {
+      for (int column = 0; column < width; ++column) {
+        count += (XGetPixel(pixels, column, row) & 0xFFFFFF) == wanted;
+      }
+    }
+    XDestroyImage(pixels);
+  }
+  XCloseDisplay(display);
+  return count;
 }
 
 }  // namespace quarlo_test

@@ -123,6 +123,10 @@ class RealQuarlo {
   };
   static Rect Geometry(unsigned long window);
   static Rect Screen();
+  // The window a window says it belongs to (WM_TRANSIENT_FOR; 0 for none).
+  static unsigned long TransientFor(unsigned long window);
+  // How many pixels the screen shows in red, green, blue within `window`'s rectangle.
+  static int CountColour(unsigned long window, int red, int green, int blue);
 
   // Waits until `path` exists.
   static bool WaitForFile(const std::string& path, int timeoutMs = 10000);
