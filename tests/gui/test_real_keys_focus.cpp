@@ -135,4 +135,36 @@ TEST_F(RealKeysAndWindows, ABoxOverTheSetupDialogLeavesTheDialogUsable) {
   EXPECT_TRUE(Eventually([&] { return !Armed(quarlo); }, 10000));
 }
 
+TEST_F(RealKeysAndWindows, TheNoiseMonitorStaysAboveTheMainWindowAfterABoxOnTheMainWindow) {
+  RealQuarlo quarlo("real_focus_monitor");
+  // The noise monitor opens beside the acquisition when it arms.
+  StartAll(quarlo,
+           "[Acquisition]\nSampleInterval=1000\nNoOfSamples=1024\nNoOfStacks=4\nStackingMode=3\n"
+           "NoiseMonitorEnabled=1\n[Layout/TraceMap]\nNrOfActiveTraces=28\n");
+  ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
+  ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
+  const unsigned long monitor = quarlo.WaitForWindow("Noise Monitor");
+  ASSERT_NE(monitor, 0u) << Windows(quarlo);
+  EXPECT_GT(StackPlace(monitor), StackPlace(quarlo.MainWindow()));
+
+  // No modal dialog runs: the About box belongs to the main window, which the toolkit raises
+  // under it. Once the box is closed the monitor lies above the main window again.
+  ASSERT_TRUE(quarlo.Press("shift+F1"));
+  const unsigned long about = quarlo.WaitForWindow("About");
+  ASSERT_NE(about, 0u) << Windows(quarlo);
+  ExpectFocus(quarlo, about, "the About box");
+  EXPECT_GT(StackPlace(about), StackPlace(monitor));
+  ASSERT_TRUE(quarlo.Press("Return"));
+  ASSERT_TRUE(quarlo.WaitForWindowGone(about));
+  ExpectFocus(quarlo, quarlo.MainWindow(), "the main window after the box");
+  EXPECT_TRUE(Eventually([&] { return StackPlace(monitor) > StackPlace(quarlo.MainWindow()); }, 5000))
+      << "the monitor under the main window";
+  quarlo_test::SaveWindowScreenshot(quarlo.MainWindow(), "real_monitor_after_box");
+
+  // The keys are the acquisition's: Esc disarms, and the monitor goes with the arm.
+  ASSERT_TRUE(quarlo.Press("Escape"));
+  EXPECT_TRUE(Eventually([&] { return !Armed(quarlo); }, 10000));
+  EXPECT_TRUE(quarlo.WaitForWindowGone(monitor)) << Windows(quarlo);
+}
+
 }  // namespace
