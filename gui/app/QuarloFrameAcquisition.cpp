@@ -146,7 +146,8 @@ void QuarloFrame::OnSetup(wxCommandEvent& event) {
     if (acquisition->GetStateId() > kStateNotArmed) {
       wxMessageBox(_("It is not possible to access acquisition\nrelated parameters while the "
                      "instrument is\narmed"),
-                   _("Instrument is armed"), wxOK | wxICON_INFORMATION, ProgramWindows::BoxParent());
+                   _("Instrument is armed"), wxOK | wxICON_INFORMATION,
+                   ProgramWindows::BoxParent());
       return;
     }
   }

@@ -377,9 +377,8 @@ bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
     // A trace file opened on its own is written through its project, or under another name:
     // said at once, before any question about the file, and Save As offered.
     wxLogMessage("%s is a project's trace file, not saved as a record", path);
-    if (Ask(
-            wxString::Format(_("%s is a trace file of a project: it is saved through its project "
-                               "or with Save As.\nSave As now?"),
+    if (Ask(wxString::Format(_("%s is a trace file of a project: it is saved through its "
+                               "project or with Save As.\nSave As now?"),
                              path),
             _("Save"), wxYES_NO | wxYES_DEFAULT) == wxID_YES) {
       return SaveRecordAs(window);
@@ -470,12 +469,10 @@ bool QuarloFrame::CloseViewFrame(RecordViewFrame* window) {
   if (record && record->Modified) {
     const bool project = record->Project;
     const int answer =
-        project ? Ask(
-                      wxString::Format(_("%s has an ongoing measurement, discard the data?"),
+        project ? Ask(wxString::Format(_("%s has an ongoing measurement, discard the data?"),
                                        record->GetFileName()),
                       _("Close Project"), wxYES_NO | wxCANCEL | wxNO_DEFAULT)
-                : Ask(
-                      wxString::Format(_("%s has not been saved.\nSave before closing?"),
+                : Ask(wxString::Format(_("%s has not been saved.\nSave before closing?"),
                                        record->RecordName),
                       _("Close record"), wxYES_NO | wxCANCEL | wxYES_DEFAULT);
     if (answer == wxID_YES) {

@@ -82,7 +82,8 @@ void QuarloFrame::OnUnfilter(wxCommandEvent&) {
   RecordViewFrame* window = ActiveRecordWindow(this);
   if (!window || !window->record || !IsCommandEnabled(ID_UNFILTER)) return;
   {
-    wxMessageDialog question(ProgramWindows::BoxParent(), _("Read back original data. Continue?"), _("Unfilter data"),
+    wxMessageDialog question(ProgramWindows::BoxParent(), _("Read back original data. Continue?"),
+                             _("Unfilter data"),
                              wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
     if (question.ShowModal() != wxID_YES) return;
   }
@@ -119,7 +120,8 @@ void QuarloFrame::OnUnfilter(wxCommandEvent&) {
         _("Error!\nA failure with code %08Xh occurred while reading\nfile: %s"),
         static_cast<unsigned>(status), path);
     wxLogMessage("%s", text);
-    wxMessageDialog message(ProgramWindows::BoxParent(), text, _("Error message"), wxOK | wxICON_ERROR);
+    wxMessageDialog message(ProgramWindows::BoxParent(), text, _("Error message"),
+                            wxOK | wxICON_ERROR);
     message.ShowModal();
     return;
   }

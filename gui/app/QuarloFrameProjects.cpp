@@ -32,7 +32,8 @@
 namespace {
 
 int AskYesNo(const wxString& text) {
-  wxMessageDialog question(ProgramWindows::BoxParent(), text, wxEmptyString, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+  wxMessageDialog question(ProgramWindows::BoxParent(), text, wxEmptyString,
+                           wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
   return question.ShowModal();
 }
 
@@ -74,10 +75,10 @@ bool QuarloFrame::OpenProject(const wxString& path, bool create) {
     const wxString traceDirectory = directory + "/" + ProjectFiles::TraceDirectoryName(number);
     if (wxFileExists(projectFile)) {
       if (AskYesNo(wxString::Format(
-                             _("Project %s already exists. Continue and delete old files?"),
-                             projectFile)) != wxID_YES ||
+              _("Project %s already exists. Continue and delete old files?"), projectFile)) !=
+              wxID_YES ||
           AskYesNo(_("Are you sure you want to delete the existing project? This "
-                           "operation can not be undone")) != wxID_YES) {
+                     "operation can not be undone")) != wxID_YES) {
         return false;
       }
       {

@@ -445,7 +445,8 @@ void RecordViewFrame::OnSavePicks(wxCommandEvent&) {
   const wxString path = PickFilePath(directory, name, extension);
   if (wxFileName::Exists(path) &&
       wxMessageBox(FillTranslated("File %s already exists. Overwrite?\n", {path}), wxEmptyString,
-                   wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, ProgramWindows::BoxParent()) != wxYES) {
+                   wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                   ProgramWindows::BoxParent()) != wxYES) {
     return;
   }
   // Written beside the target and renamed over it only when every write succeeded: a failed

@@ -64,7 +64,8 @@ inline std::string Windows(RealQuarlo& quarlo) {
 // (ActivePlotBackgroundColour, 190, 230, 230) covers a good part of the window.
 inline bool ShowsAcquisition(RealQuarlo& quarlo) {
   const RealQuarlo::Rect main = RealQuarlo::Geometry(quarlo.MainWindow());
-  return RealQuarlo::CountColour(quarlo.MainWindow(), 190, 230, 230) > main.width * main.height / 10;
+  return RealQuarlo::CountColour(quarlo.MainWindow(), 190, 230, 230) >
+         main.width * main.height / 10;
 }
 
 // A record file read back, or null.
@@ -115,7 +116,8 @@ class RealProgram : public ::testing::Test {
     const unsigned long box = quarlo.WaitForWindow("Measurement boards are not online", timeoutMs);
     ASSERT_NE(box, 0u) << Windows(quarlo);
     quarlo_test::SaveWindowScreenshot(box, screen);
-    ASSERT_TRUE(Eventually([&] { return quarlo.FocusWindow() == box; }, 5000)) << "the box has the keys";
+    ASSERT_TRUE(Eventually([&] { return quarlo.FocusWindow() == box; }, 5000))
+        << "the box has the keys";
     EXPECT_EQ(quarlo.FocusedDialogText(),
               "All measurement boards must be available\nwhen arming the instrument.\n\nMore "
               "information is available on the About\npage from the Help menu.");

@@ -109,7 +109,8 @@ TEST_F(MainCommandsTest, BoxesShowOnTheTopmostModalDialog) {
   wxTheApp->SetTopWindow(frame);
   // The window a window is transient for, as the X server has it.
   const auto owner = [](unsigned long window) {
-    const std::string text = CommandOutput("xprop -id " + std::to_string(window) + " WM_TRANSIENT_FOR");
+    const std::string text =
+        CommandOutput("xprop -id " + std::to_string(window) + " WM_TRANSIENT_FOR");
     const size_t at = text.find("# 0x");
     return at == std::string::npos ? 0ul : std::stoul(text.substr(at + 2), nullptr, 16);
   };
@@ -118,9 +119,16 @@ TEST_F(MainCommandsTest, BoxesShowOnTheTopmostModalDialog) {
     std::function<void()> show;
   };
   const Box boxes[] = {
-      {"Error", [] { CurrentAcquisitionPrompt().ShowMessage("Sampling is NOT active!", "Error", PromptIcon::Warning); }},
+      {"Error",
+       [] {
+         CurrentAcquisitionPrompt().ShowMessage("Sampling is NOT active!", "Error",
+                                                PromptIcon::Warning);
+       }},
       {"Confirm?", [] { CurrentAcquisitionPrompt().AskYesNo("Delete last shot?", "Confirm?"); }},
-      {"Status", [] { QuarloApp::ShowMessageDialog("Sampling failed to start!", "Status", MessageIcon::Error); }},
+      {"Status",
+       [] {
+         QuarloApp::ShowMessageDialog("Sampling failed to start!", "Status", MessageIcon::Error);
+       }},
   };
   for (const Box& box : boxes) {
     SCOPED_TRACE(box.caption);

@@ -157,7 +157,8 @@ TEST_F(RealKeysAndWindows, TheNoiseMonitorStaysAboveTheMainWindowAfterABoxOnTheM
   ASSERT_TRUE(quarlo.Press("Return"));
   ASSERT_TRUE(quarlo.WaitForWindowGone(about));
   ExpectFocus(quarlo, quarlo.MainWindow(), "the main window after the box");
-  EXPECT_TRUE(Eventually([&] { return StackPlace(monitor) > StackPlace(quarlo.MainWindow()); }, 5000))
+  EXPECT_TRUE(Eventually(
+      [&] { return StackPlace(monitor) > StackPlace(quarlo.MainWindow()); }, 5000))
       << "the monitor under the main window";
   quarlo_test::SaveWindowScreenshot(quarlo.MainWindow(), "real_monitor_after_box");
 

@@ -197,9 +197,9 @@ bool RealQuarlo::Keys(unsigned long window, const std::string& keys, int delayMs
 }
 
 bool RealQuarlo::Press(const std::string& keys, int delayMs) {
-  return std::system(("xdotool key --clearmodifiers --delay " + std::to_string(delayMs) + " " + keys +
-                      " >/dev/null 2>&1")
-                         .c_str()) == 0;
+  const std::string command = "xdotool key --clearmodifiers --delay " +
+                              std::to_string(delayMs) + " " + keys + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
 }
 
 bool RealQuarlo::Type(const std::string& text, int delayMs) {
@@ -328,7 +328,8 @@ RealQuarlo::Rect RealQuarlo::Geometry(unsigned long window) {
   XWindowAttributes attributes;
   Window child = 0;
   if (XGetWindowAttributes(display, window, &attributes)) {
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rect.x, &rect.y, &child);
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rect.x, &rect.y,
+                          &child);
     rect.width = attributes.width;
     rect.height = attributes.height;
   }
@@ -365,8 +366,8 @@ int RealQuarlo::CountColour(unsigned long window, int red, int green, int blue) 
   Display* display = XOpenDisplay(nullptr);
   if (!display) return 0;
   int count = 0;
-  if (XImage* pixels = XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes,
-                                 ZPixmap)) {
+  if (XImage* pixels = XGetImage(display, DefaultRootWindow(display), x, y, width, height,
+                                 AllPlanes, ZPixmap)) {
     const unsigned long wanted = (static_cast<unsigned long>(red) << 16) |
                                  (static_cast<unsigned long>(green) << 8) |
                                  static_cast<unsigned long>(blue);
