@@ -11,8 +11,10 @@
 //   battery double's readings, re-read by primary on every reading), quarlo.out (the program's
 //   standard output and error).
 //
-// Input goes through XTEST (xdotool): Keys() first gives the window the X input focus as a window
-// manager would when the operator clicks it, then types; Click() moves the pointer and clicks.
+// Input goes through XTEST (xdotool): Press() types into whatever has the X input focus, as the
+// instrument's keys do with no window manager (the program gives the focus itself); Keys() first
+// gives the window the focus as a window manager would when the operator clicks it, then types;
+// Click() moves the pointer and clicks.
 // Nothing is set inside the program. Dialogs and message boxes are found by their title;
 // DialogText() reads what a message box says (its selectable text, through the PRIMARY
 // selection).
@@ -23,7 +25,7 @@
 //   quarlo.WriteMachineRegistry(28);                  // optional: the default is written on Start
 //   ASSERT_TRUE(quarlo.StartInstrument({"--boards", "std,std,trig:4"}, 3)) << quarlo.Error();
 //   ASSERT_TRUE(quarlo.Start()) << quarlo.Error();    // the program and its main window
-//   quarlo.Keys(quarlo.MainWindow(), "F2");           // a new acquisition; F2 again arms it
+//   quarlo.Press("F2");                               // a new acquisition; F2 again arms it
 //   quarlo.Chain().Say("fire");                       // boardsim's shot
 //   quarlo.Keys(quarlo.MainWindow(), "BackSpace");
 //   const unsigned long box = quarlo.WaitForWindow("Confirm?", 10000);
