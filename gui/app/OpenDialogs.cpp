@@ -1,102 +1,77 @@
-// Ending the program's modal dialogs: wx's own through EndModal, the native message boxes
-// through the X server (WM_DELETE_WINDOW to this process's mapped modal windows).
+// Ending the program's modal dialogs: found in GTK's list of the process's own top-level windows,
+// the toolkit's through EndModal, native ones (message boxes, file choosers) as a window manager's
+// close button would close them.
 #include "gui/app/OpenDialogs.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <unistd.h>
 
 #include <wx/dialog.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "gui/app/ProgramWindows.h"
+
+#include <gtk/gtk.h>
 
 namespace {
 
-// A 32-bit property of a window as a list; empty when missing.
-std::vector<unsigned long> Property(Display* display, Window window, Atom name, Atom type) {
-  std::vector<unsigned long> values;
-  Atom actual;
-  int format;
-  unsigned long items, after;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, name, 0, 64, False, type, &actual, &format, &items,
-                         &after, &data) == Success &&
-      data && format == 32) {
-    const auto* longs = reinterpret_cast<const unsigned long*>(data);
-    values.assign(longs, longs + items);
-  }
-  if (data) XFree(data);
-  return values;
+GtkWindow* WindowOf(wxWindow* window) {
+  GtkWidget* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
+  return widget && GTK_IS_WINDOW(widget) ? GTK_WINDOW(widget) : nullptr;
 }
 
-// Asks each mapped modal window of this process to close; returns how many there were.
-int CloseNativeModalWindows() {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return 0;
-  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-  const Atom stateAtom = XInternAtom(display, "_NET_WM_STATE", False);
-  const Atom modalAtom = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
-  const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-  const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-  const unsigned long pid = static_cast<unsigned long>(getpid());
-  int found = 0;
-
-  // The top-level windows: the root's children, and theirs where a window manager frames them.
-  std::vector<Window> candidates;
-  Window root = DefaultRootWindow(display), parent, *children = nullptr;
-  unsigned count = 0;
-  if (XQueryTree(display, root, &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count; ++i) {
-      candidates.push_back(children[i]);
-      Window* inner = nullptr;
-      unsigned innerCount = 0;
-      Window r, p;
-      if (XQueryTree(display, children[i], &r, &p, &inner, &innerCount)) {
-        for (unsigned j = 0; j < innerCount; ++j) candidates.push_back(inner[j]);
-        if (inner) XFree(inner);
-      }
-    }
-    if (children) XFree(children);
+// The toolkit dialog running modally in `window`, or null.
+wxDialog* ModalDialogOf(GtkWindow* window) {
+  for (wxWindowList::compatibility_iterator node = wxTopLevelWindows.GetFirst(); node;
+       node = node->GetNext()) {
+    auto* dialog = dynamic_cast<wxDialog*>(node->GetData());
+    if (dialog && dialog->IsModal() && WindowOf(dialog) == window) return dialog;
   }
-  for (Window window : candidates) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
-      continue;
-    }
-    const std::vector<unsigned long> owner = Property(display, window, pidAtom, XA_CARDINAL);
-    if (owner.empty() || owner[0] != pid) continue;
-    bool modal = false;
-    for (unsigned long state : Property(display, window, stateAtom, XA_ATOM)) {
-      modal = modal || state == modalAtom;
-    }
-    if (!modal) continue;
-    ++found;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = protocols;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(deleteWindow);
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
+  for (wxDialog* dialog : ProgramWindows::OpenModalDialogs()) {
+    if (dialog->IsModal() && WindowOf(dialog) == window) return dialog;
   }
-  XSync(display, False);
-  XCloseDisplay(display);
-  return found;
+  return nullptr;
 }
 
 }  // namespace
 
 int EndOpenDialogs() {
-  // The toolkit's own modal dialogs, innermost (last made) first.
-  for (auto node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious()) {
-    auto* dialog = dynamic_cast<wxDialog*>(node->GetData());
-    if (dialog && dialog->IsModal()) {
-      dialog->EndModal(wxID_CANCEL);
-      return 1;
+  std::vector<GtkWindow*> modal;
+  GList* list = gtk_window_list_toplevels();
+  for (GList* node = list; node; node = node->next) {
+    GtkWindow* window = GTK_WINDOW(node->data);
+    if (gtk_widget_get_visible(GTK_WIDGET(window)) && gtk_window_get_modal(window)) {
+      modal.push_back(window);
     }
   }
-  return CloseNativeModalWindows();
+  g_list_free(list);
+  if (modal.empty()) return 0;
+  const auto isModal = [&](GtkWidget* widget) {
+    return widget && std::find(modal.begin(), modal.end(), reinterpret_cast<GtkWindow*>(widget)) !=
+                         modal.end();
+  };
+
+  // The innermost first: a modal loop ends only after every loop it runs inside has ended. The
+  // window holding GTK's current grab is the last modal one shown; else the last of the
+  // program's modal dialogs that shows; else any.
+  GtkWindow* innermost = nullptr;
+  if (GtkWidget* grab = gtk_grab_get_current()) {
+    GtkWidget* top = gtk_widget_get_toplevel(grab);
+    if (isModal(top)) innermost = GTK_WINDOW(top);
+  }
+  if (!innermost) {
+    const std::vector<wxDialog*> open = ProgramWindows::OpenModalDialogs();
+    for (auto it = open.rbegin(); it != open.rend() && !innermost; ++it) {
+      GtkWindow* window = WindowOf(*it);
+      if (isModal(GTK_WIDGET(window))) innermost = window;
+    }
+  }
+  if (!innermost) innermost = modal.back();
+
+  if (wxDialog* dialog = ModalDialogOf(innermost)) {
+    dialog->EndModal(wxID_CANCEL);
+  } else {
+    gtk_window_close(innermost);
+  }
+  return static_cast<int>(modal.size());
 }

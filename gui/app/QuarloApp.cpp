@@ -15,6 +15,7 @@
 #include "display/SystemReports.h"
 #include "gui/app/AcquisitionLink.h"
 #include "gui/app/PowerControl.h"
+#include "gui/app/ProgramWindows.h"
 #include "gui/app/QuarloFrame.h"
 #include "gui/app/Translations.h"
 #include "gui/app/VirtualKeyboard.h"
@@ -27,7 +28,8 @@ namespace {
 
 constexpr const char* kVariable = "QUARLO_PATH";
 
-// The acquisition's messages and questions as modal message boxes on the main window.
+// The acquisition's messages and questions as modal message boxes on the topmost modal window of
+// the program, else the main window.
 class MessageBoxPrompt : public AcquisitionPrompt {
  public:
   void ShowMessage(const wxString& text, const wxString& caption, PromptIcon icon) override {
@@ -40,10 +42,7 @@ class MessageBoxPrompt : public AcquisitionPrompt {
   }
 
  private:
-  static wxWindow* Parent() {
-    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    return top && !top->IsBeingDeleted() ? top : nullptr;
-  }
+  static wxWindow* Parent() { return ProgramWindows::BoxParent(); }
   static long IconStyle(PromptIcon icon) {
     switch (icon) {
       case PromptIcon::Warning: return wxICON_WARNING;
@@ -65,6 +64,8 @@ void QuarloApp::InstallServices() {
   // Ctrl+9 in the header dialog opens the on-screen keyboard.
   HeaderInfoDialog::SetKeyboardFactory([](wxWindow* parent) { return new VirtualKeyboard(parent); });
   if (!powerControl) powerControl = PowerControl::Create();
+  // Every box finds its parent among the modal dialogs that run.
+  ProgramWindows::FollowModalDialogs();
 }
 
 std::vector<std::string> QuarloApp::MissingServices() const {
@@ -77,12 +78,13 @@ std::vector<std::string> QuarloApp::MissingServices() const {
   SetErrorMessagePresenter(std::move(presenter));
   if (!HeaderInfoDialog::HasKeyboardFactory()) missing.push_back("on-screen keyboard");
   if (!powerControl) missing.push_back("power control");
+  if (!ProgramWindows::FollowsModalDialogs()) missing.push_back("modal dialog follower");
   return missing;
 }
 
 void QuarloApp::ShowMessageDialog(const wxString& text, const wxString& caption,
                                   MessageIcon icon) {
-  wxMessageDialog box(nullptr, text, caption,
+  wxMessageDialog box(ProgramWindows::BoxParent(), text, caption,
                       wxOK | (icon == MessageIcon::Error ? wxICON_ERROR : wxICON_INFORMATION));
   box.ShowModal();
 }
@@ -166,6 +168,9 @@ bool QuarloApp::OnInit() {
   SetTopWindow(frame);
 
   PlacePointer(frame);
+  // No window manager hands out the keyboard: the main window takes it, and takes it back from
+  // every dialog, box and viewer that closes, wherever the pointer was put.
+  ProgramWindows::KeepFocusAndOrder(true);
   // A file named on the command line opens once the main window runs.
   if (!commandLineFile.empty()) {
     frame->CallAfter([frame, commandLineFile] { frame->OpenCommandLineFile(commandLineFile); });
@@ -181,6 +186,7 @@ void QuarloApp::PlacePointer(wxWindow* window) {
 }
 
 int QuarloApp::OnExit() {
+  ProgramWindows::KeepFocusAndOrder(false);
   delete instanceChecker;
   instanceChecker = nullptr;
   // wx deletes the global configuration after OnExit; the settings file object is ours.

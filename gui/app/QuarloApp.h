@@ -40,13 +40,15 @@ class QuarloApp : public wxApp {
   static wxPoint StartupPointerPosition(const wxRect& window, const wxSize& screen);
   // Moves the pointer there for a window that is shown.
   static void PlacePointer(wxWindow* window);
-  // The program's status-code message box (ShowErrorMessage): a modal message dialog without
-  // parent, OK button, error or information icon.
+  // The program's status-code message box (ShowErrorMessage): a modal message dialog on the
+  // topmost modal window of the program (ProgramWindows::BoxParent), OK button, error or
+  // information icon.
   static void ShowMessageDialog(const wxString& text, const wxString& caption, MessageIcon icon);
 
   // The program's hooks into the layers below the windows: the acquisition's message boxes and
-  // questions on the main window, the status-code message box, the header dialog's on-screen
-  // keyboard and the power control of the exit commands. Start-up installs them; so does the
+  // questions on the topmost modal window, the status-code message box, the header dialog's
+  // on-screen keyboard, the power control of the exit commands and the following of the modal
+  // dialogs that gives every box its parent. Start-up installs them; so does the
   // window tests' application object, which must install the same.
   void InstallServices();
   // The names of the hooks InstallServices installs that are not in place now.

@@ -428,10 +428,19 @@ void QuarloFrame::OnLcdTimer(wxTimerEvent&) {}
 
 void QuarloFrame::OnIdleKeepKeyFocus(wxIdleEvent& event) {
   event.Skip();
-  // With no tab and the log pane hidden nothing here takes the focus on its own, and the keys
-  // would reach no window: the active tab's record view takes it, or the tabs' area.
-  if (destroying_ || !IsActive() || wxWindow::FindFocus()) return;
+  // With no tab and the log pane hidden nothing here takes the focus on its own; and when the
+  // window gets the keys back from a dialog the focus returns to the tab's frame, to a tab no
+  // longer in front or to the tabs' area itself. The keys would reach no window: the active tab's
+  // record view takes them, or the tabs' area. A focus on a control of the active tab or outside
+  // the tabs' area stays.
+  if (destroying_ || !IsActive()) return;
   auto* tab = dynamic_cast<RecordViewFrame*>(GetActiveChild());
+  if (wxWindow* focus = wxWindow::FindFocus()) {
+    wxWindow* client = GetClientWindow();
+    const bool inTabsArea = client && client->IsDescendant(focus);
+    const bool inTab = tab && focus != tab && tab->IsDescendant(focus);
+    if (focus->IsShownOnScreen() && (!inTabsArea || (tab ? inTab : focus == client))) return;
+  }
   if (tab && tab->recordView && !tab->IsBeingDeleted()) {
     tab->recordView->SetFocus();
   } else if (wxWindow* client = GetClientWindow()) {

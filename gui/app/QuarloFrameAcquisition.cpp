@@ -17,6 +17,7 @@
 #include "display/CommandRules.h"
 #include "display/NamedColours.h"
 #include "gui/app/AcquisitionLink.h"
+#include "gui/app/ProgramWindows.h"
 #include "gui/app/QuarloApp.h"
 #include "display/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
@@ -145,7 +146,8 @@ void QuarloFrame::OnSetup(wxCommandEvent& event) {
     if (acquisition->GetStateId() > kStateNotArmed) {
       wxMessageBox(_("It is not possible to access acquisition\nrelated parameters while the "
                      "instrument is\narmed"),
-                   _("Instrument is armed"), wxOK | wxICON_INFORMATION, nullptr);
+                   _("Instrument is armed"), wxOK | wxICON_INFORMATION,
+                   ProgramWindows::BoxParent());
       return;
     }
   }

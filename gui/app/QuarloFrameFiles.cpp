@@ -23,6 +23,7 @@
 #include "display/CommandRules.h"
 #include "display/NamedColours.h"
 #include "gui/app/AcquisitionLink.h"
+#include "gui/app/ProgramWindows.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/app/SeismicProgressMonitor.h"
 #include "gui/app/WindowColours.h"
@@ -117,8 +118,8 @@ wxString WhyNotAFile(const wxString& path) {
   }
 }
 
-int Ask(wxWindow* parent, const wxString& text, const wxString& caption, long buttons) {
-  wxMessageDialog question(parent, text, caption, buttons | wxICON_QUESTION);
+int Ask(const wxString& text, const wxString& caption, long buttons) {
+  wxMessageDialog question(ProgramWindows::BoxParent(), text, caption, buttons | wxICON_QUESTION);
   return question.ShowModal();
 }
 
@@ -403,9 +404,8 @@ bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
     // A trace file opened on its own is written through its project, or under another name:
     // said at once, before any question about the file, and Save As offered.
     wxLogMessage("%s is a project's trace file, not saved as a record", path);
-    if (Ask(this,
-            wxString::Format(_("%s is a trace file of a project: it is saved through its project "
-                               "or with Save As.\nSave As now?"),
+    if (Ask(wxString::Format(_("%s is a trace file of a project: it is saved through its "
+                               "project or with Save As.\nSave As now?"),
                              path),
             _("Save"), wxYES_NO | wxYES_DEFAULT) == wxID_YES) {
       return SaveRecordAs(window);
@@ -415,7 +415,7 @@ bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
   }
   wxLogMessage("Saving file: %s\n", path);
   if (!overwriteWithoutAsking && wxFileExists(path) &&
-      Ask(this, wxString::Format(_("File %s already exists. Overwrite?\n"), path), wxEmptyString,
+      Ask(wxString::Format(_("File %s already exists. Overwrite?\n"), path), wxEmptyString,
           wxYES_NO | wxNO_DEFAULT) != wxID_YES) {
     PostEvent(window, EVENT_FAILURE, WARN_SAVE_CANCELLED);
     return false;
@@ -506,12 +506,10 @@ bool QuarloFrame::CloseViewFrame(RecordViewFrame* window) {
   if (record && record->Modified) {
     const bool project = record->Project;
     const int answer =
-        project ? Ask(this,
-                      wxString::Format(_("%s has an ongoing measurement, discard the data?"),
+        project ? Ask(wxString::Format(_("%s has an ongoing measurement, discard the data?"),
                                        record->GetFileName()),
                       _("Close Project"), wxYES_NO | wxCANCEL | wxNO_DEFAULT)
-                : Ask(this,
-                      wxString::Format(_("%s has not been saved.\nSave before closing?"),
+                : Ask(wxString::Format(_("%s has not been saved.\nSave before closing?"),
                                        record->RecordName),
                       _("Close record"), wxYES_NO | wxCANCEL | wxYES_DEFAULT);
     if (answer == wxID_YES) {

@@ -15,6 +15,7 @@
 #include "acquisition/AcquisitionController.h"
 #include "display/StartupPaths.h"
 #include "display/SystemReports.h"
+#include "gui/app/ProgramWindows.h"
 #include "gui/app/QuarloFrame.h"
 #include "records/SystemConfig.h"
 #include "records/TextCodec.h"
@@ -126,12 +127,13 @@ void QuarloFrame::OnKeyboardHelp(wxCommandEvent&) {
 
 void QuarloFrame::OnSystemInfo(wxCommandEvent&) {
   const wxString text = SystemInfoText(ReadGps(AcquisitionController::GetInstance()));
-  wxMessageDialog box(this, text, _("System information"), wxOK | wxICON_INFORMATION);
+  wxMessageDialog box(ProgramWindows::BoxParent(), text, _("System information"),
+                      wxOK | wxICON_INFORMATION);
   box.ShowModal();
 }
 
 void QuarloFrame::OnAbout(wxCommandEvent&) {
   const wxString text = AboutText(ReadAbout(AcquisitionController::GetInstance()));
-  wxMessageDialog box(this, text, _("About"), wxOK | wxICON_INFORMATION);
+  wxMessageDialog box(ProgramWindows::BoxParent(), text, _("About"), wxOK | wxICON_INFORMATION);
   box.ShowModal();
 }

@@ -14,6 +14,7 @@
 #include "display/TranslatedFormat.h"
 #include "gui/app/ControllerReadings.h"
 #include "gui/app/OpenDialogs.h"
+#include "gui/app/ProgramWindows.h"
 #include "gui/app/QuarloApp.h"
 #include "gui/app/QuarloFrame.h"
 #include "display/QuarloIds.h"
@@ -129,7 +130,7 @@ bool QuarloFrame::ExitCommand(const char* logLine, const wxString& question,
   if (closeState_ != CloseState::None || destroying_ || IsBeingDeleted()) return false;
   if (!question.empty() && promptBeforeExit) {
     closeState_ = CloseState::Asking;
-    wxMessageDialog box(nullptr, question, caption, wxYES_NO | wxICON_QUESTION);
+    wxMessageDialog box(ProgramWindows::BoxParent(), question, caption, wxYES_NO | wxICON_QUESTION);
     const int answer = box.ShowModal();
     closeState_ = CloseState::None;
     if (answer != wxID_YES) return false;

@@ -15,6 +15,7 @@
 
 #include "display/ViewOptions.h"
 #include "display/QuarloIds.h"
+#include "gui/app/ProgramWindows.h"
 #include "gui/app/SeismicProgressMonitor.h"
 #include "gui/app/VelocityAnalyzerHandler.h"
 #include "gui/record/AcquisitionViewFrame.h"
@@ -81,7 +82,8 @@ void QuarloFrame::OnUnfilter(wxCommandEvent&) {
   RecordViewFrame* window = ActiveRecordWindow(this);
   if (!window || !window->record || !IsCommandEnabled(ID_UNFILTER)) return;
   {
-    wxMessageDialog question(nullptr, _("Read back original data. Continue?"), _("Unfilter data"),
+    wxMessageDialog question(ProgramWindows::BoxParent(), _("Read back original data. Continue?"),
+                             _("Unfilter data"),
                              wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
     if (question.ShowModal() != wxID_YES) return;
   }
@@ -99,7 +101,7 @@ void QuarloFrame::OnUnfilter(wxCommandEvent&) {
     const wxString text =
         wxString::Format(_("File open error!\nCould not open file %s for reading"), path);
     wxLogMessage("%s", text);
-    wxMessageDialog message(this, text, wxEmptyString, wxOK | wxICON_ERROR);
+    wxMessageDialog message(ProgramWindows::BoxParent(), text, wxEmptyString, wxOK | wxICON_ERROR);
     message.ShowModal();
     return;
   }
@@ -118,7 +120,8 @@ void QuarloFrame::OnUnfilter(wxCommandEvent&) {
         _("Error!\nA failure with code %08Xh occurred while reading\nfile: %s"),
         static_cast<unsigned>(status), path);
     wxLogMessage("%s", text);
-    wxMessageDialog message(this, text, _("Error message"), wxOK | wxICON_ERROR);
+    wxMessageDialog message(ProgramWindows::BoxParent(), text, _("Error message"),
+                            wxOK | wxICON_ERROR);
     message.ShowModal();
     return;
   }

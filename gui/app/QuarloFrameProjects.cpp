@@ -20,6 +20,7 @@
 #include "display/ProjectFiles.h"
 #include "display/TraceWindow.h"
 #include "gui/app/AcquisitionLink.h"
+#include "gui/app/ProgramWindows.h"
 #include "gui/app/SeismicProgressMonitor.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "records/SEG2Codec.h"
@@ -30,8 +31,9 @@
 
 namespace {
 
-int AskYesNo(wxWindow* parent, const wxString& text) {
-  wxMessageDialog question(parent, text, wxEmptyString, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+int AskYesNo(const wxString& text) {
+  wxMessageDialog question(ProgramWindows::BoxParent(), text, wxEmptyString,
+                           wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
   return question.ShowModal();
 }
 
@@ -72,11 +74,11 @@ bool QuarloFrame::OpenProject(const wxString& path, bool create) {
     projectFile = directory + "/" + ProjectFiles::ProjectFileName(number);
     const wxString traceDirectory = directory + "/" + ProjectFiles::TraceDirectoryName(number);
     if (wxFileExists(projectFile)) {
-      if (AskYesNo(this, wxString::Format(
-                             _("Project %s already exists. Continue and delete old files?"),
-                             projectFile)) != wxID_YES ||
-          AskYesNo(this, _("Are you sure you want to delete the existing project? This "
-                           "operation can not be undone")) != wxID_YES) {
+      if (AskYesNo(wxString::Format(
+              _("Project %s already exists. Continue and delete old files?"), projectFile)) !=
+              wxID_YES ||
+          AskYesNo(_("Are you sure you want to delete the existing project? This "
+                     "operation can not be undone")) != wxID_YES) {
         return false;
       }
       {
@@ -214,7 +216,7 @@ StatusCode QuarloFrame::ReadTraceFiles(SeismicRecord* record, const wxString& di
     if (!IsErrorStatus(status)) continue;
     if (status == ERR_TRACE_FOREIGN_PROJECT && !suppressForeign) {
       wxMessageDialog question(
-          this,
+          ProgramWindows::BoxParent(),
           wxString::Format("Trace %d does not belong to this project\nSurpress further messages "
                            "or cancel open project?",
                            number),
@@ -350,7 +352,7 @@ void QuarloFrame::OnAcqCommand(wxCommandEvent& event) {
   if (index >= 0) SelectTrace(index + 1);
 
   if (TraceWindow::ExceedsProjectLimit(count, cableLayout.NrOfActiveTraces)) {
-    wxMessageDialog message(nullptr,
+    wxMessageDialog message(ProgramWindows::BoxParent(),
                             "The maximal number of traces in one project will be exceeded with "
                             "this measurement, please start a new project",
                             "Project Max Number of Traces Reached", wxOK | wxICON_INFORMATION);

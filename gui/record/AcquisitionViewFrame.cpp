@@ -18,6 +18,7 @@
 #include "display/ContextMenus.h"
 #include "display/GeophoneAnalysis.h"
 #include "display/QuarloIds.h"
+#include "gui/app/ProgramWindows.h"
 #include "gui/record/GeophoneTester.h"
 #include "gui/record/ModelMenu.h"
 #include "gui/record/FrequencyView.h"
@@ -248,7 +249,8 @@ void AcquisitionViewFrame::OnClearTracesPopup(wxCommandEvent&) {
 // Clearing traces.
 
 bool AcquisitionViewFrame::Confirm(const wxString& caption, const wxString& question) {
-  return wxMessageBox(question, caption, wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION, nullptr) == wxYES;
+  return wxMessageBox(question, caption, wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION,
+                      ProgramWindows::BoxParent()) == wxYES;
 }
 
 void AcquisitionViewFrame::RecordCleared() {

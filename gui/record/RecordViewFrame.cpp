@@ -23,6 +23,7 @@
 #include "display/ViewOptions.h"
 #include "gui/app/EvtHandler.h"
 #include "display/QuarloIds.h"
+#include "gui/app/ProgramWindows.h"
 #include "gui/record/ModelMenu.h"
 #include "gui/record/FrequencyView.h"
 #include "gui/record/PickfileDialog.h"
@@ -382,7 +383,7 @@ void RecordViewFrame::OnAutoPick(wxCommandEvent&) {
 
 void RecordViewFrame::OnClearPicks(wxCommandEvent&) {
   if (wxMessageBox(_("Continue?"), _("Clear first breaks"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
-                   nullptr) == wxYES &&
+                   ProgramWindows::BoxParent()) == wxYES &&
       traces) {
     for (unsigned i = 0; i < traces->GetCount(); ++i) {
       if (Trace* trace = traces->Item(i)) trace->Pick = -1;
@@ -465,7 +466,8 @@ void RecordViewFrame::OnSavePicks(wxCommandEvent&) {
   const wxString path = PickFilePath(directory, name, extension);
   if (wxFileName::Exists(path) &&
       wxMessageBox(FillTranslated("File %s already exists. Overwrite?\n", {path}), wxEmptyString,
-                   wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxYES) {
+                   wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                   ProgramWindows::BoxParent()) != wxYES) {
     return;
   }
   // Written beside the target and renamed over it only when every write succeeded: a failed

@@ -1,6 +1,8 @@
 // What the end-to-end tests of the built program share: the instrument (two channel boards and a
 // 4-channel trigger board, 28 channels), the settings they start from, and the operator's steps
-// with their checks against boardsim (armed, shots) and the saved files.
+// with their checks against boardsim (armed, shots), the screen and the saved files. The steps
+// type their keys into whatever has the focus: the program takes it itself, as no window manager
+// hands it out on the instrument.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -58,6 +60,14 @@ inline std::string Windows(RealQuarlo& quarlo) {
   return titles;
 }
 
+// The acquisition's record view shows in the main window: its active background
+// (ActivePlotBackgroundColour, 190, 230, 230) covers a good part of the window.
+inline bool ShowsAcquisition(RealQuarlo& quarlo) {
+  const RealQuarlo::Rect main = RealQuarlo::Geometry(quarlo.MainWindow());
+  return RealQuarlo::CountColour(quarlo.MainWindow(), 190, 230, 230) >
+         main.width * main.height / 10;
+}
+
 // A record file read back, or null.
 inline std::unique_ptr<SeismicRecord> ReadRecord(const std::string& path) {
   auto record = std::make_unique<SeismicRecord>(nullptr, 0, false);
@@ -77,15 +87,18 @@ class RealProgram : public ::testing::Test {
     ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
   }
 
-  // F2 from the main window with no acquisition open opens one, given a moment to come up.
+  // F2 from the main window with no acquisition open opens one: its record view shows.
   void OpenAcquisition(RealQuarlo& quarlo) {
-    ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    ASSERT_FALSE(ShowsAcquisition(quarlo));
+    ASSERT_TRUE(quarlo.Press("F2"));
+    ASSERT_TRUE(Eventually([&] { return ShowsAcquisition(quarlo); }, 20000)) << Windows(quarlo);
+    // The window sets the boards up once it shows; F2 then arms.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   }
 
   // F2 arms the acquisition in front; the boards say so.
   void Arm(RealQuarlo& quarlo) {
-    ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
+    ASSERT_TRUE(quarlo.Press("F2"));
     ASSERT_TRUE(Eventually([&] { return Armed(quarlo); }, 20000)) << quarlo.Chain().Say("status");
   }
 
@@ -105,20 +118,22 @@ class RealProgram : public ::testing::Test {
     const unsigned long box = quarlo.WaitForWindow("Measurement boards are not online", timeoutMs);
     ASSERT_NE(box, 0u) << Windows(quarlo);
     quarlo_test::SaveWindowScreenshot(box, screen);
-    EXPECT_EQ(quarlo.DialogText(box),
+    ASSERT_TRUE(Eventually([&] { return quarlo.FocusWindow() == box; }, 5000))
+        << "the box has the keys";
+    EXPECT_EQ(quarlo.FocusedDialogText(),
               whileArmed ? "The measurement boards went away while\nthe instrument was armed: it is "
                            "no longer armed.\nArm again once all boards are back.\n\nMore "
                            "information is available on the About\npage from the Help menu."
                          : "All measurement boards must be available\nwhen arming the instrument.\n\n"
                            "More information is available on the About\npage from the Help menu.");
-    ASSERT_TRUE(quarlo.Keys(box, "Return"));
+    ASSERT_TRUE(quarlo.Press("Return"));
     ASSERT_TRUE(quarlo.WaitForWindowGone(box));
   }
 
   // F3 saves the record in front to `path`: there within ten seconds, then given a moment to be
   // written out.
   void SaveWithF3(RealQuarlo& quarlo, const std::string& path) {
-    ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F3"));
+    ASSERT_TRUE(quarlo.Press("F3"));
     ASSERT_TRUE(quarlo.WaitForFile(path, 10000)) << Windows(quarlo);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   }

@@ -12,3 +12,7 @@ quarlo_add_real_quarlo_test(NAME gui_real_survey
 # What is no file (a FIFO named like a record), asked for on the command line and through File > Open.
 quarlo_add_real_quarlo_test(NAME gui_real_open_files
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_open_files.cpp LIBS records)
+# Keys and windows of the built program with no window manager: the focus it takes itself, its
+# boxes' parents and the order of its windows.
+quarlo_add_real_quarlo_test(NAME gui_real_keys_focus
+                            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_keys_focus.cpp LIBS records)

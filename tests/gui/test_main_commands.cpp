@@ -8,8 +8,11 @@
 #include <wx/timer.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <wx/statbox.h>
 
@@ -30,6 +33,7 @@
 #include "records/FirFilter.h"
 #include "acquisition/AcquisitionPrompt.h"
 #include "gui/app/OpenDialogs.h"
+#include "gui/app/QuarloApp.h"
 #include "support/FileBytes.h"
 #include "support/MoCatalog.h"
 #include "support/ScopedEnv.h"
@@ -99,6 +103,64 @@ TEST_F(MainCommandsTest, TheAcquisitionsBoxesShowOnTheMainWindow) {
       CurrentAcquisitionPrompt().ShowMessage(box.text, box.caption, box.icon);
     }
     EXPECT_NE(shown, 0u) << "the box showed";
+  }
+}
+
+// A box that shows while a dialog of the program runs modally belongs to that dialog, not to the
+// main window (the toolkit raises a box's parent: the main window would cover the dialog): the
+// acquisition's messages and questions and the status-code box alike, also over a box.
+TEST_F(MainCommandsTest, BoxesShowOnTheTopmostModalDialog) {
+  wxTheApp->SetTopWindow(frame);
+  // The window a window is transient for, as the X server has it.
+  const auto owner = [](unsigned long window) {
+    const std::string text =
+        CommandOutput("xprop -id " + std::to_string(window) + " WM_TRANSIENT_FOR");
+    const size_t at = text.find("# 0x");
+    return at == std::string::npos ? 0ul : std::stoul(text.substr(at + 2), nullptr, 16);
+  };
+  struct Box {
+    const char* caption;
+    std::function<void()> show;
+  };
+  const Box boxes[] = {
+      {"Error",
+       [] {
+         CurrentAcquisitionPrompt().ShowMessage("Sampling is NOT active!", "Error",
+                                                PromptIcon::Warning);
+       }},
+      {"Confirm?", [] { CurrentAcquisitionPrompt().AskYesNo("Delete last shot?", "Confirm?"); }},
+      {"Status",
+       [] {
+         QuarloApp::ShowMessageDialog("Sampling failed to start!", "Status", MessageIcon::Error);
+       }},
+  };
+  for (const Box& box : boxes) {
+    SCOPED_TRACE(box.caption);
+    wxDialog dialog(frame, wxID_ANY, "Modal setup", wxDefaultPosition, wxSize(300, 200));
+    unsigned long dialogWindow = 0, shown = 0, shownOwner = 0, inner = 0, innerOwner = 0;
+    dialog.CallAfter([&] {
+      dialogWindow = WaitForWindow(getpid(), "Modal setup", 10000);
+      frame->CallAfter([&] {
+        shown = WaitForWindow(getpid(), box.caption, 10000);
+        shownOwner = owner(shown);
+        // A second box over the first: a native box is no parent, the dialog below it is.
+        frame->CallAfter([&] {
+          inner = WaitForWindow(getpid(), "Inner", 10000);
+          innerOwner = owner(inner);
+          EndOpenDialogs();
+        });
+        QuarloApp::ShowMessageDialog("Over the box", "Inner", MessageIcon::Information);
+        EndOpenDialogs();
+      });
+      box.show();
+      dialog.EndModal(wxID_OK);
+    });
+    dialog.ShowModal();
+    ASSERT_NE(dialogWindow, 0u);
+    ASSERT_NE(shown, 0u);
+    EXPECT_EQ(shownOwner, dialogWindow);
+    ASSERT_NE(inner, 0u);
+    EXPECT_EQ(innerOwner, dialogWindow);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -17,13 +18,14 @@ TEST_F(RealProgram, AboutNamesTheBoardsAndTheWindowClosesCleanly) {
   RealQuarlo quarlo("real_about");
   StartAll(quarlo);
 
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "shift+F1"));
+  ASSERT_TRUE(quarlo.Press("shift+F1"));
   const unsigned long about = quarlo.WaitForWindow("About");
   ASSERT_NE(about, 0u) << quarlo.Output();
-  const std::string text = quarlo.DialogText(about);
+  ASSERT_TRUE(Eventually([&] { return quarlo.FocusWindow() == about; }, 5000));
+  const std::string text = quarlo.FocusedDialogText();
   EXPECT_NE(text.find("3 boards, 24 measurement channels + 4 reference channels"), std::string::npos)
       << text;
-  ASSERT_TRUE(quarlo.Keys(about, "Return"));
+  ASSERT_TRUE(quarlo.Press("Return"));
   EXPECT_TRUE(quarlo.WaitForWindowGone(about));
 
   ASSERT_TRUE(quarlo.Close(quarlo.MainWindow()));
@@ -43,12 +45,13 @@ TEST_F(RealProgram, F2FromStartUpArmsAndBackspaceDeletesTheLastShot) {
   ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
 
   // Backspace: the question, and Yes takes the second shot out of the stack.
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "BackSpace"));
+  ASSERT_TRUE(quarlo.Press("BackSpace"));
   const unsigned long question = quarlo.WaitForWindow("Confirm?");
   ASSERT_NE(question, 0u) << "no question: " << Windows(quarlo);
   quarlo_test::SaveWindowScreenshot(question, "real_delete_last_shot");
-  EXPECT_EQ(quarlo.DialogText(question), "Delete last shot?");
-  ASSERT_TRUE(quarlo.Keys(question, "alt+y"));
+  ASSERT_TRUE(Eventually([&] { return quarlo.FocusWindow() == question; }, 5000));
+  EXPECT_EQ(quarlo.FocusedDialogText(), "Delete last shot?");
+  ASSERT_TRUE(quarlo.Press("alt+y"));
   EXPECT_TRUE(quarlo.WaitForWindowGone(question));
 
   // F3 saves what is left: the first shot only.
@@ -74,7 +77,7 @@ TEST_F(RealProgram, BoardsOfflineAtArmAndLostWhileArmed) {
   size_t connections = quarlo.Chain().Count("boardsim.out", accepted);
   ASSERT_EQ(quarlo.Chain().Say("down 1").rfind("ok", 0), 0u);
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2"));
+  ASSERT_TRUE(quarlo.Press("F2"));
   ASSERT_NO_FATAL_FAILURE(ExpectBoardsOfflineBox(quarlo, "real_boards_offline_at_arm", 10000));
   EXPECT_FALSE(Armed(quarlo));
 
@@ -111,12 +114,12 @@ TEST_F(RealProgram, KeysReachTheMainWindowFromStartUpAfterAClickAndAfterTheLastT
   StartAll(quarlo);
 
   // Right after start-up: Ctrl+Space is the File popup, F11 is Help.
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+space"));
+  ASSERT_TRUE(quarlo.Press("ctrl+space"));
   const unsigned long popup = quarlo.WaitForWindow("");
   ASSERT_NE(popup, 0u) << "the File popup";
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "Escape"));
+  ASSERT_TRUE(quarlo.Press("Escape"));
   ASSERT_TRUE(quarlo.WaitForWindowGone(popup));
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F11"));
+  ASSERT_TRUE(quarlo.Press("F11"));
   const unsigned long manual = quarlo.WaitForWindow("Quarlo Manual");
   ASSERT_NE(manual, 0u) << Windows(quarlo);
   ASSERT_TRUE(quarlo.Close(manual));
@@ -126,23 +129,24 @@ TEST_F(RealProgram, KeysReachTheMainWindowFromStartUpAfterAClickAndAfterTheLastT
   // Keyboard help, not the toolkit's tooltips.
   ASSERT_TRUE(quarlo.Click(quarlo.MainWindow(), 400, 300));
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+F1"));
+  ASSERT_TRUE(quarlo.Press("ctrl+F1"));
   const unsigned long keyboard = quarlo.WaitForWindow("Keyboard help");
   ASSERT_NE(keyboard, 0u) << Windows(quarlo);
   ASSERT_TRUE(quarlo.Close(keyboard));
   ASSERT_TRUE(quarlo.WaitForWindowGone(keyboard));
 
-  // The last tab closed (Ctrl+F4): F2 opens a new acquisition and F2 arms it.
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+F4"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The last tab closed (Ctrl+F4): no question for an empty acquisition, the view goes; F2
+  // opens a new acquisition and F2 arms it.
+  ASSERT_TRUE(quarlo.Press("ctrl+F4"));
+  ASSERT_TRUE(Eventually([&] { return !ShowsAcquisition(quarlo); }, 10000)) << Windows(quarlo);
   EXPECT_EQ(quarlo.Windows().size(), 1u) << "no question closing an empty acquisition: " << Windows(quarlo);
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
   ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "Escape"));
+  ASSERT_TRUE(quarlo.Press("Escape"));
   EXPECT_TRUE(Eventually([&] { return !Armed(quarlo); }, 10000));
 }
 
-TEST_F(RealProgram, F3InAnOpenedRecordsTabWritesNoAcquisitionRecord) {
+TEST_F(RealProgram, F3InAnOpenedRecordsTabSavesThatRecordAndNoAcquisitionRecord) {
   RealQuarlo quarlo("real_save_target");
   StartAll(quarlo);
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
@@ -151,21 +155,55 @@ TEST_F(RealProgram, F3InAnOpenedRecordsTabWritesNoAcquisitionRecord) {
   const std::string first = quarlo.work + "/DAT_0001.sg2";
   ASSERT_NO_FATAL_FAILURE(SaveWithF3(quarlo, first));
   const std::string firstBytes = RealQuarlo::Read(first);
+  auto before = ReadRecord(first);
+  ASSERT_NE(before, nullptr);
+  EXPECT_NE(before->Header.JobID, "LINE-7");
 
   // The saved shot opened in a tab of its own (File > Open, its path typed).
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+o"));
+  ASSERT_TRUE(quarlo.Press("ctrl+o"));
   const unsigned long open = quarlo.WaitForWindow("Open");
   ASSERT_NE(open, 0u) << Windows(quarlo);
-  ASSERT_TRUE(quarlo.Keys(open, "ctrl+l"));
+  ASSERT_TRUE(Eventually([&] { return quarlo.FocusWindow() == open; }, 5000));
+  ASSERT_TRUE(quarlo.Press("ctrl+l"));
   ASSERT_TRUE(quarlo.Type(first));
-  ASSERT_TRUE(quarlo.Keys(open, "Return"));
+  quarlo_test::SaveWindowScreenshot(open, "real_open_saved_shot");
+  ASSERT_TRUE(quarlo.Press("Return"));
   ASSERT_TRUE(quarlo.WaitForWindowGone(open)) << Windows(quarlo);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
 
-  // F3 there saves that tab's record, never the acquisition's (DAT_0002, empty).
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F3"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  // Its record changed there: a job id typed into its header (Edit > Header info; the Job ID
+  // entry has the focus; eight Tabs on, past the other entries, Clear and Cancel, lies OK).
+  ASSERT_TRUE(quarlo.Press("alt+e"));
+  ASSERT_TRUE(quarlo.Press("h"));
+  const unsigned long header = quarlo.WaitForWindow("Header info");
+  ASSERT_NE(header, 0u) << Windows(quarlo);
+  ASSERT_TRUE(Eventually([&] { return quarlo.FocusWindow() == header; }, 5000));
+  ASSERT_TRUE(quarlo.Press("ctrl+a"));
+  ASSERT_TRUE(quarlo.Type("LINE-7"));
+  quarlo_test::SaveWindowScreenshot(header, "real_header_job_id");
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(quarlo.Press("Tab"));
+  ASSERT_TRUE(quarlo.Press("space"));
+  ASSERT_TRUE(quarlo.WaitForWindowGone(header)) << Windows(quarlo);
+
+  // F3 there saves that tab's record over its file once the operator agrees, never the
+  // acquisition's (DAT_0002, empty).
+  ASSERT_TRUE(Eventually([&] { return quarlo.FocusWindow() == quarlo.MainWindow(); }, 5000));
+  ASSERT_TRUE(quarlo.Press("F3"));
+  const unsigned long overwrite = quarlo.WaitForWindow("");
+  ASSERT_NE(overwrite, 0u) << Windows(quarlo);
+  ASSERT_TRUE(Eventually([&] { return quarlo.FocusWindow() == overwrite; }, 5000));
+  const std::string question = quarlo.FocusedDialogText();
+  EXPECT_NE(question.find("File " + first + " already exists. Overwrite?"), std::string::npos)
+      << question;
+  ASSERT_TRUE(quarlo.Press("alt+y"));
+  ASSERT_TRUE(quarlo.WaitForWindowGone(overwrite)) << Windows(quarlo);
+  ASSERT_TRUE(Eventually([&] { return RealQuarlo::Read(first) != firstBytes; }, 10000));
+  std::unique_ptr<SeismicRecord> after;
+  ASSERT_TRUE(Eventually([&] { return (after = ReadRecord(first)) != nullptr; }, 5000));
+  EXPECT_EQ(after->Header.JobID, "LINE-7");
+  ASSERT_EQ(after->Traces->GetCount(), before->Traces->GetCount());
+  for (unsigned t = 0; t < after->Traces->GetCount(); ++t) {
+    EXPECT_EQ(after->Traces->Item(t)->Samples, before->Traces->Item(t)->Samples) << t;
+  }
   EXPECT_FALSE(std::filesystem::exists(quarlo.work + "/DAT_0002.sg2"));
-  EXPECT_EQ(RealQuarlo::Read(first), firstBytes);
   EXPECT_EQ(quarlo.Windows().size(), 1u) << Windows(quarlo);
 }

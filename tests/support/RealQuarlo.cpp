@@ -9,9 +9,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -205,6 +207,12 @@ bool RealQuarlo::Keys(unsigned long window, const std::string& keys, int delayMs
                          .c_str()) == 0;
 }
 
+bool RealQuarlo::Press(const std::string& keys, int delayMs) {
+  const std::string command = "xdotool key --clearmodifiers --delay " +
+                              std::to_string(delayMs) + " " + keys + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
 bool RealQuarlo::Type(const std::string& text, int delayMs) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -255,6 +263,14 @@ bool RealQuarlo::WaitForWindowGone(unsigned long window, int timeoutMs) const {
 }
 
 std::string RealQuarlo::DialogText(unsigned long window) {
+  return ReadDialogText([&](const std::string& keys) { return Keys(window, keys); });
+}
+
+std::string RealQuarlo::FocusedDialogText() {
+  return ReadDialogText([&](const std::string& keys) { return Press(keys); });
+}
+
+std::string RealQuarlo::ReadDialogText(const std::function<bool(const std::string&)>& press) {
   // The box's message is selectable text before its buttons: Shift+Tab moves the focus back from
   // the default button, over the other buttons, onto it, which selects it all (the PRIMARY
   // selection); as many Tabs move the focus back to where it was.
@@ -262,12 +278,47 @@ std::string RealQuarlo::DialogText(unsigned long window) {
   DropPrimarySelection();
   int steps = 0;
   while (text.empty() && steps < 4) {
-    Keys(window, "shift+Tab");
+    press("shift+Tab");
     ++steps;
     Eventually([&] { return !(text = PrimarySelection(500)).empty(); }, 1000, 100);
   }
-  for (int i = 0; i < steps; ++i) Keys(window, "Tab");
+  for (int i = 0; i < steps; ++i) press("Tab");
   return text;
+}
+
+unsigned long RealQuarlo::FocusWindow() const {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 0;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  XCloseDisplay(display);
+  return focus;
+}
+
+std::vector<unsigned long> RealQuarlo::Stacking() {
+  std::vector<unsigned long> windows;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return windows;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    windows.assign(children, children + count);
+    if (children) XFree(children);
+  }
+  XCloseDisplay(display);
+  return windows;
+}
+
+std::pair<int, int> RealQuarlo::Pointer() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return {-1, -1};
+  Window root = 0, child = 0;
+  int x = -1, y = -1, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask);
+  XCloseDisplay(display);
+  return {x, y};
 }
 
 bool RealQuarlo::WaitForFile(const std::string& path, int timeoutMs) {
@@ -279,6 +330,67 @@ std::string RealQuarlo::Read(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+RealQuarlo::Rect RealQuarlo::Geometry(unsigned long window) {
+  Rect rect;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return rect;
+  XWindowAttributes attributes;
+  Window child = 0;
+  if (XGetWindowAttributes(display, window, &attributes)) {
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rect.x, &rect.y,
+                          &child);
+    rect.width = attributes.width;
+    rect.height = attributes.height;
+  }
+  XCloseDisplay(display);
+  return rect;
+}
+
+RealQuarlo::Rect RealQuarlo::Screen() {
+  Rect rect;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return rect;
+  rect.width = DisplayWidth(display, DefaultScreen(display));
+  rect.height = DisplayHeight(display, DefaultScreen(display));
+  XCloseDisplay(display);
+  return rect;
+}
+
+unsigned long RealQuarlo::TransientFor(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 0;
+  Window owner = 0;
+  if (!XGetTransientForHint(display, window, &owner)) owner = 0;
+  XCloseDisplay(display);
+  return owner;
+}
+
+int RealQuarlo::CountColour(unsigned long window, int red, int green, int blue) {
+  const Rect rect = Geometry(window);
+  const Rect screen = Screen();
+  const int x = std::max(rect.x, 0), y = std::max(rect.y, 0);
+  const int width = std::min(rect.x + rect.width, screen.width) - x;
+  const int height = std::min(rect.y + rect.height, screen.height) - y;
+  if (width <= 0 || height <= 0) return 0;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 0;
+  int count = 0;
+  if (XImage* pixels = XGetImage(display, DefaultRootWindow(display), x, y, width, height,
+                                 AllPlanes, ZPixmap)) {
+    const unsigned long wanted = (static_cast<unsigned long>(red) << 16) |
+                                 (static_cast<unsigned long>(green) << 8) |
+                                 static_cast<unsigned long>(blue);
+    for (int row = 0; row < height; ++row) {
+      for (int column = 0; column < width; ++column) {
+        count += (XGetPixel(pixels, column, row) & 0xFFFFFF) == wanted;
+      }
+    }
+    XDestroyImage(pixels);
+  }
+  XCloseDisplay(display);
+  return count;
 }
 
 }  // namespace quarlo_test

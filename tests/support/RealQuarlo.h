@@ -11,8 +11,10 @@
 //   battery double's readings, re-read by primary on every reading), quarlo.out (the program's
 //   standard output and error).
 //
-// Input goes through XTEST (xdotool): Keys() first gives the window the X input focus as a window
-// manager would when the operator clicks it, then types; Click() moves the pointer and clicks.
+// Input goes through XTEST (xdotool): Press() types into whatever has the X input focus, as the
+// instrument's keys do with no window manager (the program gives the focus itself); Keys() first
+// gives the window the focus as a window manager would when the operator clicks it, then types;
+// Click() moves the pointer and clicks.
 // Nothing is set inside the program. Dialogs and message boxes are found by their title;
 // DialogText() reads what a message box says (its selectable text, through the PRIMARY
 // selection).
@@ -23,7 +25,7 @@
 //   quarlo.WriteMachineRegistry(28);                  // optional: the default is written on Start
 //   ASSERT_TRUE(quarlo.StartInstrument({"--boards", "std,std,trig:4"}, 3)) << quarlo.Error();
 //   ASSERT_TRUE(quarlo.Start()) << quarlo.Error();    // the program and its main window
-//   quarlo.Keys(quarlo.MainWindow(), "F2");           // a new acquisition; F2 again arms it
+//   quarlo.Press("F2");                               // a new acquisition; F2 again arms it
 //   quarlo.Chain().Say("fire");                       // boardsim's shot
 //   quarlo.Keys(quarlo.MainWindow(), "BackSpace");
 //   const unsigned long box = quarlo.WaitForWindow("Confirm?", 10000);
@@ -36,10 +38,12 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/support/InstrumentChain.h"
@@ -90,6 +94,9 @@ class RealQuarlo {
   // Input through XTEST: the window gets the X input focus, then the keys are typed (xdotool key
   // syntax, e.g. "F2", "ctrl+F1", "BackSpace", "alt+y"), `delayMs` apart.
   bool Keys(unsigned long window, const std::string& keys, int delayMs = 100);
+  // Keys typed through XTEST into whatever has the X input focus now, as the instrument's keypad
+  // types them: no window is given the focus and the pointer stays where it is.
+  bool Press(const std::string& keys, int delayMs = 100);
   // Text typed into the window that has the focus (a dialog's field), character by character.
   bool Type(const std::string& text, int delayMs = 20);
   // A click of `button` at (x, y) inside `window`.
@@ -105,6 +112,24 @@ class RealQuarlo {
   bool WaitForWindowGone(unsigned long window, int timeoutMs = 10000) const;
   // The text of a message box or question: its message, as the box shows it.
   std::string DialogText(unsigned long window);
+  // The same of the box that has the focus, read with Press() only.
+  std::string FocusedDialogText();
+  // The window that has the X input focus (0 for none, 1 for the window under the pointer).
+  unsigned long FocusWindow() const;
+  // The X server's top-level windows from the bottom of the stack to its top.
+  static std::vector<unsigned long> Stacking();
+  // The pointer's position on the screen.
+  static std::pair<int, int> Pointer();
+  // A window's place and size on the screen, and the screen's size.
+  struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  static Rect Geometry(unsigned long window);
+  static Rect Screen();
+  // The window a window says it belongs to (WM_TRANSIENT_FOR; 0 for none).
+  static unsigned long TransientFor(unsigned long window);
+  // How many pixels the screen shows in red, green, blue within `window`'s rectangle.
+  static int CountColour(unsigned long window, int red, int green, int blue);
 
   // Waits until `path` exists.
   static bool WaitForFile(const std::string& path, int timeoutMs = 10000);
@@ -121,6 +146,8 @@ class RealQuarlo {
   std::map<std::string, std::string> env;  // the program's environment on top of the test's
 
  private:
+  std::string ReadDialogText(const std::function<bool(const std::string&)>& press);
+
   std::string error_;
   std::unique_ptr<acq_test::InstrumentChain> chain_;
   std::unique_ptr<ChildProcess> program_;

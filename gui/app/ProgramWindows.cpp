@@ -1,0 +1,218 @@
+// The program's top-level windows without a window manager: the modal dialogs followed through the
+// toolkit's modal dialog hook, the stacking and the X input focus set through GDK and Xlib.
+#include "gui/app/ProgramWindows.h"
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/eventfilter.h>
+#include <wx/modalhook.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
+
+#include <algorithm>
+#include <map>
+
+// GDK and Xlib last: Xlib's macros (Status, None, Bool) would rename the toolkit's names.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+namespace ProgramWindows {
+
+namespace {
+
+// The modal dialogs whose ShowModal runs, outermost first. A dialog that never showed (a test's
+// hook answered it) or was deleted drops out when the list is read.
+std::vector<wxWeakRef<wxDialog>> gModal;
+bool gFollowing = false;
+bool gKeeping = false;
+bool gSettlePending = false;
+
+GtkWindow* WindowOf(wxWindow* window) {
+  GtkWidget* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
+  return widget && GTK_IS_WINDOW(widget) ? GTK_WINDOW(widget) : nullptr;
+}
+
+bool Mapped(GtkWindow* window) {
+  return window && gtk_widget_get_mapped(GTK_WIDGET(window)) &&
+         gtk_widget_get_window(GTK_WIDGET(window)) != nullptr;
+}
+
+void ScheduleSettle() {
+  if (!gKeeping || gSettlePending || !wxTheApp) return;
+  gSettlePending = true;
+  wxTheApp->CallAfter([] {
+    gSettlePending = false;
+    Settle();
+  });
+}
+
+class ModalFollower : public wxModalDialogHook {
+ protected:
+  int Enter(wxDialog* dialog) override {
+    gModal.emplace_back(dialog);
+    // The dialog shows once its own loop runs: it is put on top and given the keys then.
+    ScheduleSettle();
+    return wxID_NONE;
+  }
+  void Exit(wxDialog* dialog) override {
+    for (auto it = gModal.rbegin(); it != gModal.rend(); ++it) {
+      if (it->get() == dialog) {
+        gModal.erase(std::next(it).base());
+        break;
+      }
+    }
+    // Hidden or destroyed now: the keys go back at once, before the next key arrives.
+    Settle();
+  }
+};
+
+// Every top-level window that shows, hides or goes.
+class TopLevelFilter : public wxEventFilter {
+ public:
+  int FilterEvent(wxEvent& event) override {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_SHOW || type == wxEVT_DESTROY) {
+      auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+      if (window && window->IsTopLevel()) ScheduleSettle();
+    }
+    return Event_Skip;
+  }
+};
+
+// Made once and never deleted: the toolkit's lists may still hold them at the end of the process.
+ModalFollower* gFollower = nullptr;
+TopLevelFilter* gFilter = nullptr;
+
+bool WindowManagerRuns(GdkDisplay* display) {
+  return gdk_x11_screen_supports_net_wm_hint(gdk_display_get_default_screen(display),
+                                             gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"));
+}
+
+// The program's mapped top-level windows (no menus, tooltips or other popups) by X window.
+std::map<Window, GtkWindow*> MappedTopLevels() {
+  std::map<Window, GtkWindow*> windows;
+  GList* list = gtk_window_list_toplevels();
+  for (GList* node = list; node; node = node->next) {
+    GtkWindow* window = GTK_WINDOW(node->data);
+    if (gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL || !Mapped(window)) continue;
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    if (GDK_IS_X11_WINDOW(gdk)) windows[gdk_x11_window_get_xid(gdk)] = window;
+  }
+  g_list_free(list);
+  return windows;
+}
+
+// The main window lowest; the innermost modal dialog and the windows it owns (transient for it,
+// directly or through another) highest; the rest between, as they lay.
+void Restack(Display* display, GtkWindow* main, GtkWindow* top) {
+  const std::map<Window, GtkWindow*> ours = MappedTopLevels();
+  std::vector<Window> current;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) {  // bottom first
+    if (ours.count(children[i])) current.push_back(children[i]);
+  }
+  if (children) XFree(children);
+
+  const auto ownedByTop = [&](GtkWindow* window) {
+    for (GtkWindow* w = window; w && top; w = gtk_window_get_transient_for(w)) {
+      if (w == top) return true;
+    }
+    return false;
+  };
+  std::vector<Window> wanted, high;
+  for (Window window : current) {
+    if (ours.at(window) == main) wanted.insert(wanted.begin(), window);
+  }
+  for (Window window : current) {
+    GtkWindow* gtk = ours.at(window);
+    if (gtk == main) continue;
+    (ownedByTop(gtk) ? high : wanted).push_back(window);
+  }
+  wanted.insert(wanted.end(), high.begin(), high.end());
+  if (wanted == current) return;
+  // Raised in order, each above all before it; the main window keeps its place below them.
+  for (Window window : wanted) {
+    if (ours.at(window) != main) XRaiseWindow(display, window);
+  }
+}
+
+void GiveFocus(GdkDisplay* gdkDisplay, Display* display, GtkWindow* window) {
+  if (!Mapped(window)) return;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!GDK_IS_X11_WINDOW(gdk)) return;
+  const Window target = gdk_x11_window_get_xid(gdk);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus == target) return;
+  // A window the server has not mapped yet refuses the focus; the next settle gives it.
+  gdk_x11_display_error_trap_push(gdkDisplay);
+  XSetInputFocus(display, target, RevertToParent, CurrentTime);
+  gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+}
+
+}  // namespace
+
+void FollowModalDialogs() {
+  if (gFollowing) return;
+  gFollower = new ModalFollower;
+  gFollower->Register();
+  gFollowing = true;
+}
+
+bool FollowsModalDialogs() { return gFollowing; }
+
+void KeepFocusAndOrder(bool on) {
+  FollowModalDialogs();
+  if (on && !gFilter) {
+    gFilter = new TopLevelFilter;
+    wxEvtHandler::AddFilter(gFilter);
+  } else if (!on && gFilter) {
+    wxEvtHandler::RemoveFilter(gFilter);
+    delete gFilter;
+    gFilter = nullptr;
+  }
+  gKeeping = on;
+  if (on) Settle();
+}
+
+std::vector<wxDialog*> OpenModalDialogs() {
+  gModal.erase(std::remove_if(gModal.begin(), gModal.end(),
+                              [](const wxWeakRef<wxDialog>& dialog) { return !dialog; }),
+               gModal.end());
+  std::vector<wxDialog*> open;
+  for (const wxWeakRef<wxDialog>& dialog : gModal) {
+    GtkWindow* window = WindowOf(dialog.get());
+    if (window && gtk_widget_get_visible(GTK_WIDGET(window))) open.push_back(dialog.get());
+  }
+  return open;
+}
+
+wxWindow* BoxParent() {
+  const std::vector<wxDialog*> open = OpenModalDialogs();
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    // A native message box is no toolkit window that shows: the toolkit would not take it.
+    if ((*it)->IsShownOnScreen() && !(*it)->IsBeingDeleted()) return *it;
+  }
+  wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  return main && main->IsShown() && !main->IsBeingDeleted() ? main : nullptr;
+}
+
+void Settle() {
+  if (!gKeeping) return;
+  GdkDisplay* gdkDisplay = gdk_display_get_default();
+  if (!gdkDisplay || !GDK_IS_X11_DISPLAY(gdkDisplay) || WindowManagerRuns(gdkDisplay)) return;
+  Display* display = GDK_DISPLAY_XDISPLAY(gdkDisplay);
+  wxWindow* mainWindow = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  GtkWindow* main =
+      mainWindow && !mainWindow->IsBeingDeleted() ? WindowOf(mainWindow) : nullptr;
+  const std::vector<wxDialog*> open = OpenModalDialogs();
+  GtkWindow* top = open.empty() ? nullptr : WindowOf(open.back());
+  Restack(display, main, top);
+  GiveFocus(gdkDisplay, display, top ? top : main);
+  XFlush(display);
+}
+
+}  // namespace ProgramWindows

@@ -1,0 +1,41 @@
+// The program's own top-level windows as the instrument runs them: full screen on an X server with
+// no window manager. Nothing then hands out the keyboard or keeps a dialog above the main window:
+// a message box raises the window it is parented on, a window that closes gives the X input focus
+// back to the root window (keys then reach whatever lies under the pointer), and a window that was
+// never given the focus gets no keys at all. This module follows the program's modal dialogs and
+// does that part of a window manager's work itself.
+#pragma once
+
+#include <vector>
+
+class wxDialog;
+class wxWindow;
+
+namespace ProgramWindows {
+
+// Follows the program's modal dialogs (message boxes and file dialogs among them) from now on.
+// Once per process; later calls do nothing.
+void FollowModalDialogs();
+bool FollowsModalDialogs();
+
+// From now on, and at once, the windows are kept in order and the focus is given (see Settle)
+// whenever a top-level window of the program shows, hides or goes, and whenever a modal dialog
+// opens or closes. The program's start-up turns this on; window tests, whose many frames are no
+// program's main window, leave it off. Nothing changes where a window manager runs.
+void KeepFocusAndOrder(bool on);
+
+// The program's modal dialogs that show now, outermost first; each innermost one ran last.
+std::vector<wxDialog*> OpenModalDialogs();
+
+// The window a message box is parented on: the topmost modal dialog of the program that shows,
+// else the main window (the application's top window); null when neither shows. A native message
+// box cannot parent another box: one shown over a box is parented on the dialog below it.
+wxWindow* BoxParent();
+
+// Without a window manager: the main window lowest among the program's windows, the others above
+// it as they lay, and the innermost modal dialog with the windows it owns above them all; the X
+// input focus goes to that dialog, else to the main window, wherever the pointer is. Does nothing
+// with a window manager, without an X display or while KeepFocusAndOrder is off.
+void Settle();
+
+}  // namespace ProgramWindows
