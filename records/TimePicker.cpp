@@ -63,22 +63,36 @@ int TimePicker::Pick(const std::vector<double>& samples) {
   w = std::min(std::max(w, kShortestWindow), n / 8);
   if (w < kShortestWindow) return -1;
 
-  // Each window's variance (its mean removed, so neither a board's offset nor the slow drift
-  // counts as energy), from running sums.
-  std::vector<double> sum(static_cast<std::size_t>(n) + 1, 0.0), squares(sum.size(), 0.0);
+  // Each window's energy: its variance about the straight line through it, from running sums,
+  // so neither a board's offset nor the slow drift counts as energy.
+  const std::size_t size = static_cast<std::size_t>(n) + 1;
+  std::vector<double> sum(size, 0.0), moment(size, 0.0), squares(size, 0.0);
   for (long i = 0; i < n; ++i) {
-    const double v = std::isfinite(samples[static_cast<std::size_t>(i)]) ? samples[static_cast<std::size_t>(i)] : 0.0;
-    sum[static_cast<std::size_t>(i) + 1] = sum[static_cast<std::size_t>(i)] + v;
-    squares[static_cast<std::size_t>(i) + 1] = squares[static_cast<std::size_t>(i)] + v * v;
+    const std::size_t k = static_cast<std::size_t>(i);
+    const double v = std::isfinite(samples[k]) ? samples[k] : 0.0;
+    sum[k + 1] = sum[k] + v;
+    moment[k + 1] = moment[k] + static_cast<double>(i) * v;
+    squares[k + 1] = squares[k] + v * v;
   }
   auto variance = [&](long from, long to) {
+    const std::size_t a = static_cast<std::size_t>(from), b = static_cast<std::size_t>(to);
     const double count = static_cast<double>(to - from);
-    const double mean = (sum[static_cast<std::size_t>(to)] - sum[static_cast<std::size_t>(from)]) / count;
-    const double v = (squares[static_cast<std::size_t>(to)] - squares[static_cast<std::size_t>(from)]) / count - mean * mean;
+    const double mean = (sum[b] - sum[a]) / count;
+    const double v = (squares[b] - squares[a]) / count - mean * mean;
+    return v > 0.0 ? v : 0.0;
+  };
+  auto residual = [&](long from, long to) {
+    const std::size_t a = static_cast<std::size_t>(from), b = static_cast<std::size_t>(to);
+    const double count = static_cast<double>(to - from);
+    const double mean = (sum[b] - sum[a]) / count;
+    const double centre = static_cast<double>(from + to - 1) / 2.0;
+    const double covariance = (moment[b] - moment[a]) / count - centre * mean;
+    const double spread = (count * count - 1.0) / 12.0;
+    const double v = variance(from, to) - (spread > 0.0 ? covariance * covariance / spread : 0.0);
     return v > 0.0 ? v : 0.0;
   };
   std::vector<double> windows(static_cast<std::size_t>(n - w + 1));
-  for (long m = 0; m + w <= n; ++m) windows[static_cast<std::size_t>(m)] = variance(m, m + w);
+  for (long m = 0; m + w <= n; ++m) windows[static_cast<std::size_t>(m)] = residual(m, m + w);
 
   // The background: the lower quartile of the windows (the quiet stretches before the break
   // and after the arrivals have passed). A trace of one value has no break.
