@@ -16,6 +16,7 @@ namespace quarlo_test {
 // One channel's phone as the truth dump gives it.
 struct Phone {
   double hz = 0, damping = 0, amplitude = 0, firstArrival = 0;
+  double waveletHz = 0;  // peak frequency of the shot's body-wave wavelets
 };
 
 // Every channel of a board's shot from the truth text.
@@ -36,6 +37,7 @@ inline std::vector<Phone> ReadPhones(const std::filesystem::path& dir, int shot,
     p.damping = value("damping");
     p.amplitude = value("geophone_amp");
     p.firstArrival = value("first_arrival");
+    p.waveletHz = value("wavelet_hz");
     phones.push_back(p);
   }
   return phones;

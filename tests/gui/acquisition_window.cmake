@@ -19,4 +19,10 @@ if(TARGET quarlo_gui AND TARGET kestrane AND TARGET primary AND TARGET boardsim)
   target_compile_definitions(gui_e2e_geophone_test PRIVATE
     QUARLO_PRIMARY_BIN="$<TARGET_FILE:primary>" QUARLO_BOARDSIM_BIN="$<TARGET_FILE:boardsim>")
   add_dependencies(gui_e2e_geophone_test primary boardsim)
+  quarlo_add_test(NAME gui_e2e_auto_picks
+                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_e2e_auto_picks.cpp
+                  LIBS quarlo_gui acquisition kestrane quarlo_test_support GUI NETNS LABELS e2e gui TIMEOUT 300)
+  target_compile_definitions(gui_e2e_auto_picks PRIVATE
+    QUARLO_PRIMARY_BIN="$<TARGET_FILE:primary>" QUARLO_BOARDSIM_BIN="$<TARGET_FILE:boardsim>")
+  add_dependencies(gui_e2e_auto_picks primary boardsim)
 endif()
