@@ -51,9 +51,11 @@ inline std::vector<Phone> ReadPhonesOfTwoBoards(const std::filesystem::path& dir
   return phones;
 }
 
-// The rows of the report's channel table: channel -> (peak, frequency, damping).
+// The rows of the report's channel table: channel -> (peak, frequency, damping), and whether
+// the channel responded (a row reading "no response" has neither frequency nor damping).
 struct Row {
   double peak = 0, hz = 0, damping = 0;
+  bool responded = true;
 };
 inline std::map<int, Row> ReportRows(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -63,6 +65,10 @@ inline std::map<int, Row> ReportRows(const std::string& path) {
     int channel = 0, index = 0;
     Row r;
     if (std::sscanf(line.c_str(), "%d %lf @%d %lf %lf", &channel, &r.peak, &index, &r.hz, &r.damping) == 5) {
+      rows[channel] = r;
+    } else if (line.find("no response") != std::string::npos &&
+               std::sscanf(line.c_str(), "%d %lf @%d", &channel, &r.peak, &index) == 3) {
+      r.responded = false;
       rows[channel] = r;
     }
   }

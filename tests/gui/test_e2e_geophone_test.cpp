@@ -42,17 +42,6 @@ constexpr int kChannels = 24;
 
 class GeophoneTestEndToEnd : public AcquisitionWindowEndToEnd, public testing::WithParamInterface<int> {};
 
-// The report's line of a channel, empty when it has none.
-std::string ReportLine(const std::string& path, int channel) {
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    int c = 0;
-    if (std::sscanf(line.c_str(), "%d", &c) == 1 && c == channel && line.find('@') != std::string::npos) return line;
-  }
-  return "";
-}
-
 // The frequency statistics' minimum and maximum.
 bool FrequencyRange(const std::string& path, double& min, double& max) {
   std::ifstream in(path, std::ios::binary);
@@ -131,17 +120,14 @@ TEST_P(GeophoneTestEndToEnd, EveryLivePhoneWithinOneBinTheDeadOneNoResponseAfter
   // damping of the simulator's phone; the dead one reads "no response".
   const std::string log = (dir.path / logName).string();
   const std::map<int, Row> rows = ReportRows(log);
-  EXPECT_EQ(rows.size(), static_cast<size_t>(kChannels - 1));
+  EXPECT_EQ(rows.size(), static_cast<size_t>(kChannels));
   const int samples = GeophoneAnalysis::TestSampleCount(intervalUs, SystemConfig::GetInstance()->MaxSamplesPerTrace);
   const double bin = 1.0 / (samples * intervalUs * 1e-6);
   for (int c = 1; c <= kChannels; ++c) {
-    if (c == kDead) {
-      EXPECT_EQ(rows.count(c), 0u);
-      EXPECT_NE(ReportLine(log, c).find("no response"), std::string::npos) << ReportLine(log, c);
-      continue;
-    }
     ASSERT_EQ(rows.count(c), 1u) << "channel " << c;
     const Row& r = rows.at(c);
+    EXPECT_EQ(r.responded, c != kDead) << "channel " << c;
+    if (c == kDead) continue;
     const Phone& p = phones[static_cast<size_t>(c - 1)];
     EXPECT_NEAR(r.hz, p.hz, bin) << "channel " << c;
     EXPECT_NEAR(r.damping, p.damping, 0.05) << "channel " << c;
