@@ -11,10 +11,10 @@
 namespace {
 
 constexpr double kDcCoefficient = 0.999;
-// A trace shorter than this gets no pick.
-constexpr long kMinimumWindow = 15;
 // Spectrum entries below this one are left out of the window's period.
 constexpr long kSlowestEntries = 4;
+// The shortest window (shorter ones let noise stand out of its own background); the window is
+// at most an eighth of the trace, so a trace of fewer than 8 such windows gets no pick.
 constexpr long kShortestWindow = 16;
 // How many times the background's variance a window must reach to stand out.
 constexpr double kRise = 6.0;
@@ -42,7 +42,7 @@ int TimePicker::DominantPeriod(std::vector<double>& samples) {
 
 int TimePicker::Pick(const std::vector<double>& samples) {
   const long n = static_cast<long>(samples.size());
-  if (n < kMinimumWindow) return -1;
+  if (n < 8 * kShortestWindow) return -1;
 
   // The window: a third of the period of the strongest frequency, leaving out the slowest
   // entries 1 .. 3 (the boards' drift, a record's worth of trend) that would stretch it over
@@ -61,7 +61,6 @@ int TimePicker::Pick(const std::vector<double>& samples) {
   }
   long w = index > 0 ? n / index / 3 : n;
   w = std::min(std::max(w, kShortestWindow), n / 8);
-  if (w < kShortestWindow) return -1;
 
   // Each window's energy: its variance about the straight line through it, from running sums,
   // so neither a board's offset nor the slow drift counts as energy.

@@ -15,12 +15,13 @@ class TimePicker {
   int DominantPeriod(std::vector<double>& samples);
 
   // The first-break sample index of a trace, -1 when no break stands out (never the last
-  // sample). The window is a third of the period of the strongest frequency (spectrum entries
-  // from 4 on, so the boards' slow drift does not set it), at least 16 samples and at most n/8;
-  // each window's variance about the straight line through it is its energy, so a DC offset and
-  // the drift do not count. The background is the lower quartile of those energies; the first window above six
-  // times it holds the break, and the break is the split, between three windows before that
-  // window's end and one after, into a quiet and a loud part with the least length-weighted
-  // log-variance. The samples are never changed.
+  // sample; none on a trace of fewer than 128 samples). The window is a third of the period of
+  // the strongest frequency (spectrum entries from 4 on, so the boards' slow drift does not set
+  // it), at least 16 samples and at most n/8; each window's variance about the straight line
+  // through it is its energy, so a DC offset and the drift do not count. The background is the
+  // lower quartile of those energies; the first window above six times it holds the break, and
+  // the break is the split, between three windows before that window's end and one after, into
+  // a quiet and a loud part with the least length-weighted log-variance. The samples are never
+  // changed.
   int Pick(const std::vector<double>& samples);
 };

@@ -217,7 +217,7 @@ TEST(TimePicker, PicksSyntheticBreaksWhereAThresholdPickerDoes) {
 
 TEST(TimePicker, NothingToPick) {
   TimePicker picker;
-  EXPECT_EQ(picker.Pick(std::vector<double>(10, 1.0)), -1);  // shorter than the shortest window
+  EXPECT_EQ(picker.Pick(std::vector<double>(10, 1.0)), -1);  // fewer than 128 samples
   EXPECT_EQ(picker.Pick(std::vector<double>(500, 0.0)), -1);
   EXPECT_EQ(picker.Pick(std::vector<double>(500, 1234.0)), -1);  // an offset alone
   EXPECT_EQ(picker.Pick(std::vector<double>()), -1);
