@@ -266,21 +266,28 @@ Point BestOscillation(OscillationFit& oscillation, std::size_t start, double low
   return simplex[0];
 }
 
-// The start that explains the most for a frequency and damping: every sample from the first
-// up to the swing's first extremum after the start found so far.
+// The start that explains the most for a frequency and damping, among the samples from the
+// first up to half a period after the start found so far.
 std::size_t BestStart(OscillationFit& oscillation, const std::vector<double>& rest, double hz, double h,
                       std::size_t current, double dt) {
   const std::size_t quarter = static_cast<std::size_t>(0.25 / hz / dt) + 1;
   const std::size_t last = std::min(rest.size() / 2, current + 2 * quarter);
   std::size_t best = current;
   double most = oscillation.Explained(hz, h, current);
-  for (std::size_t start = 0; start <= last; ++start) {
-    const double e = oscillation.Explained(hz, h, start);
-    if (e > most) {
-      most = e;
-      best = start;
+  // Every `step` samples first, then every sample around the best of them.
+  const std::size_t step = std::max<std::size_t>(1, quarter / 16);
+  auto scan = [&](std::size_t from, std::size_t to, std::size_t by) {
+    for (std::size_t start = from; start <= to; start += by) {
+      const double e = oscillation.Explained(hz, h, start);
+      if (e > most) {
+        most = e;
+        best = start;
+      }
     }
-  }
+  };
+  scan(0, last, step);
+  const std::size_t centre = best;
+  scan(centre > step ? centre - step : 0, std::min(last, centre + step), 1);
   return best;
 }
 
