@@ -17,6 +17,10 @@ struct TestResult {
   int channel = 0;       // the channel tested; 0: the row's position counted from 1
 };
 
+// Whether a channel responded: its fit found a frequency. One that did not is reported as
+// "no response" and kept out of the statistics.
+inline bool Responded(const TestResult& r) { return r.frequency > 0; }
+
 // Statistics over the channels that responded: the peaks of magnitude above 1 count, the
 // frequencies above 1 Hz. Every value 0 for an empty set, the deviations 0 for fewer than two.
 struct GeophoneStatistics {
@@ -33,19 +37,25 @@ int TestSampleCount(int sampleIntervalUs, int maxSamplesPerTrace);
 // The first sample of the largest magnitude in the first half of the trace (n/2 samples).
 void FindPeak(const std::vector<double>& samples, TestResult& result);
 
-// The free response of one channel fitted by least squares: a baseline, the mains hum (50 and
-// 60 Hz with their third harmonics, those below the Nyquist frequency) and a damped oscillation
-// A e^(-h w0 t) sin(w0 sqrt(1 - h^2) t + phi), t = k dt. The natural frequency f0 = w0 / 2 pi
-// is sought from 1 Hz (or two bins) up to 1000 Hz and 0.45 / dt, the damping h from 0.01 to 0.99.
+// The free response of one channel fitted by least squares: a baseline slow enough to follow
+// the boards' drift (a polynomial of degree 2 + 4 * 3 Hz * the trace's length in seconds), the
+// mains hum (50 and 60 Hz with their second and third harmonics, those below 0.45 / dt) and a
+// damped oscillation A e^(-h w0 t) sin(w0 sqrt(1 - h^2) t + phi), t from the swing's start (zero
+// before it). The natural frequency f0 = w0 / 2 pi is sought from 1 Hz (or two bins) up to
+// 1000 Hz and 0.45 / dt, the damping h from 0.01 to 0.99; the start among the samples up to
+// half a period after the first fit's start. Samples held at the trace's extreme value (three or
+// more) are clipped and left out of the fit.
 struct FreeResponse {
   double baseline = 0;   // counts
-  double frequency = 0;  // Hz, 0 when the trace holds no damped oscillation
+  double frequency = 0;  // Hz, 0 when the trace holds no damped oscillation: no response
   double damping = 0;    // 0 when no frequency was found
+  double start = 0;      // seconds from the first sample to the swing's start
 };
 // `dt` in seconds; a trace sampled faster than 100 us is fitted on the means of blocks of
 // samples 100 us long (or just below). No response (frequency 0) when the trace is too short,
-// all one value, or the oscillation explains less than half of what is left after the baseline
-// and the hum.
+// all one value, the oscillation explains less than half of what is left after the baseline
+// and the hum, or the fit ends on a limit of its search (1 % of the frequency range's ends,
+// damping at most 0.011 or at least 0.985).
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double dt);
 
 // One channel's result: the fit's frequency and damping, and the peak sought in the samples
@@ -54,7 +64,8 @@ TestResult AnalyzeChannel(const std::vector<double>& samples, double dt);
 
 GeophoneStatistics ComputeStatistics(const std::vector<TestResult>& results);
 
-// The report: the file name, the amplitude and frequency statistics and one row per channel,
+// The report: the file name, the amplitude and frequency statistics and one row per channel
+// (peak, frequency and damping; peak and "no response" for a channel that did not respond),
 // numbers in the C locale, every line ending in CR LF.
 std::string ReportText(const wxString& fileName, const GeophoneStatistics& statistics,
                        const std::vector<TestResult>& results);

@@ -6,6 +6,7 @@
 
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +127,86 @@ TEST(GeophoneAnalysis, ChannelsWithoutAResponse) {
   EXPECT_EQ(r.peakIndex, 10);
 }
 
+// A channel as the boards record the test shot: the phone's swing from `start` seconds on, on
+// a DC offset, a slow drift (a sine of `driftHz`), mains hum at 50 Hz with its second and third
+// harmonics, and noise, clipped at the converter's full scale.
+struct Channel {
+  double hz, z, amplitude, start;
+  double offset, drift, driftHz, hum, second, third, noise;
+};
+
+std::vector<double> Record(const Channel& c, double dt, int n, unsigned seed) {
+  constexpr double kFullScale = 8388607.0;
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, c.noise);
+  const double w0 = 2 * kPi * c.hz;
+  const double wd = w0 * std::sqrt(1 - c.z * c.z);
+  std::vector<double> x(n);
+  for (int i = 0; i < n; ++i) {
+    const double t = i * dt, s = t - c.start;
+    double v = c.offset + c.drift * std::sin(2 * kPi * c.driftHz * t + 0.4) + noise(random) +
+               c.hum * std::sin(2 * kPi * 50 * t + 0.7) + c.second * std::sin(2 * kPi * 100 * t + 2.1) +
+               c.third * std::sin(2 * kPi * 150 * t + 1.3);
+    if (s >= 0) v += c.amplitude * std::exp(-c.z * w0 * s) * std::sin(wd * s);
+    x[i] = std::round(std::clamp(v, -kFullScale - 1, kFullScale));
+  }
+  return x;
+}
+
+TEST(GeophoneAnalysis, FitsOverDriftHumHarmonicsLateStartsAndClipping) {
+  struct Case {
+    const char* name;
+    Channel channel;
+  };
+  // The boards' drift is about 2 % of the swing at 1 to 2.6 Hz; their hum a few per cent.
+  const Case cases[] = {
+      {"0.60 over drift at 1 Hz", {10, 0.60, 100000, 0, -1500, 2000, 1.0, 1600, 0, 160, 150}},
+      {"0.65 over drift at 1.8 Hz", {10.25, 0.65, 100000, 0, 2200, 2000, 1.8, 1600, 0, 160, 200}},
+      {"0.64 over drift at 2.6 Hz", {10.5, 0.64, 100000, 0, -700, 2000, 2.6, 1600, 0, 160, 250}},
+      {"0.80 over drift at 2.2 Hz", {10.75, 0.80, 100000, 0, 3000, 2000, 2.2, 1600, 0, 160, 100}},
+      {"light damping over drift", {14, 0.3, 60000, 0, 500, 1200, 1.4, 1600, 0, 160, 150}},
+      {"damped 40 Hz phone, second harmonic", {40, 0.6, 100000, 0, 1000, 2000, 1.4, 1600, 800, 160, 150}},
+      {"28 Hz phone, second harmonic", {28, 0.45, 50000, 0, -2000, 1000, 2.6, 1600, 800, 160, 150}},
+      {"swing 5 ms late", {10, 0.6, 100000, 0.005, -1500, 2000, 1.8, 1600, 0, 160, 150}},
+      {"swing 20 ms late", {14, 0.5, 100000, 0.020, 800, 2000, 1.0, 1600, 0, 160, 150}},
+      {"clipped swing", {10, 0.6, 2.0e7, 0, -1500, 2000, 1.8, 1600, 0, 160, 150}},
+  };
+  unsigned seed = 11;
+  for (int intervalUs : {20, 100, 400, 1000}) {
+    const double dt = intervalUs * 1e-6;
+    const int n = TestSampleCount(intervalUs, 65536);
+    const double bin = 1.0 / (n * dt);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << intervalUs << " us, " << c.name);
+      const std::vector<double> x = Record(c.channel, dt, n, seed++);
+      const FreeResponse fit = FitFreeResponse(x, dt);
+      EXPECT_NEAR(fit.frequency, c.channel.hz, bin);
+      EXPECT_NEAR(fit.damping, c.channel.z, 0.05);
+      EXPECT_NEAR(fit.start, c.channel.start, std::max(dt, 1e-4) * 3);
+    }
+  }
+}
+
+TEST(GeophoneAnalysis, DeadAndMissingPhonesAreNoResponse) {
+  const Channel dead[] = {
+      {10, 0.6, 0, 0, -1500, 2000, 1.8, 1600, 160, 160, 150},  // offset, drift, hum and noise
+      {10, 0.6, 0, 0, 2500, 0, 1.0, 0, 0, 0, 300},              // noise on an offset
+      {10, 0.6, 0, 0, 0, 2000, 2.6, 0, 0, 0, 100},              // drift and noise
+  };
+  unsigned seed = 3;
+  for (int intervalUs : {20, 100, 400, 1000}) {
+    const double dt = intervalUs * 1e-6;
+    const int n = TestSampleCount(intervalUs, 65536);
+    for (const Channel& c : dead) {
+      SCOPED_TRACE(testing::Message() << intervalUs << " us, offset " << c.offset);
+      const TestResult r = AnalyzeChannel(Record(c, dt, n, seed++), dt);
+      EXPECT_EQ(r.frequency, 0.0);
+      EXPECT_EQ(r.damping, 0.0);
+      EXPECT_FALSE(Responded(r));
+    }
+  }
+}
+
 TEST(GeophoneAnalysis, StatisticsLeaveOutChannelsWithoutResponse) {
   auto result = [](double peak, double hz) {
     TestResult r;
@@ -150,6 +231,11 @@ TEST(GeophoneAnalysis, StatisticsLeaveOutChannelsWithoutResponse) {
   EXPECT_DOUBLE_EQ(s.meanAmplitude, -7);
   EXPECT_EQ(s.sdevAmplitude, 0);
   EXPECT_EQ(s.sdevFrequency, 0);
+
+  // A channel without a response stays out of both, whatever its largest sample.
+  s = ComputeStatistics({result(-7, 9.5), result(90000, 0)});
+  EXPECT_DOUBLE_EQ(s.maxAmplitude, -7);
+  EXPECT_DOUBLE_EQ(s.meanAmplitude, -7);
 
   s = ComputeStatistics({result(0, 0), result(0.3, 0.2)});
   for (double v : {s.minAmplitude, s.maxAmplitude, s.meanAmplitude, s.sdevAmplitude,
@@ -207,7 +293,7 @@ TEST(GeophoneAnalysis, ReportBytes) {
       "Chan.         Max               Freq. [Hz]  Damping constant\r\n"
       "------------------------------------------------------------\r\n"
       "    1       -2000 @12              9.8      0.300000\r\n"
-      "    2           0 @0               0.0      0.000000\r\n"
+      "    2           0 @0           no response\r\n"
       "    7       12346 @77              9.9      0.310000\r\n"
       "----------------------------------------------------\r\n";
   EXPECT_EQ(ReportText("TEST_0042-1.LOG", s, results), expected);

@@ -16,6 +16,7 @@ namespace quarlo_test {
 // One channel's phone as the truth dump gives it.
 struct Phone {
   double hz = 0, damping = 0, amplitude = 0, firstArrival = 0;
+  double waveletHz = 0;  // peak frequency of the shot's body-wave wavelets
 };
 
 // Every channel of a board's shot from the truth text.
@@ -36,6 +37,7 @@ inline std::vector<Phone> ReadPhones(const std::filesystem::path& dir, int shot,
     p.damping = value("damping");
     p.amplitude = value("geophone_amp");
     p.firstArrival = value("first_arrival");
+    p.waveletHz = value("wavelet_hz");
     phones.push_back(p);
   }
   return phones;
@@ -49,9 +51,11 @@ inline std::vector<Phone> ReadPhonesOfTwoBoards(const std::filesystem::path& dir
   return phones;
 }
 
-// The rows of the report's channel table: channel -> (peak, frequency, damping).
+// The rows of the report's channel table: channel -> (peak, frequency, damping), and whether
+// the channel responded (a row reading "no response" has neither frequency nor damping).
 struct Row {
   double peak = 0, hz = 0, damping = 0;
+  bool responded = true;
 };
 inline std::map<int, Row> ReportRows(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,6 +65,10 @@ inline std::map<int, Row> ReportRows(const std::string& path) {
     int channel = 0, index = 0;
     Row r;
     if (std::sscanf(line.c_str(), "%d %lf @%d %lf %lf", &channel, &r.peak, &index, &r.hz, &r.damping) == 5) {
+      rows[channel] = r;
+    } else if (line.find("no response") != std::string::npos &&
+               std::sscanf(line.c_str(), "%d %lf @%d", &channel, &r.peak, &index) == 3) {
+      r.responded = false;
       rows[channel] = r;
     }
   }

@@ -132,6 +132,7 @@ TEST_F(AcquisitionWindowEndToEnd, GeophoneTestThenTwoStackedShots) {
     EXPECT_NEAR(r.damping, p.damping, 0.02) << "channel " << c;
   }
   EXPECT_LT(std::fabs(rows.at(dead).peak), smallestLive / 10);
+  EXPECT_FALSE(rows.at(dead).responded);
 
   // Two shots, armed from the window and fired by the simulator, stacked into the record view.
   QuarloStatusBar* bar = frame->GetQuarloStatusBar();

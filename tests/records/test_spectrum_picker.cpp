@@ -147,30 +147,97 @@ TEST(TimePicker, PicksAnImpulsiveFirstBreakAndLeavesTheSamples) {
   }
 }
 
-TEST(TimePicker, SustainedArrivalIsPickedWithinOneWindowAfterItsOnset) {
-  // The pick is the end of the window with the sharpest energy rise: for an arrival that keeps
-  // its energy, the first window filled with it, up to W - 1 samples after the onset.
-  for (std::size_t onset : {150u, 777u}) {
-    const std::vector<double> trace = ShotTrace(2000, onset, 8.0, static_cast<unsigned>(onset));
-    TimePicker picker;
-    std::vector<double> copy = trace;
-    const int window = picker.DominantPeriod(copy);
-    EXPECT_EQ(window, 50);  // two periods of 40 Hz
-    const int pick = picker.Pick(trace);
-    EXPECT_GE(pick, static_cast<int>(onset));
-    EXPECT_LT(pick, static_cast<int>(onset) + window);
+// A synthetic break on a realistic background, 1 kHz sampling: an arrival (a sustained 40 Hz
+// sine, or a Ricker wavelet that starts near zero) from `onset`, over a DC offset, slow drift,
+// mains hum and noise.
+struct Break {
+  const char* name;
+  std::size_t n, onset;
+  double amplitude;
+  bool ricker;
+  double offset, driftAmplitude, humAmplitude, noise;
+};
+
+// The noise-free arrival alone.
+std::vector<double> Arrival(const Break& b) {
+  std::vector<double> s(b.n, 0.0);
+  for (std::size_t i = b.onset; i < b.n; ++i) {
+    const double t = static_cast<double>(i - b.onset) / 1000.0;
+    if (b.ricker) {
+      const double a = kPi * kPi * 40.0 * 40.0 * (t - 0.025) * (t - 0.025);  // centred 1/f late
+      s[i] = b.amplitude * (1 - 2 * a) * std::exp(-a);
+    } else {
+      s[i] = b.amplitude * std::sin(2 * kPi * 40.0 * t + 0.5) * std::exp(-8.0 * t);
+    }
+  }
+  return s;
+}
+
+// The plain threshold picker: the first sample where the noise-free arrival exceeds `level`.
+long ThresholdPick(const std::vector<double>& arrival, double level) {
+  for (std::size_t i = 0; i < arrival.size(); ++i) {
+    if (std::fabs(arrival[i]) > level) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+TEST(TimePicker, PicksSyntheticBreaksWhereAThresholdPickerDoes) {
+  const Break cases[] = {
+      {"sine on noise", 2048, 300, 5.0, false, 0, 0, 0, 0.01},
+      {"sine late in the trace", 2048, 1500, 5.0, false, 0, 0, 0, 0.01},
+      {"sine 12 ms in", 2048, 12, 5.0, false, 0, 0, 0, 0.01},
+      {"sine over offset and drift", 2048, 430, 5.0, false, 3000.0, 2.0, 0, 0.02},
+      {"sine over hum", 2048, 430, 5.0, false, 0, 0, 0.4, 0.02},
+      {"ricker on noise", 2048, 250, 50.0, true, 0, 0, 0, 0.05},
+      {"ricker over an offset", 4096, 430, 8.0, true, -2500.0, 0, 0, 0.05},
+      {"weak ricker over hum", 2000, 600, 3.0, true, 0, 0.5, 0.3, 0.05},
+  };
+  for (const Break& b : cases) {
+    const std::vector<double> arrival = Arrival(b);
+    std::mt19937 gen(static_cast<unsigned>(b.onset));
+    std::normal_distribution<double> noise(0.0, b.noise);
+    std::vector<double> trace(b.n);
+    for (std::size_t i = 0; i < b.n; ++i) {
+      const double t = static_cast<double>(i) / 1000.0;
+      trace[i] = b.offset + b.driftAmplitude * std::sin(2 * kPi * 1.4 * t + 0.3) +
+                 b.humAmplitude * std::sin(2 * kPi * 50.0 * t + 1.1) + noise(gen) + arrival[i];
+    }
+    // The background a picker sees around the break: hum and noise (the drift is slow).
+    const double background = std::sqrt(b.humAmplitude * b.humAmplitude / 2 + b.noise * b.noise);
+    const long first = ThresholdPick(arrival, 2 * background);
+    const long clear = ThresholdPick(arrival, 6 * background);
+    ASSERT_GE(first, static_cast<long>(b.onset)) << b.name;
+    const std::vector<double> before = trace;
+    const int pick = TimePicker().Pick(trace);
+    EXPECT_GE(pick, first - 3) << b.name;
+    EXPECT_LE(pick, clear + 3) << b.name;
+    EXPECT_EQ(trace, before) << b.name;
   }
 }
 
 TEST(TimePicker, NothingToPick) {
   TimePicker picker;
-  EXPECT_EQ(picker.Pick(std::vector<double>(10, 1.0)), 0);     // shorter than the window of 15
-  EXPECT_EQ(picker.Pick(std::vector<double>(500, 0.0)), 0);    // all zero: window 2n, clamped
-  EXPECT_EQ(picker.Pick(std::vector<double>()), 0);
-  // The strongest entry is 1 (one period over the trace): window 2n, clamped to n.
+  EXPECT_EQ(picker.Pick(std::vector<double>(10, 1.0)), -1);  // fewer than 128 samples
+  EXPECT_EQ(picker.Pick(std::vector<double>(500, 0.0)), -1);
+  EXPECT_EQ(picker.Pick(std::vector<double>(500, 1234.0)), -1);  // an offset alone
+  EXPECT_EQ(picker.Pick(std::vector<double>()), -1);
+  // One period of a slow sine over the trace: drift, no break.
   std::vector<double> slow(256);
   for (std::size_t i = 0; i < slow.size(); ++i) slow[i] = std::sin(2 * kPi * static_cast<double>(i) / 256);
-  EXPECT_EQ(picker.Pick(slow), 0);
+  EXPECT_EQ(picker.Pick(slow), -1);
+  // Noise with hum and drift, a dead phone's channel.
+  std::mt19937 gen(7);
+  std::normal_distribution<double> noise(0.0, 150.0);
+  std::vector<double> dead(4096);
+  for (std::size_t i = 0; i < dead.size(); ++i) {
+    const double t = static_cast<double>(i) * 1e-4;
+    dead[i] = -1800 + 2000 * std::sin(2 * kPi * 1.8 * t) + 1600 * std::sin(2 * kPi * 50 * t) + noise(gen);
+  }
+  EXPECT_EQ(picker.Pick(dead), -1);
+  // A step on the last sample is never picked.
+  std::vector<double> last(1000, 0.0);
+  last.back() = 100.0;
+  EXPECT_EQ(picker.Pick(last), -1);
 }
 
 TEST(TimePicker, DominantPeriodFiltersDcInPlace) {
