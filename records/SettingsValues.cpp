@@ -72,21 +72,6 @@ std::vector<wxString>& NotesShown() {
   return shown;
 }
 
-// A stored number within the range, or a note that the caller's default (*value) stays.
-template <typename T>
-bool ReadInRange(const wxConfigBase& config, const wxString& key, T min, T max, T* value,
-                 bool (*parse)(const wxString&, T*)) {
-  wxString text;
-  if (!ReadText(config, key, &text)) return false;
-  T number{};
-  if (parse(text, &number) && number >= min && number <= max) {
-    *value = number;
-    return true;
-  }
-  NoteReplaced(SourceOf(config), KeyPath(config, key), text, LogNumber(*value));
-  return false;
-}
-
 // A stored text checked against a range: taken, or replaced by the fallback with a note.
 template <typename T>
 bool TakeOr(const wxString& source, const wxString& key, const wxString& text, T min, T max,
@@ -184,12 +169,13 @@ bool TakeIntOr(const wxString& source, const wxString& key, const wxString& text
 }
 
 bool ReadIntInRange(const wxConfigBase& config, const wxString& key, int min, int max, int* value) {
-  return ReadInRange(config, key, min, max, value, TextCodec::ParseInt);
+  // The caller's default stands for a number outside.
+  return ReadOr(config, key, min, max, *value, value, TextCodec::ParseInt);
 }
 
 bool ReadDoubleInRange(const wxConfigBase& config, const wxString& key, double min, double max,
                        double* value) {
-  return ReadInRange(config, key, min, max, value, TextCodec::ParseDouble);
+  return ReadOr(config, key, min, max, *value, value, TextCodec::ParseDouble);
 }
 
 bool ReadInt(const wxConfigBase& config, const wxString& key, int* value) {

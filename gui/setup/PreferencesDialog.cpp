@@ -21,6 +21,7 @@
 #include "display/QuarloIds.h"
 #include "gui/setup/FieldCheck.h"
 #include "gui/setup/MainWindowPreferences.h"
+#include "records/SettingRanges.h"
 #include "records/SystemConfig.h"
 
 using namespace PreferencesRules;
@@ -175,7 +176,8 @@ wxWindow* PreferencesDialog::CreatePrintoutPage(wxWindow* book) {
   // entry and refuses a spin control narrower than its best size.
   grid->Add(Label(page, _("Printout stretch factor:")), 0, wxALIGN_CENTER_VERTICAL);
   auto* stretch = new wxSpinCtrl(page, ID_PREFS_PRINTOUT_STRETCH, "2", wxDefaultPosition,
-                                 wxDefaultSize, wxSP_ARROW_KEYS, 1, 8, 2);
+                                 wxDefaultSize, wxSP_ARROW_KEYS, SettingRanges::kPrintoutStretching.min,
+                                 SettingRanges::kPrintoutStretching.max, 2);
   if (stretch->GetBestSize().GetWidth() < 40) stretch->SetInitialSize(wxSize(40, -1));
   grid->Add(stretch, 0, wxALIGN_CENTER_VERTICAL);
   EmptyCell(grid);
@@ -255,10 +257,13 @@ bool PreferencesDialog::TransferDataFromWindow() {
                               &stretch) ||
       (edited(ID_PREFS_RECEIVER_IMPEDANCE) &&
        !FieldCheck::RealNumber(this, ID_PREFS_RECEIVER_IMPEDANCE, _("Receiver impedance [ohm]"),
-                               0.001, 1e9, &impedance)) ||
+                               SettingRanges::kReceiverImpedance.min,
+                               SettingRanges::kReceiverImpedance.max, &impedance)) ||
       (edited(ID_PREFS_RECEIVER_SENSITIVITY) &&
        !FieldCheck::RealNumber(this, ID_PREFS_RECEIVER_SENSITIVITY,
-                               _("Receiver sensitivity [mV/cm/s]"), 0.001, 1e9, &sensitivity))) {
+                               _("Receiver sensitivity [mV/cm/s]"),
+                               SettingRanges::kReceiverSensitivity.min,
+                               SettingRanges::kReceiverSensitivity.max, &sensitivity))) {
     ShowPageOf(FindFocus());
     return false;
   }

@@ -9,3 +9,7 @@ quarlo_add_real_quarlo_test(NAME gui_real_power_off
 # A roll-along then a standard record with the built program, every trace against the simulator's truth.
 quarlo_add_real_quarlo_test(NAME gui_real_survey
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_survey.cpp LIBS records)
+# The built program started on damaged settings: it names what it replaced and takes a whole shot.
+quarlo_add_real_quarlo_test(NAME gui_real_damaged_settings
+                            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_damaged_settings.cpp
+                            LIBS records TIMEOUT 600)
