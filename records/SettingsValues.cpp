@@ -56,20 +56,37 @@ bool ReadNumber(const wxConfigBase& config, const wxString& key, T* value,
 wxString LogNumber(int value) { return TextCodec::CFormat("%d", value); }
 wxString LogNumber(double value) { return TextCodec::FormatDouble(value); }
 
+// A replaced setting: the file it was read from, and "<key>=<text>, <replacement> is used".
+struct Note {
+  wxString source;
+  wxString entry;
+  wxString Whole() const { return source + ": " + entry; }
+  bool operator==(const Note& other) const {
+    return source == other.source && entry == other.entry;
+  }
+};
+
 // The notes of replaced settings, kept until the program shows them.
 std::mutex& NotesLock() {
   static std::mutex lock;
   return lock;
 }
-std::vector<wxString>& Notes() {
-  static std::vector<wxString> notes;
+std::vector<Note>& Notes() {
+  static std::vector<Note> notes;
   return notes;
 }
 // Every note shown in this run: a setting read again (the settings file before each project)
 // is told once.
-std::vector<wxString>& NotesShown() {
-  static std::vector<wxString> shown;
+std::vector<Note>& NotesShown() {
+  static std::vector<Note> shown;
   return shown;
+}
+
+std::vector<Note> TakeNotes() {
+  const std::lock_guard<std::mutex> hold(NotesLock());
+  std::vector<Note> taken;
+  taken.swap(Notes());
+  return taken;
 }
 
 // A stored text checked against a range: taken, or replaced by the fallback with a note.
@@ -117,38 +134,47 @@ wxString SourceOf(const wxConfigBase& config) {
 void NoteReplaced(const wxString& source, const wxString& key, const wxString& text,
                   const wxString& replacement) {
   // The stored text goes into the log as an argument, never as a format.
-  const wxString note = wxString::Format("%s: %s=%s, %s is used",
-                                         source.empty() ? wxString("settings") : source, key,
-                                         text, replacement);
-  wxLogMessage("Settings replaced: %s", note);
+  const Note note{source.empty() ? wxString("settings") : source,
+                  wxString::Format("%s=%s, %s is used", key, text, replacement)};
+  wxLogMessage("Settings replaced: %s", note.Whole());
   const std::lock_guard<std::mutex> hold(NotesLock());
-  std::vector<wxString>& notes = Notes();
+  std::vector<Note>& notes = Notes();
   if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
 }
 
 std::vector<wxString> TakeReplaced() {
-  const std::lock_guard<std::mutex> hold(NotesLock());
   std::vector<wxString> taken;
-  taken.swap(Notes());
+  for (const Note& note : TakeNotes()) taken.push_back(note.Whole());
   return taken;
 }
 
 bool ShowReplaced() {
-  std::vector<wxString> notes;
+  std::vector<Note> notes;
   {
-    const std::vector<wxString> taken = TakeReplaced();
+    const std::vector<Note> taken = TakeNotes();
     const std::lock_guard<std::mutex> hold(NotesLock());
-    std::vector<wxString>& shown = NotesShown();
-    for (const wxString& note : taken) {
+    std::vector<Note>& shown = NotesShown();
+    for (const Note& note : taken) {
       if (std::find(shown.begin(), shown.end(), note) != shown.end()) continue;
       shown.push_back(note);
       notes.push_back(note);
     }
   }
   if (notes.empty()) return false;
-  wxString text = wxGetTranslation(
-      "Stored settings outside their ranges were replaced:\n");
-  for (const wxString& note : notes) text += "\n" + note;
+  // File by file, in the order they were read.
+  std::vector<wxString> sources;
+  for (const Note& note : notes) {
+    if (std::find(sources.begin(), sources.end(), note.source) == sources.end()) {
+      sources.push_back(note.source);
+    }
+  }
+  wxString text = wxGetTranslation("Stored settings outside their ranges were replaced:");
+  for (const wxString& source : sources) {
+    text += "\n\n" + source + ":";
+    for (const Note& note : notes) {
+      if (note.source == source) text += "\n" + note.entry;
+    }
+  }
   ShowNotice(wxGetTranslation("Settings replaced"), text);
   return true;
 }

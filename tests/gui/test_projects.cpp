@@ -228,8 +228,10 @@ TEST_F(ProjectsTest, DamagedAndOutOfRangeSettingsTakeTheirDefaultsAndAProjectIsM
     wxTEST_DIALOG(Command(wxID_OPEN), ExpectFile(projectFile),
                   ExpectDialog<wxMessageDialog>(wxID_OK, [&](wxMessageDialog* box) {
                     EXPECT_EQ(box->GetTitle(), "Settings replaced");
-                    const wxString note = projectFile + ": /RecordView/" + c.key + "=" + c.text;
-                    EXPECT_TRUE(box->GetMessage().Contains(note)) << box->GetMessage();
+                    const wxString text = box->GetMessage();
+                    const wxString key = wxString("\n/RecordView/") + c.key + "=" + c.text + ",";
+                    EXPECT_TRUE(text.Contains(projectFile + ":\n")) << text;
+                    EXPECT_TRUE(text.Contains(key)) << text;
                   }));
     PumpEvents(30);
     ASSERT_NE(frame->FindAcquisitionFrame(), nullptr);

@@ -56,14 +56,22 @@ std::string Listing(const std::string& dir) {
 
 class RealDamagedSettings : public RealProgram {
  protected:
-  // The box that names the replaced settings: each of `notes` in its text; closed with Return.
+  // The box that names the replaced settings: each of `notes` ("<file>: <key>=<text>, <value> is
+  // used") in its text; closed with Return.
   void ExpectReplacedBox(RealQuarlo& quarlo, const std::vector<std::string>& notes,
                          const std::string& screen) {
     const unsigned long box = quarlo.WaitForWindow("Settings replaced", 20000);
     ASSERT_NE(box, 0u) << Windows(quarlo) << "\n" << quarlo.Output();
     quarlo_test::SaveWindowScreenshot(box, screen);
+    // The box lists the settings file by file: the file's line, then its keys.
     const std::string text = quarlo.DialogText(box);
-    for (const std::string& note : notes) EXPECT_NE(text.find(note), std::string::npos) << note << "\nin\n" << text;
+    for (const std::string& note : notes) {
+      const size_t split = note.find(": /");
+      ASSERT_NE(split, std::string::npos) << note;
+      const size_t file = text.find(note.substr(0, split) + ":\n");
+      EXPECT_NE(file, std::string::npos) << note << "\nin\n" << text;
+      EXPECT_NE(text.find("\n" + note.substr(split + 2), file), std::string::npos) << note << "\nin\n" << text;
+    }
     ASSERT_TRUE(quarlo.Keys(box, "Return"));
     ASSERT_TRUE(quarlo.WaitForWindowGone(box));
   }
