@@ -181,7 +181,8 @@ void AcquisitionSetup::Load(wxConfigBase* config) {
                                    text, TextCodec::CFormat("%d", SampleInterval));
     }
   }
-  SettingsValues::ReadIntOr(c, "NoOfSamples", 1, system->MaxSamplesPerTrace, kNoOfSamplesFallback,
+  SettingsValues::ReadIntOr(c, "NoOfSamples", 1, system->MaxSamplesPerTrace,
+                            std::min(kNoOfSamplesFallback, system->MaxSamplesPerTrace),
                             &NoOfSamples);
   ReadBool(c, "OverSampling", &OverSampling);
   // The delay the sampling read above allows.
