@@ -11,6 +11,7 @@
 #include "display/QuarloIds.h"
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
+#include "records/SettingRanges.h"
 
 namespace AcquisitionSetupTables {
 
@@ -59,21 +60,42 @@ constexpr ChoiceItems kChoices[] = {
     {ID_ACQSETUP_LOWCUT_SLOPE, kLowcutSlopes},
 };
 
+// The ranges are the settings' own, so that a loaded number is one the dialog can show.
+constexpr SpinRange Spin(int id, const SettingRanges::IntRange& range, const char* initialText) {
+  return {id, range.min, range.max, initialText};
+}
+
 constexpr SpinRange kSpins[] = {
-    {ID_ACQSETUP_DELAY, -2000000000, 2000000000, "0"},
-    {ID_ACQSETUP_NO_OF_STACKS, 0, 256, "0"},
-    {ID_ACQSETUP_VERIFY_TIMEOUT, 100, 120000, "2500"},
-    {ID_ACQSETUP_NOISY_TRIG_TIME1, 0, 5000, "100"},
-    {ID_ACQSETUP_NOISY_TRIG_TIME2, 1, 5000, "20"},
-    {ID_ACQSETUP_NOISY_TRIG_LEVEL, 1, 100, "5"},
-    {ID_ACQSETUP_NOISE_GRAPH_MIN, -140, 0, "-140"},
-    {ID_ACQSETUP_NOISE_GRAPH_MAX, -130, 0, "0"},
-    {ID_ACQSETUP_NOISE_PEAK_HOLD, 0, 30, "2"},
-    {ID_ACQSETUP_NOISE_THRESHOLD, -140, 0, "0"},
+    Spin(ID_ACQSETUP_DELAY, SettingRanges::kDelay, "0"),
+    Spin(ID_ACQSETUP_NO_OF_STACKS, SettingRanges::kNoOfStacks, "0"),
+    Spin(ID_ACQSETUP_VERIFY_TIMEOUT, SettingRanges::kVerifyTimeout, "2500"),
+    Spin(ID_ACQSETUP_NOISY_TRIG_TIME1, SettingRanges::kNoisyTrigWarningTime1, "100"),
+    Spin(ID_ACQSETUP_NOISY_TRIG_TIME2, SettingRanges::kNoisyTrigWarningTime2, "20"),
+    Spin(ID_ACQSETUP_NOISY_TRIG_LEVEL, SettingRanges::kNoisyTrigWarningLevel, "5"),
+    Spin(ID_ACQSETUP_NOISE_GRAPH_MIN, SettingRanges::kNoiseMonitorGraphMin, "-140"),
+    Spin(ID_ACQSETUP_NOISE_GRAPH_MAX, SettingRanges::kNoiseMonitorGraphMax, "0"),
+    Spin(ID_ACQSETUP_NOISE_PEAK_HOLD, SettingRanges::kNoiseMonitorPeakHoldTime, "2"),
+    Spin(ID_ACQSETUP_NOISE_THRESHOLD, SettingRanges::kNoiseMonitorThreshold, "0"),
 };
 
-// The delay control's own limits.
-constexpr std::int64_t kDelayLimit = 2000000000;
+// Every choice offers exactly the values its setting may hold.
+template <size_t N>
+constexpr bool Offers(const char* const (&)[N], const SettingRanges::IntRange& range) {
+  return range.min == 0 && range.max + 1 == static_cast<int>(N);
+}
+static_assert(Offers(kStackModes, SettingRanges::kStackingMode));
+static_assert(Offers(kRearmModes, SettingRanges::kRearmMode));
+static_assert(Offers(kVoltageRanges, SettingRanges::kVoltageRange));
+static_assert(Offers(kInputGains, SettingRanges::kInputGain));
+static_assert(Offers(kImpedances, SettingRanges::kInputMode));
+static_assert(Offers(kTrigInputModes, SettingRanges::kTrigInputMode));
+static_assert(Offers(kOutputModes, SettingRanges::kTrigOutputMode));
+static_assert(Offers(kOutputModes, SettingRanges::kArmOutputMode));
+static_assert(Offers(kArmInputModes, SettingRanges::kArmInputMode));
+static_assert(Offers(kOffOn, SettingRanges::kNoiseMonitorEnabled));
+static_assert(Offers(kOffOn, SettingRanges::kLowcutFilterEnabled));
+static_assert(Offers(kNotchModes, SettingRanges::kNotchFilter));
+static_assert(Offers(kLowcutSlopes, SettingRanges::kLowcutFilterSlope));
 
 // A number with one decimal and a decimal point, whatever the user's locale.
 wxString OneDecimal(double value) {
@@ -129,7 +151,7 @@ std::vector<wxString> LowcutFrequencyTexts(int slope) {
   // The frequencies the instrument is given, so that the list shows what is sent.
   AcquisitionSetup setup;
   std::vector<wxString> texts;
-  for (int i = 0; i < 16; ++i) {
+  for (int i = SettingRanges::kLowcutFilterFreq.min; i <= SettingRanges::kLowcutFilterFreq.max; ++i) {
     setup.LowcutFilterFreq = i;
     char text[16];
     std::snprintf(text, sizeof text, "%3d Hz",
@@ -171,10 +193,9 @@ DCRemovalStates ReadBackDCRemoval(AcquisitionSetup& setup, std::optional<bool> c
 }
 
 DelayRange AllowedDelayRange(int intervalUs, int samples, int maxSamples) {
-  const std::int64_t interval = std::max(intervalUs, 0);
-  const std::int64_t lower = -(std::int64_t(std::max(samples, 0)) * interval / 1000);
-  const std::int64_t upper = std::int64_t(std::max(maxSamples, 0)) * interval / 1000;
-  return {std::max(lower, -kDelayLimit), std::min(upper, kDelayLimit)};
+  const SettingRanges::DelayLimits limits =
+      SettingRanges::DelayLimitsOf(intervalUs, samples, maxSamples);
+  return {limits.lower, limits.upper};
 }
 
 std::int64_t ClampDelay(std::int64_t delay, const DelayRange& range) {

@@ -4,7 +4,16 @@
 #include <cstdint>
 
 #include "records/CableLayout.h"
+#include "records/SettingRanges.h"
 #include "records/TextCodec.h"
+
+// The choices offer exactly the values the layout's settings may hold.
+static_assert(SettingRanges::kReferenceChannel.min == 0 &&
+              SettingRanges::kReferenceChannel.max + 1 ==
+                  static_cast<int>(LayoutGeometryForm::kReferenceChannels.size()));
+static_assert(SettingRanges::kUnitCode.min == 0 &&
+              SettingRanges::kUnitCode.max + 1 ==
+                  static_cast<int>(LayoutGeometryForm::kUnitNames.size()));
 
 namespace {
 

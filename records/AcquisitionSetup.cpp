@@ -9,8 +9,10 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "records/SettingRanges.h"
 #include "records/SettingsValues.h"
 #include "records/SystemConfig.h"
+#include "records/TextCodec.h"
 
 namespace {
 
@@ -24,24 +26,17 @@ constexpr int kLowcutTable[2][16] = {
 constexpr int kInstrumentIntervals[] = {20, 40, 100, 200, 400, 1000, 2000, 4000, 10000};
 
 using SettingsValues::ReadBool;
-using SettingsValues::ReadInt;
 
-// Reads an integer key and applies it only when the check accepts it; a value that parses but
-// is refused is logged.
-template <typename Check>
-void ReadChecked(const wxConfigBase& config, const char* key, int* field, Check accept) {
-  int value = 0;
-  if (!ReadInt(config, key, &value)) return;
-  if (accept(value)) {
-    *field = value;
-  } else {
-    wxLogMessage("Acquisition setup: %s=%d is not valid, keeping %d", key, value, *field);
-  }
+// A number of the group within its range; outside it, the entry's default (logged and noted).
+void ReadRanged(const wxConfigBase& config, const SettingRanges::IntRange& range, int* field) {
+  SettingsValues::ReadIntOr(config, range.key, range.min, range.max, range.fallback, field);
 }
 
-// An integer key whose absence (or unparsable text) puts in a fixed value.
-void ReadOr(const wxConfigBase& config, const char* key, int* field, int missing) {
-  if (!ReadInt(config, key, field)) *field = missing;
+// The same for a key whose absence puts in the entry's default too.
+void ReadRangedOrDefault(const wxConfigBase& config, const SettingRanges::IntRange& range,
+                         int* field) {
+  if (!config.HasEntry(range.key)) *field = range.fallback;
+  ReadRanged(config, range, field);
 }
 
 void ReadBoolOr(const wxConfigBase& config, const char* key, bool* field, bool missing) {
@@ -185,41 +180,55 @@ void AcquisitionSetup::Load(wxConfigBase* config) {
   const ConfigPathScope scope(*config, kGroup);
   const wxConfigBase& c = *config;
 
-  ReadChecked(c, "SampleInterval", &SampleInterval, IsInstrumentInterval);
-  const int maxSamples = system->MaxSamplesPerTrace;
-  ReadChecked(c, "NoOfSamples", &NoOfSamples,
-              [maxSamples](int n) { return n >= 1 && n <= maxSamples; });
+  using namespace SettingRanges;
+  wxString text;
+  if (SettingsValues::ReadText(c, "SampleInterval", &text)) {
+    int interval = 0;
+    if (TextCodec::ParseInt(text, &interval) && IsInstrumentInterval(interval)) {
+      SampleInterval = interval;
+    } else {
+      SampleInterval = kSampleIntervalFallback;
+      SettingsValues::NoteReplaced(SettingsValues::SourceOf(c), wxString(kGroup) + "/SampleInterval",
+                                   text, TextCodec::CFormat("%d", SampleInterval));
+    }
+  }
+  SettingsValues::ReadIntOr(c, "NoOfSamples", 1, system->MaxSamplesPerTrace,
+                            std::min(kNoOfSamplesFallback, system->MaxSamplesPerTrace),
+                            &NoOfSamples);
   ReadBool(c, "OverSampling", &OverSampling);
-  SettingsValues::ReadDouble(c, "Delay", &Delay);
-  ReadInt(c, "NoOfStacks", &NoOfStacks);
-  ReadInt(c, "StackingMode", &StackingMode);
-  ReadInt(c, "RearmMode", &RearmMode);
-  ReadInt(c, "VoltageRange", &VoltageRange);
-  ReadInt(c, "InputGain", &InputGain);
-  ReadInt(c, "InputMode", &InputMode);
+  // The delay the sampling read above allows.
+  const DelayLimits delay = DelayLimitsOf(SampleInterval, NoOfSamples, system->MaxSamplesPerTrace);
+  SettingsValues::ReadDoubleOr(c, kDelay.key, static_cast<double>(delay.lower),
+                               static_cast<double>(delay.upper), kDelay.fallback, &Delay);
+  ReadRanged(c, kNoOfStacks, &NoOfStacks);
+  ReadRanged(c, kStackingMode, &StackingMode);
+  ReadRanged(c, kRearmMode, &RearmMode);
+  ReadRanged(c, kVoltageRange, &VoltageRange);
+  ReadRanged(c, kInputGain, &InputGain);
+  ReadRanged(c, kInputMode, &InputMode);
   if (system->HighImpedanceEnable == 0 && InputMode == IMPEDANCE_HIGH) InputMode = IMPEDANCE_20K;
-  ReadInt(c, "TrigInputMode", &TrigInputMode);
-  ReadInt(c, "TrigInputLevel", &TrigInputLevel);
-  ReadInt(c, "ChannelTrigInputLevel", &ChannelTrigInputLevel);
-  ReadInt(c, "TrigOutputMode", &TrigOutputMode);
-  ReadInt(c, "ArmInputMode", &ArmInputMode);
-  ReadInt(c, "ArmOutputMode", &ArmOutputMode);
+  ReadRanged(c, kTrigInputMode, &TrigInputMode);
+  ReadRanged(c, kTrigInputLevel, &TrigInputLevel);
+  ReadRanged(c, kChannelTrigInputLevel, &ChannelTrigInputLevel);
+  ReadRanged(c, kTrigOutputMode, &TrigOutputMode);
+  ReadRanged(c, kArmInputMode, &ArmInputMode);
+  ReadRanged(c, kArmOutputMode, &ArmOutputMode);
   ReadBool(c, "ExternalArmVerify", &ExternalArmVerify);
-  ReadChecked(c, "VerifyTimeout", &VerifyTimeout, [](int t) { return t > 0; });
+  ReadRanged(c, kVerifyTimeout, &VerifyTimeout);
   ReadBool(c, "NoisyTrigWarning", &NoisyTrigWarning);
-  ReadInt(c, "NoisyTrigWarningTime1", &NoisyTrigWarningTime1);
-  ReadInt(c, "NoisyTrigWarningTime2", &NoisyTrigWarningTime2);
-  ReadInt(c, "NoisyTrigWarningLevel", &NoisyTrigWarningLevel);
+  ReadRanged(c, kNoisyTrigWarningTime1, &NoisyTrigWarningTime1);
+  ReadRanged(c, kNoisyTrigWarningTime2, &NoisyTrigWarningTime2);
+  ReadRanged(c, kNoisyTrigWarningLevel, &NoisyTrigWarningLevel);
   ReadBool(c, "EarlyTrigWarning", &EarlyTrigWarning);
-  ReadInt(c, "NoiseMonitorEnabled", &NoiseMonitorEnabled);
-  ReadOr(c, "NoiseMonitorGraphMin", &NoiseMonitorGraphMin, -100);
-  ReadOr(c, "NoiseMonitorGraphMax", &NoiseMonitorGraphMax, -10);
-  ReadOr(c, "NoiseMonitorPeakHoldTime", &NoiseMonitorPeakHoldTime, 2);
-  ReadOr(c, "NoiseMonitorThreshold", &NoiseMonitorThreshold, -40);
-  ReadInt(c, "NotchFilter", &NotchFilter);
-  ReadInt(c, "LowcutFilterEnabled", &LowcutFilterEnabled);
-  ReadInt(c, "LowcutFilterSlope", &LowcutFilterSlope);
-  ReadChecked(c, "LowcutFilterFreq", &LowcutFilterFreq, [](int i) { return i >= 0 && i <= 15; });
+  ReadRanged(c, kNoiseMonitorEnabled, &NoiseMonitorEnabled);
+  ReadRangedOrDefault(c, kNoiseMonitorGraphMin, &NoiseMonitorGraphMin);
+  ReadRangedOrDefault(c, kNoiseMonitorGraphMax, &NoiseMonitorGraphMax);
+  ReadRangedOrDefault(c, kNoiseMonitorPeakHoldTime, &NoiseMonitorPeakHoldTime);
+  ReadRangedOrDefault(c, kNoiseMonitorThreshold, &NoiseMonitorThreshold);
+  ReadRanged(c, kNotchFilter, &NotchFilter);
+  ReadRanged(c, kLowcutFilterEnabled, &LowcutFilterEnabled);
+  ReadRanged(c, kLowcutFilterSlope, &LowcutFilterSlope);
+  ReadRanged(c, kLowcutFilterFreq, &LowcutFilterFreq);
   ReadBoolOr(c, "MeasuredDCRemoval", &MeasuredDCRemoval, false);
   if (system->CalibratedDCRemoveEnable != 0) {
     ReadBoolOr(c, "ChannelCalibratedDCRemoval", &ChannelCalibratedDCRemoval, false);

@@ -42,9 +42,11 @@ class AcquisitionSetup {
   // Sets the sample interval with the anti-alias filter figures the instrument reports for it.
   void SetSampleInterval(int interval, int aliasFrequency, int aliasSlope);
 
-  // The group "/Acquisition"; a null configuration does nothing. Load applies a value only when
-  // it is valid (otherwise the field keeps its value and a line is logged) and never flushes;
-  // Save flushes.
+  // The group "/Acquisition"; a null configuration does nothing. Load takes a stored number only
+  // within its range (SettingRanges; the sample interval: one of the instrument's, the delay:
+  // what the loaded sampling allows); a number outside it, or text that is no number, gives way
+  // to the default, logged and noted for the operator (SettingsValues::TakeReplaced). Load never
+  // flushes; Save flushes.
   void Load(wxConfigBase* config);
   void Save(wxConfigBase* config);
 

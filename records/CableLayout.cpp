@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "records/NumberList.h"
+#include "records/SettingRanges.h"
 #include "records/SettingsValues.h"
 #include "records/SystemConfig.h"
 #include "records/TextCodec.h"
@@ -15,7 +16,9 @@
 namespace {
 
 wxString FormatLocation(const Location& p) {
-  return TextCodec::CFormat("X=%f Y=%f Z=%f", p.x, p.y, p.z);
+  // Every digit kept, so that a position reads back as it was.
+  return "X=" + TextCodec::FormatDouble(p.x) + " Y=" + TextCodec::FormatDouble(p.y) +
+         " Z=" + TextCodec::FormatDouble(p.z);
 }
 
 // Replaces the position only when all three numbers parse (and are finite).
@@ -196,41 +199,72 @@ void CableLayout::Load(wxConfigBase* config) {
   ReadLocation(*config, "ReceiverMoveup", &ReceiverMoveup);
   ReadLocation(*config, "RefMoveup", &RefMoveup);
 
-  int value = 0;
-  ReferenceChannel = SettingsValues::ReadInt(*config, "ReferenceChannel", &value) ? value : 0;
-  value = 0;
-  MeasureMode = SettingsValues::ReadInt(*config, "MeasureMode", &value) ? value : 0;
+  using namespace SettingRanges;
+  // An absent key gives the default, as one outside its range does.
+  const auto ranged = [config](const IntRange& range, int32_t* field) {
+    int value = range.fallback;
+    SettingsValues::ReadIntOr(*config, range.key, range.min, range.max, range.fallback, &value);
+    *field = value;
+  };
+  ranged(kReferenceChannel, &ReferenceChannel);
+  ranged(kMeasureMode, &MeasureMode);
 
+  // Channel numbers run from 1 to the instrument's channel count.
+  const int channels = std::max(kFirstChannel, SystemConfig::GetInstance()->NumberOfChannels);
+  const CableLayout defaults(0);
   wxString text;
   if (SettingsValues::ReadText(*config, "RollAlong", &text)) {
     int numbers[4];
     const int parsed = ScanIntList(text, ' ', numbers, 4);
-    if (parsed > 0) RollAlongFirst = numbers[0];
-    if (parsed > 1) RollAlongLast = numbers[1];
-    if (parsed > 2) RollAlongStep = numbers[2];
+    int32_t* const fields[3] = {&RollAlongFirst, &RollAlongLast, &RollAlongStep};
+    const int32_t fallbacks[3] = {defaults.RollAlongFirst, defaults.RollAlongLast,
+                                  defaults.RollAlongStep};
+    bool replaced = false;
+    for (int k = 0; k < 3 && k < parsed; ++k) {
+      if (numbers[k] >= kFirstChannel && numbers[k] <= channels) {
+        *fields[k] = numbers[k];
+      } else {
+        *fields[k] = fallbacks[k];
+        replaced = true;
+      }
+    }
     if (parsed > 3) RollAlongReverse = numbers[3] != 0;
+    if (replaced) {
+      SettingsValues::NoteReplaced(SettingsValues::SourceOf(*config), "/Layout/RollAlong", text,
+                                   TextCodec::CFormat("%d %d %d %d", RollAlongFirst, RollAlongLast,
+                                                      RollAlongStep, RollAlongReverse ? 1 : 0));
+    }
   }
   if (SettingsValues::ReadText(*config, "SourceType", &text)) SourceType = text;
   if (SettingsValues::ReadText(*config, "ReceiverType", &text)) ReceiverType = text;
-  value = 0;
-  Unit.code = SettingsValues::ReadInt(*config, "UnitCode", &value) ? value : UNIT_NONE;
+  int32_t unit = UNIT_NONE;
+  ranged(kUnitCode, &unit);
+  Unit.code = unit;
 
   config->SetPath("TraceMap");
   for (size_t k = 0; k < TraceMap.size(); ++k) {
     const int number = static_cast<int>(k + 1);
-    if (!SettingsValues::ReadText(*config, TextCodec::CFormat("TraceMapItem-%d", number), &text))
-      text = TextCodec::CFormat("%d,1,1,1", number);
-    int item[4];
-    if (ScanIntList(text, ',', item, 4) == 4)
-      TraceMap[k] = TraceMapItem(item[0], item[1], item[2] != 0, item[3] != 0);
-  }
-  if (SettingsValues::ReadText(*config, "NrOfActiveTraces", &text)) {
-    if (TextCodec::ParseInt(text, &value) && value >= 1 &&
-        static_cast<size_t>(value) <= Receivers.size()) {
-      NrOfActiveTraces = static_cast<uint16_t>(value);
-    } else {
-      wxLogMessage("Layout: NrOfActiveTraces %s is not within 1..%zu, keeping %u", text,
-                   Receivers.size(), static_cast<unsigned>(NrOfActiveTraces));
+    const TraceMapItem fallback(number, 1, true, true);
+    if (!SettingsValues::ReadText(*config, TextCodec::CFormat("TraceMapItem-%d", number), &text)) {
+      TraceMap[k] = fallback;
+      continue;
     }
+    int item[4];
+    if (ScanIntList(text, ',', item, 4) != 4) continue;
+    if (item[0] < kFirstChannel || item[0] > channels) {
+      // A channel the instrument does not have: the entry's default.
+      SettingsValues::NoteReplaced(SettingsValues::SourceOf(*config),
+                                   TextCodec::CFormat("/Layout/TraceMap/TraceMapItem-%d", number),
+                                   text, TextCodec::CFormat("%d,1,1,1", number));
+      TraceMap[k] = fallback;
+      continue;
+    }
+    TraceMap[k] = TraceMapItem(item[0], item[1], item[2] != 0, item[3] != 0);
   }
+  // Never more active traces than receivers.
+  int active = NrOfActiveTraces;
+  SettingsValues::ReadIntOr(*config, "NrOfActiveTraces", 1,
+                            static_cast<int>(std::min<size_t>(Receivers.size(), UINT16_MAX)),
+                            defaults.NrOfActiveTraces, &active);
+  NrOfActiveTraces = static_cast<uint16_t>(active);
 }

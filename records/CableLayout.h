@@ -54,7 +54,12 @@ class CableLayout {
   // The reference channel number for the current receiver count; 0 when there is none.
   int GetReferenceChannelNumber() const;
 
-  // The group "/Layout"; a null configuration does nothing. Save flushes, Load does not.
+  // The group "/Layout"; a null configuration does nothing. Save flushes, Load does not. Save
+  // writes every coordinate so that it reads back exactly. Load takes the reference channel,
+  // measure mode and unit within their lists (SettingRanges), the roll-along numbers and each
+  // trace-map entry's channel from 1 to the instrument's channel count and NrOfActiveTraces
+  // from 1 to the receivers; a number outside gives way to the default (a trace-map entry: its
+  // whole default entry), logged and noted for the operator (SettingsValues::TakeReplaced).
   void Load(wxConfigBase* config);
   void Save(wxConfigBase* config) const;
 

@@ -26,6 +26,11 @@ wxString StatusCaption(StatusCode code) {
   return wxString::Format(wxGetTranslation("Warning [%04Xh]"), static_cast<unsigned>(code));
 }
 
+void ShowNotice(const wxString& caption, const wxString& text) {
+  wxLogMessage("%s: %s", caption, text);
+  if (Presenter()) Presenter()(text, caption, MessageIcon::Information);
+}
+
 void ShowErrorMessage(StatusCode code, const wxString& text) {
   const wxString caption = StatusCaption(code);
   wxLogMessage("%s: %s", caption, text);

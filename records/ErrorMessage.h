@@ -23,6 +23,9 @@ ErrorMessagePresenter SetErrorMessagePresenter(ErrorMessagePresenter presenter);
 // translation lookup.
 wxString StatusCaption(StatusCode code);
 
+// Logs "caption: text" at message level and shows an information box with that caption.
+void ShowNotice(const wxString& caption, const wxString& text);
+
 // Logs "caption: text" at message level and shows the box. The text (already translated by the
 // caller) is shown and logged exactly as it stands; a '%' in it is no format directive.
 void ShowErrorMessage(StatusCode code, const wxString& text);

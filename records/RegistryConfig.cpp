@@ -56,6 +56,26 @@ bool RegistryConfig::ReadInt(const wxString& key, int* value) const {
   return machine_ && SettingsValues::ReadInt(*machine_, key, value);
 }
 
+bool RegistryConfig::ReadIntInRange(const wxString& key, int min, int max,
+                                    const wxString& replacement, int* value) const {
+  wxString text;
+  wxString source;
+  if (user_ && SettingsValues::ReadText(*user_, key, &text)) {
+    source = UserFilePath();
+  } else if (machine_ && SettingsValues::ReadText(*machine_, key, &text)) {
+    source = MachineFilePath();
+  } else {
+    return false;
+  }
+  int number = 0;
+  if (TextCodec::ParseInt(text, &number) && number >= min && number <= max) {
+    *value = number;
+    return true;
+  }
+  SettingsValues::NoteReplaced(source, key, text, replacement);
+  return false;
+}
+
 bool RegistryConfig::WriteInt(const wxString& key, long value) {
   if (!user_) return false;
   const wxFileName path(UserFilePath());

@@ -27,6 +27,13 @@ class RegistryConfig {
   bool ReadText(const wxString& key, wxString* value) const;
   bool ReadInt(const wxString& key, int* value) const;
 
+  // A number that must lie from `min` to `max`: true with *value set for one within; a stored
+  // value outside the range (or not a number) is logged naming its file, noted for the operator
+  // (SettingsValues::TakeReplaced, `replacement` saying what is used instead) and gives false;
+  // an absent value gives false silently. *value is written only for a number taken.
+  bool ReadIntInRange(const wxString& key, int min, int max, const wxString& replacement,
+                      int* value) const;
+
   // Writes a number into the per-user file (made with its folder when missing) and flushes it.
   bool WriteInt(const wxString& key, long value);
 

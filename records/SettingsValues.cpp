@@ -1,9 +1,14 @@
 // Settings values read and written in the C locale, without variable expansion.
 #include "records/SettingsValues.h"
 
+#include <algorithm>
+#include <mutex>
+
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
+#include "records/ErrorMessage.h"
 #include "records/TextCodec.h"
 
 ConfigPathScope::ConfigPathScope(wxConfigBase& config, const wxString& path)
@@ -49,21 +54,61 @@ bool ReadNumber(const wxConfigBase& config, const wxString& key, T* value,
 
 // A number as the log shows it, every digit kept.
 wxString LogNumber(int value) { return TextCodec::CFormat("%d", value); }
-wxString LogNumber(double value) { return TextCodec::CFormat("%.15g", value); }
+wxString LogNumber(double value) { return TextCodec::FormatDouble(value); }
 
+// A replaced setting: the file it was read from, and "<key>=<text>, <replacement> is used".
+struct Note {
+  wxString source;
+  wxString entry;
+  wxString Whole() const { return source + ": " + entry; }
+  bool operator==(const Note& other) const {
+    return source == other.source && entry == other.entry;
+  }
+};
+
+// The notes of replaced settings, kept until the program shows them.
+std::mutex& NotesLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<Note>& Notes() {
+  static std::vector<Note> notes;
+  return notes;
+}
+// Every note shown in this run: a setting read again (the settings file before each project)
+// is told once.
+std::vector<Note>& NotesShown() {
+  static std::vector<Note> shown;
+  return shown;
+}
+
+std::vector<Note> TakeNotes() {
+  const std::lock_guard<std::mutex> hold(NotesLock());
+  std::vector<Note> taken;
+  taken.swap(Notes());
+  return taken;
+}
+
+// A stored text checked against a range: taken, or replaced by the fallback with a note.
 template <typename T>
-bool ReadInRange(const wxConfigBase& config, const wxString& key, T min, T max, T* value,
-                 bool (*read)(const wxConfigBase&, const wxString&, T*)) {
-  T number = *value;
-  if (!read(config, key, &number)) return false;
-  if (number >= min && number <= max) {
+bool TakeOr(const wxString& source, const wxString& key, const wxString& text, T min, T max,
+            T fallback, T* value, bool (*parse)(const wxString&, T*)) {
+  T number{};
+  if (parse(text, &number) && number >= min && number <= max) {
     *value = number;
     return true;
   }
-  wxLogMessage("Settings %s: %s=%s is outside %s to %s, %s is used", SourceOf(config),
-               KeyPath(config, key), LogNumber(number), LogNumber(min), LogNumber(max),
-               LogNumber(*value));
+  *value = fallback;
+  NoteReplaced(source, key, text, LogNumber(fallback));
   return false;
+}
+
+template <typename T>
+bool ReadOr(const wxConfigBase& config, const wxString& key, T min, T max, T fallback, T* value,
+            bool (*parse)(const wxString&, T*)) {
+  wxString text;
+  if (!ReadText(config, key, &text)) return false;
+  return TakeOr(SourceOf(config), KeyPath(config, key), text, min, max, fallback, value, parse);
 }
 
 // A settings file that knows its path, for the log.
@@ -86,13 +131,77 @@ wxString SourceOf(const wxConfigBase& config) {
   return wxString();
 }
 
+void NoteReplaced(const wxString& source, const wxString& key, const wxString& text,
+                  const wxString& replacement) {
+  // The stored text goes into the log as an argument, never as a format.
+  const Note note{source.empty() ? wxString("settings") : source,
+                  wxString::Format("%s=%s, %s is used", key, text, replacement)};
+  wxLogMessage("Settings replaced: %s", note.Whole());
+  const std::lock_guard<std::mutex> hold(NotesLock());
+  std::vector<Note>& notes = Notes();
+  if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+}
+
+std::vector<wxString> TakeReplaced() {
+  std::vector<wxString> taken;
+  for (const Note& note : TakeNotes()) taken.push_back(note.Whole());
+  return taken;
+}
+
+bool ShowReplaced() {
+  std::vector<Note> notes;
+  {
+    const std::vector<Note> taken = TakeNotes();
+    const std::lock_guard<std::mutex> hold(NotesLock());
+    std::vector<Note>& shown = NotesShown();
+    for (const Note& note : taken) {
+      if (std::find(shown.begin(), shown.end(), note) != shown.end()) continue;
+      shown.push_back(note);
+      notes.push_back(note);
+    }
+  }
+  if (notes.empty()) return false;
+  // File by file, in the order they were read.
+  std::vector<wxString> sources;
+  for (const Note& note : notes) {
+    if (std::find(sources.begin(), sources.end(), note.source) == sources.end()) {
+      sources.push_back(note.source);
+    }
+  }
+  wxString text = wxGetTranslation("Stored settings outside their ranges were replaced:");
+  for (const wxString& source : sources) {
+    text += "\n\n" + source + ":";
+    for (const Note& note : notes) {
+      if (note.source == source) text += "\n" + note.entry;
+    }
+  }
+  ShowNotice(wxGetTranslation("Settings replaced"), text);
+  return true;
+}
+
+bool ReadIntOr(const wxConfigBase& config, const wxString& key, int min, int max, int fallback,
+               int* value) {
+  return ReadOr(config, key, min, max, fallback, value, TextCodec::ParseInt);
+}
+
+bool ReadDoubleOr(const wxConfigBase& config, const wxString& key, double min, double max,
+                  double fallback, double* value) {
+  return ReadOr(config, key, min, max, fallback, value, TextCodec::ParseDouble);
+}
+
+bool TakeIntOr(const wxString& source, const wxString& key, const wxString& text, int min,
+               int max, int fallback, int* value) {
+  return TakeOr(source, key, text, min, max, fallback, value, TextCodec::ParseInt);
+}
+
 bool ReadIntInRange(const wxConfigBase& config, const wxString& key, int min, int max, int* value) {
-  return ReadInRange(config, key, min, max, value, &ReadInt);
+  // The caller's default stands for a number outside.
+  return ReadOr(config, key, min, max, *value, value, TextCodec::ParseInt);
 }
 
 bool ReadDoubleInRange(const wxConfigBase& config, const wxString& key, double min, double max,
                        double* value) {
-  return ReadInRange(config, key, min, max, value, &ReadDouble);
+  return ReadOr(config, key, min, max, *value, value, TextCodec::ParseDouble);
 }
 
 bool ReadInt(const wxConfigBase& config, const wxString& key, int* value) {

@@ -11,6 +11,7 @@
 
 #include "records/NumberList.h"
 #include "records/RegistryConfig.h"
+#include "records/SettingRanges.h"
 #include "records/SettingsValues.h"
 #include "records/TextCodec.h"
 
@@ -37,6 +38,15 @@ void ReadColour(const wxConfigBase& config, const char* key, RgbColour* colour) 
   }
   *colour = RgbColour(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
                       static_cast<std::uint8_t>(b));
+}
+
+// A number of the group within its range; the caller has put the default in already.
+void ReadRanged(const wxConfigBase& config, const SettingRanges::IntRange& range, int* value) {
+  SettingsValues::ReadIntInRange(config, range.key, range.min, range.max, value);
+}
+void ReadRanged(const wxConfigBase& config, const SettingRanges::DoubleRange& range,
+                double* value) {
+  SettingsValues::ReadDoubleInRange(config, range.key, range.min, range.max, value);
 }
 
 void WriteColour(wxConfigBase& config, const char* key, const RgbColour& c) {
@@ -98,15 +108,11 @@ void SystemConfig::ReadRegistry() {
   registry.ReadText(RegistryKey("SerialNumber"), &SerialNumber);
 
   int channels = 24;
-  registryChannelCountUsable_ = registry.ReadInt(RegistryKey("NumberOfChannels"), &channels);
-  if (!registryChannelCountUsable_) {
-    channels = 24;
-  } else if (channels < 1 || channels > kMaxChannels) {
-    wxLogMessage("SystemConfig: NumberOfChannels %d outside 1..%d, using 24", channels,
-                 kMaxChannels);
-    registryChannelCountUsable_ = false;
-    channels = 24;
-  }
+  // A count outside 1..kMaxChannels is not used: the boards' own count replaces it.
+  registryChannelCountUsable_ = registry.ReadIntInRange(
+      RegistryKey("NumberOfChannels"), 1, kMaxChannels,
+      "the boards' channel count (24 without boards)", &channels);
+  if (!registryChannelCountUsable_) channels = 24;
   NumberOfChannels = channels;
 
   ReadProjectNumber();
@@ -133,13 +139,8 @@ void SystemConfig::ReadProjectNumber() {
   const RegistryConfig registry;
   int number = 1;
   ProjectNumber = 1;
-  if (registry.ReadInt(RegistryKey("ProjectNumber"), &number)) {
-    if (number >= 0 && number <= kMaxNumber) {
-      ProjectNumber = number;
-    } else {
-      wxLogMessage("SystemConfig: registry ProjectNumber=%d outside 0..%d, using 1", number,
-                   kMaxNumber);
-    }
+  if (registry.ReadIntInRange(RegistryKey("ProjectNumber"), 0, kMaxNumber, "1", &number)) {
+    ProjectNumber = number;
   }
 }
 
@@ -151,18 +152,10 @@ void SystemConfig::Load(wxConfigBase* config) {
 
     // A missing or unparsable key takes the default; so does a value no caller can use
     // (sensitivity and the acceleration divisor must be positive).
-    ReceiverSensitivity = 290.0;
-    double sensitivity = 0.0;
-    if (ReadDouble(*config, "ReceiverSensitivity", &sensitivity)) {
-      if (sensitivity > 0.0) {
-        ReceiverSensitivity = sensitivity;
-      } else {
-        wxLogMessage("SystemConfig: ReceiverSensitivity %g not above 0, using 290", sensitivity);
-      }
-    }
-    ReceiverImpedance = 375.0;
-    SettingsValues::ReadDoubleInRange(*config, "ReceiverImpedance", 1e-3, 1e9,
-                                      &ReceiverImpedance);
+    ReceiverSensitivity = SettingRanges::kReceiverSensitivity.fallback;
+    ReadRanged(*config, SettingRanges::kReceiverSensitivity, &ReceiverSensitivity);
+    ReceiverImpedance = SettingRanges::kReceiverImpedance.fallback;
+    ReadRanged(*config, SettingRanges::kReceiverImpedance, &ReceiverImpedance);
 
     RecordNumber = 1;
     SettingsValues::ReadIntInRange(*config, "RecordNumber", 0, kMaxNumber, &RecordNumber);
@@ -172,19 +165,12 @@ void SystemConfig::Load(wxConfigBase* config) {
     TimelineAcceleration = true;
     ReadBool(*config, "TimelineAcceleration", &TimelineAcceleration);
 
-    AccelerationDelay = 20;
-    int delay = 0;
-    if (ReadInt(*config, "AccelerationDelay", &delay)) {
-      if (delay > 0) {
-        AccelerationDelay = delay;
-      } else {
-        wxLogMessage("SystemConfig: AccelerationDelay %d not above 0, using 20", delay);
-      }
-    }
-    PrintoutStretching = 3;
-    SettingsValues::ReadIntInRange(*config, "PrintoutStretching", 1, 8, &PrintoutStretching);
-    LCDTimeout = 300000;
-    SettingsValues::ReadIntInRange(*config, "LCDTimeout", 0, 24 * 3600 * 1000, &LCDTimeout);
+    AccelerationDelay = SettingRanges::kAccelerationDelay.fallback;
+    ReadRanged(*config, SettingRanges::kAccelerationDelay, &AccelerationDelay);
+    PrintoutStretching = SettingRanges::kPrintoutStretching.fallback;
+    ReadRanged(*config, SettingRanges::kPrintoutStretching, &PrintoutStretching);
+    LCDTimeout = SettingRanges::kLCDTimeout.fallback;
+    ReadRanged(*config, SettingRanges::kLCDTimeout, &LCDTimeout);
 
     ReadColour(*config, "ActivePlotBackgroundColour", &ActivePlotBackgroundColour);
     ReadColour(*config, "PlotBackgroundColour", &PlotBackgroundColour);

@@ -2,6 +2,7 @@
 #include "records/TextCodec.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -196,7 +197,17 @@ bool ParseDouble(const wxString& text, double* value) {
   return true;
 }
 
-wxString FormatDouble(double value) { return CFormat("%g", value); }
+wxString FormatDouble(double value) {
+  if (!std::isfinite(value)) return CFormat("%g", value);
+  char text[400];
+  // A whole number is written with all its digits (999999999, not 1e+09) up to where doubles
+  // stop holding every whole number; anything else in its shortest exact form.
+  const bool whole = value == std::trunc(value) && std::fabs(value) < 1e17;
+  const auto result = whole ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+                            : std::to_chars(text, text + sizeof text, value);
+  if (result.ec != std::errc()) return CFormat("%.17g", value);
+  return wxString(text, static_cast<size_t>(result.ptr - text));
+}
 
 const char* MonthAbbreviation(int month) {
   return month >= 0 && month < 12 ? kMonthAbbreviations[month] : "";

@@ -38,7 +38,9 @@ bool ParseInt(const wxString& text, int* value);
 bool ParseLong(const wxString& text, long long* value);
 bool ParseDouble(const wxString& text, double* value);
 
-// C-locale "%g", the form in which settings files keep floating-point numbers (28.8, 290).
+// The form in which settings files keep floating-point numbers: the shortest C-locale text that
+// ParseDouble reads back as the same value (28.8123456, 0.30000000000000004, 1e-07), a whole
+// number with all its digits and no decimal point (290, 999999999).
 wxString FormatDouble(double value);
 
 // English month names, month 0 = January. Out-of-range months give an empty text.

@@ -175,6 +175,9 @@ bool QuarloApp::OnInit() {
   if (!commandLineFile.empty()) {
     frame->CallAfter([frame, commandLineFile] { frame->OpenCommandLineFile(commandLineFile); });
   }
+  // Stored settings that start-up did not take (the registry, the settings file, a project
+  // named on the command line): the operator is told once which, in one box.
+  frame->CallAfter([] { SettingsValues::ShowReplaced(); });
   return true;
 }
 

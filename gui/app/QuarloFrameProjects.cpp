@@ -131,6 +131,8 @@ bool QuarloFrame::OpenProject(const wxString& path, bool create) {
   } else {
     Load(projectConfig);
     FindTraceFilesDirectory(projectFile);
+    // The project's stored settings that were not taken, told before its window opens.
+    SettingsValues::ShowReplaced();
   }
   wxLogMessage("Tracefiles directory is %s", traceFilesDirectory);
 

@@ -27,6 +27,7 @@
 #include "gui/record/NoiseMonitorDialog.h"
 #include "gui/setup/FieldCheck.h"
 #include "gui/setup/NextShotTraces.h"
+#include "records/SettingsValues.h"
 #include "records/SystemConfig.h"
 
 using namespace AcquisitionSetupTables;
@@ -270,7 +271,7 @@ void AcquisitionSetupDialog::TrigPageToWindow() {
   UpdateTrigLevelSlider(m_setup->TrigInputMode);
   if (auto* slider = Find<wxSlider>(ID_ACQSETUP_TRIG_LEVEL)) {
     const int* level = TrigLevelOf(*m_setup, m_setup->TrigInputMode);
-    slider->SetValue(level ? std::clamp(*level, 0, 100) : 0);
+    slider->SetValue(level ? std::clamp(*level, slider->GetMin(), slider->GetMax()) : 0);
   }
   SelectIndex(ID_ACQSETUP_TRIG_OUTPUT_MODE, m_setup->TrigOutputMode);
   SelectIndex(ID_ACQSETUP_ARM_INPUT_MODE, m_setup->ArmInputMode);
@@ -529,6 +530,8 @@ void AcquisitionSetupDialog::OnLoad(wxCommandEvent&) {
                       wxDefaultSize, "filedlg");
   if (dialog.ShowModal() != wxID_OK) return;
   m_setup->LoadFile(dialog.GetPath());
+  // The file's numbers that were not taken, told before the pages show what was.
+  SettingsValues::ShowReplaced();
   TransferDataToWindow();
 }
 

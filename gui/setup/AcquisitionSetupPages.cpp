@@ -15,6 +15,7 @@
 #include "display/QuarloIds.h"
 #include "gui/setup/AcquisitionSetupDialog.h"
 #include "gui/setup/FieldCheck.h"
+#include "records/SettingRanges.h"
 #include "records/SystemConfig.h"
 #include "records/TraceArray.h"
 
@@ -141,7 +142,8 @@ bool AcquisitionSetupDialog::CreateTrigPage(wxWindow* page) {
   control(Choice(page, ID_ACQSETUP_TRIG_INPUT_MODE, 100));
 
   auto* levelBox = new wxStaticBoxSizer(wxVERTICAL, page, _(" Trig input level: "));
-  levelBox->Add(new wxSlider(page, ID_ACQSETUP_TRIG_LEVEL, 50, 0, 100, wxDefaultPosition,
+  levelBox->Add(new wxSlider(page, ID_ACQSETUP_TRIG_LEVEL, 50, SettingRanges::kTrigInputLevel.min,
+                             SettingRanges::kTrigInputLevel.max, wxDefaultPosition,
                              wxDefaultSize, wxSL_HORIZONTAL | wxSL_LABELS, wxDefaultValidator,
                              "slider"),
                 0, wxEXPAND | wxALL, 1);

@@ -21,6 +21,7 @@
 #include "display/QuarloIds.h"
 #include "gui/setup/FieldCheck.h"
 #include "gui/setup/MainWindowPreferences.h"
+#include "records/SettingRanges.h"
 #include "records/SystemConfig.h"
 
 using namespace PreferencesRules;
@@ -174,7 +175,9 @@ wxWindow* PreferencesDialog::CreatePrintoutPage(wxWindow* book) {
   // 40 pixels wide where the toolkit allows it: GTK 3 draws the + and - buttons beside the
   // entry and refuses a spin control narrower than its best size.
   grid->Add(Label(page, _("Printout stretch factor:")), 0, wxALIGN_CENTER_VERTICAL);
-  auto* stretch = new TypedSpinCtrl(page, ID_PREFS_PRINTOUT_STRETCH, "2", wxDefaultSize, 1, 8, 2);
+  auto* stretch = new TypedSpinCtrl(page, ID_PREFS_PRINTOUT_STRETCH, "2", wxDefaultSize,
+                                    SettingRanges::kPrintoutStretching.min,
+                                    SettingRanges::kPrintoutStretching.max, 2);
   if (stretch->GetBestSize().GetWidth() < 40) stretch->SetInitialSize(wxSize(40, -1));
   grid->Add(stretch, 0, wxALIGN_CENTER_VERTICAL);
   EmptyCell(grid);
@@ -254,10 +257,13 @@ bool PreferencesDialog::TransferDataFromWindow() {
                               &stretch) ||
       (edited(ID_PREFS_RECEIVER_IMPEDANCE) &&
        !FieldCheck::RealNumber(this, ID_PREFS_RECEIVER_IMPEDANCE, _("Receiver impedance [ohm]"),
-                               0.001, 1e9, &impedance)) ||
+                               SettingRanges::kReceiverImpedance.min,
+                               SettingRanges::kReceiverImpedance.max, &impedance)) ||
       (edited(ID_PREFS_RECEIVER_SENSITIVITY) &&
        !FieldCheck::RealNumber(this, ID_PREFS_RECEIVER_SENSITIVITY,
-                               _("Receiver sensitivity [mV/cm/s]"), 0.001, 1e9, &sensitivity))) {
+                               _("Receiver sensitivity [mV/cm/s]"),
+                               SettingRanges::kReceiverSensitivity.min,
+                               SettingRanges::kReceiverSensitivity.max, &sensitivity))) {
     ShowPageOf(FindFocus());
     return false;
   }

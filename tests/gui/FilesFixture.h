@@ -28,6 +28,7 @@
 #include "gui/record/AcquisitionViewFrame.h"
 #include "records/ErrorMessage.h"
 #include "records/SEG2_File.h"
+#include "records/SettingsValues.h"
 #include "records/SeismicRecord.h"
 #include "records/SystemConfig.h"
 
@@ -109,6 +110,11 @@ class FilesFixture : public MainWindowFixture {
     savedAsFloat = system->SaveDataAsFloat;
     system->MaxSamplesPerTrace = kSamples;
     system->SaveDataAsFloat = false;
+    // Settings an earlier test left replaced are not this test's to tell.
+    SettingsValues::TakeReplaced();
+    // The settings hold a record length this instrument can take.
+    config->Write("/Acquisition/NoOfSamples", static_cast<long>(kSamples));
+    config->Flush();
     previousPresenter = SetErrorMessagePresenter(QuarloApp::ShowMessageDialog);
     previousProbe = AcquisitionLink::SetControllerProbe([this] { return controllerUsable; });
     data = dir + "/data";

@@ -16,3 +16,7 @@ quarlo_add_real_quarlo_test(NAME gui_real_open_files
 # boxes' parents and the order of its windows.
 quarlo_add_real_quarlo_test(NAME gui_real_keys_focus
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_keys_focus.cpp LIBS records)
+# The built program started on damaged settings: it names what it replaced and takes a whole shot.
+quarlo_add_real_quarlo_test(NAME gui_real_damaged_settings
+                            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_damaged_settings.cpp
+                            LIBS records TIMEOUT 600)

@@ -184,6 +184,7 @@ TEST_F(ProjectsTest, NewCommonOffsetSurveyMakesAProjectAndStoresItsShots) {
 
 TEST_F(ProjectsTest, DamagedAndOutOfRangeSettingsTakeTheirDefaultsAndAProjectIsMadeAndOpened) {
   MakeFrame();
+  SettingsValues::TakeReplaced();
   // Written into Quarlo.txt before the project is made, then into the project file before it
   // is opened again: each number falls back to its default.
   struct Case {
@@ -224,7 +225,17 @@ TEST_F(ProjectsTest, DamagedAndOutOfRangeSettingsTakeTheirDefaultsAndAProjectIsM
       project->Write(wxString("/RecordView/") + c.key, wxString(c.text));
       project->Flush();
     }
-    ASSERT_NE(OpenProjectFile(projectFile), nullptr);
+    // Opened, the operator is told which of the project's settings were replaced.
+    wxTEST_DIALOG(Command(wxID_OPEN), ExpectFile(projectFile),
+                  ExpectDialog<wxMessageDialog>(wxID_OK, [&](wxMessageDialog* box) {
+                    EXPECT_EQ(box->GetTitle(), "Settings replaced");
+                    const wxString text = box->GetMessage();
+                    const wxString key = wxString("\n/RecordView/") + c.key + "=" + c.text + ",";
+                    EXPECT_TRUE(text.Contains(projectFile + ":\n")) << text;
+                    EXPECT_TRUE(text.Contains(key)) << text;
+                  }));
+    PumpEvents(30);
+    ASSERT_NE(frame->FindAcquisitionFrame(), nullptr);
     EXPECT_TRUE(c.taken()) << "from the project file";
     EXPECT_EQ(frame->currentAcqRecord->Traces->GetCount(), 24u);
     CloseProject();

@@ -4,8 +4,10 @@
 
 #include <wx/fileconf.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "records/CableLayout.h"
 #include "records/SettingsValues.h"
@@ -74,14 +76,14 @@ TEST_F(CableLayoutTest, FilledLayoutSavesTheGoldenGroupInEveryLocale) {
   layout.RefMoveup = Location(0, 0, -3.5);
   layout.ReferenceChannel = REF_CHANNEL_B;
   layout.MeasureMode = MEASURE_ROLL_ALONG;
-  layout.RollAlongFirst = 5;
-  layout.RollAlongLast = 10;
-  layout.RollAlongStep = 2;
+  layout.RollAlongFirst = 2;
+  layout.RollAlongLast = 4;
+  layout.RollAlongStep = 3;
   layout.RollAlongReverse = true;
   layout.SourceType = "Hammer $HOME";
   layout.ReceiverType = TextCodec::Decode("Geophon 4,5 Hz \xB5V \x80");
   layout.Unit = LinearUnit(UNIT_FEET);
-  layout.TraceMap[1] = TraceMapItem(7, -1, false, true);
+  layout.TraceMap[1] = TraceMapItem(3, -1, false, true);
   layout.TraceMap[3] = TraceMapItem(2, 1, true, false);
   layout.NrOfActiveTraces = 3;
 
@@ -97,14 +99,14 @@ TEST_F(CableLayoutTest, FilledLayoutSavesTheGoldenGroupInEveryLocale) {
     CableLayout loaded(4);
     auto config = OpenSettingsFile(Path("de.ini"));
     loaded.Load(config.get());
-    EXPECT_EQ(loaded.SourceLocation, Location(-10.5, 0.25, 0));  // six decimals
+    EXPECT_EQ(loaded.SourceLocation, Location(-10.5, 0.25, 1e-7));  // every digit
     for (int i = 0; i < 4; ++i) EXPECT_EQ(loaded.Receivers[i], layout.Receivers[i]) << i;
     EXPECT_EQ(loaded.RefMoveup, layout.RefMoveup);
     EXPECT_EQ(loaded.ReferenceChannel, REF_CHANNEL_B);
     EXPECT_EQ(loaded.MeasureMode, MEASURE_ROLL_ALONG);
-    EXPECT_EQ(loaded.RollAlongFirst, 5);
-    EXPECT_EQ(loaded.RollAlongLast, 10);
-    EXPECT_EQ(loaded.RollAlongStep, 2);
+    EXPECT_EQ(loaded.RollAlongFirst, 2);
+    EXPECT_EQ(loaded.RollAlongLast, 4);
+    EXPECT_EQ(loaded.RollAlongStep, 3);
     EXPECT_TRUE(loaded.RollAlongReverse);
     EXPECT_EQ(loaded.SourceType, layout.SourceType);
     EXPECT_EQ(TextCodec::Encode(loaded.ReceiverType), TextCodec::Encode(layout.ReceiverType));
@@ -247,23 +249,113 @@ TEST_F(CableLayoutTest, TraceMapItemsApplyOnlyWhenAllFourNumbersParse) {
   EXPECT_EQ(layout.TraceMap.size(), 2u);
 }
 
-TEST_F(CableLayoutTest, InvalidActiveTraceCountKeepsTheCurrentOneAndLogs) {
+TEST_F(CableLayoutTest, InvalidActiveTraceCountGivesWayToTheDefaultAndIsNoted) {
   struct Case {
     const char* value;
     int expected;
+    bool replaced;
   };
   const Case cases[] = {
-      {"12", 12}, {"24", 24}, {"1", 1}, {"0", 5}, {"25", 5}, {"-1", 5}, {"abc", 5}, {"70000", 5},
-      {"", 5},
+      {"12", 12, false}, {"24", 24, false}, {"1", 1, false},  {"0", 1, true},    {"25", 1, true},
+      {"-1", 1, true},   {"abc", 1, true},  {"70000", 1, true}, {"", 1, true},
   };
   for (const Case& c : cases) {
     CableLayout layout(24);
     layout.NrOfActiveTraces = 5;
+    SettingsValues::TakeReplaced();
     settings_test::LogCatcher log;
     LoadFromText(layout, std::string("[Layout/TraceMap]\nNrOfActiveTraces=") + c.value + "\n");
     EXPECT_EQ(layout.NrOfActiveTraces, c.expected) << c.value;
-    EXPECT_EQ(log.Contains("NrOfActiveTraces"), c.expected == 5) << c.value;
+    EXPECT_EQ(log.Contains("NrOfActiveTraces"), c.replaced) << c.value;
+    EXPECT_EQ(SettingsValues::TakeReplaced().size(), c.replaced ? 1u : 0u) << c.value;
   }
+}
+
+// The layout's numbers against what the layout dialogs offer on a 24-channel instrument: a
+// number outside gives way to the default of a new layout (logged and noted with its file, key
+// and text), whatever the layout held.
+TEST_F(CableLayoutTest, NumbersOutsideTheirRangesGiveWayToTheDefaultAndAreNoted) {
+  struct Case {
+    const char* text;  // the file after "[Layout]\n"
+    std::function<bool(const CableLayout&)> loaded;
+    const char* note;  // the key and text noted, or "" for none
+  };
+  const Case cases[] = {
+      {"MeasureMode=3\n", [](const CableLayout& l) { return l.MeasureMode == 3; }, ""},
+      {"MeasureMode=4\n", [](const CableLayout& l) { return l.MeasureMode == 0; },
+       "/Layout/MeasureMode=4, 0 is used"},
+      {"MeasureMode=-1\n", [](const CableLayout& l) { return l.MeasureMode == 0; },
+       "/Layout/MeasureMode=-1, 0 is used"},
+      {"ReferenceChannel=2\n", [](const CableLayout& l) { return l.ReferenceChannel == 2; }, ""},
+      {"ReferenceChannel=3\n", [](const CableLayout& l) { return l.ReferenceChannel == 0; },
+       "/Layout/ReferenceChannel=3, 0 is used"},
+      {"UnitCode=4\n", [](const CableLayout& l) { return l.Unit.code == 4; }, ""},
+      {"UnitCode=5\n", [](const CableLayout& l) { return l.Unit.code == 0; },
+       "/Layout/UnitCode=5, 0 is used"},
+      {"RollAlong=1 24 23 1\n",
+       [](const CableLayout& l) {
+         return l.RollAlongFirst == 1 && l.RollAlongLast == 24 && l.RollAlongStep == 23;
+       },
+       ""},
+      {"RollAlong=0 25 5 1\n",
+       [](const CableLayout& l) {
+         return l.RollAlongFirst == 1 && l.RollAlongLast == 6 && l.RollAlongStep == 5 &&
+                l.RollAlongReverse;
+       },
+       "/Layout/RollAlong=0 25 5 1, 1 6 5 1 is used"},
+      {"RollAlong=3 9 0\n",
+       [](const CableLayout& l) {
+         return l.RollAlongFirst == 3 && l.RollAlongLast == 9 && l.RollAlongStep == 1;
+       },
+       "/Layout/RollAlong=3 9 0, 3 9 1 0 is used"},
+      {"[Layout/TraceMap]\nTraceMapItem-3=24,-1,1,1\n",
+       [](const CableLayout& l) { return l.TraceMap[2] == TraceMapItem(24, -1, true, true); }, ""},
+      {"[Layout/TraceMap]\nTraceMapItem-3=25,-1,0,1\n",
+       [](const CableLayout& l) { return l.TraceMap[2] == TraceMapItem(3, 1, true, true); },
+       "/Layout/TraceMap/TraceMapItem-3=25,-1,0,1, 3,1,1,1 is used"},
+      {"[Layout/TraceMap]\nTraceMapItem-3=0,1,1,1\n",
+       [](const CableLayout& l) { return l.TraceMap[2] == TraceMapItem(3, 1, true, true); },
+       "/Layout/TraceMap/TraceMapItem-3=0,1,1,1, 3,1,1,1 is used"},
+  };
+  for (const Case& c : cases) {
+    CableLayout layout(24);
+    layout.MeasureMode = MEASURE_COMMON_OFFSET;
+    layout.ReferenceChannel = REF_CHANNEL_B;
+    layout.Unit = LinearUnit(UNIT_FEET);
+    layout.TraceMap[2] = TraceMapItem(9, -1, false, false);
+    SettingsValues::TakeReplaced();
+    settings_test::LogCatcher log;
+    LoadFromText(layout, std::string("[Layout]\n") + c.text);
+    EXPECT_TRUE(c.loaded(layout)) << c.text;
+    const std::vector<wxString> notes = SettingsValues::TakeReplaced();
+    if (*c.note == '\0') {
+      EXPECT_TRUE(notes.empty()) << c.text;
+      continue;
+    }
+    ASSERT_EQ(notes.size(), 1u) << c.text;
+    const wxString expected = Path("load.ini") + ": " + c.note;
+    EXPECT_EQ(notes[0], expected);
+    EXPECT_TRUE(log.Contains(expected)) << c.text;
+  }
+}
+
+TEST_F(CableLayoutTest, PositionsReadBackWithEveryDigit) {
+  CableLayout layout(24);
+  layout.SourceLocation = Location(0.1 + 0.2, 1e-7, 123.4567);
+  layout.Receivers[23] = Location(-28.8123456, 999999999, 1e300);
+  layout.RefMoveup = Location(2.0 / 3.0, -0.0625, 5);
+  const std::string text = SaveToNewFile(layout, "digits.ini");
+  EXPECT_NE(text.find("SourceLocation=X=0.30000000000000004 Y=1e-07 Z=123.4567\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Receiver-24=X=-28.8123456 Y=999999999 Z=1e+300\n"), std::string::npos)
+      << text;
+  CableLayout back(24);
+  auto config = OpenSettingsFile(Path("digits.ini"));
+  back.Load(config.get());
+  EXPECT_EQ(back.SourceLocation, layout.SourceLocation);
+  EXPECT_EQ(back.Receivers[23], layout.Receivers[23]);
+  EXPECT_EQ(back.RefMoveup, layout.RefMoveup);
 }
 
 TEST_F(CableLayoutTest, NullConfigurationDoesNothing) {

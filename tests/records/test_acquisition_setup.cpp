@@ -176,39 +176,101 @@ TEST_F(AcquisitionSetupTest, MissingKeysKeepTheFieldsExceptTheNoiseMonitorAndDCS
   EXPECT_FALSE(partly.ChannelCalibratedAmplitudeScaling);
 }
 
-TEST_F(AcquisitionSetupTest, InvalidValuesKeepTheFieldAndAreLogged) {
+// Every number of the group against the range the setup dialog offers for it: the two ends are
+// taken, one step beyond either end (and text that is no number) gives way to the default of a
+// new setup, whatever the record held, and is logged and noted naming the file, key and value.
+TEST_F(AcquisitionSetupTest, NumbersOutsideTheirRangesGiveWayToTheDefaultAndAreNoted) {
   const InstrumentSwitches switches(1, 1);
   struct Case {
-    const char* line;
+    const char* key;
     int AcquisitionSetup::*field;
-    int expected;  // start value (100, 4096, 2500, 0) means refused
-    bool logged;
+    int lowest, highest;  // the range the dialog offers
+    int fallback;
   } cases[] = {
-      {"SampleInterval=150", &AcquisitionSetup::SampleInterval, 100, true},
-      {"SampleInterval=0", &AcquisitionSetup::SampleInterval, 100, true},
-      {"SampleInterval=-20", &AcquisitionSetup::SampleInterval, 100, true},
-      {"SampleInterval=abc", &AcquisitionSetup::SampleInterval, 100, false},
-      {"SampleInterval=20", &AcquisitionSetup::SampleInterval, 20, false},
-      {"SampleInterval=10000", &AcquisitionSetup::SampleInterval, 10000, false},
-      {"NoOfSamples=0", &AcquisitionSetup::NoOfSamples, 4096, true},
-      {"NoOfSamples=480001", &AcquisitionSetup::NoOfSamples, 4096, true},
-      {"NoOfSamples=480000", &AcquisitionSetup::NoOfSamples, 480000, false},
-      {"NoOfSamples=1", &AcquisitionSetup::NoOfSamples, 1, false},
-      {"NoOfSamples=99999999999", &AcquisitionSetup::NoOfSamples, 4096, false},
-      {"LowcutFilterFreq=16", &AcquisitionSetup::LowcutFilterFreq, 0, true},
-      {"LowcutFilterFreq=-1", &AcquisitionSetup::LowcutFilterFreq, 0, true},
-      {"LowcutFilterFreq=15", &AcquisitionSetup::LowcutFilterFreq, 15, false},
-      {"VerifyTimeout=0", &AcquisitionSetup::VerifyTimeout, 2500, true},
-      {"VerifyTimeout=-100", &AcquisitionSetup::VerifyTimeout, 2500, true},
-      {"VerifyTimeout=1", &AcquisitionSetup::VerifyTimeout, 1, false},
+      {"NoOfStacks", &AcquisitionSetup::NoOfStacks, 0, 256, 0},
+      {"StackingMode", &AcquisitionSetup::StackingMode, 0, 3, STACK_AUTO},
+      {"RearmMode", &AcquisitionSetup::RearmMode, 0, 1, REARM_MANUAL},
+      {"VoltageRange", &AcquisitionSetup::VoltageRange, 0, 2, RANGE_5V},
+      {"InputGain", &AcquisitionSetup::InputGain, 0, 4, 0},
+      {"InputMode", &AcquisitionSetup::InputMode, 0, 2, IMPEDANCE_3K},
+      {"TrigInputMode", &AcquisitionSetup::TrigInputMode, 0, 5, SETUP_TRIG_ANALOG},
+      {"TrigInputLevel", &AcquisitionSetup::TrigInputLevel, 0, 100, 40},
+      {"ChannelTrigInputLevel", &AcquisitionSetup::ChannelTrigInputLevel, 0, 100, 40},
+      {"TrigOutputMode", &AcquisitionSetup::TrigOutputMode, 0, 1, SETUP_OUT_TTL_FALLING},
+      {"ArmInputMode", &AcquisitionSetup::ArmInputMode, 0, 2, SETUP_ARM_OFF},
+      {"ArmOutputMode", &AcquisitionSetup::ArmOutputMode, 0, 1, SETUP_OUT_TTL_FALLING},
+      {"VerifyTimeout", &AcquisitionSetup::VerifyTimeout, 100, 120000, 2500},
+      {"NoisyTrigWarningTime1", &AcquisitionSetup::NoisyTrigWarningTime1, 0, 5000, 100},
+      {"NoisyTrigWarningTime2", &AcquisitionSetup::NoisyTrigWarningTime2, 1, 5000, 20},
+      {"NoisyTrigWarningLevel", &AcquisitionSetup::NoisyTrigWarningLevel, 1, 100, 1},
+      {"NoiseMonitorEnabled", &AcquisitionSetup::NoiseMonitorEnabled, 0, 1, 0},
+      {"NoiseMonitorGraphMin", &AcquisitionSetup::NoiseMonitorGraphMin, -140, 0, -100},
+      {"NoiseMonitorGraphMax", &AcquisitionSetup::NoiseMonitorGraphMax, -130, 0, -10},
+      {"NoiseMonitorPeakHoldTime", &AcquisitionSetup::NoiseMonitorPeakHoldTime, 0, 30, 2},
+      {"NoiseMonitorThreshold", &AcquisitionSetup::NoiseMonitorThreshold, -140, 0, -40},
+      {"NotchFilter", &AcquisitionSetup::NotchFilter, 0, 2, NOTCH_OFF},
+      {"LowcutFilterEnabled", &AcquisitionSetup::LowcutFilterEnabled, 0, 1, 0},
+      {"LowcutFilterSlope", &AcquisitionSetup::LowcutFilterSlope, 0, 1, LOWCUT_12DB},
+      {"LowcutFilterFreq", &AcquisitionSetup::LowcutFilterFreq, 0, 15, 0},
+      // The sampling: one of the instrument's intervals, 1 to 480000 samples.
+      {"NoOfSamples", &AcquisitionSetup::NoOfSamples, 1, 480000, 4096},
+  };
+  const std::string path = File("load.txt");
+  for (const Case& c : cases) {
+    const auto line = [&c](const std::string& value) { return std::string(c.key) + "=" + value; };
+    for (int taken : {c.lowest, c.highest}) {
+      SettingsValues::TakeReplaced();
+      const AcquisitionSetup loaded = LoadFrom(line(std::to_string(taken)) + "\n", Unusual());
+      EXPECT_EQ(loaded.*c.field, taken) << line(std::to_string(taken));
+      EXPECT_TRUE(SettingsValues::TakeReplaced().empty()) << line(std::to_string(taken));
+    }
+    for (const std::string& bad : {std::to_string(c.lowest - 1), std::to_string(c.highest + 1),
+                                   std::string("x") + c.key, std::string("99999999999")}) {
+      SettingsValues::TakeReplaced();
+      settings_test::LogCatcher log;
+      const AcquisitionSetup loaded = LoadFrom(line(bad) + "\n", Unusual());
+      EXPECT_EQ(loaded.*c.field, c.fallback) << line(bad);
+      const std::vector<wxString> notes = SettingsValues::TakeReplaced();
+      ASSERT_EQ(notes.size(), 1u) << line(bad);
+      const wxString expected = path + ": /Acquisition/" + line(bad) + ", " +
+                                std::to_string(c.fallback) + " is used";
+      EXPECT_EQ(notes[0], expected);
+      EXPECT_TRUE(log.Contains(expected)) << line(bad);
+    }
+  }
+}
+
+TEST_F(AcquisitionSetupTest, SampleIntervalAndDelayFollowTheInstrumentAndTheLoadedSampling) {
+  const InstrumentSwitches switches(1, 1);
+  struct Case {
+    const char* text;
+    int interval;
+    double delay;
+    bool replaced;
+  } cases[] = {
+      {"SampleInterval=20\n", 20, -25, false},
+      {"SampleInterval=10000\n", 10000, -25, false},
+      {"SampleInterval=150\n", 100, -25, true},
+      {"SampleInterval=0\n", 100, -25, true},
+      {"SampleInterval=abc\n", 100, -25, true},
+      // 1024 samples at 1 ms: a pre-trigger of up to 1024 ms, a delay of up to 480000 ms.
+      {"SampleInterval=1000\nNoOfSamples=1024\nDelay=-1024\n", 1000, -1024, false},
+      {"SampleInterval=1000\nNoOfSamples=1024\nDelay=480000\n", 1000, 480000, false},
+      {"SampleInterval=1000\nNoOfSamples=1024\nDelay=-1025\n", 1000, 0, true},
+      {"SampleInterval=1000\nNoOfSamples=1024\nDelay=480001\n", 1000, 0, true},
+      {"SampleInterval=20\nNoOfSamples=1024\nDelay=9601\n", 20, 0, true},
+      {"SampleInterval=1000\nNoOfSamples=1024\nDelay=12.5\n", 1000, 12.5, false},
+      {"SampleInterval=1000\nNoOfSamples=1024\nDelay=-1024.5\n", 1000, 0, true},
   };
   for (const Case& c : cases) {
-    settings_test::LogCatcher log;
-    const AcquisitionSetup loaded = LoadFrom(std::string(c.line) + "\n");
-    EXPECT_EQ(loaded.*c.field, c.expected) << c.line;
-    EXPECT_EQ(log.Contains("is not valid"), c.logged) << c.line;
+    SettingsValues::TakeReplaced();
+    AcquisitionSetup before = Unusual();  // 400 us, 12000 samples, -25 ms
+    const AcquisitionSetup loaded = LoadFrom(c.text, before);
+    EXPECT_EQ(loaded.SampleInterval, c.interval) << c.text;
+    EXPECT_EQ(loaded.Delay, c.delay) << c.text;
+    EXPECT_EQ(SettingsValues::TakeReplaced().size(), c.replaced ? 1u : 0u) << c.text;
   }
-  // The delay takes decimals of a millisecond; a text that is no number leaves it.
+  // The delay takes decimals of a millisecond; a text that is no number gives way to 0.
   const std::pair<const char*, double> delays[] = {
       {"Delay=12.5", 12.5}, {"Delay=-3", -3}, {"Delay=-0.25", -0.25}, {"Delay=2,5", 0}};
   for (const auto& [line, expected] : delays) {
@@ -222,6 +284,25 @@ TEST_F(AcquisitionSetupTest, InvalidValuesKeepTheFieldAndAreLogged) {
     EXPECT_NE(ReadBytes(File("delay.acq")).find(text), std::string::npos) << text;
     std::filesystem::remove(File("delay.acq"));
   }
+}
+
+// The numbers a damaged group held are not written back: a save after the load holds the
+// defaults, and a second load notes nothing.
+TEST_F(AcquisitionSetupTest, ASaveAfterADamagedLoadWritesTheDefaults) {
+  const InstrumentSwitches switches(1, 1);
+  SettingsValues::TakeReplaced();
+  AcquisitionSetup loaded =
+      LoadFrom("VoltageRange=-1\nStackingMode=42\nNoOfStacks=999\nTrigInputLevel=500\n");
+  EXPECT_EQ(SettingsValues::TakeReplaced().size(), 4u);
+  ASSERT_TRUE(loaded.SaveFile(File("after.acq")));
+  const std::string bytes = ReadBytes(File("after.acq"));
+  for (const char* line : {"VoltageRange=1\n", "StackingMode=1\n", "NoOfStacks=0\n",
+                           "TrigInputLevel=40\n"}) {
+    EXPECT_NE(bytes.find(line), std::string::npos) << line;
+  }
+  AcquisitionSetup again;
+  ASSERT_TRUE(again.LoadFile(File("after.acq")));
+  EXPECT_TRUE(SettingsValues::TakeReplaced().empty());
 }
 
 TEST_F(AcquisitionSetupTest, BooleansAreIntegersAndNoiseMonitorDefaultsApplyToBadText) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include <wx/log.h>
 
@@ -148,6 +149,8 @@ TEST_F(SystemConfigTest, NumberOfChannelsOnlyWithinOneToSixtyElseTheBoards) {
     SystemConfig config;
     EXPECT_EQ(config.NumberOfChannels, c.channels) << c.line;
     EXPECT_EQ(log.Contains("NumberOfChannels"), c.logged) << c.line;
+    // Logged naming the registry file the value came from.
+    EXPECT_EQ(log.Contains(MachineFile() + ": /Config/" + c.line), c.logged) << c.line;
     // Where the registry's count is unusable the boards' is taken, once; a usable one stays.
     const bool usable = c.usable;
     EXPECT_EQ(config.RegistryChannelCountUsable(), usable) << c.line;
@@ -251,6 +254,11 @@ TEST_F(SystemConfigTest, OutOfRangeNumbersTakeTheirDefaultWithALogLineNamingFile
       {"PrintoutStretching", "9", [](const SystemConfig& c) { return c.PrintoutStretching == 3; }},
       {"PrintoutStretching", "8", [](const SystemConfig& c) { return c.PrintoutStretching == 8; }},
       {"LCDTimeout", "-1", [](const SystemConfig& c) { return c.LCDTimeout == 300000; }},
+      {"ReceiverSensitivity", "0.0005",
+       [](const SystemConfig& c) { return c.ReceiverSensitivity == 290; }},
+      {"ReceiverSensitivity", "-28.8",
+       [](const SystemConfig& c) { return c.ReceiverSensitivity == 290; }},
+      {"AccelerationDelay", "0", [](const SystemConfig& c) { return c.AccelerationDelay == 20; }},
   };
   const std::string path = dir_ + "/Quarlo.txt";
   for (const Case& c : cases) {
@@ -273,9 +281,32 @@ TEST_F(SystemConfigTest, OutOfRangeNumbersTakeTheirDefaultWithALogLineNamingFile
       EXPECT_TRUE(logged.Contains(wxString(c.key) + "=" + c.text)) << logged;
     }
   }
-  // The registry's project number likewise.
+  // The registry's project number likewise, noted for the operator with its file.
+  SettingsValues::TakeReplaced();
   WriteBytes(UserFile(), "[Config]\nProjectNumber=-7\n");
   EXPECT_EQ(SystemConfig().ProjectNumber, 1);
+  const std::vector<wxString> notes = SettingsValues::TakeReplaced();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], UserFile() + ": /Config/ProjectNumber=-7, 1 is used");
+}
+
+TEST_F(SystemConfigTest, SavedNumbersReadBackWithEveryDigit) {
+  SystemConfig config;
+  config.ReceiverSensitivity = 28.8123456;
+  config.ReceiverImpedance = 999999999;
+  const std::string path = dir_ + "/digits.txt";
+  {
+    const auto settings = OpenSettingsFile(path);
+    config.Save(settings.get());
+  }
+  const std::string text = ReadBytes(path);
+  EXPECT_NE(text.find("ReceiverSensitivity=28.8123456\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("ReceiverImpedance=999999999\n"), std::string::npos) << text;
+  SystemConfig back;
+  const auto settings = OpenSettingsFile(path);
+  back.Load(settings.get());
+  EXPECT_EQ(back.ReceiverSensitivity, 28.8123456);
+  EXPECT_EQ(back.ReceiverImpedance, 999999999);
 }
 
 TEST_F(SystemConfigTest, TheNextNumberAfterTheHighestStartsAgainAtOne) {

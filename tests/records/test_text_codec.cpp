@@ -1,7 +1,13 @@
 // The text module: Windows-1252 round trips, C-locale numbers under a German locale, months.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <random>
 
 #include "records/SettingsValues.h"
 #include "records/TextCodec.h"
@@ -37,6 +43,50 @@ TEST(TextCodec, HighBytesAreWindows1252Characters) {
     EXPECT_EQ(static_cast<wchar_t>(text[0].GetValue()), c.ch) << int(c.byte);
     // A lone high byte never makes an empty string through the converter either.
     EXPECT_FALSE(wxString(&byte, Windows1252(), 1).empty()) << int(c.byte);
+  }
+}
+
+// A settings number is written in the fewest significant digits that read back as the same
+// double (found here by trying every precision of "%.*g" in turn), a whole number written out
+// with all its digits where that is no longer.
+TEST(TextCodec, DoublesAreWrittenInTheShortestTextThatReadsBackExactly) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {28.8123456, "28.8123456"}, {123.4567, "123.4567"},   {999999999.0, "999999999"},
+      {1e9, "1000000000"},        {290.0, "290"},           {-3.5, "-3.5"},
+      {0.1 + 0.2, "0.30000000000000004"},                   {1e-7, "1e-07"},
+      {0.0, "0"},                 {1e16, "10000000000000000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatDouble(c.value), c.text) << c.text;
+
+  // Any double: the digits of the shortest exact "%.*g", and read back exactly.
+  std::mt19937_64 random(51);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  for (int i = 0; i < 2000; ++i) {
+    double value = 0;
+    const std::uint64_t b = bits(random);
+    std::memcpy(&value, &b, sizeof value);
+    if (!std::isfinite(value)) continue;
+    const wxString text = FormatDouble(value);
+    double back = 0;
+    ASSERT_TRUE(ParseDouble(text, &back)) << text;
+    EXPECT_EQ(back, value) << text;
+    if (text.Find('.') == wxNOT_FOUND && text.Find('e') == wxNOT_FOUND) {
+      // A whole number: every digit of its exact value.
+      EXPECT_EQ(text, CFormat("%.0f", value));
+      continue;
+    }
+    int shortest = 1;
+    while (std::strtod(CFormat("%.*g", shortest, value).mb_str(), nullptr) != value) ++shortest;
+    // Significant digits of the written text: its digits without the exponent and leading zeros.
+    std::string mantissa = text.BeforeFirst('e').ToStdString();
+    mantissa.erase(std::remove_if(mantissa.begin(), mantissa.end(),
+                                  [](char ch) { return ch < '0' || ch > '9'; }),
+                   mantissa.end());
+    mantissa.erase(0, mantissa.find_first_not_of('0'));
+    EXPECT_EQ(static_cast<int>(mantissa.size()), shortest) << text;
   }
 }
 
