@@ -168,10 +168,10 @@ int main(int argc, char** argv) {
                 t * 1e3, t / bench::MedianTime(times, 0));
   }
 
-  // Circular correlation of two traces (not a power of two: transforms of 2^20 points) against
-  // its three bare transforms and the spectrum product on prepared arrays.
+  // Circular correlation of two traces (480000 samples: transforms at that length, mixed radix)
+  // against its three bare transforms and the spectrum product on prepared arrays.
   {
-    constexpr std::size_t p = std::size_t{1} << 20;
+    constexpr std::size_t p = kTrace;
     const dsp::RealFft* fft = dsp::CachedRealFft(p);
     std::vector<Complex> a(p / 2 + 1), b(p / 2 + 1);
     std::vector<double> linear(p), r(kTrace);
