@@ -103,6 +103,7 @@ bool RunMode(const char* self, const char* mode) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
+    bench::PrintConditions("the program's own (resident memory, not time)");
     // Each mode from the same start: a process of its own.
     std::fflush(stdout);
     const bool automatic = RunMode(argv[0], "auto");

@@ -105,6 +105,7 @@ double OnNewThread(F&& f) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--emit") return Emit(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--once") return Once(argv[2]);
+  bench::PrintConditions("one");
   const std::vector<double> trace = quarlo_test::RandomSamples(kTrace, 1);
   const std::vector<double> other = quarlo_test::RandomSamples(kTrace, 3);
   std::printf("references: numpy's FFT for the FFT and the correlation (bench/dsp_vs_numpy.py); here the bare "

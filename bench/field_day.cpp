@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/BenchTiming.h"
 #include "support/RealQuarlo.h"
 
 namespace {
@@ -42,6 +43,7 @@ bool Eventually(Pred done, int timeoutMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::PrintConditions("the built programs' own; Quarlo, primary and boardsim are processes of their own");
   const int shots = argc > 1 ? std::atoi(argv[1]) : 1000;
   quarlo_test::RealQuarlo quarlo("field_day");
   quarlo.WriteSettings("[Acquisition]\nSampleInterval=250\nNoOfSamples=4096\nNoOfStacks=" +

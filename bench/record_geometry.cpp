@@ -79,6 +79,7 @@ int SafeRewrite(const std::filesystem::path& folder) {
 }  // namespace
 
 int main() {
+  bench::PrintConditions("one");
   wxInitializer init;
   if (!init.IsOk()) return 1;
   wxLog::EnableLogging(false);
