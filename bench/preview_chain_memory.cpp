@@ -89,7 +89,18 @@ int main() {
     std::printf("%-30s %10.1f MB %8.2f\n", step, rss / 1e6, rss / kRecordBytes);
     std::fflush(stdout);
   };
-  // Armed, F2 as often as it takes (the first opens the acquisition window).
+  // F2 opens the acquisition window; its start-up arms the instrument for a moment. Every key
+  // typed so far has been handled once the About box (Shift+F1) shows and goes again.
+  auto handled = [&] {
+    if (!quarlo.Keys(main, "shift+F1")) return false;
+    const unsigned long about = quarlo.WaitForWindow("About", 60000);
+    return about != 0 && quarlo.Keys(about, "Return") && quarlo.WaitForWindowGone(about, 60000);
+  };
+  if (!quarlo.Keys(main, "F2") || !handled()) {
+    std::fprintf(stderr, "bench: no acquisition window\n%s\n", quarlo.Output().c_str());
+    return 1;
+  }
+  // Armed, F2 as often as it takes.
   auto arm = [&] {
     for (int attempt = 0; attempt < 10; ++attempt) {
       if (Eventually(armed, 500)) return true;
@@ -101,10 +112,17 @@ int main() {
   // A shot fired and transferred: the instrument no longer armed, the shot's samples in the
   // program (it grew by at least the shot's 115.2 MB) and the program idle for a second.
   auto shoot = [&](double grownFrom) {
-    if (!arm()) return false;
-    if (quarlo.Chain().Say("fire").rfind("ok shot", 0) != 0) return false;
+    bool fired = false;
+    for (int attempt = 0; attempt < 10 && !fired; ++attempt) {
+      if (!arm()) continue;
+      fired = quarlo.Chain().Say("fire").rfind("ok shot", 0) == 0;
+    }
+    if (!fired) {
+      std::fprintf(stderr, "bench: no shot could be fired\n");
+      return false;
+    }
     if (!Eventually([&] { return !armed(); }, 30000)) return false;
-    return Eventually(
+    const bool in = Eventually(
         [&] {
           if (StatusBytes(pid, "VmRSS") - grownFrom < 0.45 * kRecordBytes) return false;
           const long before = CpuTicks(pid);
@@ -112,6 +130,8 @@ int main() {
           return CpuTicks(pid) == before;
         },
         120000);
+    if (!in) std::fprintf(stderr, "bench: the shot did not arrive in the program\n");
+    return in;
   };
   // The answer given: the program arms the next shot.
   auto answer = [&](const char* key) {
