@@ -117,6 +117,7 @@ bool MixedFft::Prepare(std::size_t size) {
   size_ = 0;
   radices_.clear();
   twiddles_.clear();
+  work_.clear();
   if (!IsSmooth(size) || size > (std::size_t{1} << 31)) return false;
   std::size_t rest = size;
   for (const unsigned r : {4u, 2u, 3u, 5u}) {
@@ -126,6 +127,7 @@ bool MixedFft::Prepare(std::size_t size) {
     }
   }
   try {
+    work_.resize(size);
     twiddles_.reserve(2 * size);
     std::size_t n = size;
     for (const unsigned r : radices_) {
@@ -138,6 +140,7 @@ bool MixedFft::Prepare(std::size_t size) {
   } catch (const std::bad_alloc&) {
     radices_.clear();
     twiddles_.clear();
+    work_.clear();
     return false;
   }
   size_ = size;
@@ -217,10 +220,8 @@ void MixedStage(const Complex* in, Complex* out, std::size_t m, std::size_t s, c
 
 template <bool Inverse>
 void MixedFft::Transform(Complex* data) const {
-  thread_local std::vector<Complex> work;
-  if (work.size() < size_) work.resize(size_);
   Complex* in = data;
-  Complex* out = work.data();
+  Complex* out = work_.data();
   std::size_t n = size_, s = 1;
   const Complex* tw = twiddles_.data();
   for (const unsigned r : radices_) {

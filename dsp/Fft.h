@@ -35,7 +35,7 @@ class ComplexFft {
 
 // Transform of any size whose only prime factors are 2, 3 and 5 (the trace lengths of a
 // record such as 480000), by self-sorting stages of radix 4, 2, 3 and 5 through a work array of
-// the same size (kept per thread between calls).
+// the same size, made by Prepare: one object transforms on one thread at a time.
 class MixedFft {
  public:
   MixedFft() = default;
@@ -59,6 +59,7 @@ class MixedFft {
   // Twiddles of each stage, stage by stage: exp(-2*pi*i*p*k/n) for p = 0 .. n/r - 1 and
   // k = 1 .. r - 1, n the length the stage splits and r its radix.
   std::vector<std::complex<double>> twiddles_;
+  mutable std::vector<std::complex<double>> work_;
 };
 
 // Transform of L real values through a complex transform of L/2 points: L a power of two, or an
