@@ -86,6 +86,11 @@ bool AcquisitionController::Trig() {
 }
 
 bool AcquisitionController::TransferData() {
+  // While a previewed shot waits for its answer, the raw buffer holds what the answer needs.
+  if (IsPreviewPending()) {
+    wxLogMessage("A shot waits to be accepted or rejected: no transfer");
+    return false;
+  }
   uint64_t needed = 0;
   if (Simulated) {
     const TraceArray* traces = Record ? Record->Traces.get() : nullptr;
@@ -121,11 +126,6 @@ bool AcquisitionController::TransferData() {
     RawBufferSize = static_cast<uint32_t>(needed);
   }
   LastShotDeletable = false;
-  // A new shot overwrites the buffer: a previewed shot can no longer be answered.
-  if (preview_ != Preview::Armed) {
-    preview_ = Preview::None;
-    previewed_.clear();
-  }
   if (RawBuffer) std::memset(RawBuffer, 0, RawBufferSize);
   int count = 0;
   if (Simulated) {

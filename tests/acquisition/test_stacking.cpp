@@ -2,6 +2,7 @@
 // polarity, the notes of a stacked trace, taking the last shot off once, and the answer to a
 // previewed shot.
 #include <cstring>
+#include <vector>
 
 #include "ControllerTest.h"
 #include "support/GermanLocale.h"
@@ -302,7 +303,7 @@ TEST_F(ControllerTest, APreviewedShotIsAnsweredWithoutASecondCopyOfTheStack) {
   }
 }
 
-TEST_F(ControllerTest, APreviewEndsWithANewRecordOrAnotherTraceArray) {
+TEST_F(ControllerTest, APendingPreviewRefusesATransferAndEndsWithANewRecord) {
   Configure([](Script& s) { s.sampleCount = kSamples; });
   AcquisitionController* c = OpenController();
   auto traces = TracesOnChannels({1, 2});
@@ -322,6 +323,11 @@ TEST_F(ControllerTest, APreviewEndsWithANewRecordOrAnotherTraceArray) {
   c->SaveStack(*traces);
   ASSERT_TRUE(c->StackData(*traces));
   ASSERT_TRUE(c->IsPreviewPending());
+  // The raw buffer holds what the answer needs: no transfer overwrites it.
+  const std::vector<int32_t> kept(c->RawBuffer, c->RawBuffer + c->RawBufferSize / 4);
+  EXPECT_FALSE(c->TransferData());
+  EXPECT_TRUE(log.Contains("A shot waits to be accepted or rejected: no transfer"));
+  EXPECT_EQ(std::vector<int32_t>(c->RawBuffer, c->RawBuffer + c->RawBufferSize / 4), kept);
   SeismicRecord record(nullptr, 0, false);
   record.Traces->Resize(2, kSamples);
   c->SetRecord(AcquisitionSetup(), &record);
