@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "records/TraceArray.h"
 
@@ -137,9 +138,20 @@ class AcquisitionController {
   bool StackData(TraceArray& traces);
   bool DeleteFromStack(TraceArray& traces);
   void SetRecord(const AcquisitionSetup& setup, SeismicRecord* record);
+  // Preview stacking, with no second copy of the stack: the stack of the accepted shots stays
+  // in the traces. SaveStack, just before a shot is stacked, makes that StackData show the shot
+  // alone: each trace takes the shot's samples while the raw buffer takes the trace's stack in
+  // their place (a stack of 32-bit samples is whole numbers, exact in both). Where the stack
+  // does not fit 32 bits the shot is stacked onto it and shown so, and the raw buffer keeps the
+  // shot's own samples to take it off again. AddToSavedStack accepts the shot shown;
+  // RestoreStack gives the answer: the stack comes back into the traces, with the shot when it
+  // was accepted (stack counts and notes without it when not), and the raw buffer is freed.
   void SaveStack(TraceArray& traces);
   void RestoreStack(TraceArray& traces);
   void AddToSavedStack(TraceArray& traces);
+  // Whether a previewed shot waits for its answer, and whether it is shown alone.
+  bool IsPreviewPending() const { return preview_ == Preview::Alone || preview_ == Preview::OnTop; }
+  bool IsPreviewShownAlone() const { return preview_ == Preview::Alone; }
 
   // Simulated shot into RawBuffer (bytes written) and the geophone test's whole sequence.
   int GenerateSimulatedData(SeismicRecord* record);
@@ -149,7 +161,6 @@ class AcquisitionController {
   void SetSleepFunction(std::function<void(int)> sleep);
 
   std::atomic<bool> DriverOpen{false};
-  TraceArray SavedStack;
   bool LastShotDeletable = false;
   int32_t* RawBuffer = nullptr;  // owned heap block; channel after channel
   uint32_t RawBufferSize = 0;    // bytes at RawBuffer
@@ -167,9 +178,27 @@ class AcquisitionController {
   // Frees the last shot's samples; it can no longer be taken off the stack.
   void ReleaseRawBuffer();
 
+  // Preview stacking: stacks the shot of RawBuffer into the traces for the operator's answer.
+  void StackPreview(TraceArray& traces, int channels);
+
   std::function<void(int)> sleep_;
   bool armGiven_ = false;    // Arm sent the arm and no Disarm followed
   int stackedChannels_ = 0;  // channels in the buffer when the last shot was stacked
+
+  // Where a previewed shot stands: Armed by SaveStack for the next StackData; Alone, the traces
+  // hold the shot and RawBuffer their stacks; OnTop, the traces hold stack and shot and
+  // RawBuffer the shot.
+  enum class Preview { None, Armed, Alone, OnTop };
+  struct PreviewTrace {
+    unsigned index;        // in the traces
+    int64_t block;         // first sample of its block in RawBuffer, -1 without one
+    bool subtract;         // negative polarity: the shot was subtracted
+    wxString note;         // the note before the shot
+  };
+  Preview preview_ = Preview::None;
+  bool previewAccepted_ = false;
+  const TraceArray* previewTraces_ = nullptr;  // the traces the shot is shown in
+  std::vector<PreviewTrace> previewed_;        // the traces the shot was counted in
   // The event sink of the external-arm callback; read on the driver library's polling thread.
   static std::atomic<AcquisitionEventSink*> armSink_;
 };

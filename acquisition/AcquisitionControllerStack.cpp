@@ -1,8 +1,10 @@
 // Arming, the transfer of a shot into the raw buffer and stacking it into the record's traces
-// (the last shot can be taken off once), and the saved copy of the stack for preview stacking.
+// (the last shot can be taken off once), and preview stacking's answer to a shot shown.
 #include <wx/log.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,13 +59,6 @@ void AddBlock(double* dst, const int32_t* src, unsigned n, bool subtract) {
   }
 }
 
-// Copies a trace's contents while each trace stays owned by its own array.
-void CopyTrace(Trace& to, const Trace& from) {
-  TraceArray* owner = to.Owner;
-  to.Assign(from);
-  to.Owner = owner;
-}
-
 }  // namespace
 
 bool AcquisitionController::Arm() {
@@ -106,6 +101,11 @@ bool AcquisitionController::Trig() {
 }
 
 bool AcquisitionController::TransferData() {
+  // While a previewed shot waits for its answer, the raw buffer holds what the answer needs.
+  if (IsPreviewPending()) {
+    wxLogMessage("A shot waits to be accepted or rejected: no transfer");
+    return false;
+  }
   uint64_t needed = 0;
   if (Simulated) {
     const TraceArray* traces = Record ? Record->Traces.get() : nullptr;
@@ -161,6 +161,12 @@ bool AcquisitionController::StackData(TraceArray& traces) {
     channels = ChannelCount();
   }
   stackedChannels_ = channels;
+  if (preview_ == Preview::Armed && &traces == previewTraces_) {
+    StackPreview(traces, channels);
+    // The answer takes the shot back or keeps it; it is not deleted from the stack.
+    LastShotDeletable = false;
+    return !previewed_.empty();
+  }
   const uint32_t bufferSamples = RawBufferSize / 4;
   bool stacked = false;
   for (unsigned i = 0; i < traces.GetCount(); ++i) {
@@ -201,9 +207,10 @@ bool AcquisitionController::DeleteFromStack(TraceArray& traces) {
 
 void AcquisitionController::SetRecord(const AcquisitionSetup& /*setup*/, SeismicRecord* record) {
   Record = record;
-  // Only preview stacking uses the saved stack, and SaveStack sizes it to the record it copies:
-  // a new record starts without one.
-  SavedStack.Clear();
+  // A new record has no shot waiting for an answer.
+  preview_ = Preview::None;
+  previewed_.clear();
+  previewTraces_ = nullptr;
   ShotCount = 0;
   // A record without stacked data has no shot to take off: the last shot's samples are not
   // kept for it (the next transfer allocates them again).
@@ -219,26 +226,98 @@ void AcquisitionController::ReleaseRawBuffer() {
 
 void AcquisitionController::SaveStack(TraceArray& traces) {
   wxLogMessage("Saving stack contents");
-  SavedStack.Resize(traces.GetCount(), 0);
-  for (unsigned i = 0; i < traces.GetCount(); ++i) CopyTrace(*SavedStack.Item(i), *traces.Item(i));
+  // Nothing is copied: the stack stays in the traces, and the coming shot is stacked so that
+  // it can be taken back.
+  preview_ = Preview::Armed;
+  previewAccepted_ = false;
+  previewTraces_ = &traces;
+  previewed_.clear();
+}
+
+void AcquisitionController::StackPreview(TraceArray& traces, int channels) {
+  const uint32_t bufferSamples = RawBufferSize / 4;
+  previewed_.clear();
+  previewed_.reserve(traces.GetCount());
+  // The shot can be shown alone when every stack it would displace fits the block that held
+  // the shot, and no two traces share a block.
+  bool alone = true;
+  std::vector<int64_t> blocks;
+  for (unsigned i = 0; i < traces.GetCount(); ++i) {
+    Trace& trace = *traces.Item(i);
+    if (!trace.MapItem.stack) continue;
+    const unsigned n = trace.GetSampleCount();
+    const int32_t* block = ChannelBlock(RawBuffer, bufferSamples, channels, trace.MapItem.channel, n);
+    const int64_t start = block ? block - RawBuffer : -1;
+    previewed_.push_back({i, start, trace.MapItem.polarity < 0, trace.Note});
+    if (!block || !alone) continue;
+    blocks.push_back(start);
+    for (unsigned j = 0; j < n && alone; ++j) {
+      const double v = trace.Samples[j];
+      alone = v >= INT32_MIN && v <= INT32_MAX && v == static_cast<double>(static_cast<int32_t>(v));
+    }
+  }
+  std::sort(blocks.begin(), blocks.end());
+  if (std::adjacent_find(blocks.begin(), blocks.end()) != blocks.end()) alone = false;
+  for (const PreviewTrace& p : previewed_) {
+    Trace& trace = *traces.Item(p.index);
+    trace.Note = StackNote(trace.MapItem.channel);
+    ++trace.StackCount;
+    if (p.block < 0) continue;
+    const unsigned n = trace.GetSampleCount();
+    double* samples = trace.Samples.data();
+    int32_t* block = RawBuffer + p.block;
+    if (alone) {
+      // The shot into the trace, the trace's stack into the shot's place.
+      for (unsigned j = 0; j < n; ++j) {
+        const double stack = samples[j];
+        samples[j] = p.subtract ? -static_cast<double>(block[j]) : static_cast<double>(block[j]);
+        block[j] = static_cast<int32_t>(stack);
+      }
+    } else {
+      AddBlock(samples, block, n, p.subtract);
+    }
+  }
+  preview_ = alone ? Preview::Alone : Preview::OnTop;
+  if (!alone) wxLogMessage("The stack exceeds 32 bits: the shot is shown stacked");
 }
 
 void AcquisitionController::RestoreStack(TraceArray& traces) {
   wxLogMessage("Restoring stack contents");
-  const unsigned count = std::min(traces.GetCount(), SavedStack.GetCount());
-  for (unsigned i = 0; i < count; ++i) CopyTrace(*traces.Item(i), *SavedStack.Item(i));
-  SavedStack.Clear();
+  const Preview preview = preview_;
+  preview_ = Preview::None;
+  if ((preview != Preview::Alone && preview != Preview::OnTop) || &traces != previewTraces_) {
+    previewed_.clear();
+    return;
+  }
+  for (const PreviewTrace& p : previewed_) {
+    if (p.index >= traces.GetCount()) continue;
+    Trace& trace = *traces.Item(p.index);
+    if (!previewAccepted_) {
+      trace.Note = p.note;
+      if (trace.StackCount > 0) --trace.StackCount;
+    }
+    if (p.block < 0) continue;
+    double* samples = trace.Samples.data();
+    const int32_t* block = RawBuffer + p.block;
+    const unsigned n = trace.GetSampleCount();
+    if (preview == Preview::Alone) {
+      // The traces hold the shot, the buffer their stacks.
+      if (previewAccepted_) {
+        for (unsigned j = 0; j < n; ++j) samples[j] += block[j];
+      } else {
+        for (unsigned j = 0; j < n; ++j) samples[j] = block[j];
+      }
+    } else if (!previewAccepted_) {
+      AddBlock(samples, block, n, !p.subtract);
+    }
+  }
+  previewed_.clear();
+  previewed_.shrink_to_fit();
+  // The answer is given: what was kept for it goes back.
+  ReleaseRawBuffer();
 }
 
 void AcquisitionController::AddToSavedStack(TraceArray& traces) {
   wxLogMessage("Adding to saved stack");
-  const unsigned count = std::min(traces.GetCount(), SavedStack.GetCount());
-  for (unsigned i = 0; i < count; ++i) {
-    Trace& saved = *SavedStack.Item(i);
-    if (!saved.MapItem.stack) continue;
-    const Trace& trace = *traces.Item(i);
-    const size_t n = std::min(saved.Samples.size(), trace.Samples.size());
-    for (size_t j = 0; j < n; ++j) saved.Samples[j] += trace.Samples[j];
-    ++saved.StackCount;
-  }
+  if (&traces == previewTraces_ && IsPreviewPending()) previewAccepted_ = true;
 }

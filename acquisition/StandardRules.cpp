@@ -3,8 +3,6 @@
 
 #include <wx/log.h>
 
-#include <vector>
-
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionEvents.h"
 #include "records/AcquisitionSetup.h"
@@ -49,15 +47,9 @@ bool StandardRules::Post_Trig() {
 bool StandardRules::Pre_Stack() {
   wxLogMessage("StandardRules::Pre_Stack()");
   if (Setup()->StackingMode != STACK_PREVIEW) return true;
-  SeismicRecord* record = Record();
-  TraceArray& traces = *record->Traces;
-  // The new shot is shown alone, but each trace keeps counting the shots of its stack.
-  std::vector<uint32_t> counts;
-  counts.reserve(traces.GetCount());
-  for (unsigned i = 0; i < traces.GetCount(); ++i) counts.push_back(traces.Item(i)->StackCount);
-  Controller()->SaveStack(traces);
-  record->ClearAll();
-  for (unsigned i = 0; i < traces.GetCount(); ++i) traces.Item(i)->StackCount = counts[i];
+  // The new shot is shown alone while the stack waits for the answer, each trace still
+  // counting the shots of its stack.
+  Controller()->SaveStack(*Record()->Traces);
   return true;
 }
 

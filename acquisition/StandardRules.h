@@ -15,9 +15,10 @@ class StandardRules : public AcquisitionRules {
   bool Pre_Arm() override;
   bool Post_Arm() override;
   bool Post_Trig() override;
-  // Preview stacking: puts the accepted stack aside and clears the record for the new shot.
+  // Preview stacking: the coming shot is shown alone, the accepted stack kept for the answer.
   bool Pre_Stack() override;
-  // Preview stacking: the accepted stack back; a save request once NoOfStacks shots are in.
+  // Preview stacking: the accepted stack back (with the shot when accepted); a save request
+  // once NoOfStacks shots are in.
   bool Post_Stack() override;
   bool Pre_Save() override;
   // Moves the geometry up and advances the record number.

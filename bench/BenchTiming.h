@@ -3,9 +3,12 @@
 // of the per-round ratios with their spread.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,6 +82,17 @@ inline double MedianTime(const std::vector<std::vector<double>>& times, size_t i
   std::vector<double> v;
   for (const auto& round : times) v.push_back(round[i]);
   return Median(v);
+}
+
+// Prints what a run was measured under, first of all its figures: the machine's processors and
+// load average (other work on the machine slows both sides of a ratio, though not always
+// alike: on a busy machine the figures spread) and the threads the measured work runs on.
+inline void PrintConditions(const char* threads) {
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) != 3) load[0] = load[1] = load[2] = -1;
+  std::printf("conditions: %ld processors, load average %.2f %.2f %.2f; threads: %s\n",
+              sysconf(_SC_NPROCESSORS_ONLN), load[0], load[1], load[2], threads);
+  std::fflush(stdout);
 }
 
 // "0.82 (0.78-0.86)": the median and the spread of a ratio.

@@ -32,6 +32,7 @@ void PlainLoop(TraceArray& traces, const int32_t* raw, unsigned samples, bool su
 }  // namespace
 
 int main() {
+  bench::PrintConditions("one (stacking runs on the GUI thread)");
   bench::QuietDriver quiet;
   // No instrument: the controller works on simulated data.
   s_server_port = 1;

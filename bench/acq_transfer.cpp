@@ -31,6 +31,7 @@ constexpr size_t kBoardBytes = static_cast<size_t>(kSamples + boardsim::kLeadIn)
 }  // namespace
 
 int main() {
+  bench::PrintConditions("one client thread; boardsim and primary are processes of their own");
   bench::QuietDriver quiet;
 
   const bench::TempDir dir("bench-acq-transfer");

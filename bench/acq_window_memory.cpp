@@ -1,10 +1,15 @@
 // The memory the acquisition window holds through a shot cycle: the real main window opens a new
 // acquisition of 60 traces x 480000 samples (F2's path, no dialog) on simulated data (the
-// program's own stand-in for the driver), then takes one shot, stacks nine more and saves the
-// record. At each step it prints the resident memory the window added over the record's doubles
-// (60 x 480000 x 8 bytes = 230.4 MB; goal at most 2.1). The main window needs a display: run it
-// under xvfb-run.
+// program's own stand-in for the driver). With automatic stacking it takes one shot, stacks nine
+// more and saves the record; with preview stacking each shot waits for the operator's answer: it
+// accepts the first, rejects the second, accepts three more and saves. At each step it prints
+// the resident memory the window added over the record's doubles (60 x 480000 x 8 bytes =
+// 230.4 MB; goal at most 2.1), and the peak of the cycle. Each stacking mode runs in a process of
+// its own (the program runs itself with "auto" and then "preview"; either alone with that
+// argument). The main window needs a display: run it under xvfb-run.
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/config.h>
@@ -16,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <string>
 
 #include "acquisition/AcquisitionController.h"
@@ -32,6 +38,8 @@
 #include "records/SeismicRecord.h"
 #include "records/SettingsValues.h"
 #include "records/SystemConfig.h"
+
+extern char** environ;
 
 namespace {
 
@@ -82,9 +90,33 @@ double PeakResidentBytes() {
   return 0;
 }
 
+// Runs this program again with `mode` as its argument; whether it succeeded.
+bool RunMode(const char* self, const char* mode) {
+  char* const args[] = {const_cast<char*>(self), const_cast<char*>(mode), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args, environ) != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc < 2) {
+    bench::PrintConditions("the program's own (resident memory, not time)");
+    // Each mode from the same start: a process of its own.
+    std::fflush(stdout);
+    const bool automatic = RunMode(argv[0], "auto");
+    std::printf("\n");
+    std::fflush(stdout);
+    const bool preview = RunMode(argv[0], "preview");
+    return automatic && preview ? 0 : 1;
+  }
+  const bool previewMode = std::strcmp(argv[1], "preview") == 0;
+  if (!previewMode && std::strcmp(argv[1], "auto") != 0) {
+    std::fprintf(stderr, "usage: %s [auto|preview]\n", argv[0]);
+    return 2;
+  }
   log_level_mask = 0;  // the driver library's log: it finds no instrument here
   bench::MainWindowBench app(argc, argv, "acq_memory_bench");
   if (!app.Started()) return 1;
@@ -101,7 +133,7 @@ int main(int argc, char** argv) {
   // The set-up New reads: 60 traces of 480000 samples, shots stacked until the operator saves.
   frame->acquisitionSetup.NoOfSamples = kSamples;
   frame->acquisitionSetup.NoOfStacks = 0;
-  frame->acquisitionSetup.StackingMode = STACK_AUTO;
+  frame->acquisitionSetup.StackingMode = previewMode ? STACK_PREVIEW : STACK_AUTO;
   frame->cableLayout.NrOfActiveTraces = kTraces;
   frame->Save(wxConfigBase::Get());
   AcquisitionController* controller = AcquisitionController::GetInstance();
@@ -110,8 +142,8 @@ int main(int argc, char** argv) {
   malloc_trim(0);
   const double base = ResidentBytes();
 
-  std::printf("acquisition window of %u traces x %d samples on simulated data; record's doubles %.1f MB\n",
-              kTraces, kSamples, kRecordBytes / 1e6);
+  std::printf("%s stacking: acquisition window of %u traces x %d samples on simulated data; record's doubles %.1f MB\n",
+              previewMode ? "preview" : "automatic", kTraces, kSamples, kRecordBytes / 1e6);
   std::printf("%-28s %12s %16s\n", "step", "RSS added MB", "/ record doubles");
   bool ok = true;
   PaintWatch paints;
@@ -150,10 +182,39 @@ int main(int argc, char** argv) {
     AcquisitionLink::PostEvent(window, EVENT_TEST_SIGNAL);
     return PumpUntil([&] { return controller->ShotCount > before && window->GetStateId() == ARMED; });
   };
-  ok = shot();
-  report("after a shot");
-  for (int i = 1; ok && i < 10; ++i) ok = shot();
-  report("after stacking 10 shots");
+  // Preview stacking: a shot shown, waiting for the answer; then the answer.
+  auto preview = [&] {
+    if (window->GetStateId() != ARMED) {
+      AcquisitionLink::PostEvent(window, EVENT_ARM);
+      if (!PumpUntil([&] { return window->GetStateId() == ARMED; })) return false;
+    }
+    AcquisitionLink::PostEvent(window, EVENT_TEST_SIGNAL);
+    return PumpUntil([&] { return window->GetStateId() == DATA_PENDING; });
+  };
+  auto answer = [&](int event) {
+    const uint32_t before = controller->ShotCount;
+    AcquisitionLink::PostEvent(window, event);
+    return PumpUntil([&] {
+      return window->GetStateId() == ARMED && controller->ShotCount == before + (event == EVENT_ACCEPT ? 1 : 0);
+    });
+  };
+  if (previewMode) {
+    ok = preview();
+    report("awaiting the answer");
+    ok = ok && answer(EVENT_ACCEPT);
+    report("after accept");
+    ok = ok && preview();
+    report("awaiting the answer (2)");
+    ok = ok && answer(EVENT_REJECT);
+    report("after reject");
+    for (int i = 0; ok && i < 3; ++i) ok = preview() && answer(EVENT_ACCEPT);
+    report("after accepting 4 shots");
+  } else {
+    ok = shot();
+    report("after a shot");
+    for (int i = 1; ok && i < 10; ++i) ok = shot();
+    report("after stacking 10 shots");
+  }
   if (ok) {
     AcquisitionLink::PostEvent(window, EVENT_STOP_AND_SAVE);
     ok = PumpUntil([&] { return window->GetStateId() == IDLE; });

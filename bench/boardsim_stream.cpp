@@ -120,6 +120,7 @@ double simulated(const std::vector<int>& ctl, const std::vector<int>& data,
 }  // namespace
 
 int main() {
+  bench::PrintConditions("one receiving thread per board connection; boardsim is a process of its own");
     boardsim::SimOptions opt;
     opt.firstAddress = kFirst;
     opt.maxRecordSeconds = 0.1;

@@ -105,6 +105,7 @@ bool ReceiveWhole(int fd, std::uint8_t* p, std::size_t n)
 
 int main()
 {
+    bench::PrintConditions("one client thread; the local server answers each connection on a thread of its own");
     std::vector<std::uint8_t> shot(kShotBytes);
     for (std::size_t i = 0; i < shot.size(); ++i)
         shot[i] = static_cast<std::uint8_t>(i);

@@ -105,6 +105,7 @@ double OnNewThread(F&& f) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--emit") return Emit(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--once") return Once(argv[2]);
+  bench::PrintConditions("one");
   const std::vector<double> trace = quarlo_test::RandomSamples(kTrace, 1);
   const std::vector<double> other = quarlo_test::RandomSamples(kTrace, 3);
   std::printf("references: numpy's FFT for the FFT and the correlation (bench/dsp_vs_numpy.py); here the bare "
@@ -168,10 +169,10 @@ int main(int argc, char** argv) {
                 t * 1e3, t / bench::MedianTime(times, 0));
   }
 
-  // Circular correlation of two traces (not a power of two: transforms of 2^20 points) against
-  // its three bare transforms and the spectrum product on prepared arrays.
+  // Circular correlation of two traces (480000 samples: transforms at that length, mixed radix)
+  // against its three bare transforms and the spectrum product on prepared arrays.
   {
-    constexpr std::size_t p = std::size_t{1} << 20;
+    constexpr std::size_t p = kTrace;
     const dsp::RealFft* fft = dsp::CachedRealFft(p);
     std::vector<Complex> a(p / 2 + 1), b(p / 2 + 1);
     std::vector<double> linear(p), r(kTrace);

@@ -80,6 +80,9 @@ def main():
               f"{statistics.median(times[b]) * 1e3:.2f} ms)")
 
     print(f"real FFT of {len(x)} points; circular correlation of two traces of {n} samples")
+    load = os.getloadavg()
+    print(f"conditions: {os.cpu_count()} processors, load average {load[0]:.2f} {load[1]:.2f} {load[2]:.2f} "
+          f"(at the end of the run); threads: one on each side")
     print(f"reference: numpy {np.__version__} FFT (numpy.fft.rfft, irfft at the traces' length) on the same samples")
     line("real FFT 2^19: numpy / ours", fft_ratios, "numpy fft", "ours fft")
     line("FFT correlation: numpy / ours", correlation_ratios, "numpy correlation", "ours correlation")

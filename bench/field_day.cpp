@@ -23,6 +23,7 @@
 #include "records/SeismicRecord.h"
 #include "records/Trace.h"
 #include "records/TraceArray.h"
+#include "bench/BenchTiming.h"
 #include "support/RealQuarlo.h"
 #include "support/StateField.h"
 
@@ -53,6 +54,7 @@ bool Eventually(Pred done, int timeoutMs) {
 
 int main(int argc, char** argv) {
   wxInitializer wx;
+  bench::PrintConditions("the built programs' own; Quarlo, primary and boardsim are processes of their own");
   const int shots = argc > 1 ? std::atoi(argv[1]) : 1000;
   quarlo_test::RealQuarlo quarlo("field_day");
   quarlo.WriteSettings("[Acquisition]\nSampleInterval=250\nNoOfSamples=4096\nNoOfStacks=" +

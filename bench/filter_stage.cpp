@@ -172,6 +172,8 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "--once")
         return Once(argv[2]);
 
+    bench::PrintConditions("one");
+
     const std::vector<std::int32_t> samples = MakeSamples();
     std::vector<std::int32_t> work(samples.size()), reference(samples.size());
     std::vector<Section> hp, notch;

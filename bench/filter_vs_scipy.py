@@ -66,6 +66,9 @@ def main():
             server_times.append(b)
             ratios.append(a / b)
     print(f"filter stage: {channels} channels x {samples} samples, {len(sos)} sections")
+    load = os.getloadavg()
+    print(f"conditions: {os.cpu_count()} processors, load average {load[0]:.2f} {load[1]:.2f} {load[2]:.2f} "
+          f"(at the end of the run); threads: one on each side")
     print("reference: scipy.signal.sosfilt on the same int32 samples, int32 to float64 and back timed")
     print(f"scipy sosfilt / server filter stage           {statistics.median(ratios):6.2f}  "
           f"(pairs {len(ratios)}: {min(ratios):.2f} .. {max(ratios):.2f}; "

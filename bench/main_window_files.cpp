@@ -84,6 +84,7 @@ void WriteSource(const wxString& path, bool asDouble) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::PrintConditions("the GUI thread and the X server, as the program opens and saves");
   bench::MainWindowBench app(argc, argv, "main_window_bench");
   if (!app.Started()) return 1;
   const std::filesystem::path& dir = app.dir;

@@ -1,15 +1,21 @@
 // OK of the record geometry dialog in project mode: a project of 1000 trace files and their
 // trace_info.txt, every file read and rewritten (with its ".bak") and its line of the table
-// replaced, next to `cp -a` of the same folder in the same run.
+// replaced, interleaved (A B C, C B A, ...) with two references on the same folder: the least a
+// safe rewrite of the same files needs (each file read, its backup written, its bytes written
+// beside it, synced once and renamed over it: one sync per file, as OK's goal) and `cp -a`
+// (no sync). The syncs wait for the disk, so the times follow the machine's other writers.
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,9 +47,39 @@ bool CopyFolder(const std::string& from, const std::string& to) {
   return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Writes `bytes` to `path` and syncs it; false when any step failed.
+bool WriteSynced(const std::string& path, const std::string& bytes, bool sync) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  if (sync) ok = fsync(fd) == 0 && ok;
+  return close(fd) == 0 && ok;
+}
+
+// The safe rewrite of every file of the folder, the least OK needs: read, backup, the bytes
+// beside it synced, renamed over it. How many files it rewrote.
+int SafeRewrite(const std::filesystem::path& folder) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    if (entry.path().extension() != ".trc" && entry.path().filename() != "trace_info.txt") continue;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string temporary = path + ".ref.tmp";
+    if (!WriteSynced(path + ".bak", bytes, false) || !WriteSynced(temporary, bytes, true) ||
+        std::rename(temporary.c_str(), path.c_str()) != 0) {
+      std::fprintf(stderr, "bench: could not rewrite %s\n", path.c_str());
+      continue;
+    }
+    ++files;
+  }
+  return files;
+}
+
 }  // namespace
 
 int main() {
+  bench::PrintConditions("one");
   wxInitializer init;
   if (!init.IsOk()) return 1;
   wxLog::EnableLogging(false);
@@ -75,23 +111,34 @@ int main() {
   }
 
   int copies = 0;
-  const double copy = bench::BestOf(kRounds, [&] {
-    const std::string target = (dir / ("copy" + std::to_string(copies++))).string();
-    if (!CopyFolder(project.string(), target)) std::fprintf(stderr, "cp -a failed\n");
-  });
-  int written = 0;
-  const double ok = bench::BestOf(kRounds, [&] {
-    RecordGeometryTable table(&record);
-    table.SetText(0, RecordGeometryTable::COLUMN_REC_X, "1.5");
-    written = table.Save().written;
+  int written = 0, rewritten = 0;
+  const auto times = bench::Interleaved(kRounds, {
+      [&] {
+        return bench::TimeOf([&] {
+          RecordGeometryTable table(&record);
+          table.SetText(0, RecordGeometryTable::COLUMN_REC_X, "1.5");
+          written = table.Save().written;
+        });
+      },
+      [&] { return bench::TimeOf([&] { rewritten = SafeRewrite(project); }); },
+      [&] {
+        const std::string target = (dir / ("copy" + std::to_string(copies++))).string();
+        return bench::TimeOf([&] {
+          if (!CopyFolder(project.string(), target)) std::fprintf(stderr, "cp -a failed\n");
+        });
+      },
   });
 
-  std::printf("Record geometry OK on a project of %u trace files x %d samples\n", kTraceFiles,
-              kSamples);
-  std::printf("%-28s %10s\n", "", "seconds");
-  std::printf("%-28s %10.3f\n", "cp -a of the folder", copy);
-  std::printf("%-28s %10.3f  (%d files rewritten)\n", "OK (read table, rewrite all)", ok, written);
-  std::printf("ratio OK / cp -a: %.1f\n", ok / copy);
+  std::printf("Record geometry OK on a project of %u trace files x %d samples (%d rounds, median seconds)\n",
+              kTraceFiles, kSamples, kRounds);
+  std::printf("%-44s %10.3f  (%d files rewritten)\n", "OK (read table, rewrite all)",
+              bench::MedianTime(times, 0), written);
+  std::printf("%-44s %10.3f  (%d files)\n", "safe rewrite: read, backup, write, sync, rename",
+              bench::MedianTime(times, 1), rewritten);
+  std::printf("%-44s %10.3f\n", "cp -a of the folder (no sync)", bench::MedianTime(times, 2));
+  std::printf("time OK / safe rewrite %s   (near 1: one sync per file)\n",
+              bench::Describe(bench::RatioOf(times, 0, 1)).c_str());
+  std::printf("time OK / cp -a %s\n", bench::Describe(bench::RatioOf(times, 0, 2)).c_str());
   std::filesystem::remove_all(dir);
   return written == static_cast<int>(kTraceFiles) ? 0 : 1;
 }

@@ -63,6 +63,7 @@ void Report(const char* what, const std::vector<std::vector<double>>& times, con
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::PrintConditions("the GUI thread and the X server");
   bench::ScreenApp app(argc, argv);
   if (!app.Started()) return 1;
   {

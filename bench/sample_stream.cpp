@@ -295,6 +295,7 @@ int Run(const std::string& dir)
 
 int main()
 {
+    bench::PrintConditions("primary's own and one client thread; boardsim is a process of its own");
     char dir[] = "/tmp/bench-sample-stream-XXXXXX";
     if (!mkdtemp(dir)) {
         std::perror("bench: mkdtemp");

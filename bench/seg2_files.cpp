@@ -125,6 +125,7 @@ bool SameSamples(SeismicRecord& a, SeismicRecord& b) {
 }  // namespace
 
 int main() {
+  bench::PrintConditions("one");
   wxInitializer init;
   if (!init.IsOk()) return 1;
   wxLog::EnableLogging(false);

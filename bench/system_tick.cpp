@@ -29,6 +29,7 @@ constexpr size_t kMessage = 16;   // a small request and its answer
 }  // namespace
 
 int main() {
+  bench::PrintConditions("one client thread; boardsim and primary are processes of their own");
   bench::QuietDriver quiet;
 
   const bench::TempDir temp("bench-system-tick");

@@ -65,6 +65,7 @@ std::unique_ptr<TraceArray> MakeRecord() {
 }  // namespace
 
 int main() {
+  bench::PrintConditions("the scaler's share-out: one per processor, at most 8; the reference alike");
   const std::unique_ptr<TraceArray> record = MakeRecord();
   ViewOptions options(true);
   ViewContext context;

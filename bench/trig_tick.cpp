@@ -27,6 +27,7 @@ constexpr size_t kMessage = 32;  // bytes each way: a request and an answer of t
 }  // namespace
 
 int main() {
+  bench::PrintConditions("two (the poll and its loopback partner)");
   bench::QuietDriver quiet;
 
   const bench::TempDir dir("bench-trig-tick");

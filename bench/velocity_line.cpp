@@ -46,6 +46,7 @@ SeismicRecord* MakeRecord() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::PrintConditions("the GUI thread and the X server");
   bench::ScreenApp app(argc, argv);
   if (!app.Started()) return 1;
   {

@@ -67,6 +67,7 @@ void Report(const char* what, const std::vector<std::vector<double>>& times, con
 }  // namespace
 
 int main() {
+  bench::PrintConditions("one");
   const std::unique_ptr<TraceArray> record = MakeRecord();
   Trace* trace = record->Item(0);
   ViewOptions options(true);

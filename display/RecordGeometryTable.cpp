@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "display/TraceInfoRows.h"
 #include "records/CableLayout.h"
@@ -152,6 +154,9 @@ RecordGeometryTable::SaveResult RecordGeometryTable::SaveProject() {
   int highest = traces.TraceFileCount;
   for (const Row& row : rows_) highest = std::max(highest, row.traceNumber);
   scratch.Traces->TraceFileCount = highest;
+  // Each file is replaced safely on its own; their lines of trace_info.txt are replaced
+  // together, in one write of the table.
+  std::vector<std::pair<unsigned, wxString>> lines;
 
   for (const Row& row : rows_) {
     if (!row.editable) {
@@ -170,9 +175,12 @@ RecordGeometryTable::SaveResult RecordGeometryTable::SaveProject() {
     const std::array<ShownNumber, 6>& v = row.values;
     trace.SourceLocation = Location(v[0].Value(), v[1].Value(), v[2].Value());
     trace.ReceiverLocation = Location(v[3].Value(), v[4].Value(), v[5].Value());
-    const StatusCode written = trace.WriteTraceFile(directory, true, &scratch);
+    const StatusCode written = trace.WriteTraceFileOnly(directory, true, &scratch);
     if (written == STATUS_OK) {
       ++result.written;
+      wxString line;
+      trace.getTraceInfoFileLine(line, &scratch);
+      lines.emplace_back(trace.Number, line);
       // The trace in memory holds what its file now holds: a later save of the record's
       // traces writes the new locations, not the old ones.
       TraceArray& shown = *record_->Traces;
@@ -188,5 +196,6 @@ RecordGeometryTable::SaveResult RecordGeometryTable::SaveProject() {
                  static_cast<unsigned>(written));
     }
   }
+  Trace::ReplaceTraceInfoLines(directory, lines);
   return result;
 }

@@ -38,9 +38,9 @@ bool AtLeast(std::vector<T>& v, std::size_t n) {
   return true;
 }
 
-// Circular correlation of length p (a power of two) of ref and x, each given by its first
+// Circular correlation of length p (a length RealFft takes) of ref and x, each given by its first
 // `count` values and zeros after them; result in out[0 .. p-1].
-bool CorrelatePowerOfTwo(const double* ref, const double* x, std::size_t count, std::size_t p,
+bool CorrelateAtLength(const double* ref, const double* x, std::size_t count, std::size_t p,
                          double* out) {
   const RealFft* fft = CachedRealFft(p);
   if (fft == nullptr) return false;
@@ -80,7 +80,9 @@ bool CircularCorrelate(const double* ref, const double* x, double* r, std::size_
     CircularCorrelateDirect(ref, x, r, n);
     return true;
   }
-  if (IsPowerOfTwo(n)) return CorrelatePowerOfTwo(ref, x, n, n, r);
+  // A length the real transform takes (a power of two, or even with no prime factor above 5
+  // such as 480000) is correlated at its own length.
+  if (IsPowerOfTwo(n) || (n % 2 == 0 && MixedFft::IsSmooth(n / 2))) return CorrelateAtLength(ref, x, n, n, r);
 
   // Linear correlation c[j] = sum_k ref[k + j] * x[k] for lags -(N-1) .. N-1 through a padded
   // transform of p >= 2N - 1 points (lag -j lands at p - j); the circular result folds it:
@@ -89,7 +91,7 @@ bool CircularCorrelate(const double* ref, const double* x, double* r, std::size_
   if (p == 0) return false;
   std::vector<double>& linear = Work().linear;
   if (!AtLeast(linear, p)) return false;
-  if (!CorrelatePowerOfTwo(ref, x, n, p, linear.data())) return false;
+  if (!CorrelateAtLength(ref, x, n, p, linear.data())) return false;
   r[0] = linear[0];
   for (std::size_t i = 1; i < n; ++i) r[i] = linear[i] + linear[p - (n - i)];
   return true;

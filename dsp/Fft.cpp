@@ -105,13 +105,154 @@ void ComplexFft::Forward(Complex* data) const { Transform<false>(data); }
 
 void ComplexFft::InverseUnscaled(Complex* data) const { Transform<true>(data); }
 
+bool MixedFft::IsSmooth(std::size_t size) {
+  if (size == 0) return false;
+  for (const std::size_t p : {2u, 3u, 5u}) {
+    while (size % p == 0) size /= p;
+  }
+  return size == 1;
+}
+
+bool MixedFft::Prepare(std::size_t size) {
+  size_ = 0;
+  radices_.clear();
+  twiddles_.clear();
+  work_.clear();
+  if (!IsSmooth(size) || size > (std::size_t{1} << 31)) return false;
+  std::size_t rest = size;
+  for (const unsigned r : {4u, 2u, 3u, 5u}) {
+    while (rest % r == 0) {
+      radices_.push_back(r);
+      rest /= r;
+    }
+  }
+  try {
+    work_.resize(size);
+    twiddles_.reserve(2 * size);
+    std::size_t n = size;
+    for (const unsigned r : radices_) {
+      const std::size_t m = n / r;
+      for (std::size_t p = 0; p < m; ++p) {
+        for (unsigned k = 1; k < r; ++k) twiddles_.push_back(UnitRoot(p * k % n, n));
+      }
+      n = m;
+    }
+  } catch (const std::bad_alloc&) {
+    radices_.clear();
+    twiddles_.clear();
+    work_.clear();
+    return false;
+  }
+  size_ = size;
+  return true;
+}
+
+namespace {
+
+// One stage of the self-sorting transform: the length n = r * m is split with the stride s
+// (n * s points in all): out[q + s*(r*p + k)] = W^(p*k) * sum_j in[q + s*(p + j*m)] w_r^(j*k),
+// W = exp(-2*pi*i/n), w_r = exp(-2*pi*i/r) (conjugated for the inverse).
+template <bool Inverse, unsigned R>
+void MixedStage(const Complex* in, Complex* out, std::size_t m, std::size_t s, const Complex* tw) {
+  constexpr double kSign = Inverse ? 1.0 : -1.0;
+  for (std::size_t p = 0; p < m; ++p) {
+    Complex w[R > 1 ? R - 1 : 1];
+    for (unsigned k = 1; k < R; ++k) w[k - 1] = Inverse ? std::conj(tw[p * (R - 1) + k - 1]) : tw[p * (R - 1) + k - 1];
+    const Complex* a = in + s * p;
+    Complex* b = out + s * R * p;
+    for (std::size_t q = 0; q < s; ++q) {
+      double xr[R], xi[R];
+      for (unsigned j = 0; j < R; ++j) {
+        xr[j] = a[q + s * m * j].real();
+        xi[j] = a[q + s * m * j].imag();
+      }
+      double yr[R], yi[R];
+      if constexpr (R == 2) {
+        yr[0] = xr[0] + xr[1], yi[0] = xi[0] + xi[1];
+        yr[1] = xr[0] - xr[1], yi[1] = xi[0] - xi[1];
+      } else if constexpr (R == 4) {
+        const double t0r = xr[0] + xr[2], t0i = xi[0] + xi[2];
+        const double t1r = xr[0] - xr[2], t1i = xi[0] - xi[2];
+        const double t2r = xr[1] + xr[3], t2i = xi[1] + xi[3];
+        // sign * i * (x1 - x3)
+        const double t3r = -kSign * (xi[1] - xi[3]), t3i = kSign * (xr[1] - xr[3]);
+        yr[0] = t0r + t2r, yi[0] = t0i + t2i;
+        yr[2] = t0r - t2r, yi[2] = t0i - t2i;
+        yr[1] = t1r + t3r, yi[1] = t1i + t3i;
+        yr[3] = t1r - t3r, yi[3] = t1i - t3i;
+      } else if constexpr (R == 3) {
+        constexpr double kS = 0.86602540378443864676;  // sin(2*pi/3)
+        const double t1r = xr[1] + xr[2], t1i = xi[1] + xi[2];
+        const double t2r = xr[0] - 0.5 * t1r, t2i = xi[0] - 0.5 * t1i;
+        // sign * i * sin(2*pi/3) * (x1 - x2)
+        const double t3r = -kSign * kS * (xi[1] - xi[2]), t3i = kSign * kS * (xr[1] - xr[2]);
+        yr[0] = xr[0] + t1r, yi[0] = xi[0] + t1i;
+        yr[1] = t2r + t3r, yi[1] = t2i + t3i;
+        yr[2] = t2r - t3r, yi[2] = t2i - t3i;
+      } else {
+        constexpr double c1 = 0.30901699437494742410, c2 = -0.80901699437494742410;
+        constexpr double s1 = 0.95105651629515357212, s2 = 0.58778525229247312917;
+        const double t1r = xr[1] + xr[4], t1i = xi[1] + xi[4];
+        const double t2r = xr[2] + xr[3], t2i = xi[2] + xi[3];
+        const double t3r = xr[1] - xr[4], t3i = xi[1] - xi[4];
+        const double t4r = xr[2] - xr[3], t4i = xi[2] - xi[3];
+        const double u1r = xr[0] + c1 * t1r + c2 * t2r, u1i = xi[0] + c1 * t1i + c2 * t2i;
+        const double u2r = xr[0] + c2 * t1r + c1 * t2r, u2i = xi[0] + c2 * t1i + c1 * t2i;
+        const double v1r = s1 * t3r + s2 * t4r, v1i = s1 * t3i + s2 * t4i;
+        const double v2r = s2 * t3r - s1 * t4r, v2i = s2 * t3i - s1 * t4i;
+        yr[0] = xr[0] + t1r + t2r, yi[0] = xi[0] + t1i + t2i;
+        // u + sign * i * v and u - sign * i * v
+        yr[1] = u1r - kSign * v1i, yi[1] = u1i + kSign * v1r;
+        yr[4] = u1r + kSign * v1i, yi[4] = u1i - kSign * v1r;
+        yr[2] = u2r - kSign * v2i, yi[2] = u2i + kSign * v2r;
+        yr[3] = u2r + kSign * v2i, yi[3] = u2i - kSign * v2r;
+      }
+      b[q] = Complex(yr[0], yi[0]);
+      for (unsigned k = 1; k < R; ++k) {
+        const double wr = w[k - 1].real(), wi = w[k - 1].imag();
+        b[q + s * k] = Complex(yr[k] * wr - yi[k] * wi, yr[k] * wi + yi[k] * wr);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+template <bool Inverse>
+void MixedFft::Transform(Complex* data) const {
+  Complex* in = data;
+  Complex* out = work_.data();
+  std::size_t n = size_, s = 1;
+  const Complex* tw = twiddles_.data();
+  for (const unsigned r : radices_) {
+    const std::size_t m = n / r;
+    switch (r) {
+      case 2: MixedStage<Inverse, 2>(in, out, m, s, tw); break;
+      case 3: MixedStage<Inverse, 3>(in, out, m, s, tw); break;
+      case 4: MixedStage<Inverse, 4>(in, out, m, s, tw); break;
+      default: MixedStage<Inverse, 5>(in, out, m, s, tw); break;
+    }
+    tw += m * (r - 1);
+    std::swap(in, out);
+    n = m;
+    s *= r;
+  }
+  if (in != data) std::copy(in, in + size_, data);
+}
+
+void MixedFft::Forward(Complex* data) const { Transform<false>(data); }
+
+void MixedFft::InverseUnscaled(Complex* data) const { Transform<true>(data); }
+
 bool RealFft::Prepare(std::size_t length) {
   length_ = 0;
   post_.clear();
-  if (!IsPowerOfTwo(length)) return false;
+  mixed_ = MixedFft();
+  const bool power = IsPowerOfTwo(length);
+  if (!power && (length % 2 != 0 || !MixedFft::IsSmooth(length / 2))) return false;
   if (length >= 2) {
     const std::size_t m = length / 2;
-    if (!half_.Prepare(m)) return false;
+    if (power ? !half_.Prepare(m) : !mixed_.Prepare(m)) return false;
     try {
       post_.resize(m);
     } catch (const std::bad_alloc&) {
@@ -137,7 +278,11 @@ void RealFft::Forward(const double* x, std::size_t count, Complex* spectrum) con
   std::size_t i = pairs;
   if (count % 2) spectrum[i++] = Complex(x[count - 1], 0.0);
   std::fill(spectrum + i, spectrum + m, Complex(0.0, 0.0));
-  half_.Forward(spectrum);
+  if (mixed_.Size() != 0) {
+    mixed_.Forward(spectrum);
+  } else {
+    half_.Forward(spectrum);
+  }
   // Z = E + i*O, E and O the transforms of the even and odd samples; X[k] = E[k] + W^k O[k]
   // and X[m-k] = conj(E[k] - W^k O[k]).
   const Complex z0 = spectrum[0];
@@ -176,7 +321,11 @@ void RealFft::Inverse(Complex* spectrum, double* x) const {
     spectrum[k] = Complex(er - oi, ei + orr);
     spectrum[m - k] = Complex(er + oi, -ei + orr);
   }
-  half_.InverseUnscaled(spectrum);
+  if (mixed_.Size() != 0) {
+    mixed_.InverseUnscaled(spectrum);
+  } else {
+    half_.InverseUnscaled(spectrum);
+  }
   const double scale = 1.0 / static_cast<double>(m);
   for (std::size_t i = 0; i < m; ++i) {
     x[2 * i] = spectrum[i].real() * scale;
@@ -193,7 +342,6 @@ const RealFft* CachedRealFft(std::size_t length) {
   for (const auto& slot : slots) {
     if (slot && slot->Length() == length) return slot.get();
   }
-  if (!IsPowerOfTwo(length)) return nullptr;
   std::unique_ptr<RealFft> plan(new (std::nothrow) RealFft);
   if (!plan || !plan->Prepare(length)) return nullptr;
   slots[next] = std::move(plan);
@@ -204,6 +352,7 @@ const RealFft* CachedRealFft(std::size_t length) {
 
 bool AmplitudeSpectrum(double* data, std::size_t length) {
   if (length == 0) return true;
+  if (!IsPowerOfTwo(length)) return false;
   const RealFft* fft = CachedRealFft(length);
   if (fft == nullptr) return false;
   // Kept between calls: the spectra of a record's traces all have one length, and a fresh array

@@ -33,7 +33,37 @@ class ComplexFft {
   std::vector<std::complex<double>> twiddles_;
 };
 
-// Transform of L real values (L a power of two) through a complex transform of L/2 points.
+// Transform of any size whose only prime factors are 2, 3 and 5 (the trace lengths of a
+// record such as 480000), by self-sorting stages of radix 4, 2, 3 and 5 through a work array of
+// the same size, made by Prepare: one object transforms on one thread at a time.
+class MixedFft {
+ public:
+  MixedFft() = default;
+
+  // False when the size has another prime factor, is 0 or the tables cannot be allocated.
+  bool Prepare(std::size_t size);
+  std::size_t Size() const { return size_; }
+  // Whether `size` has no prime factor other than 2, 3 and 5.
+  static bool IsSmooth(std::size_t size);
+
+  // As ComplexFft: forward, and the inverse not divided by N.
+  void Forward(std::complex<double>* data) const;
+  void InverseUnscaled(std::complex<double>* data) const;
+
+ private:
+  template <bool Inverse>
+  void Transform(std::complex<double>* data) const;
+
+  std::size_t size_ = 0;
+  std::vector<unsigned> radices_;  // stage by stage
+  // Twiddles of each stage, stage by stage: exp(-2*pi*i*p*k/n) for p = 0 .. n/r - 1 and
+  // k = 1 .. r - 1, n the length the stage splits and r its radix.
+  std::vector<std::complex<double>> twiddles_;
+  mutable std::vector<std::complex<double>> work_;
+};
+
+// Transform of L real values through a complex transform of L/2 points: L a power of two, or an
+// even L whose half has no prime factor other than 2, 3 and 5.
 class RealFft {
  public:
   RealFft() = default;
@@ -53,11 +83,12 @@ class RealFft {
  private:
   std::size_t length_ = 0;
   ComplexFft half_;
+  MixedFft mixed_;  // the half transform when L is not a power of two
   std::vector<std::complex<double>> post_;  // exp(-2*pi*i*k/L), k = 0 .. L/2 - 1
 };
 
 // A prepared real transform of `length` points from a small per-thread cache, or null when
-// the length is not a power of two or the tables cannot be set up.
+// RealFft cannot take the length or the tables cannot be set up.
 const RealFft* CachedRealFft(std::size_t length);
 
 // Amplitude spectrum in place (its work array is kept per thread between calls): data[k] becomes |X[k]| / L for k = 0 .. L/2 and the mirror

@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "records/AcquisitionFilter.h"
@@ -48,6 +49,13 @@ class Trace {
   StatusCode ReadTraceFile(wxString directory, unsigned number, SeismicRecord* record);
   StatusCode AppendTraceInfoFile(const wxString& directory, SeismicRecord* record);
   StatusCode UpdateTraceInfoFile(const wxString& directory, SeismicRecord* record);
+  // The trace's file alone, as WriteTraceFile writes it, with the table left as it is: for
+  // many traces at once, whose lines then replace theirs in one write with ReplaceTraceInfoLines.
+  StatusCode WriteTraceFileOnly(const wxString& directory, bool overwrite, SeismicRecord* record);
+  // Replaces the line of each given trace number in trace_info.txt, written once; numbers
+  // without a line are not added. STATUS_OK also when the table cannot be read (nothing written).
+  static StatusCode ReplaceTraceInfoLines(const wxString& directory,
+                                          const std::vector<std::pair<unsigned, wxString>>& lines);
   bool getTraceInfoFileLine(wxString& line, SeismicRecord* record);
   static bool FormatInfoColumn(wxString& out, const wxString& text, bool wide);
 

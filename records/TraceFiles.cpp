@@ -15,6 +15,7 @@
 #include <wx/wfstream.h>
 
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,15 @@ wxString LocationText(const Location& p) {
 
 StatusCode Trace::WriteTraceFile(const wxString& directory, bool overwrite,
                                  SeismicRecord* record) {
+  const StatusCode status = WriteTraceFileOnly(directory, overwrite, record);
+  if (status != STATUS_OK) return status;
+  const uint32_t count = Owner ? static_cast<uint32_t>(Owner->TraceFileCount) : 0;
+  return Number > count ? AppendTraceInfoFile(directory, record)
+                        : UpdateTraceInfoFile(directory, record);
+}
+
+StatusCode Trace::WriteTraceFileOnly(const wxString& directory, bool overwrite,
+                                     SeismicRecord* record) {
   const wxString path = TraceFilePath(directory, Number);
   if (!FromFile) {
     wxDateTime now = wxDateTime::Now();
@@ -97,11 +107,6 @@ StatusCode Trace::WriteTraceFile(const wxString& directory, bool overwrite,
       status = ERR_OUTPUT_STREAM;
     }
     if (status != STATUS_OK) wxLogError("Error saving file: %s", path);
-  }
-  if (status == STATUS_OK) {
-    const uint32_t count = Owner ? static_cast<uint32_t>(Owner->TraceFileCount) : 0;
-    status = Number > count ? AppendTraceInfoFile(directory, record)
-                            : UpdateTraceInfoFile(directory, record);
   }
   // The trace now holds what its file holds, as after a read: the note with its date, time and
   // project UUID, so that writing the trace again gives the same file.
@@ -241,5 +246,50 @@ StatusCode Trace::UpdateTraceInfoFile(const wxString& directory, SeismicRecord* 
     }
     start = end;
   }
+  return STATUS_OK;
+}
+
+StatusCode Trace::ReplaceTraceInfoLines(const wxString& directory,
+                                        const std::vector<std::pair<unsigned, wxString>>& lines) {
+  if (lines.empty()) return STATUS_OK;
+  const wxString path = TraceInfoPath(directory);
+  std::string bytes;
+  if (!ReadWholeFile(path, &bytes)) return STATUS_OK;
+  // The lines to replace by their first 8 characters, the trace number as the table writes it.
+  std::unordered_map<std::string, const wxString*> pending;
+  for (const auto& [number, line] : lines) pending[TextCodec::CFormatBytes("%8u", number)] = &line;
+  std::string out;
+  out.reserve(bytes.size());
+  bool replaced = false;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    end = end == std::string::npos ? bytes.size() : end + 1;
+    size_t content = end;
+    while (content > start && (bytes[content - 1] == '\n' || bytes[content - 1] == '\r')) {
+      --content;
+    }
+    const wxString* line = nullptr;
+    constexpr size_t kNumberWidth = 8;
+    if (content - start >= kNumberWidth &&
+        (content == start + kNumberWidth || bytes[start + kNumberWidth] == ' ')) {
+      // Only the first line of a trace number is its line.
+      const auto found = pending.find(bytes.substr(start, kNumberWidth));
+      if (found != pending.end() && found->second) {
+        line = found->second;
+        found->second = nullptr;
+      }
+    }
+    if (line) {
+      // The row keeps its own line end.
+      out += TextCodec::Encode(*line);
+      out.append(bytes, content, end - content);
+      replaced = true;
+    } else {
+      out.append(bytes, start, end - start);
+    }
+    start = end;
+  }
+  if (replaced) ReplaceFile(path, out);
   return STATUS_OK;
 }

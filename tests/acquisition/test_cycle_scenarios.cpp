@@ -211,12 +211,14 @@ TEST_F(CycleScenario, PreviewShowsEachShotAloneAndARejectedShotLeavesTheAccepted
   Press(WXK_ESCAPE);  // reject
   EXPECT_EQ(machine->GetStateId(), NOT_ARMED);
   ExpectShots(*record, {1});
+  EXPECT_EQ(AcquisitionController::GetInstance()->RawBuffer, nullptr) << "the answer gives back what it kept";
   ASSERT_TRUE(Reach(DATA_PENDING, 3));
   TriggerEveryArm(false);
   Press(WXK_NUMPAD_ENTER);
   ASSERT_TRUE(Reach(ARMED, 3));
   ExpectShots(*record, {1, 3});
   EXPECT_EQ(AcquisitionController::GetInstance()->ShotCount, 2u);
+  EXPECT_EQ(AcquisitionController::GetInstance()->RawBuffer, nullptr);
   Press(WXK_ESCAPE);
   EXPECT_EQ(machine->GetStateId(), NOT_ARMED);
   EXPECT_FALSE(Armed());

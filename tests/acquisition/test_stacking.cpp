@@ -1,6 +1,8 @@
 // Transfer and stacking: the raw buffer's reuse and its bounds, stacking by channel and
-// polarity, the notes of a stacked trace, taking the last shot off once, and the saved stack.
+// polarity, the notes of a stacked trace, taking the last shot off once, and the answer to a
+// previewed shot.
 #include <cstring>
+#include <vector>
 
 #include "ControllerTest.h"
 #include "support/GermanLocale.h"
@@ -213,65 +215,123 @@ TEST_F(ControllerTest, TheLastShotComesOffOnceAndOnlyBeforeTheNextTransfer) {
   EXPECT_EQ(traces->Item(0)->StackCount, 2u);
 }
 
-TEST_F(ControllerTest, TheSavedStackComesBackExactlyAndEmptiesItself) {
-  Configure([](Script& s) { s.sampleCount = kSamples; });
+TEST_F(ControllerTest, APreviewedShotIsAnsweredWithoutASecondCopyOfTheStack) {
+  // The stack already in the traces: whole numbers within 32 bits (the shot is shown alone),
+  // or one trace beyond them or not whole (the shot is shown stacked onto the stack).
+  struct Case {
+    const char* name;
+    bool accept;
+    double big;  // added to sample 3 of the first trace
+    bool alone;
+  };
+  const Case cases[] = {
+      {"accepted, shown alone", true, 0, true},
+      {"rejected, shown alone", false, 0, true},
+      {"accepted, a stack beyond 32 bits", true, 3e9, false},
+      {"rejected, a stack beyond 32 bits", false, -3e9, false},
+      {"rejected, a stack of fractions", false, 0.5, false},
+      {"accepted, a stack at the 32-bit limits", true, 2147483647.0 - 3000, true},
+  };
+  Configure([](Script& s) {
+    s.channels = 4;
+    s.sampleCount = kSamples;
+  });
   AcquisitionController* c = OpenController();
-  auto traces = TracesOnChannels({1, 2, 3});
-  traces->Item(1)->MapItem = TraceMapItem(2, -1, false, false);
-  traces->Item(2)->Note = "kept";
-  ASSERT_TRUE(c->TransferData());
-  ASSERT_TRUE(c->StackData(*traces));
-  auto saved = TracesOnChannels({1, 2, 3});
-  for (unsigned i = 0; i < 3; ++i) saved->Item(i)->Assign(*traces->Item(i));
-
-  c->SaveStack(*traces);
-  // Preview stacking: the record is cleared, the next shot stacked and shown alone, then the
-  // accepted shot is added to the saved stack.
-  traces->ClearAll();
-  ASSERT_TRUE(c->TransferData());
-  ASSERT_TRUE(c->StackData(*traces));
-  c->AddToSavedStack(*traces);
-  c->RestoreStack(*traces);
-
-  EXPECT_EQ(c->SavedStack.GetCount(), 0u);
-  for (unsigned i = 0; i < 3; ++i) {
-    const Trace& t = *traces->Item(i);
-    const Trace& s = *saved->Item(i);
-    EXPECT_EQ(t.Owner, traces.get()) << i;
-    EXPECT_EQ(t.MapItem, s.MapItem) << i;
-    EXPECT_EQ(t.Note, s.Note) << i;
-    const bool accepted = s.MapItem.stack;
-    EXPECT_EQ(t.StackCount, s.StackCount + (accepted ? 1 : 0)) << i;
-    for (int j = 0; j < kSamples; ++j) {
-      ASSERT_DOUBLE_EQ(t.Samples[j], s.Samples[j] + (accepted ? Shot(i + 1, j) : 0)) << i << " " << j;
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    // A reversed trace, a trace on a channel the instrument lacks, one that does not stack.
+    auto traces = TracesOnChannels({1, 2, 9, 3});
+    traces->Item(1)->MapItem.polarity = -1;
+    traces->Item(3)->MapItem.stack = false;
+    for (unsigned i = 0; i < 4; ++i) {
+      Trace& t = *traces->Item(i);
+      for (int j = 0; j < kSamples; ++j) t.Samples[j] = 7.0 * (i + 1) * (j - 4);
+      t.StackCount = 3;
+      t.Note = wxString::Format("stack %u", i);
     }
-  }
-  // Saved and restored with nothing in between: exactly as before.
-  c->SaveStack(*traces);
-  auto copy = TracesOnChannels({1, 2, 3});
-  for (unsigned i = 0; i < 3; ++i) copy->Item(i)->Assign(*traces->Item(i));
-  traces->ClearAll();
-  c->RestoreStack(*traces);
-  for (unsigned i = 0; i < 3; ++i) {
-    EXPECT_EQ(traces->Item(i)->Samples, copy->Item(i)->Samples);
-    EXPECT_EQ(traces->Item(i)->StackCount, copy->Item(i)->StackCount);
+    traces->Item(0)->Samples[3] += tc.big;
+    auto before = TracesOnChannels({1, 2, 9, 3});
+    for (unsigned i = 0; i < 4; ++i) before->Item(i)->Assign(*traces->Item(i));
+    std::vector<const double*> storage;
+    for (unsigned i = 0; i < 4; ++i) storage.push_back(traces->Item(i)->Samples.data());
+
+    ASSERT_TRUE(c->TransferData());
+    const int32_t* shotBuffer = c->RawBuffer;
+    c->SaveStack(*traces);
+    ASSERT_TRUE(c->StackData(*traces));
+    ASSERT_TRUE(c->IsPreviewPending());
+    EXPECT_EQ(c->IsPreviewShownAlone(), tc.alone);
+    EXPECT_FALSE(c->LastShotDeletable) << "the answer takes the shot back, not a delete";
+    EXPECT_EQ(c->RawBuffer, shotBuffer) << "no buffer beside the shot's own";
+    // Shown: the shot alone or on the stack, with the sign of the trace's polarity; the trace
+    // without a block and the one that does not stack keep their stacks.
+    const double sign[] = {1, -1, 0, 0};
+    const int channel[] = {1, 2, 9, 3};
+    for (unsigned i = 0; i < 4; ++i) {
+      const Trace& t = *traces->Item(i);
+      EXPECT_EQ(t.Samples.data(), storage[i]) << "no second copy: trace " << i;
+      EXPECT_EQ(t.StackCount, i == 3 ? 3u : 4u) << i;
+      for (int j = 0; j < kSamples; ++j) {
+        const double shot = sign[i] * Shot(channel[i], j);
+        const double stack = before->Item(i)->Samples[j];
+        const double shown = sign[i] == 0 ? stack : tc.alone ? shot : stack + shot;
+        ASSERT_EQ(t.Samples[j], shown) << "trace " << i << " j " << j;
+      }
+    }
+
+    if (tc.accept) c->AddToSavedStack(*traces);
+    c->RestoreStack(*traces);
+    EXPECT_FALSE(c->IsPreviewPending());
+    EXPECT_EQ(c->RawBuffer, nullptr) << "what was kept for the answer is given back";
+    EXPECT_EQ(c->RawBufferSize, 0u);
+    for (unsigned i = 0; i < 4; ++i) {
+      const Trace& t = *traces->Item(i);
+      const Trace& b = *before->Item(i);
+      const bool added = tc.accept && sign[i] != 0;
+      EXPECT_EQ(t.StackCount, b.StackCount + (tc.accept && i != 3 ? 1 : 0)) << i;
+      if (tc.accept && i != 3) {
+        EXPECT_TRUE(t.Note.StartsWith("Calibrated DC offset") || t.Note.StartsWith("Data adjusted")) << i;
+      } else {
+        EXPECT_EQ(t.Note, b.Note) << i;
+      }
+      for (int j = 0; j < kSamples; ++j) {
+        ASSERT_EQ(t.Samples[j], b.Samples[j] + (added ? sign[i] * Shot(channel[i], j) : 0.0))
+            << "trace " << i << " j " << j;
+      }
+    }
+    EXPECT_FALSE(c->DeleteFromStack(*traces));
   }
 }
 
-TEST_F(ControllerTest, ANewRecordHoldsNoSavedStackUntilPreviewStackingSavesOne) {
+TEST_F(ControllerTest, APendingPreviewRefusesATransferAndEndsWithANewRecord) {
+  Configure([](Script& s) { s.sampleCount = kSamples; });
   AcquisitionController* c = OpenController();
+  auto traces = TracesOnChannels({1, 2});
+  auto other = TracesOnChannels({1, 2});
+  ASSERT_TRUE(c->TransferData());
+  c->SaveStack(*traces);
+  // Stacking into other traces is a plain stack, and answering for them changes nothing.
+  ASSERT_TRUE(c->StackData(*other));
+  EXPECT_FALSE(c->IsPreviewPending());
+  EXPECT_TRUE(c->LastShotDeletable);
+  c->AddToSavedStack(*other);
+  c->RestoreStack(*other);
+  EXPECT_EQ(other->Item(0)->StackCount, 1u);
+  ASSERT_DOUBLE_EQ(other->Item(0)->Samples[2], 0.5 * 2 + Shot(1, 2));
+
+  ASSERT_TRUE(c->TransferData());
+  c->SaveStack(*traces);
+  ASSERT_TRUE(c->StackData(*traces));
+  ASSERT_TRUE(c->IsPreviewPending());
+  // The raw buffer holds what the answer needs: no transfer overwrites it.
+  const std::vector<int32_t> kept(c->RawBuffer, c->RawBuffer + c->RawBufferSize / 4);
+  EXPECT_FALSE(c->TransferData());
+  EXPECT_TRUE(log.Contains("A shot waits to be accepted or rejected: no transfer"));
+  EXPECT_EQ(std::vector<int32_t>(c->RawBuffer, c->RawBuffer + c->RawBufferSize / 4), kept);
   SeismicRecord record(nullptr, 0, false);
-  record.Traces->Resize(3, kSamples);
-  AcquisitionSetup setup;
-  setup.NoOfSamples = 480000;
-  // Every arm and every return to IDLE sets the record again: none of them allocates a copy.
-  for (int i = 0; i < 2; ++i) {
-    c->SetRecord(setup, &record);
-    EXPECT_EQ(c->SavedStack.GetCount(), 0u) << i;
-  }
-  c->SaveStack(*record.Traces);
-  ASSERT_EQ(c->SavedStack.GetCount(), 3u);
-  for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(c->SavedStack.Item(i)->Samples.size(), size_t{kSamples}) << i;
-  c->SetRecord(setup, &record);
-  EXPECT_EQ(c->SavedStack.GetCount(), 0u) << "a new record drops the saved copy";
+  record.Traces->Resize(2, kSamples);
+  c->SetRecord(AcquisitionSetup(), &record);
+  EXPECT_FALSE(c->IsPreviewPending()) << "a new record has no shot waiting";
+  c->RestoreStack(*traces);
+  EXPECT_EQ(traces->Item(0)->StackCount, 1u) << "an answer with no shot waiting changes nothing";
 }

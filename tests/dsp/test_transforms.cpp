@@ -1,5 +1,5 @@
-// FFT against the direct DFT and numpy's golden spectra; circular correlation against its
-// definition for power-of-two and other lengths.
+// FFT (power-of-two and mixed radix) against the direct DFT and numpy's golden spectra; circular
+// correlation against its definition for power-of-two and other lengths.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,12 +85,81 @@ TEST(RealFft, ForwardOfAShorterInputIsThatOfItsZeroPaddedCopy) {
   }
 }
 
-TEST(RealFft, RefusesLengthsThatAreNotPowersOfTwo) {
+TEST(MixedFft, MatchesTheDirectDftForEveryRadixAndTheirMixes) {
+  // Each radix alone and with the others, and sizes where a factor of 2 remains after the 4s.
+  for (std::size_t n : {1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 12u, 15u, 25u, 27u, 30u, 32u, 60u, 75u,
+                        96u, 125u, 128u, 150u, 240u, 250u, 375u, 480u}) {
+    dsp::MixedFft fft;
+    ASSERT_TRUE(fft.Prepare(n)) << n;
+    const std::vector<double> re = RandomSamples(n, 5), im = RandomSamples(n, 6);
+    std::vector<std::complex<double>> data(n);
+    for (std::size_t i = 0; i < n; ++i) data[i] = {re[i], im[i]};
+    const std::vector<std::complex<double>> input = data;
+    fft.Forward(data.data());
+    for (std::size_t k = 0; k < n; ++k) {
+      std::complex<double> expected = 0;
+      for (std::size_t j = 0; j < n; ++j)
+        expected += input[j] * std::polar(1.0, -2 * kPi * static_cast<double>(k * j % n) /
+                                                   static_cast<double>(n));
+      ASSERT_NEAR(std::abs(data[k] - expected), 0.0, 1e-11) << n << " " << k;
+    }
+    fft.InverseUnscaled(data.data());
+    for (std::size_t i = 0; i < n; ++i)
+      ASSERT_NEAR(std::abs(data[i] / static_cast<double>(n) - input[i]), 0.0, 1e-13) << n << " " << i;
+  }
+}
+
+TEST(RealFft, EvenLengthsWithFactorsTwoThreeAndFiveMatchTheDirectDft) {
+  // 480000 samples of a long record: its half is 2^7 * 3 * 5^4; checked against the direct
+  // transform at a few frequencies.
+  for (std::size_t n : {6u, 10u, 12u, 20u, 30u, 90u, 250u, 480u, 1000u, 480000u}) {
+    dsp::RealFft fft;
+    ASSERT_TRUE(fft.Prepare(n)) << n;
+    const std::vector<double> x = RandomSamples(n, 8);
+    std::vector<std::complex<double>> spectrum(n / 2 + 1);
+    fft.Forward(x.data(), spectrum.data());
+    const std::vector<std::size_t> all = [&] {
+      std::vector<std::size_t> ks;
+      const std::size_t step = n > 1000 ? 39997 : 1;
+      for (std::size_t k = 0; k <= n / 2; k += step) ks.push_back(k);
+      ks.push_back(n / 2);
+      return ks;
+    }();
+    for (const std::size_t k : all) {
+      long double re = 0, im = 0;
+      for (std::size_t j = 0; j < n; ++j) {
+        const double a = -2 * kPi * static_cast<double>((k * j) % n) / static_cast<double>(n);
+        re += x[j] * std::cos(a);
+        im += x[j] * std::sin(a);
+      }
+      const double tolerance = 1e-12 * std::sqrt(static_cast<double>(n)) * 10;
+      ASSERT_NEAR(spectrum[k].real(), static_cast<double>(re), tolerance) << n << " " << k;
+      ASSERT_NEAR(spectrum[k].imag(), static_cast<double>(im), tolerance) << n << " " << k;
+    }
+    std::vector<double> back(n);
+    fft.Inverse(spectrum.data(), back.data());
+    for (std::size_t i = 0; i < n; ++i) ASSERT_NEAR(back[i], x[i], 1e-12) << n << " " << i;
+  }
+}
+
+TEST(RealFft, RefusesLengthsItCannotTransform) {
+  // Zero, odd lengths, and even lengths whose half has a prime factor above 5.
+  for (std::size_t n : {0u, 15u, 1001u, 14u, 22u, 2100u}) {
+    dsp::RealFft fft;
+    EXPECT_FALSE(fft.Prepare(n)) << n;
+    EXPECT_EQ(fft.Length(), 0u) << n;
+    EXPECT_EQ(dsp::CachedRealFft(n), nullptr) << n;
+  }
+  // A plan prepared again for a power of two after another length transforms that one.
   dsp::RealFft fft;
-  EXPECT_FALSE(fft.Prepare(0));
-  EXPECT_FALSE(fft.Prepare(1000));
-  EXPECT_EQ(fft.Length(), 0u);
-  EXPECT_EQ(dsp::CachedRealFft(1000), nullptr);
+  ASSERT_TRUE(fft.Prepare(12));
+  ASSERT_TRUE(fft.Prepare(8));
+  const std::vector<double> x = RandomSamples(8, 9);
+  const std::vector<std::complex<double>> expected = dsp::DirectDft(x.data(), 8);
+  std::vector<std::complex<double>> spectrum(5);
+  fft.Forward(x.data(), spectrum.data());
+  for (std::size_t k = 0; k <= 4; ++k) ASSERT_NEAR(std::abs(spectrum[k] - expected[k]), 0.0, 1e-12) << k;
+  // The amplitude spectrum stays with powers of two.
   std::vector<double> data(12, 1.0);
   EXPECT_FALSE(dsp::AmplitudeSpectrum(data.data(), data.size()));
   EXPECT_EQ(data, std::vector<double>(12, 1.0));
