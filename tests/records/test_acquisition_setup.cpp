@@ -364,7 +364,7 @@ TEST_F(AcquisitionSetupTest, AcqFileKeepsOtherGroupsAndLoadsBack) {
   AcquisitionSetup untouched;
   EXPECT_FALSE(untouched.LoadFile(File("missing.acq")));
   EXPECT_FALSE(std::filesystem::exists(File("missing.acq")));
-  EXPECT_EQ(untouched.NoiseMonitorGraphMin, 30);
+  EXPECT_EQ(untouched.NoiseMonitorGraphMin, -100);
   settings_test::LogCatcher log;  // the failed write is logged as an error
   EXPECT_FALSE(untouched.SaveFile(File("no/such/folder/x.acq")));
   EXPECT_TRUE(log.Contains("could not be written"));
@@ -431,7 +431,7 @@ TEST(AcquisitionSetup, CopiesAreDeepAndIndependent) {
   EXPECT_EQ(backup.NoOfStacks, 8);
   original.Assign(AcquisitionSetup());  // Default
   EXPECT_EQ(original.SampleInterval, 100);
-  EXPECT_EQ(original.NoiseMonitorGraphMin, 30);
+  EXPECT_EQ(original.NoiseMonitorGraphMin, -100);
   AcquisitionSetup& self = backup;
   backup = self;
   EXPECT_EQ(backup.NoOfStacks, 8);
