@@ -106,7 +106,14 @@ bool AcquisitionController::SetInputProperties(int range, int gain, int mode, do
     config->SetChannelCalibration(i, factor);
   }
   config->InputImpedance = impedance;
+  UpdateGeophoneChannels();
   return true;
+}
+
+void AcquisitionController::UpdateGeophoneChannels() {
+  if (!DriverOpen) return;
+  // The trigger board's first channel, counted from 0, is the count of channels before it.
+  SystemConfig::GetInstance()->SetGeophoneChannels(getReferenceChannel(0));
 }
 
 bool AcquisitionController::ApplyInputSetup(const AcquisitionSetup& setup) {

@@ -43,6 +43,11 @@ int TakeInstrumentChannelCount() {
   return channels;
 }
 
+void UpdateGeophoneChannels() {
+  if (Probe() || !IsControllerUsable()) return;
+  AcquisitionController::GetInstance()->UpdateGeophoneChannels();
+}
+
 void WakeDisplay() {
   if (!IsControllerUsable()) return;
   AcquisitionController* controller = AcquisitionController::GetInstance();

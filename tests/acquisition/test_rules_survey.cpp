@@ -60,6 +60,7 @@ class SurveyCycle : public CycleHarness {
     CycleHarness::TearDown();
     NotifyThread::SetPollInterval(20);
     SystemConfig::GetInstance()->NumberOfChannels = channels_;
+    SystemConfig::GetInstance()->SetGeophoneChannels(0);
   }
 
   void Open() {
@@ -797,4 +798,29 @@ TEST_F(RollAlong, AStandardRecordAfterARollAlongRecordsTheCablesFirstChannels) {
     EXPECT_EQ(t.ReceiverLocation, layout.Receivers[j] - layout.ReceiverMoveup) << j;
     EXPECT_EQ(t.SourceLocation, source) << j;
   }
+}
+
+TEST_F(RollAlong, TheRollEndsBeforeTheTriggerBoardsChannels) {
+  // The instrument's trigger board begins after channel 20, and an earlier roll left the window
+  // on channels 17 to 22 (two of them the trigger board's). The first arm learns where the
+  // geophones end and starts the window again at channel 1; 9-14 is the last window before the
+  // trigger board (17-22 would reach it).
+  Configure([](Script& s) { s.referenceChannel = 20; });
+  for (unsigned k = 0; k < kActive; ++k) layout.TraceMap[k] = TraceMapItem(17 + static_cast<int>(k), 1, true, true);
+  Open();
+  const std::string end = "Info message|End of roll-along. Move receiver array to new position";
+  struct Expected {
+    int first, moves;
+    double source;
+    size_t boxes;
+  };
+  const Expected records[] = {{1, 0, -1.0, 0}, {9, 0, -1.0 + 2.0 * kStep, 1}, {1, 1, -1.0 + 4.0 * kStep, 1}};
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r);
+    const auto saved = ShootAndSave();
+    ASSERT_TRUE(saved);
+    ExpectRecord(*saved, r + 1, records[r].first, records[r].moves, Location(records[r].source, 0, 0));
+    EXPECT_EQ(Boxes(), Strings(records[r].boxes, end));
+  }
+  EXPECT_EQ(SystemConfig::GetInstance()->GetGeophoneChannels(), 20);
 }
