@@ -574,6 +574,7 @@ TEST_F(CommonOffset, F3WithNothingInMemoryStoresNothing) {
 
 TEST_F(SurveyCycle, OptimumOffsetStacksEveryTraceInTurnAndSavesAfterTheLast) {
   SystemConfig::GetInstance()->NumberOfChannels = 3;
+  SystemConfig::GetInstance()->SetGeophoneChannels(3);  // three geophones, no trigger board
   layout.MeasureMode = MEASURE_OPTIMUM_OFFSET;
   setup.NoOfStacks = 2;
   setup.StackingMode = STACK_AUTO;
@@ -600,6 +601,7 @@ TEST_F(SurveyCycle, OptimumOffsetStacksEveryTraceInTurnAndSavesAfterTheLast) {
 
 TEST_F(SurveyCycle, OptimumOffsetKeepsTheLastTraceActiveUntilItsRecordIsWritten) {
   SystemConfig::GetInstance()->NumberOfChannels = 3;
+  SystemConfig::GetInstance()->SetGeophoneChannels(3);  // three geophones, no trigger board
   layout.MeasureMode = MEASURE_OPTIMUM_OFFSET;
   setup.StackingMode = STACK_SINGLE;
   Open();
@@ -639,6 +641,7 @@ TEST_F(SurveyCycle, OptimumOffsetKeepsTheLastTraceActiveUntilItsRecordIsWritten)
 
 TEST_F(SurveyCycle, OptimumOffsetWithNoActiveTraceRefusesEverySaveAndNeitherCountsNorRearmsAShot) {
   SystemConfig::GetInstance()->NumberOfChannels = 3;
+  SystemConfig::GetInstance()->SetGeophoneChannels(3);  // three geophones, no trigger board
   layout.MeasureMode = MEASURE_OPTIMUM_OFFSET;
   setup.StackingMode = STACK_SINGLE;
   Open();
