@@ -43,8 +43,8 @@ class AcquisitionController {
   // The channel count the boards report (0 to 60); 0 without an open driver.
   int GetChannelCount() { return DriverOpen ? ChannelCount() : 0; }
   // Asks the instrument where its trigger board's channels begin and keeps the geophone
-  // channels before them in SystemConfig; nothing without an open driver. SetInputProperties
-  // does it at every input set-up.
+  // channels before them in SystemConfig; nothing without an open driver. The surveys that
+  // stay on the geophones (roll-along, optimum offset) ask when they prepare a record and arm.
   void UpdateGeophoneChannels();
 
   // Versions, boards, power and GPS. Neutral values: "Not available", "Not installed", 0,

@@ -106,7 +106,6 @@ bool AcquisitionController::SetInputProperties(int range, int gain, int mode, do
     config->SetChannelCalibration(i, factor);
   }
   config->InputImpedance = impedance;
-  UpdateGeophoneChannels();
   return true;
 }
 

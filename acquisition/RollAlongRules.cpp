@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionPrompt.h"
 #include "records/CableLayout.h"
 #include "records/SeismicRecord.h"
@@ -37,6 +38,7 @@ bool KeepOnTheGeophones(CableLayout* layout) {
 
 bool RollAlongRules::Pre_Init() {
   wxLogMessage("RollAlongRules::Pre_Init()");
+  Controller()->UpdateGeophoneChannels();
   KeepOnTheGeophones(Layout());
   return StandardRules::Pre_Init();
 }
@@ -49,7 +51,8 @@ bool RollAlongRules::Post_Init() {
 bool RollAlongRules::Pre_Arm() {
   wxLogMessage("RollAlongRules::Pre_Arm()");
   const bool ok = StandardRules::Pre_Arm();
-  // The set-up has asked the instrument where its geophone channels end.
+  // The instrument, set up now, tells where its geophone channels end.
+  if (ok) Controller()->UpdateGeophoneChannels();
   if (ok && KeepOnTheGeophones(Layout())) Manager()->Apply(*Setup(), *Layout());
   return ok;
 }

@@ -805,8 +805,8 @@ TEST_F(RollAlong, AStandardRecordAfterARollAlongRecordsTheCablesFirstChannels) {
 
 TEST_F(RollAlong, TheRollEndsBeforeTheTriggerBoardsChannels) {
   // The instrument's trigger board begins after channel 20, and an earlier roll left the window
-  // on channels 17 to 22 (two of them the trigger board's). The first arm learns where the
-  // geophones end and starts the window again at channel 1; 9-14 is the last window before the
+  // on channels 17 to 22 (two of them the trigger board's). The window, asking the instrument
+  // where the geophones end, starts again at channel 1; 9-14 is the last window before the
   // trigger board (17-22 would reach it).
   Configure([](Script& s) { s.referenceChannel = 20; });
   for (unsigned k = 0; k < kActive; ++k) layout.TraceMap[k] = TraceMapItem(17 + static_cast<int>(k), 1, true, true);

@@ -93,7 +93,6 @@ TEST_F(ControllerTest, AnAcceptedSetupSendsTheWholeSetupInItsOrder) {
       "getChannelCalibration(0, 1, 2)",
       "getChannelCalibration(1, 1, 2)",
       "getChannelCalibration(2, 1, 2)",
-      "getReferenceChannel(0)",
       "setTrigInputMode(0, 30)",
       "setTrigAuxOutputMode(1)",
       "setFilterLowCut(1, 24, " + std::to_string(cutoff) + ")",
