@@ -15,19 +15,6 @@
 #include "acquisition/Acquisition_FSM.h"
 #include "records/AcquisitionSetup.h"
 #include "records/SeismicRecord.h"
-#include "records/SystemConfig.h"
-
-namespace {
-
-// A record number set meanwhile (Preferences) names the record in memory: the next record
-// saved takes it. True when the record was renamed.
-bool TakeRecordNumber(SeismicRecord& record) {
-  if (record.Project || record.RecordNumber == SystemConfig::GetInstance()->RecordNumber) return false;
-  record.Initialize(SystemConfig::GetRecordFileName());
-  return true;
-}
-
-}  // namespace
 
 void NotArmed::Enter() {
   Status(wxTRANSLATE("Data in memory"), AcqColour::Blue, AcqColour::White);
@@ -42,7 +29,6 @@ int NotArmed::DoAction(wxCommandEvent& event) {
       // A common-offset record's file name is the project's: its shots are stored as trace
       // files by the rules, never written over the project file.
       if (CommonOffset()) return Save();
-      if (TakeRecordNumber(Record())) Refresh();
       QueueCommand(wxID_SAVE, 1);
       return SAVING;
     case EVENT_SAVE_AS:
@@ -63,7 +49,6 @@ int NotArmed::DoAction(wxCommandEvent& event) {
         Record().Modified = false;
         return IDLE;
       }
-      if (!CommonOffset() && TakeRecordNumber(Record())) Refresh();
       Repaint();
       return 0;
     case EVENT_SETUP_CHANGED:
@@ -114,7 +99,6 @@ int NotArmed::Save() {
     return allowed ? SAVING : NOT_ARMED;
   }
   if (!allowed) return NOT_ARMED;
-  if (TakeRecordNumber(Record())) Refresh();
   QueueCommand(wxID_SAVE);
   return SAVING;
 }

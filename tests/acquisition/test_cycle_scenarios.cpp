@@ -579,40 +579,6 @@ TEST_F(CycleScenario, ARecordNumberSetWhileIdleNamesTheWaitingRecord) {
   EXPECT_EQ(record->RecordName, RecordName(number + 1));
 }
 
-TEST_F(CycleScenario, ARecordNumberSetWithAShotInMemoryNamesThatRecordAndTheNextFollowsIt) {
-  // Preferences set the number while the shot waits in memory: the record in memory is saved
-  // under it, whether the change reached the waiting record at once or only at the save (the
-  // instrument was armed again for a second stack meanwhile).
-  for (const bool told : {true, false}) {
-    SCOPED_TRACE(told ? "told at once" : "found at the save");
-    FreshRecord();
-    transfers = 0;
-    window.savedFiles.clear();
-    setup.StackingMode = STACK_SINGLE;
-    TriggerEveryArm(true);
-    Open();
-    Press(WXK_F2);
-    ASSERT_TRUE(Reach(NOT_ARMED, 1));
-    const int number = SystemConfig::GetInstance()->RecordNumber + 20;
-    SystemConfig::GetInstance()->RecordNumber = number;
-    if (told) {
-      machine->PostEvent(EVENT_RECORD_CHANGED);
-      Pump(20);
-      EXPECT_EQ(record->RecordName, RecordName(number));
-      EXPECT_EQ(machine->GetStateId(), NOT_ARMED);
-    }
-    Press(WXK_F3);
-    ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }));
-    EXPECT_NE(window.savedFiles[0].find(RecordName(number) + ".sg2"), std::string::npos) << window.savedFiles[0];
-    const auto saved = ReadBack(window.savedFiles[0]);
-    ASSERT_TRUE(saved);
-    ExpectShots(*saved, {1});
-    EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, number + 1);
-    EXPECT_EQ(record->RecordName, RecordName(number + 1));
-    CloseCycle();
-  }
-}
-
 TEST_F(CycleScenario, EachRecordIsDatedByTheTriggerOfItsFirstShot) {
   setup.StackingMode = STACK_SINGLE;
   TriggerEveryArm(true);
