@@ -43,11 +43,6 @@ int TakeInstrumentChannelCount() {
   return channels;
 }
 
-void UpdateGeophoneChannels() {
-  if (Probe() || !IsControllerUsable()) return;
-  AcquisitionController::GetInstance()->UpdateGeophoneChannels();
-}
-
 void WakeDisplay() {
   if (!IsControllerUsable()) return;
   AcquisitionController* controller = AcquisitionController::GetInstance();

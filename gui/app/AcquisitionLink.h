@@ -37,10 +37,6 @@ ControllerProbe SetControllerProbe(ControllerProbe probe);
 // open) and tells the operator; the count taken, or 0 when nothing changed.
 int TakeInstrumentChannelCount();
 
-// Asks the instrument, when the driver is open, where its geophone channels end (before the
-// trigger board); nothing while a test's probe answers for the controller.
-void UpdateGeophoneChannels();
-
 // A key was pressed: the LCD backlight goes on when the controller reports it off.
 void WakeDisplay();
 

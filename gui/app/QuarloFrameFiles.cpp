@@ -150,8 +150,6 @@ void QuarloFrame::OnNew(wxCommandEvent& event) {
   if (currentAcqRecord) return;
 
   Load(GlobalConfig());
-  // Where the geophone channels end bounds a roll-along or optimum-offset spread.
-  AcquisitionLink::UpdateGeophoneChannels();
   if (event.GetInt() != kNewWithoutDialog) {
     NewAcquisitionDialog dialog(this, &cableLayout, &viewOptions);
     if (dialog.ShowModal() != wxID_OK) return;
