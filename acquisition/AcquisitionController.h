@@ -43,6 +43,10 @@ class AcquisitionController {
   Connection CheckConnection();
   // The channel count the boards report (0 to 60); 0 without an open driver.
   int GetChannelCount() { return DriverOpen ? ChannelCount() : 0; }
+  // Asks the instrument where its trigger board's channels begin and keeps the geophone
+  // channels before them in SystemConfig; nothing without an open driver. The surveys that
+  // stay on the geophones (roll-along, optimum offset) ask when they prepare a record and arm.
+  void UpdateGeophoneChannels();
 
   // Versions, boards, power and GPS. Neutral values: "Not available", "Not installed", 0,
   // empty texts, false, 99.9 V.

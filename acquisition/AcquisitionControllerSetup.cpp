@@ -109,6 +109,12 @@ bool AcquisitionController::SetInputProperties(int range, int gain, int mode, do
   return true;
 }
 
+void AcquisitionController::UpdateGeophoneChannels() {
+  if (!DriverOpen) return;
+  // The trigger board's first channel, counted from 0, is the count of channels before it.
+  SystemConfig::GetInstance()->SetGeophoneChannels(getReferenceChannel(0));
+}
+
 bool AcquisitionController::ApplyInputSetup(const AcquisitionSetup& setup) {
   if (setup.VoltageRange < 0 || setup.VoltageRange > 2) return false;
   wxLogMessage("%s", wxGetTranslation(kRangeLines[setup.VoltageRange]));

@@ -9,6 +9,8 @@
 
 bool OptimumOffsetRules::Pre_Init() {
   wxLogMessage("OptimumOffsetRules::Pre_Init()");
+  // The record takes the geophone channels, before the trigger board's.
+  Controller()->UpdateGeophoneChannels();
   return StandardRules::Pre_Init();
 }
 
@@ -19,6 +21,7 @@ bool OptimumOffsetRules::Post_Init() {
 
 bool OptimumOffsetRules::Pre_Arm() {
   wxLogMessage("OptimumOffsetRules::Pre_Arm()");
+  Controller()->UpdateGeophoneChannels();
   return StandardRules::Pre_Arm();
 }
 

@@ -4,14 +4,42 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <algorithm>
+
+#include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionPrompt.h"
 #include "records/CableLayout.h"
 #include "records/SeismicRecord.h"
 #include "records/SeismicRecordManager.h"
 #include "records/SystemConfig.h"
 
+namespace {
+
+// Whether a trace of the roll-along window would record a channel beyond the geophones (a map
+// made before the instrument told where its trigger board begins, or left in the settings).
+bool OffTheGeophones(const CableLayout& layout) {
+  const int geophones = SystemConfig::GetInstance()->GetGeophoneChannels();
+  const size_t traces = std::min<size_t>(layout.NrOfActiveTraces, layout.TraceMap.size());
+  for (size_t j = 0; j < traces; ++j) {
+    if (layout.TraceMap[j].channel > geophones) return true;
+  }
+  return false;
+}
+
+// Starts the window again on the geophone channels when it lies beyond them; true when it did.
+bool KeepOnTheGeophones(CableLayout* layout) {
+  if (!layout || !OffTheGeophones(*layout)) return false;
+  wxLogMessage("Roll-along window beyond the geophone channels: it starts again at their start");
+  layout->StartTraceMap();
+  return true;
+}
+
+}  // namespace
+
 bool RollAlongRules::Pre_Init() {
   wxLogMessage("RollAlongRules::Pre_Init()");
+  Controller()->UpdateGeophoneChannels();
+  KeepOnTheGeophones(Layout());
   return StandardRules::Pre_Init();
 }
 
@@ -22,7 +50,11 @@ bool RollAlongRules::Post_Init() {
 
 bool RollAlongRules::Pre_Arm() {
   wxLogMessage("RollAlongRules::Pre_Arm()");
-  return StandardRules::Pre_Arm();
+  const bool ok = StandardRules::Pre_Arm();
+  // The instrument, set up now, tells where its geophone channels end.
+  if (ok) Controller()->UpdateGeophoneChannels();
+  if (ok && KeepOnTheGeophones(Layout())) Manager()->Apply(*Setup(), *Layout());
+  return ok;
 }
 
 bool RollAlongRules::Post_Arm() {

@@ -12,6 +12,13 @@
 
 void Triggered::Enter() {
   Status(wxTRANSLATE("<<< TRIGGERED >>>"), AcqColour::Yellow, AcqColour::Black);
+  // A record's acquisition time is the trigger of its first shot: of this shot while nothing is
+  // stacked yet (a shot rejected or deleted before it leaves the record empty again).
+  if (Record().Traces->IsClear()) {
+    wxDateTime now = wxDateTime::Now();
+    now.SetMillisecond(0);
+    Record().Header.AcquisitionTime = now;
+  }
   double latitude = 0, longitude = 0, altitude = 0;
   if (Controller().GetGPSLocation(&latitude, &longitude, &altitude)) {
     Record().Header.GpsText = TextCodec::CFormat("LAT %f LONG %f ALT %fm", latitude, longitude, altitude);

@@ -9,6 +9,7 @@
 
 #include "display/DisplayMath.h"
 #include "display/TimeTicks.h"
+#include "display/TranslatedFormat.h"
 #include "display/ViewBaseRules.h"
 #include "records/TextCodec.h"
 #include "records/TraceArray.h"
@@ -71,8 +72,13 @@ RecordViewGeometry::HeaderBand RecordViewGeometry::Header(const TraceArray& trac
   for (int row = 1; row <= 6; ++row)
     band.marker.Line(x - 7 + row, top + row, x + 8 - row, top + row);
   band.marker.Point(x, top + 7);
+  const Trace& current = *traces.Item(currentTrace);
+  const int number = static_cast<int>(current.Number);
+  // The acquisition window (the one with spread markers) names the channel the trace records.
   band.number = {x + 8, top,
-                 TextCodec::CFormat("%d", static_cast<int>(traces.Item(currentTrace)->Number))};
+                 spreadMarkers && current.MapItem.channel >= 1
+                     ? TranslatedFormat("%d: Channel %d", {number, current.MapItem.channel})
+                     : TextCodec::CFormat("%d", number)};
   return band;
 }
 

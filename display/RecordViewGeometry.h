@@ -67,7 +67,8 @@ class RecordViewGeometry {
   // spreadMarkers) a 7 x 7 square at (x0 - 3, top + 1), filled when the trace stacks, and a
   // filled 7 x 2 bar at (x0 - 3, top + 10) for negative polarity; the current-trace marker (a
   // triangle pointing down at x0 of the current trace, drawn in exclusive-or); and the current
-  // trace's number at (x0 + 8, top).
+  // trace's number at (x0 + 8, top), with spread markers (the acquisition window) followed by
+  // the channel it records: "3: Channel 25".
   struct HeaderBand {
     DrawList spread;
     DrawList marker;

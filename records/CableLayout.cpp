@@ -95,7 +95,8 @@ wxString CableLayout::GetMeasureModeName() const {
 void CableLayout::ResetTraceMap() {
   if (NrOfActiveTraces == 1) {
     if (TraceMap.empty()) return;
-    const int channels = SystemConfig::GetInstance()->NumberOfChannels;
+    const SystemConfig* system = SystemConfig::GetInstance();
+    const int channels = system->NumberOfChannels;
     int channel = 49;
     if (channels <= 23)
       channel = 13;
@@ -103,6 +104,9 @@ void CableLayout::ResetTraceMap() {
       channel = 25;
     else if (channels <= 47)
       channel = 37;
+    // Only a channel the instrument has: else its first aux channel, else channel 1.
+    if (channel > channels) channel = system->GetFirstAuxChannel();
+    if (channel < 1) channel = 1;
     TraceMap[0] = TraceMapItem(channel, 1, true, true);
     return;
   }
@@ -112,12 +116,20 @@ void CableLayout::ResetTraceMap() {
 
 void CableLayout::StartTraceMap() {
   const int channels = SystemConfig::GetInstance()->NumberOfChannels;
-  const size_t active = NrOfActiveTraces;
+  size_t active = NrOfActiveTraces;
   int first = 1;
   size_t entries = std::max<size_t>(static_cast<size_t>(std::max(channels, 0)), active);
   if (MeasureMode == MEASURE_ROLL_ALONG) {
+    // The window rolls over the geophone channels only: never more traces than they are.
+    const int geophones = SystemConfig::GetInstance()->GetGeophoneChannels();
+    if (active > static_cast<size_t>(geophones)) {
+      wxLogMessage("Roll-along of %u traces on %d geophone channels: %d traces",
+                   static_cast<unsigned>(active), geophones, geophones);
+      active = static_cast<size_t>(geophones);
+      NrOfActiveTraces = static_cast<uint16_t>(active);
+    }
     entries = active;
-    if (RollAlongReverse) first = std::max(1, channels - 2 - static_cast<int>(active) + 1);
+    if (RollAlongReverse) first = std::max(1, geophones - static_cast<int>(active) + 1);
     RollAlongFirst = first;
     RollAlongLast = first + static_cast<int>(active) - 1;
   }

@@ -39,14 +39,17 @@ class CableLayout {
 
   // "Standard", "Roll-along", "Optimum offset", "Common offset"; "n/a" for other modes.
   wxString GetMeasureModeName() const;
-  // Default trace map for a new common-offset project.
+  // Default trace map for a new common-offset project. The single trace of a one-trace map
+  // goes on the channel of the instrument's size (13, 25, 37 or 49) where the instrument has
+  // it, else on its first aux channel, else on channel 1.
   void ResetTraceMap();
   // The trace map a new acquisition of MeasureMode starts from, whatever an earlier survey left
   // in it: entry j on the cable's channel j + 1, its polarity kept (as +1 or -1), stack and on
   // set; as many entries as the instrument has channels (never fewer than NrOfActiveTraces).
-  // A roll-along's map is its first window instead: NrOfActiveTraces entries from the first
-  // channel, or ending at the last channel it may roll to (NumberOfChannels - 2) when it rolls
-  // in reverse, with RollAlongFirst and RollAlongLast on that window.
+  // A roll-along's map is its first window instead: NrOfActiveTraces entries (never more than
+  // the geophone channels: NrOfActiveTraces is lowered to them) from the first channel, or
+  // ending at the last geophone channel when it rolls in reverse, with RollAlongFirst and
+  // RollAlongLast on that window.
   void StartTraceMap();
   // One move-up: source by SourceMoveup, receivers by ReceiverMoveup (the reference channel's
   // receiver by RefMoveup).

@@ -27,13 +27,20 @@ void SeismicRecordManager::Apply(const AcquisitionSetup& setup, const CableLayou
   const int maxSamples = std::clamp(setup.NoOfSamples, 0,
                                     std::max(0, SystemConfig::GetInstance()->MaxSamplesPerTrace));
   const unsigned channels = NumberOfChannels();
+  // Roll-along and optimum offset record geophones only: never the trigger board's channels.
+  const unsigned geophones =
+      std::min(channels, static_cast<unsigned>(SystemConfig::GetInstance()->GetGeophoneChannels()));
   unsigned count = static_cast<uint16_t>(traces.GetCount());
   const int mode = layout.MeasureMode;
-  if (mode == MEASURE_STANDARD || mode == MEASURE_ROLL_ALONG || mode == MEASURE_COMMON_OFFSET) {
+  if (mode == MEASURE_STANDARD || mode == MEASURE_COMMON_OFFSET) {
     if (count == 0 || count > channels) {
       count = channels;
       if (mode == MEASURE_COMMON_OFFSET) traces.Resize(count, maxSamples);
     }
+  } else if (mode == MEASURE_ROLL_ALONG) {
+    if (count == 0 || count > geophones) count = geophones;
+  } else if (mode == MEASURE_OPTIMUM_OFFSET) {
+    count = geophones;
   } else {
     count = channels;
   }
@@ -184,7 +191,8 @@ bool SeismicRecordManager::RollAlong(const AcquisitionSetup& setup, CableLayout&
 
   layout.TraceMap.resize(layout.NrOfActiveTraces, TraceMapItem());
 
-  const long long highest = static_cast<long long>(SystemConfig::GetInstance()->NumberOfChannels) - 2;
+  // The channels stay on the geophones, before the trigger board's first channel.
+  const long long highest = SystemConfig::GetInstance()->GetGeophoneChannels();
   for (const TraceMapItem& item : layout.TraceMap) {
     const long long channel = static_cast<long long>(item.channel) + step;
     if (channel <= 0 || channel > highest) return false;

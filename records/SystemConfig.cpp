@@ -229,6 +229,28 @@ int SystemConfig::NextProjectNumber() {
   return ProjectNumber;
 }
 
+int SystemConfig::GetGeophoneChannels() const {
+  if (geophoneChannels_ >= 1 && geophoneChannels_ <= NumberOfChannels) return geophoneChannels_;
+  return std::max(1, NumberOfChannels - 2);
+}
+
+void SystemConfig::SetGeophoneChannels(int channels) {
+  if (channels == 0) {
+    geophoneChannels_ = 0;
+    return;
+  }
+  if (channels < 1 || channels > NumberOfChannels) return;
+  if (channels != geophoneChannels_)
+    wxLogMessage("SystemConfig: geophone channels 1 to %d, aux channels from %d", channels,
+                 channels + 1);
+  geophoneChannels_ = channels;
+}
+
+int SystemConfig::GetFirstAuxChannel() const {
+  const int geophones = GetGeophoneChannels();
+  return geophones < NumberOfChannels ? geophones + 1 : 0;
+}
+
 int SystemConfig::GetChannelsPerGroup() const { return NumberOfChannels <= 26 ? 12 : 24; }
 
 namespace {
@@ -282,19 +304,28 @@ wxString SystemConfig::GetRecordFileName() {
 }
 
 wxString SystemConfig::TestFileName(const char* extension) {
+  // A test's record and its report share one suffix: a suffix is free when neither file of it
+  // exists; with all nine taken, the pair whose newer file is the oldest is written over.
   const int record = GetInstance()->RecordNumber;
-  wxString oldest;
+  int oldestSuffix = 1;
   long long oldestTime = 0;
   for (int suffix = 1; suffix <= 9; ++suffix) {
-    const wxString name = TextCodec::CFormat("TEST_%04d-%d.", record, suffix) + extension;
-    long long time = 0;
-    if (!ModificationTime(name, &time)) return name;
-    if (oldest.empty() || time < oldestTime) {
-      oldest = name;
-      oldestTime = time;
+    const wxString base = TextCodec::CFormat("TEST_%04d-%d.", record, suffix);
+    bool taken = false;
+    long long newest = 0;
+    for (const char* kind : {"sg2", "LOG"}) {
+      long long time = 0;
+      if (!ModificationTime(base + kind, &time)) continue;
+      newest = taken ? std::max(newest, time) : time;
+      taken = true;
+    }
+    if (!taken) return base + extension;
+    if (suffix == 1 || newest < oldestTime) {
+      oldestSuffix = suffix;
+      oldestTime = newest;
     }
   }
-  return oldest;
+  return TextCodec::CFormat("TEST_%04d-%d.", record, oldestSuffix) + extension;
 }
 
 // The name as the record is written (its base name and ".sg2"), so that the file found is the

@@ -47,10 +47,23 @@ class SystemConfig {
   void SetChannelDCOffset(int channel, int offset);
   int GetChannelDCOffset(int channel) const;
 
+  // The geophone channels 1 to this count: the channels before the trigger board's first
+  // channel, as the instrument last answered (SetGeophoneChannels); NumberOfChannels - 2 (at
+  // least 1) while no instrument has answered. Roll-along and optimum offset stay on them.
+  int GetGeophoneChannels() const;
+  // The instrument's answer: the trigger board's first channel counted from 0, which is the
+  // number of channels before it. Only an answer within 1 .. NumberOfChannels is kept; any
+  // other (no answer, no trigger board) leaves the count as it was. 0 forgets the answer.
+  void SetGeophoneChannels(int channels);
+  // The first channel after the geophone channels (the first aux channel), 0 when the
+  // instrument has none.
+  int GetFirstAuxChannel() const;
+
   // "DAT_%04d.SG2" of RecordNumber.
   static wxString GetRecordFileName();
-  // "TEST_%04d-%d.sg2" / "TEST_%04d-%d.LOG": the first of the suffixes 1 to 9 with no file in
-  // the current directory, else the one whose file is oldest (the lower suffix on a tie).
+  // "TEST_%04d-%d.sg2" / "TEST_%04d-%d.LOG", one suffix for both: the first of the suffixes 1
+  // to 9 with neither file in the current directory, else the one whose newer file is oldest
+  // (the lower suffix on a tie).
   static wxString GetTestRecordFileName();
   static wxString GetTestLogFileName();
 
@@ -92,6 +105,7 @@ class SystemConfig {
  private:
   static wxString TestFileName(const char* extension);
   bool registryChannelCountUsable_ = false;
+  int geophoneChannels_ = 0;  // 0: no instrument answered
   bool instrumentChannelCountTaken_ = false;
   void ReadProjectNumber();
 

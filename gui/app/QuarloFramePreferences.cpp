@@ -6,14 +6,22 @@
 #include "gui/record/AcquisitionViewFrame.h"
 #include "gui/setup/FileManager.h"
 #include "gui/setup/PreferencesDialog.h"
+#include "records/SeismicRecord.h"
+#include "records/SystemConfig.h"
 
 void QuarloFrame::OnPreferences(wxCommandEvent&) {
+  const int recordNumber = SystemConfig::GetInstance()->RecordNumber;
   PreferencesDialog dialog(this);
   dialog.ShowModal();
   // Whichever button closed it: the page setup has taken effect already, and the settings are
   // kept whole.
   Save(wxConfigBase::Get());
-  // A record number set here names the record the acquisition is waiting to shoot.
+  // A record number set here names the acquisition's record, also one whose shots are still in
+  // memory: it is the next record saved.
+  if (currentAcqRecord && !currentAcqRecord->Project &&
+      SystemConfig::GetInstance()->RecordNumber != recordNumber) {
+    currentAcqRecord->Initialize(SystemConfig::GetRecordFileName());
+  }
   if (AcquisitionViewFrame* acquisition = FindAcquisitionFrame()) {
     AcquisitionLink::PostEvent(acquisition, AcquisitionLink::EVENT_RECORD_CHANGED);
   }

@@ -319,6 +319,9 @@ void AcquisitionViewFrame::OnRunGeophoneTest(wxCommandEvent&) {
   savedStack_.reset();
   testRecord = CopyWithoutTraces(*record);
   testRecord->Initialize(SystemConfig::GetTestRecordFileName());
+  // The test record is acquired now, not when the window's record was.
+  testRecord->Header.AcquisitionTime = wxDateTime::Now();
+  testRecord->Header.AcquisitionTime.SetMillisecond(0);
   testTraces = testRecord->Traces.get();
   testTraces->Resize(static_cast<unsigned>(std::max(config->NumberOfChannels, 0)), samples);
   // The test always tests every channel once, in order, whatever trace map a survey left.

@@ -75,7 +75,9 @@ bool GeophoneTester::ComputeStatistics() {
 }
 
 wxString GeophoneTester::WriteReport() {
-  const wxString name = SystemConfig::GetTestLogFileName();
+  // The report is named as its test record: the pair keeps one suffix.
+  const wxString name = record && !record->RecordName.empty() ? record->RecordName + ".LOG"
+                                                              : SystemConfig::GetTestLogFileName();
   std::string text = GeophoneAnalysis::ReportText(name, statistics, results);
   if (name.empty() || !GeophoneAnalysis::WriteReportFile(name, text)) {
     // The operator sees this test's results, never an older report under the same name.

@@ -143,7 +143,11 @@ void RecordView::DrawMarkers(wxDC& dc, int scroll) {
   for (const DrawPoint& p : band.marker.points) dc.DrawPoint(p.x, p.y);
   if (!band.number.text.empty()) {
     dc.SetTextForeground(foreground);
+    // The label ("3: Channel 25") stays readable where it runs over the next traces' markers.
+    dc.SetTextBackground(ToWx(pictureKey_.background));
+    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
     dc.DrawText(band.number.text, band.number.x, band.number.y);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   }
 
   if (cursorRow >= 0) {

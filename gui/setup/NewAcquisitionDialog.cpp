@@ -25,6 +25,8 @@ constexpr const char* kModes[] = {wxTRANSLATE("Standard"), wxTRANSLATE("Roll-alo
                                   wxTRANSLATE("Optimum offset"), wxTRANSLATE("Common offset")};
 
 int Channels() { return std::max(1, SystemConfig::GetInstance()->NumberOfChannels); }
+// Roll-along and optimum offset record the geophone channels only.
+int Geophones() { return std::clamp(SystemConfig::GetInstance()->GetGeophoneChannels(), 1, Channels()); }
 
 }  // namespace
 
@@ -92,19 +94,23 @@ void NewAcquisitionDialog::SaveConfig(wxConfigBase* config) {
 void NewAcquisitionDialog::ApplyTraceCountRule(int mode) {
   auto* traces = dynamic_cast<wxSpinCtrl*>(FindWindow(ID_NEWACQ_TRACES));
   if (!traces) return;
+  traces->SetRange(1, mode == MEASURE_ROLL_ALONG ? Geophones() : Channels());
   switch (mode) {
     case MEASURE_STANDARD:
-    case MEASURE_ROLL_ALONG:
       // The stored count, not what was typed before another mode was chosen.
       traces->SetValue(std::clamp(m_noOfTraces, 1, Channels()));
+      traces->Enable();
+      break;
+    case MEASURE_ROLL_ALONG:
+      traces->SetValue(std::clamp(m_noOfTraces, 1, Geophones()));
       traces->Enable();
       break;
     case MEASURE_COMMON_OFFSET:
       traces->SetValue(1);
       traces->Disable();
       break;
-    default:  // optimum offset: every channel
-      traces->SetValue(SystemConfig::GetInstance()->NumberOfChannels);
+    default:  // optimum offset: every geophone channel
+      traces->SetValue(Geophones());
       traces->Disable();
       break;
   }

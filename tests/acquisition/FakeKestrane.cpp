@@ -382,6 +382,12 @@ bool getChannelCalibration(int channel, int range, int gain, int* offset, double
   return true;
 }
 
+int getReferenceChannel(int n) {
+  FAKE_LOCK;
+  Log("getReferenceChannel(%d)", n);
+  return gScript.referenceChannel >= 0 ? gScript.referenceChannel + n : -1;
+}
+
 bool setChannelDCRemovalState(bool on) {
   FAKE_LOCK;
   Log("setChannelDCRemovalState(%d)", on ? 1 : 0);

@@ -20,6 +20,7 @@ struct Script {
   int statusFlags = STATUS_BOARDS_ONLINE;  // getStatus result
   int boardCount = 3;                      // written by getStatus
   int channels = 24;                       // getNumberOfChannels
+  int referenceChannel = -1;  // getReferenceChannel(0): the trigger board's first channel; -1 none
   int sampleCount = 1000;                  // samples per channel of the next transfer
   // When set, getMinimumDataBufferSizeForAllChannels answers this instead of channels x count x 4.
   std::optional<int> bufferSize;

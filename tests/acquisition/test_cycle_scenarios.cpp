@@ -580,3 +580,41 @@ TEST_F(CycleScenario, ARecordNumberSetWhileIdleNamesTheWaitingRecord) {
   EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, number + 1);
   EXPECT_EQ(record->RecordName, RecordName(number + 1));
 }
+
+TEST_F(CycleScenario, EachRecordIsDatedByTheTriggerOfItsFirstShot) {
+  setup.StackingMode = STACK_SINGLE;
+  TriggerEveryArm(true);
+  Open();
+  const auto now = [] {
+    wxDateTime t = wxDateTime::Now();
+    t.SetMillisecond(0);
+    return t;
+  };
+  // The window opened long before the first shot.
+  record->Header.AcquisitionTime = wxDateTime(1, wxDateTime::Jan, 2001, 8, 0, 0);
+  const wxDateTime beforeFirst = now();
+  Press(WXK_F2);
+  ASSERT_TRUE(Reach(NOT_ARMED, 1));
+  const wxDateTime afterFirst = now();
+  EXPECT_TRUE(record->Header.AcquisitionTime.IsBetween(beforeFirst, afterFirst))
+      << record->Header.AcquisitionTime.FormatISOCombined().utf8_string();
+
+  // A second shot stacked into the same record keeps the record's time: a mark put on it stays.
+  const wxDateTime first(2, wxDateTime::Feb, 2002, 9, 30, 15);
+  record->Header.AcquisitionTime = first;
+  Press(WXK_F2);
+  ASSERT_TRUE(Reach(NOT_ARMED, 2));
+  EXPECT_EQ(record->Header.AcquisitionTime, first);
+  Press(WXK_F3);
+  ASSERT_TRUE(RunUntil([&] { return window.savedFiles.size() == 1 && machine->GetStateId() == IDLE; }));
+  const auto saved = ReadBack(window.savedFiles[0]);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->Header.AcquisitionTime, first) << saved->Header.AcquisitionTime.FormatISOCombined().utf8_string();
+
+  // The next record is dated by its own first trigger.
+  const wxDateTime beforeNext = now();
+  Press(WXK_F2);
+  ASSERT_TRUE(Reach(NOT_ARMED, 3));
+  EXPECT_TRUE(record->Header.AcquisitionTime.IsBetween(beforeNext, now()))
+      << record->Header.AcquisitionTime.FormatISOCombined().utf8_string();
+}

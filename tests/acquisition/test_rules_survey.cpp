@@ -60,6 +60,7 @@ class SurveyCycle : public CycleHarness {
     CycleHarness::TearDown();
     NotifyThread::SetPollInterval(20);
     SystemConfig::GetInstance()->NumberOfChannels = channels_;
+    SystemConfig::GetInstance()->SetGeophoneChannels(0);
   }
 
   void Open() {
@@ -573,6 +574,7 @@ TEST_F(CommonOffset, F3WithNothingInMemoryStoresNothing) {
 
 TEST_F(SurveyCycle, OptimumOffsetStacksEveryTraceInTurnAndSavesAfterTheLast) {
   SystemConfig::GetInstance()->NumberOfChannels = 3;
+  SystemConfig::GetInstance()->SetGeophoneChannels(3);  // three geophones, no trigger board
   layout.MeasureMode = MEASURE_OPTIMUM_OFFSET;
   setup.NoOfStacks = 2;
   setup.StackingMode = STACK_AUTO;
@@ -599,6 +601,7 @@ TEST_F(SurveyCycle, OptimumOffsetStacksEveryTraceInTurnAndSavesAfterTheLast) {
 
 TEST_F(SurveyCycle, OptimumOffsetKeepsTheLastTraceActiveUntilItsRecordIsWritten) {
   SystemConfig::GetInstance()->NumberOfChannels = 3;
+  SystemConfig::GetInstance()->SetGeophoneChannels(3);  // three geophones, no trigger board
   layout.MeasureMode = MEASURE_OPTIMUM_OFFSET;
   setup.StackingMode = STACK_SINGLE;
   Open();
@@ -638,6 +641,7 @@ TEST_F(SurveyCycle, OptimumOffsetKeepsTheLastTraceActiveUntilItsRecordIsWritten)
 
 TEST_F(SurveyCycle, OptimumOffsetWithNoActiveTraceRefusesEverySaveAndNeitherCountsNorRearmsAShot) {
   SystemConfig::GetInstance()->NumberOfChannels = 3;
+  SystemConfig::GetInstance()->SetGeophoneChannels(3);  // three geophones, no trigger board
   layout.MeasureMode = MEASURE_OPTIMUM_OFFSET;
   setup.StackingMode = STACK_SINGLE;
   Open();
@@ -797,4 +801,29 @@ TEST_F(RollAlong, AStandardRecordAfterARollAlongRecordsTheCablesFirstChannels) {
     EXPECT_EQ(t.ReceiverLocation, layout.Receivers[j] - layout.ReceiverMoveup) << j;
     EXPECT_EQ(t.SourceLocation, source) << j;
   }
+}
+
+TEST_F(RollAlong, TheRollEndsBeforeTheTriggerBoardsChannels) {
+  // The instrument's trigger board begins after channel 20, and an earlier roll left the window
+  // on channels 17 to 22 (two of them the trigger board's). The window, asking the instrument
+  // where the geophones end, starts again at channel 1; 9-14 is the last window before the
+  // trigger board (17-22 would reach it).
+  Configure([](Script& s) { s.referenceChannel = 20; });
+  for (unsigned k = 0; k < kActive; ++k) layout.TraceMap[k] = TraceMapItem(17 + static_cast<int>(k), 1, true, true);
+  Open();
+  const std::string end = "Info message|End of roll-along. Move receiver array to new position";
+  struct Expected {
+    int first, moves;
+    double source;
+    size_t boxes;
+  };
+  const Expected records[] = {{1, 0, -1.0, 0}, {9, 0, -1.0 + 2.0 * kStep, 1}, {1, 1, -1.0 + 4.0 * kStep, 1}};
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r);
+    const auto saved = ShootAndSave();
+    ASSERT_TRUE(saved);
+    ExpectRecord(*saved, r + 1, records[r].first, records[r].moves, Location(records[r].source, 0, 0));
+    EXPECT_EQ(Boxes(), Strings(records[r].boxes, end));
+  }
+  EXPECT_EQ(SystemConfig::GetInstance()->GetGeophoneChannels(), 20);
 }

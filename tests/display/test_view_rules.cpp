@@ -288,7 +288,10 @@ TEST(RecordViewPrimitives, HeaderBandMarksStackPolarityAndTheCurrentTrace) {
   EXPECT_EQ(band.marker.lines.front(), (DrawLine{x1 - 6, 41, x1 + 7, 41}));
   EXPECT_EQ(band.marker.lines.back(), (DrawLine{x1 - 1, 46, x1 + 2, 46}));
   EXPECT_EQ(band.marker.points, (std::vector<DrawPoint>{{x1, 47}}));
-  EXPECT_EQ(band.number, (DrawText{x1 + 8, 40, "2", 0}));
+  // The acquisition window names the channel the current trace records; a record window not.
+  record->Item(1)->MapItem.channel = 25;
+  EXPECT_EQ(geometry.Header(*record, 1, 40, true).number, (DrawText{x1 + 8, 40, "2: Channel 25", 0}));
+  EXPECT_EQ(geometry.Header(*record, 1, 40, false).number, (DrawText{x1 + 8, 40, "2", 0}));
   EXPECT_TRUE(geometry.Header(*record, 1, 40, false).spread.empty());  // a record window
 }
 

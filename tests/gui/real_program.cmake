@@ -20,3 +20,7 @@ quarlo_add_real_quarlo_test(NAME gui_real_keys_focus
 quarlo_add_real_quarlo_test(NAME gui_real_damaged_settings
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_damaged_settings.cpp
                             LIBS records TIMEOUT 600)
+# A 24-trace roll-along of twelve records on the default signals: geophone channels only, each
+# trace against the simulator's truth, each record dated by its own trigger.
+quarlo_add_real_quarlo_test(NAME gui_real_records
+                            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_records.cpp LIBS records TIMEOUT 480)

@@ -22,6 +22,9 @@
 #include "display/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/record/AcquisitionViewFrame.h"
+#include "gui/record/RecordView.h"
+#include "records/CableLayout.h"
+#include "records/SystemConfig.h"
 #include "records/SeismicRecord.h"
 #include "records/TraceArray.h"
 
@@ -321,6 +324,29 @@ TEST_F(AcquisitionWindowTest, MenusFollowTheStateAndTheSurveyType) {
   frame->cableLayout.MeasureMode = 0;
   clear = PopupItems([this] { Command(ID_CLEAR_TRACES_POPUP); }, "acquisition_window_clear_popup_all");
   EXPECT_EQ(clear.size(), 3u);
+}
+
+TEST_F(AcquisitionWindowTest, TheHeaderNamesTheChannelOfTheCurrentTrace) {
+  // A new common-offset project on the kit's 28 channels: its single trace records channel 25,
+  // and the window says so above the current trace.
+  SystemConfig* system = SystemConfig::GetInstance();
+  const int channels = system->NumberOfChannels;
+  system->NumberOfChannels = 28;
+  CableLayout& layout = frame->cableLayout;
+  layout.NrOfActiveTraces = 1;
+  layout.ResetTraceMap();
+  ASSERT_EQ(layout.TraceMap[0].channel, 25);
+  ASSERT_NE(Open(), nullptr);
+  window->record->Traces->Item(0)->MapItem.channel = layout.TraceMap[0].channel;
+  RecordView* view = window->recordView;
+  ASSERT_NE(view, nullptr);
+  view->SetCurrentTrace(0);
+  view->Refresh();
+  PumpEvents(50);
+  const auto band = view->geometry.Header(*window->record->Traces, 0, 0, window->ShowSpreadMarkers());
+  EXPECT_EQ(band.number.text, "1: Channel 25");
+  SaveScreenshot(frame, "acquisition_window_channel_label");
+  system->NumberOfChannels = channels;
 }
 
 TEST_F(AcquisitionWindowTest, StateInFieldTwoClearedOnClose) {

@@ -93,8 +93,13 @@ T* Get(wxWindow* dialog, int id) {
 
 // ---- New acquisition --------------------------------------------------------------------------
 
+// The instrument answers that its trigger board begins after channel 20 of 24: roll-along and
+// optimum offset take at most the 20 geophone channels, a standard record all 24.
 class NewAcquisitionTest : public SettingsTest {
  protected:
+  static constexpr int kGeophones = 20;
+  NewAcquisitionTest() { SystemConfig::GetInstance()->SetGeophoneChannels(kGeophones); }
+  ~NewAcquisitionTest() override { SystemConfig::GetInstance()->SetGeophoneChannels(0); }
   // "/NewAcquisitionSession" as a settings file stores it; nothing for -1.
   void Store(int mode, int traces) {
     ConfigPathScope scope(*config, "/NewAcquisitionSession");
@@ -124,7 +129,8 @@ TEST_F(NewAcquisitionTest, TheTraceCountFollowsTheStoredModeAndCount) {
       {"first use", -1, -1, MEASURE_STANDARD, 24, true},
       {"standard", MEASURE_STANDARD, 10, MEASURE_STANDARD, 10, true},
       {"roll-along", MEASURE_ROLL_ALONG, 10, MEASURE_ROLL_ALONG, 10, true},
-      {"optimum offset: every channel", MEASURE_OPTIMUM_OFFSET, 10, MEASURE_OPTIMUM_OFFSET, 24, false},
+      {"optimum offset: every geophone channel", MEASURE_OPTIMUM_OFFSET, 10, MEASURE_OPTIMUM_OFFSET, kGeophones, false},
+      {"roll-along above the geophone channels", MEASURE_ROLL_ALONG, 24, MEASURE_ROLL_ALONG, kGeophones, true},
       {"common offset: one", MEASURE_COMMON_OFFSET, 10, MEASURE_COMMON_OFFSET, 1, false},
       {"a mode of no survey counts as standard", 7, 10, MEASURE_STANDARD, 10, true},
       {"a count above the channels", MEASURE_STANDARD, 99, MEASURE_STANDARD, 24, true},
@@ -137,7 +143,8 @@ TEST_F(NewAcquisitionTest, TheTraceCountFollowsTheStoredModeAndCount) {
     EXPECT_EQ(Get<wxChoice>(dialog.get(), ID_NEWACQ_MODE)->GetSelection(), tc.shownMode);
     EXPECT_EQ(Traces(dialog.get()), tc.shownTraces);
     EXPECT_EQ(TracesEnabled(dialog.get()), tc.enabled);
-    EXPECT_EQ(Get<wxSpinCtrl>(dialog.get(), ID_NEWACQ_TRACES)->GetMax(), 24);
+    EXPECT_EQ(Get<wxSpinCtrl>(dialog.get(), ID_NEWACQ_TRACES)->GetMax(),
+              tc.shownMode == MEASURE_ROLL_ALONG ? kGeophones : 24);
   }
 }
 
@@ -148,7 +155,7 @@ TEST_F(NewAcquisitionTest, ChoosingAModeShowsTheStoredCountNotTheTypedOne) {
   SetSpin(dialog.get(), ID_NEWACQ_TRACES, 10);
   for (const auto& [mode, traces, enabled] : {std::tuple{MEASURE_ROLL_ALONG, 12, true},
                                               std::tuple{MEASURE_COMMON_OFFSET, 1, false},
-                                              std::tuple{MEASURE_OPTIMUM_OFFSET, 24, false},
+                                              std::tuple{MEASURE_OPTIMUM_OFFSET, kGeophones, false},
                                               std::tuple{MEASURE_STANDARD, 12, true}}) {
     SelectChoice(dialog.get(), ID_NEWACQ_MODE, mode);
     EXPECT_EQ(Traces(dialog.get()), traces) << mode;
@@ -166,7 +173,7 @@ TEST_F(NewAcquisitionTest, OkWritesTheLayoutAndTheSessionCancelWritesNothing) {
   const Case cases[] = {
       {"standard", MEASURE_STANDARD, 9, 24, 9},
       {"roll-along", MEASURE_ROLL_ALONG, 12, 24, 12},
-      {"optimum offset", MEASURE_OPTIMUM_OFFSET, 0, 24, 24},
+      {"optimum offset", MEASURE_OPTIMUM_OFFSET, 0, 24, kGeophones},
       {"common offset", MEASURE_COMMON_OFFSET, 0, 24, 1},
       {"common offset, no trace shown: still one", MEASURE_COMMON_OFFSET, 0, 0, 1},
   };

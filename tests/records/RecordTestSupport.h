@@ -32,6 +32,7 @@ class RecordModelTest : public testing::Test {
     config->NumberOfChannels = channels_;
     config->MaxSamplesPerTrace = maxSamples_;
     config->RecordNumber = recordNumber_;
+    config->SetGeophoneChannels(0);
     for (int c = 0; c < SystemConfig::kMaxChannels; ++c) config->SetChannelCalibration(c, 1.0);
   }
 

@@ -29,7 +29,10 @@ class CableLayoutTest : public testing::Test {
     SetChannels(24);
     dir_ = quarlo_test::MakeTempDir("layout");
   }
-  void TearDown() override { SetChannels(channels_); }
+  void TearDown() override {
+    SetChannels(channels_);
+    SystemConfig::GetInstance()->SetGeophoneChannels(0);
+  }
 
   static void SetChannels(int n) { SystemConfig::GetInstance()->NumberOfChannels = n; }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -409,14 +412,21 @@ TEST_F(CableLayoutTest, MoveUpMovesTheReferenceChannelByItsOwnVector) {
 }
 
 TEST_F(CableLayoutTest, ResetTraceMapForOneActiveTraceSetsOnlyTheFirstEntry) {
+  // The channel of the instrument's size where it has that channel; else its first aux channel
+  // (after the geophone channels: NumberOfChannels - 2 while no instrument answered); else 1.
   struct Case {
     int channels;
+    int answer;  // the instrument's geophone channels; 0 no answer
     int expected;
   };
-  const Case cases[] = {{12, 13}, {23, 13}, {24, 25}, {26, 25}, {35, 25},
-                        {36, 37}, {47, 37}, {48, 49}, {60, 49}};
+  const Case cases[] = {{12, 0, 11},  {12, 10, 11}, {12, 12, 1},  {23, 0, 13},  {24, 0, 23},
+                        {24, 20, 21}, {26, 0, 25},  {28, 24, 25}, {35, 0, 25},  {36, 0, 35},
+                        {47, 0, 37},  {48, 0, 47},  {48, 44, 45}, {48, 48, 1},  {60, 0, 49}};
   for (const Case& c : cases) {
     SetChannels(c.channels);
+    SystemConfig::GetInstance()->SetGeophoneChannels(0);
+    SystemConfig::GetInstance()->SetGeophoneChannels(c.answer);
+    SCOPED_TRACE(c.answer);
     CableLayout layout(static_cast<unsigned>(c.channels));
     for (auto& item : layout.TraceMap) item = TraceMapItem(3, -1, false, false);
     layout.NrOfActiveTraces = 1;
@@ -477,6 +487,33 @@ TEST_F(CableLayoutTest, CopiesStayIndependent) {
   EXPECT_EQ(c.TraceMap.size(), 24u);
   c = c;
   EXPECT_EQ(c.Receivers.size(), 10u);
+}
+
+TEST_F(CableLayoutTest, ARollAlongStartsOnTheGeophoneChannelsOnly) {
+  // The kit's 28 channels, the trigger board's from 25: a window never reaches it, forwards or
+  // in reverse, and a window of more traces than geophones shrinks to them.
+  SetChannels(28);
+  SystemConfig::GetInstance()->SetGeophoneChannels(24);
+  struct Case {
+    int traces;
+    bool reverse;
+    int first, last;
+  };
+  const Case cases[] = {{28, false, 1, 24}, {28, true, 1, 24}, {12, true, 13, 24}, {12, false, 1, 12}};
+  for (const Case& c : cases) {
+    CableLayout layout(28);
+    layout.MeasureMode = MEASURE_ROLL_ALONG;
+    layout.RollAlongReverse = c.reverse;
+    layout.NrOfActiveTraces = static_cast<uint16_t>(c.traces);
+    layout.StartTraceMap();
+    const int count = c.last - c.first + 1;
+    EXPECT_EQ(layout.NrOfActiveTraces, count) << c.traces << (c.reverse ? " reverse" : "");
+    ASSERT_EQ(layout.TraceMap.size(), static_cast<size_t>(count));
+    EXPECT_EQ(layout.TraceMap.front().channel, c.first);
+    EXPECT_EQ(layout.TraceMap.back().channel, c.last);
+    EXPECT_EQ(layout.RollAlongFirst, c.first);
+    EXPECT_EQ(layout.RollAlongLast, c.last);
+  }
 }
 
 }  // namespace

@@ -152,23 +152,32 @@ TEST_F(RecordManagerTest, PolarityIsNormalised) {
 }
 
 TEST_F(RecordManagerTest, TraceCountIsBoundedByTheChannels) {
+  // A standard or common-offset record may take every channel; roll-along and optimum offset
+  // only the geophone channels: 20 where the instrument answered so, else 24 - 2.
   struct Case {
     int mode;
     int before;
-    unsigned after;
+    unsigned after;         // no instrument answered
+    unsigned afterAnswer;   // the trigger board begins after channel 20
   };
   const Case cases[] = {
-      {MEASURE_STANDARD, 12, 12},       {MEASURE_STANDARD, 0, 24},
-      {MEASURE_STANDARD, 30, 24},       {MEASURE_ROLL_ALONG, 6, 6},
-      {MEASURE_ROLL_ALONG, 40, 24},     {MEASURE_COMMON_OFFSET, 3, 3},
-      {MEASURE_COMMON_OFFSET, 30, 24},  {MEASURE_OPTIMUM_OFFSET, 3, 24},
-      {-1, 3, 24},                      {9, 30, 24},
+      {MEASURE_STANDARD, 12, 12, 12},       {MEASURE_STANDARD, 0, 24, 24},
+      {MEASURE_STANDARD, 30, 24, 24},       {MEASURE_ROLL_ALONG, 6, 6, 6},
+      {MEASURE_ROLL_ALONG, 40, 22, 20},     {MEASURE_ROLL_ALONG, 24, 22, 20},
+      {MEASURE_ROLL_ALONG, 0, 22, 20},      {MEASURE_COMMON_OFFSET, 3, 3, 3},
+      {MEASURE_COMMON_OFFSET, 30, 24, 24},  {MEASURE_OPTIMUM_OFFSET, 3, 22, 20},
+      {MEASURE_OPTIMUM_OFFSET, 24, 22, 20}, {-1, 3, 24, 24},
+      {9, 30, 24, 24},
   };
-  for (const Case& c : cases) {
-    layout_.MeasureMode = c.mode;
-    SeismicRecord record(&layout_, c.before, false);
-    SeismicRecordManager(&record).Apply(setup_, layout_);
-    EXPECT_EQ(record.Traces->GetCount(), c.after) << "mode " << c.mode << ", " << c.before;
+  for (int answer : {0, 20}) {
+    SystemConfig::GetInstance()->SetGeophoneChannels(answer);
+    for (const Case& c : cases) {
+      layout_.MeasureMode = c.mode;
+      SeismicRecord record(&layout_, c.before, false);
+      SeismicRecordManager(&record).Apply(setup_, layout_);
+      EXPECT_EQ(record.Traces->GetCount(), answer ? c.afterAnswer : c.after)
+          << "mode " << c.mode << ", " << c.before << ", answer " << answer;
+    }
   }
 }
 
@@ -178,8 +187,8 @@ TEST_F(RecordManagerTest, OptimumOffsetWalksTheSourceAlongTheReceivers) {
   layout_.SourceLocation = Location(-10, 0, 0);
   SeismicRecord record(&layout_, 1, false);
   SeismicRecordManager(&record).Apply(setup_, layout_);
-  ASSERT_EQ(record.Traces->GetCount(), 24u);
-  for (unsigned j = 0; j < 24; ++j) {
+  ASSERT_EQ(record.Traces->GetCount(), 22u);  // the geophone channels: 24 - 2 unanswered
+  for (unsigned j = 0; j < 22; ++j) {
     const Trace& trace = *record.Traces->Item(j);
     EXPECT_EQ(trace.SourceLocation, Location(-10 + 2.0 * j, 0, 0)) << j;
     EXPECT_EQ(trace.MapItem.stack, j == 0);
@@ -189,15 +198,16 @@ TEST_F(RecordManagerTest, OptimumOffsetWalksTheSourceAlongTheReceivers) {
 }
 
 TEST_F(RecordManagerTest, TracesBeyondTheTraceMapGetDefaults) {
-  // Optimum offset after a roll-along shrank the map: 24 traces, 5 map entries, 8 receivers.
+  // Optimum offset after a roll-along shrank the map: 22 traces (the geophone channels, 24 - 2
+  // unanswered), 5 map entries, 8 receivers.
   layout_.MeasureMode = MEASURE_OPTIMUM_OFFSET;
   layout_.TraceMap.resize(5);
   layout_.Receivers.resize(8, Location(1, 1, 1));
   SeismicRecord record(&layout_, 24, false);
   SeismicRecordManager(&record).Apply(setup_, layout_);
-  ASSERT_EQ(record.Traces->GetCount(), 24u);
+  ASSERT_EQ(record.Traces->GetCount(), 22u);
   EXPECT_EQ(Channels(record)[4], 5);
-  for (unsigned j = 5; j < 24; ++j) {
+  for (unsigned j = 5; j < 22; ++j) {
     const Trace& trace = *record.Traces->Item(j);
     EXPECT_EQ(trace.MapItem.channel, -1) << j;
     EXPECT_EQ(trace.MapItem.polarity, 1) << j;
@@ -307,6 +317,45 @@ TEST_F(RecordManagerTest, RollAlongMovesTheTraceMapOrRefuses) {
     if (c.taken) {
       EXPECT_EQ(Channels(record)[0], c.firstChannel + moved) << c.what;
     }
+  }
+}
+
+TEST_F(RecordManagerTest, RollAlongStaysBeforeTheTriggerBoardsChannels) {
+  // The kit's 28 channels: 24 geophone channels, the trigger board's four from 25. A 24-trace
+  // window can never roll; a 12-trace window rolls up to channel 24, also in reverse, and the
+  // instrument's answer rules over NumberOfChannels - 2 (26).
+  SystemConfig* system = SystemConfig::GetInstance();
+  system->NumberOfChannels = 28;
+  struct Case {
+    const char* what;
+    int answer;  // the trigger board's first channel counted from 0; 0 none
+    int traces, first, step;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"24 traces on 24 geophones", 24, 24, 1, 1, false},
+      {"12 traces ending at 24", 24, 12, 13, 1, false},
+      {"12 traces ending at 23", 24, 12, 12, 1, true},
+      {"12 traces ending at 20, step 4", 24, 12, 9, 4, true},
+      {"12 traces ending at 21, step 4", 24, 12, 10, 4, false},
+      {"no answer: up to 26", 0, 12, 14, 1, true},
+      {"no answer: not beyond 26", 0, 12, 15, 1, false},
+      {"an answer beyond the channels is not taken", 40, 12, 14, 1, true},
+  };
+  for (const Case& c : cases) {
+    system->SetGeophoneChannels(0);
+    system->SetGeophoneChannels(c.answer);
+    CableLayout layout(28);
+    layout.MeasureMode = MEASURE_ROLL_ALONG;
+    layout.NrOfActiveTraces = static_cast<uint16_t>(c.traces);
+    for (int j = 0; j < c.traces; ++j) layout.TraceMap[j] = TraceMapItem(c.first + j, 1, true, true);
+    layout.RollAlongStep = c.step;
+    SeismicRecord record(&layout, c.traces, false);
+    EXPECT_EQ(SeismicRecordManager(&record).RollAlong(setup_, layout), c.taken) << c.what;
+    EXPECT_EQ(layout.TraceMap.front().channel, c.first + (c.taken ? c.step : 0)) << c.what;
+    const int highest = c.answer == 24 ? 24 : 26;
+    for (const TraceMapItem& item : layout.TraceMap) EXPECT_LE(item.channel, highest) << c.what;
+    for (int channel : Channels(record)) EXPECT_LE(channel, highest) << c.what;
   }
 }
 

@@ -432,6 +432,32 @@ TEST_F(SystemConfigTest, ChannelsPerGroup) {
   }
 }
 
+TEST_F(SystemConfigTest, GeophoneChannelsEndWhereTheTriggerBoardBegins) {
+  SystemConfig config;
+  config.NumberOfChannels = 28;
+  // Unanswered: NumberOfChannels - 2, at least one channel.
+  EXPECT_EQ(config.GetGeophoneChannels(), 26);
+  EXPECT_EQ(config.GetFirstAuxChannel(), 27);
+  struct Case {
+    int answer;
+    int geophones, firstAux;
+  };
+  // An answer outside 1..28 (none came, no trigger board) keeps what was known.
+  const Case cases[] = {{24, 24, 25}, {-1, 24, 25}, {29, 24, 25}, {28, 28, 0}, {12, 12, 13}, {0, 26, 27}};
+  for (const Case& c : cases) {
+    config.SetGeophoneChannels(c.answer);
+    EXPECT_EQ(config.GetGeophoneChannels(), c.geophones) << c.answer;
+    EXPECT_EQ(config.GetFirstAuxChannel(), c.firstAux) << c.answer;
+  }
+  // A known count beyond a smaller instrument is not used.
+  config.SetGeophoneChannels(24);
+  config.NumberOfChannels = 12;
+  EXPECT_EQ(config.GetGeophoneChannels(), 10);
+  config.NumberOfChannels = 2;
+  EXPECT_EQ(config.GetGeophoneChannels(), 1);
+  EXPECT_EQ(config.GetFirstAuxChannel(), 2);
+}
+
 TEST_F(SystemConfigTest, RecordAndTestFileNames) {
   SystemConfig* config = SystemConfig::GetInstance();
   const int saved = config->RecordNumber;
@@ -444,7 +470,12 @@ TEST_F(SystemConfigTest, RecordAndTestFileNames) {
   // The first free suffix, even with a later one free too.
   for (int s : {1, 2, 3, 5}) WriteBytes(dir_ + "/TEST_0012-" + std::to_string(s) + ".sg2", "x");
   EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-4.sg2");
-  EXPECT_EQ(SystemConfig::GetTestLogFileName(), "TEST_0012-1.LOG");
+  EXPECT_EQ(SystemConfig::GetTestLogFileName(), "TEST_0012-4.LOG");
+  // A report alone takes its suffix too: the record and its report keep one name.
+  WriteBytes(dir_ + "/TEST_0012-4.LOG", "x");
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-6.sg2");
+  EXPECT_EQ(SystemConfig::GetTestLogFileName(), "TEST_0012-6.LOG");
+  std::filesystem::remove(dir_ + "/TEST_0012-4.LOG");
 
   // All nine present: the oldest; on equal times the lower suffix.
   for (int s = 1; s <= 9; ++s) {
@@ -458,6 +489,24 @@ TEST_F(SystemConfigTest, RecordAndTestFileNames) {
   EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-6.sg2");
   SetModificationTime(dir_ + "/TEST_0012-2.sg2", 1600000000);
   EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-2.sg2");
+
+  // All nine records and reports present, their ages out of step (record 3 and report 5 are
+  // the oldest files): both names go to the pair whose newer file is the oldest.
+  for (int s = 1; s <= 9; ++s) {
+    const std::string base = dir_ + "/TEST_0012-" + std::to_string(s);
+    WriteBytes(base + ".sg2", "x");
+    WriteBytes(base + ".LOG", "x");
+    SetModificationTime(base + ".sg2", 1700000000 + 100 * s);
+    SetModificationTime(base + ".LOG", 1700000000 + 100 * s + 10);
+  }
+  SetModificationTime(dir_ + "/TEST_0012-3.sg2", 1600000000);
+  SetModificationTime(dir_ + "/TEST_0012-5.LOG", 1600000000);
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-1.sg2");
+  EXPECT_EQ(SystemConfig::GetTestLogFileName(), "TEST_0012-1.LOG");
+  SetModificationTime(dir_ + "/TEST_0012-1.LOG", 1800000000);
+  SetModificationTime(dir_ + "/TEST_0012-2.LOG", 1800000000);
+  EXPECT_EQ(SystemConfig::GetTestRecordFileName(), "TEST_0012-3.sg2");
+  EXPECT_EQ(SystemConfig::GetTestLogFileName(), "TEST_0012-3.LOG");
 
   config->RecordNumber = 10000;
   EXPECT_EQ(SystemConfig::GetRecordFileName(), "DAT_10000.SG2");

@@ -1,0 +1,273 @@
+// Records a crew can trust, with the built Quarlo program on the kit's instrument (boardsim with
+// two 12-channel boards and a 4-channel trigger board, 28 channels, its default signals: drift,
+// hum, offsets and noise; primary; libkestrane.so), driven only with keys from outside.
+//
+// A roll-along of 24 traces, twelve records: the trigger board's channels (25 to 28) are never
+// recorded as geophones, every stored trace holds its own channel's shot and stands where its
+// geophone stood, and every record is dated by the trigger of its own shot. The shots are fired
+// some seconds apart, so records written a minute apart must carry times a minute apart.
+#include <gtest/gtest.h>
+
+#include <wx/datetime.h>
+#include <wx/fileconf.h>
+#include <wx/wfstream.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "acquisition/support/BoardTruth.h"
+#include "records/AcquisitionSetup.h"
+#include "records/CableLayout.h"
+#include "records/SEG2_File.h"
+#include "records/SeismicRecord.h"
+#include "support/GuiTest.h"
+#include "support/RealQuarlo.h"
+
+namespace fs = std::filesystem;
+using quarlo_test::RealQuarlo;
+
+namespace {
+
+constexpr int kChannels = 28;   // the kit's instrument
+constexpr int kGeophones = 24;  // the two standard boards; the trigger board's channels follow
+constexpr int kLeadIn = 5000;   // frames each board records before the window
+constexpr int kSamples = 1000;  // 1 s at 1 ms
+constexpr double kInterval = 1e-3;
+constexpr int kRecords = 12;
+constexpr double kStation = 2.0;  // m between the geophones
+constexpr double kMoveUp = 48.0;  // m the spread and the source move after each record
+constexpr int kSpacingSeconds = 5;  // at least this long between two shots
+
+// What boardsim's truth says of one channel of one shot, beyond the signal: the tones that ride
+// on every geophone channel (hum with its third harmonic, drift).
+struct Tones {
+  double humHz = 0, humAmp = 0, humPhase = 0, hum3Amp = 0, driftHz = 0, driftAmp = 0, driftPhase = 0;
+};
+
+struct ShotTruth {
+  acq_test::BoardTruth boards[2];
+  std::vector<Tones> tones;  // channel 1 .. 24 at index 0 .. 23
+  int pretrig = 0;
+};
+
+bool ReadShotTruth(const fs::path& dir, int shot, ShotTruth* truth) {
+  truth->tones.assign(kGeophones, Tones{});
+  for (int b = 0; b < 2; ++b) {
+    if (!acq_test::ReadBoardTruth(dir, shot, b, &truth->boards[b])) return false;
+    char name[64];
+    std::snprintf(name, sizeof name, "shot%04d_board%d.txt", shot, b);
+    std::ifstream text(dir / name);
+    std::string line;
+    if (!std::getline(text, line)) return false;
+    const size_t at = line.find(" pretrig ");
+    if (at == std::string::npos) return false;
+    truth->pretrig = std::stoi(line.substr(at + 9));
+    while (std::getline(text, line)) {
+      int c = 0, offset = 0;
+      double scale = 0;
+      Tones t;
+      if (std::sscanf(line.c_str(),
+                      "channel %d offset %d scale %lf hum_hz %lf hum_amp %lf hum_phase %lf hum3_amp %lf "
+                      "drift_hz %lf drift_amp %lf drift_phase %lf",
+                      &c, &offset, &scale, &t.humHz, &t.humAmp, &t.humPhase, &t.hum3Amp, &t.driftHz,
+                      &t.driftAmp, &t.driftPhase) == 10 &&
+          c >= 0 && c < 12) {
+        truth->tones[static_cast<size_t>(12 * b + c)] = t;
+      }
+    }
+  }
+  return true;
+}
+
+// Sample j of geophone channel `channel` (1..24) as the truth has it, DC offset aside: the
+// signal, hum, its third harmonic and drift, sample j lying at (pretrig + lead-in + j) intervals
+// after the trigger.
+double Expected(const ShotTruth& truth, int channel, int j) {
+  const int b = (channel - 1) / 12, slot = (channel - 1) % 12;
+  const Tones& t = truth.tones[static_cast<size_t>(channel - 1)];
+  const double time = (truth.pretrig + kLeadIn + j) * kInterval, w = 2 * M_PI;
+  const double hum = w * t.humHz * time + t.humPhase;
+  return truth.boards[b].At(kLeadIn + j, slot) + t.humAmp * std::sin(hum) + t.hum3Amp * std::sin(3 * hum) +
+         t.driftAmp * std::sin(w * t.driftHz * time + t.driftPhase);
+}
+
+// The spread of `trace` against every geophone channel's truth: the RMS difference left after
+// the mean (whatever DC correction left) is taken off.
+double Misfit(const Trace& trace, const ShotTruth& truth, int channel) {
+  const size_t n = trace.Samples.size();
+  double mean = 0;
+  for (size_t j = 0; j < n; ++j) mean += trace.Samples[j] - Expected(truth, channel, static_cast<int>(j));
+  mean /= static_cast<double>(n);
+  double sum = 0;
+  for (size_t j = 0; j < n; ++j) {
+    const double d = trace.Samples[j] - Expected(truth, channel, static_cast<int>(j)) - mean;
+    sum += d * d;
+  }
+  return std::sqrt(sum / static_cast<double>(n));
+}
+
+wxDateTime WholeSecondsNow() {
+  wxDateTime now = wxDateTime::Now();
+  now.SetMillisecond(0);
+  return now;
+}
+
+// Fires once the program has armed the instrument: boardsim's shot number, 0 when it never armed
+// within `ms`. `fired` is the wall-clock second just before the fire that was taken.
+int FireWhenArmed(RealQuarlo& quarlo, wxDateTime* fired, int ms = 30000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    *fired = WholeSecondsNow();
+    const std::string reply = quarlo.Chain().Say("fire");
+    int shot = 0;
+    if (std::sscanf(reply.c_str(), "ok shot %d", &shot) == 1) return shot;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return 0;
+}
+
+// The record file once it reads whole within `ms`; null otherwise.
+std::unique_ptr<SeismicRecord> ReadWhenWritten(const std::string& path, unsigned traces, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (fs::exists(path)) {
+      auto record = std::make_unique<SeismicRecord>(nullptr, 0, false);
+      wxFFileInputStream in(path, "rb");
+      SEG2_File reader(&in, nullptr, false);
+      if (in.IsOk() && reader.Read(record.get()) == STATUS_OK && record->Traces->GetCount() == traces) return record;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return nullptr;
+}
+
+std::string Text(const wxDateTime& t) { return t.FormatISOCombined(' ').utf8_string(); }
+
+}  // namespace
+
+TEST(RealRecords, ARollAlongOfTwelveRecordsStaysOnTheGeophonesAndEachRecordHasItsOwnTriggerTime) {
+  RealQuarlo quarlo("real_records");
+  const fs::path truth = fs::path(quarlo.root) / "truth";
+  fs::create_directories(truth);
+  {
+    // A roll-along of all 24 geophones, one step a record, saved after its one shot; the
+    // operator arms each record. The spread and the source move 48 m when the roll ends.
+    wxFileConfig settings("Quarlo", "", quarlo.inst + "/Quarlo.txt", "", wxCONFIG_USE_LOCAL_FILE);
+    settings.Write("/Settings/WorkingDir", wxString::FromUTF8(quarlo.work));
+    AcquisitionSetup setup;
+    setup.SampleInterval = 1000;
+    setup.NoOfSamples = kSamples;
+    setup.NoOfStacks = 1;
+    setup.StackingMode = STACK_AUTO;
+    setup.RearmMode = REARM_MANUAL;
+    setup.ChannelCalibratedDCRemoval = true;
+    setup.NoiseMonitorEnabled = 0;
+    setup.Save(&settings);
+    CableLayout layout(kChannels);
+    layout.MeasureMode = MEASURE_ROLL_ALONG;
+    layout.NrOfActiveTraces = kGeophones;
+    layout.RollAlongStep = 1;
+    layout.RollAlongFirst = 1;
+    layout.RollAlongLast = kGeophones;
+    layout.TraceMap.resize(kGeophones);
+    for (unsigned k = 0; k < layout.Receivers.size(); ++k) layout.Receivers[k] = Location(kStation * k, 0, 0);
+    layout.SourceLocation = Location(-1, 0, 0);
+    layout.SourceMoveup = Location(kMoveUp, 0, 0);
+    layout.ReceiverMoveup = Location(kMoveUp, 0, 0);
+    layout.Save(&settings);
+    settings.Flush();
+  }
+  ASSERT_TRUE(quarlo.StartInstrument({"--boards", "std,std,trig:4", "--max-record", "0.2", "--dump-truth",
+                                      truth.string()},
+                                     3))
+      << quarlo.Error();
+  ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
+  const unsigned long main = quarlo.MainWindow();
+
+  // F2 opens the acquisition window; every key so far was handled once the About box
+  // (Shift+F1) has come and gone.
+  ASSERT_TRUE(quarlo.Keys(main, "F2"));
+  ASSERT_TRUE(quarlo.Keys(main, "shift+F1"));
+  const unsigned long about = quarlo.WaitForWindow("About", 30000);
+  ASSERT_NE(about, 0u) << quarlo.Output();
+  ASSERT_TRUE(quarlo.Keys(about, "Return"));
+  ASSERT_TRUE(quarlo.WaitForWindowGone(about));
+
+  std::vector<wxDateTime> times;
+  auto lastShot = std::chrono::steady_clock::now() - std::chrono::seconds(kSpacingSeconds);
+  for (int r = 0; r < kRecords; ++r) {
+    SCOPED_TRACE("record " + std::to_string(r + 1));
+    // The shots lie some seconds apart, so that each record's time is measurably its own.
+    std::this_thread::sleep_until(lastShot + std::chrono::seconds(kSpacingSeconds));
+    ASSERT_TRUE(quarlo.Keys(main, "F2"));
+    wxDateTime before;
+    const int shot = FireWhenArmed(quarlo, &before);
+    lastShot = std::chrono::steady_clock::now();
+    const wxDateTime after = WholeSecondsNow();
+    ASSERT_GT(shot, 0) << quarlo.Output();
+    char name[32];
+    std::snprintf(name, sizeof name, "/DAT_%04d.sg2", r + 1);
+    const auto saved = ReadWhenWritten(quarlo.work + name, kGeophones, 30000);
+    ASSERT_TRUE(saved) << name << "\n" << quarlo.Output();
+
+    // A 24-trace window on 24 geophones cannot roll: each save ends the roll-along, the
+    // operator is told and the spread moves up.
+    const unsigned long box = quarlo.WaitForWindow("Info message", 30000);
+    ASSERT_NE(box, 0u) << quarlo.Output();
+    EXPECT_EQ(quarlo.DialogText(box), "End of roll-along. Move receiver array to new position");
+    ASSERT_TRUE(quarlo.Keys(box, "Return"));
+    ASSERT_TRUE(quarlo.WaitForWindowGone(box));
+    // The acquisition window names the channel of its current trace ("1: Channel 1").
+    if (r == 0) quarlo_test::SaveWindowScreenshot(main, "real_roll_along_acquisition");
+
+    // The record is dated by its own trigger: fired between `before` and `after` (the file keeps
+    // whole seconds; the program sees the trigger within its next polls).
+    const wxDateTime time = saved->Header.AcquisitionTime;
+    EXPECT_TRUE(time.IsBetween(before, after + wxTimeSpan::Seconds(2)))
+        << Text(time) << " not within " << Text(before) << " .. " << Text(after);
+    if (!times.empty()) {
+      EXPECT_GE((time - times.back()).GetSeconds().ToLong(), kSpacingSeconds - 1) << Text(time);
+    }
+    times.push_back(time);
+
+    ShotTruth shotTruth;
+    ASSERT_TRUE(ReadShotTruth(truth, shot, &shotTruth)) << shot;
+    for (unsigned j = 0; j < saved->Traces->GetCount(); ++j) {
+      const Trace& t = *saved->Traces->Item(j);
+      const int channel = static_cast<int>(j) + 1;
+      // Never the trigger board: channels 1 to 24, each at its geophone.
+      EXPECT_EQ(t.MapItem.channel, channel) << "trace " << j;
+      EXPECT_EQ(t.StackCount, 1u) << "trace " << j;
+      ASSERT_EQ(t.Samples.size(), static_cast<size_t>(kSamples)) << "trace " << j;
+      EXPECT_EQ(t.ReceiverLocation, Location(kStation * (channel - 1) + kMoveUp * r, 0, 0)) << "trace " << j;
+      EXPECT_EQ(t.SourceLocation, Location(-1 + kMoveUp * r, 0, 0)) << "trace " << j;
+      // Its own channel's shot fits it best, to within the channel's noise (100 to 300 counts).
+      int best = 0;
+      double bestMisfit = std::numeric_limits<double>::max(), own = 0;
+      for (int c = 1; c <= kGeophones; ++c) {
+        const double misfit = Misfit(t, shotTruth, c);
+        if (misfit < bestMisfit) {
+          bestMisfit = misfit;
+          best = c;
+        }
+        if (c == channel) own = misfit;
+      }
+      EXPECT_EQ(best, channel) << "trace " << j;
+      EXPECT_LT(own, 450.0) << "trace " << j;
+    }
+  }
+  // The first and the last record lie a minute apart, and so do their times.
+  ASSERT_EQ(times.size(), static_cast<size_t>(kRecords));
+  EXPECT_GE((times.back() - times.front()).GetSeconds().ToLong(), (kRecords - 1) * (kSpacingSeconds - 1));
+
+  ASSERT_TRUE(quarlo.Close(main));
+  EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();
+}
