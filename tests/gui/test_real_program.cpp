@@ -171,7 +171,8 @@ TEST_F(RealProgram, F3InAnOpenedRecordsTabSavesThatRecordAndNoAcquisitionRecord)
   ASSERT_TRUE(quarlo.WaitForWindowGone(open)) << Windows(quarlo);
 
   // Its record changed there: a job id typed into its header (Edit > Header info; the Job ID
-  // entry has the focus; eight Tabs on, past the other entries, Clear and Cancel, lies OK).
+  // entry has the focus; seven Tabs on, past the other entries (the read-only Line ID takes no
+  // focus), Clear and Cancel, lies OK).
   ASSERT_TRUE(quarlo.Press("alt+e"));
   ASSERT_TRUE(quarlo.Press("h"));
   const unsigned long header = quarlo.WaitForWindow("Header info");
@@ -180,7 +181,7 @@ TEST_F(RealProgram, F3InAnOpenedRecordsTabSavesThatRecordAndNoAcquisitionRecord)
   ASSERT_TRUE(quarlo.Press("ctrl+a"));
   ASSERT_TRUE(quarlo.Type("LINE-7"));
   quarlo_test::SaveWindowScreenshot(header, "real_header_job_id");
-  for (int i = 0; i < 8; ++i) ASSERT_TRUE(quarlo.Press("Tab"));
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(quarlo.Press("Tab"));
   ASSERT_TRUE(quarlo.Press("space"));
   ASSERT_TRUE(quarlo.WaitForWindowGone(header)) << Windows(quarlo);
 
