@@ -66,8 +66,16 @@ int main(int argc, char** argv) {
   }
   using quarlo_test::StateShown;
   auto shown = [&] { return quarlo_test::ShownState(quarlo.MainWindow()); };
+  // The operator's keys reach the main window once the program has given it the focus; nothing
+  // here gives it.
+  auto press = [&](const char* keys) {
+    if (quarlo.WaitForFocus(quarlo.MainWindow())) return quarlo.Press(keys, 20);
+    std::fprintf(stderr, "bench: %s never reached the main window: %s\n", keys,
+                 quarlo.Focused().c_str());
+    return false;
+  };
   // The operator's F2 opens the acquisition; its warm-up arms the boards for a moment.
-  quarlo.Keys(quarlo.MainWindow(), "F2", 20);
+  press("F2");
   if (!Eventually([&] { return shown() == StateShown::NoData; }, 20000)) {
     std::fprintf(stderr, "bench: the acquisition did not open\n%s\n", quarlo.Output().c_str());
     return 1;
@@ -80,7 +88,7 @@ int main(int argc, char** argv) {
     for (int attempt = 0; attempt < 3 && !fired; ++attempt) {
       Eventually([&] { return shown() == StateShown::Armed || shown() == StateShown::NoData; }, 20000);
       if (shown() == StateShown::NoData) {
-        quarlo.Keys(quarlo.MainWindow(), "F2", 20);
+        press("F2");
         if (!Eventually([&] { return shown() == StateShown::Armed; }, 20000)) continue;
       }
       if (shown() != StateShown::Armed) continue;
@@ -111,7 +119,7 @@ int main(int argc, char** argv) {
     // A stack not yet complete: the operator saves it (F3 stops the arm and saves).
     char last[32];
     std::snprintf(last, sizeof last, "/DAT_%04d.sg2", files);
-    quarlo.Keys(quarlo.MainWindow(), "F3", 20);
+    press("F3");
     Eventually([&] { return std::filesystem::exists(quarlo.work + last); }, 20000);
   }
   std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -128,7 +128,12 @@ bool QuarloApp::OnInit() {
   instanceChecker = new wxSingleInstanceChecker;
   if (instanceChecker->Create("Quarlo-" + wxGetUserId(), wxGetHomeDir()) &&
       instanceChecker->IsAnotherRunning()) {
-    wxLogError("%s", _("Another program instance is already running, aborting."));
+    // The box is the program's only window: with no window manager it takes the keys itself.
+    ProgramWindows::KeepFocusAndOrder(true);
+    wxMessageDialog box(nullptr, _("Another program instance is already running, aborting."),
+                        _("Error"), wxOK | wxICON_ERROR);
+    box.ShowModal();
+    ProgramWindows::KeepFocusAndOrder(false);
     return false;
   }
 

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/GuiTest.h"
 #include "support/TempHome.h"
 
 namespace quarlo_test {
@@ -48,5 +50,16 @@ struct Installation {
   std::string root;
   std::map<std::string, std::string> env;
 };
+
+// Keys typed through XTEST into whatever has the X input focus, as the instrument's keys are, once
+// the program has given `window` the focus within `timeoutMs` (nothing here gives it; with no
+// window manager the program does). False, with nothing typed, when the focus never comes.
+inline bool PressWhenFocused(unsigned long window, const std::string& keys, int timeoutMs = 20000) {
+  const bool focused = RunUntil(
+      [&] { return std::strtoul(CommandOutput("xdotool getwindowfocus").c_str(), nullptr, 10) == window; },
+      timeoutMs);
+  return focused &&
+         std::system(("xdotool key --clearmodifiers " + keys + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 }  // namespace quarlo_test

@@ -127,11 +127,11 @@ TEST_F(MonitorEndToEnd, AboutListsTheBoardsAndALowBatteryPowersOff) {
   };
   for (const Box& box : {Box{"shift+F1", "About", "about"},
                          Box{"ctrl+shift+F1", "System information", "system_info"}}) {
-    ASSERT_TRUE(quarlo_test::PressKeys(window, box.keys));
+    ASSERT_TRUE(quarlo_test::PressWhenFocused(window, box.keys)) << box.title;
     const unsigned long shown = quarlo_test::WaitForWindow(quarlo->Pid(), box.title, 10000);
     ASSERT_NE(shown, 0u) << box.title;
     quarlo_test::SaveWindowScreenshot(shown, box.screen);
-    ASSERT_TRUE(quarlo_test::PressKeys(shown, "Return"));
+    ASSERT_TRUE(quarlo_test::PressWhenFocused(shown, "Return")) << box.title;
     EXPECT_TRUE(quarlo_test::RunUntil(
         [&] { return quarlo_test::VisibleWindowsOf(quarlo->Pid()).size() == 1; }, 10000))
         << box.title << " closed";

@@ -54,7 +54,7 @@ TEST(QuarloProcess, OneInstancePerUserAndSettingsWrittenOnClose) {
     const unsigned long box = quarlo_test::WaitForWindow(second->Pid(), "Error");
     ASSERT_NE(box, 0u) << ReadBytes(install.root + "/second.out");
     EXPECT_TRUE(second->Running()) << "the error is shown before the program ends";
-    quarlo_test::PressKeys(box, "Return");
+    EXPECT_TRUE(quarlo_test::PressWhenFocused(box, "Return")) << "the box never has the keys";
     EXPECT_EQ(second->Wait(15000), 255);
   }
   EXPECT_TRUE(first->Running());
@@ -96,7 +96,7 @@ TEST(QuarloProcess, RebootFromTheMenuHandedOnOnceTheWindowIsGone) {
   ASSERT_NE(window, 0u) << ReadBytes(install.root + "/quarlo.out");
 
   // File, then up from the first item round to "Reboot system", the last item but one.
-  ASSERT_TRUE(quarlo_test::PressKeys(window, "alt+f"));
+  ASSERT_TRUE(quarlo_test::PressWhenFocused(window, "alt+f"));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   quarlo_test::CommandOutput("xdotool key --delay 200 Up Up Return");
   const unsigned long question = quarlo_test::WaitForWindow(quarlo->Pid(), "Shutdown");
@@ -106,7 +106,7 @@ TEST(QuarloProcess, RebootFromTheMenuHandedOnOnceTheWindowIsGone) {
   // Yes is the question's default. From then on the request may only appear once the main
   // window has left the screen: the log is looked at before the window, so a request seen while
   // the window still shows was written while it showed.
-  ASSERT_TRUE(quarlo_test::PressKeys(question, "Return"));
+  ASSERT_TRUE(quarlo_test::PressWhenFocused(question, "Return"));
   bool earlyRequest = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (quarlo->Running() && std::chrono::steady_clock::now() < deadline) {

@@ -90,10 +90,22 @@ class RealFieldFaults : public ::testing::Test {
         if (window != quarlo->MainWindow()) box = window;
       }
       if (box == 0) return;
-      messages += quarlo->Title(box) + ": " + quarlo->DialogText(box) + "\n";
-      quarlo->Keys(box, "Return");
+      ASSERT_NO_FATAL_FAILURE(ToFocus(box));
+      messages += quarlo->Title(box) + ": " + quarlo->FocusedDialogText() + "\n";
+      ASSERT_TRUE(quarlo->Press("Return"));
       quarlo->WaitForWindowGone(box, 5000);
     }
+  }
+
+  // The program gives `window` the keys: the keys pressed next reach it.
+  void ToFocus(unsigned long window) {
+    ASSERT_TRUE(quarlo->WaitForFocus(window)) << quarlo->Focused() << "; " << Seen();
+  }
+
+  // `keys` pressed once the main window has the focus.
+  void PressInMain(const std::string& keys) {
+    ASSERT_NO_FATAL_FAILURE(ToFocus(quarlo->MainWindow()));
+    ASSERT_TRUE(quarlo->Press(keys));
   }
 
   // boardsim's status: board 0 armed (its ARM bit).
@@ -125,13 +137,13 @@ class RealFieldFaults : public ::testing::Test {
 
   // F2 with no acquisition open: a new one, waiting in "No data".
   void OpenAcquisition() {
-    ASSERT_TRUE(quarlo->Keys(quarlo->MainWindow(), "F2"));
+    ASSERT_NO_FATAL_FAILURE(PressInMain("F2"));
     ASSERT_TRUE(Shows(StateShown::NoData)) << Seen();
   }
 
   // One F2 arms: the window shows "<<< ARMED >>>" and the boards hold the arm.
   void Arm() {
-    ASSERT_TRUE(quarlo->Keys(quarlo->MainWindow(), "F2"));
+    ASSERT_NO_FATAL_FAILURE(PressInMain("F2"));
     ASSERT_TRUE(Shows(StateShown::Armed)) << Seen();
     EXPECT_TRUE(Armed()) << Seen();
   }
@@ -146,7 +158,7 @@ class RealFieldFaults : public ::testing::Test {
 
   // One F3 saves the record to `name` in the working folder; the window waits in "No data".
   void Save(const std::string& name) {
-    ASSERT_TRUE(quarlo->Keys(quarlo->MainWindow(), "F3"));
+    ASSERT_NO_FATAL_FAILURE(PressInMain("F3"));
     ASSERT_TRUE(RealQuarlo::WaitForFile(quarlo->work + "/" + name, 20000)) << Seen();
     ASSERT_TRUE(Shows(StateShown::NoData)) << Seen();
   }
@@ -158,11 +170,12 @@ class RealFieldFaults : public ::testing::Test {
     const auto shown = std::chrono::steady_clock::now();
     ASSERT_NE(box, 0u) << Seen();
     EXPECT_LT(shown - since, std::chrono::milliseconds(ms)) << "the box came late";
-    EXPECT_EQ(quarlo->DialogText(box),
+    ASSERT_NO_FATAL_FAILURE(ToFocus(box));
+    EXPECT_EQ(quarlo->FocusedDialogText(),
               "The measurement boards went away while\nthe instrument was armed: it is no longer "
               "armed.\nArm again once all boards are back.\n\nMore information is available on the "
               "About\npage from the Help menu.");
-    ASSERT_TRUE(quarlo->Keys(box, "Return"));
+    ASSERT_TRUE(quarlo->Press("Return"));
     ASSERT_TRUE(quarlo->WaitForWindowGone(box)) << Seen();
     EXPECT_NE(Shown(), StateShown::Armed);
   }
@@ -291,7 +304,7 @@ TEST_F(RealFieldFaults, ThirtyShotsFiredTheMomentTheWindowSaysArmedAreAllStacked
   ASSERT_TRUE(quarlo->Start()) << quarlo->Error();
   // The new acquisition's warm-up arms the boards for a moment; only the F2 after it arms.
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition());
-  ASSERT_TRUE(quarlo->Keys(quarlo->MainWindow(), "F2"));
+  ASSERT_NO_FATAL_FAILURE(PressInMain("F2"));
   constexpr int kShots = 30;
   for (int shot = 1; shot <= kShots; ++shot) {
     SCOPED_TRACE("shot " + std::to_string(shot));
@@ -307,7 +320,7 @@ TEST_F(RealFieldFaults, ThirtyShotsFiredTheMomentTheWindowSaysArmedAreAllStacked
   ASSERT_TRUE(RealQuarlo::WaitForFile(quarlo->work + last, 20000)) << Seen();
   // Armed again after the last save: Esc disarms, and the window closes.
   ASSERT_TRUE(Shows(StateShown::Armed)) << Seen();
-  ASSERT_TRUE(quarlo->Keys(quarlo->MainWindow(), "Escape"));
+  ASSERT_NO_FATAL_FAILURE(PressInMain("Escape"));
   ASSERT_TRUE(Shows(StateShown::NoData)) << Seen();
   EXPECT_EQ(Shots(), kShots);
 
@@ -383,7 +396,8 @@ TEST(RealCommandLine, AFileNamedOnTheCommandLineOpensOrTheProgramSaysWhyNot) {
     ASSERT_TRUE(quarlo.Start({"notes.txt"})) << quarlo.Error();
     const unsigned long viewer = quarlo.WaitForWindow("Textfile viewer", 15000);
     ASSERT_NE(viewer, 0u) << quarlo.Output();
-    ASSERT_TRUE(quarlo.Keys(viewer, "Return"));
+    ASSERT_TRUE(quarlo.WaitForFocus(viewer)) << quarlo.Focused();
+    ASSERT_TRUE(quarlo.Press("Return"));
     EXPECT_TRUE(quarlo.WaitForWindowGone(viewer));
     ASSERT_TRUE(quarlo.Close(quarlo.MainWindow()));
     EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();
@@ -393,9 +407,10 @@ TEST(RealCommandLine, AFileNamedOnTheCommandLineOpensOrTheProgramSaysWhyNot) {
     ASSERT_TRUE(quarlo.Start({"gone.sg2"})) << quarlo.Error();
     const unsigned long box = quarlo.WaitForWindow("Error", 15000);
     ASSERT_NE(box, 0u) << quarlo.Output();
-    EXPECT_EQ(quarlo.DialogText(box), "Could not open file " + quarlo.work +
-                                          "/gone.sg2 for reading.\nNo such file or directory");
-    ASSERT_TRUE(quarlo.Keys(box, "Return"));
+    ASSERT_TRUE(quarlo.WaitForFocus(box)) << quarlo.Focused();
+    EXPECT_EQ(quarlo.FocusedDialogText(), "Could not open file " + quarlo.work +
+                                              "/gone.sg2 for reading.\nNo such file or directory");
+    ASSERT_TRUE(quarlo.Press("Return"));
     EXPECT_TRUE(quarlo.WaitForWindowGone(box));
     ASSERT_TRUE(quarlo.Close(quarlo.MainWindow()));
     EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();

@@ -32,10 +32,11 @@ void ExpectFifoRefused(RealQuarlo& quarlo, const std::string& fifo) {
   const unsigned long box = quarlo.WaitForWindow("Error", 15000);
   ASSERT_NE(box, 0u) << Windows(quarlo) << "\n" << quarlo.Output();
   quarlo_test::SaveWindowScreenshot(box, "real_open_fifo_refused");
-  EXPECT_EQ(quarlo.DialogText(box),
+  ASSERT_TRUE(quarlo.WaitForFocus(box)) << quarlo.Focused();
+  EXPECT_EQ(quarlo.FocusedDialogText(),
             "Could not open file " + fifo + " for reading.\nIt is a FIFO (named pipe), not a file.");
   EXPECT_FALSE(HasReader(fifo));
-  ASSERT_TRUE(quarlo.Keys(box, "Return"));
+  ASSERT_TRUE(quarlo.Press("Return"));
   ASSERT_TRUE(quarlo.WaitForWindowGone(box)) << Windows(quarlo);
 }
 
@@ -50,12 +51,14 @@ TEST(RealOpenFiles, AFifoIsRefusedWithWhatItIsOnTheCommandLineAndThroughFileOpen
   ASSERT_NO_FATAL_FAILURE(ExpectFifoRefused(quarlo, fifo));
 
   // File > Open, the FIFO's path typed into the dialog's location field.
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+o"));
+  ASSERT_TRUE(quarlo.WaitForFocus(quarlo.MainWindow())) << quarlo.Focused();
+  ASSERT_TRUE(quarlo.Press("ctrl+o"));
   const unsigned long open = quarlo.WaitForWindow("Open");
   ASSERT_NE(open, 0u) << Windows(quarlo);
-  ASSERT_TRUE(quarlo.Keys(open, "ctrl+l"));
+  ASSERT_TRUE(quarlo.WaitForFocus(open)) << quarlo.Focused();
+  ASSERT_TRUE(quarlo.Press("ctrl+l"));
   ASSERT_TRUE(quarlo.Type(fifo));
-  ASSERT_TRUE(quarlo.Keys(open, "Return"));
+  ASSERT_TRUE(quarlo.Press("Return"));
   ASSERT_TRUE(quarlo.WaitForWindowGone(open)) << Windows(quarlo);
   ASSERT_NO_FATAL_FAILURE(ExpectFifoRefused(quarlo, fifo));
 

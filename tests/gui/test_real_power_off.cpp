@@ -24,7 +24,8 @@ class RealPowerOff : public RealProgram {
     ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
     ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
     ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
-    ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "1"));  // Setup > Sampling
+    ASSERT_TRUE(quarlo.WaitForFocus(quarlo.MainWindow())) << quarlo.Focused();
+    ASSERT_TRUE(quarlo.Press("1"));  // Setup > Sampling
     setup = quarlo.WaitForWindow("Acquisition setup");
     ASSERT_NE(setup, 0u) << Windows(quarlo);
   }

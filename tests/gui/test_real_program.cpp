@@ -171,8 +171,8 @@ TEST_F(RealProgram, F3InAnOpenedRecordsTabSavesThatRecordAndNoAcquisitionRecord)
   ASSERT_TRUE(quarlo.WaitForWindowGone(open)) << Windows(quarlo);
 
   // Its record changed there: a job id typed into its header (Edit > Header info; the Job ID
-  // entry has the focus; seven Tabs on, past the other entries (not the read-only Line ID),
-  // Clear and Cancel, lies OK).
+  // entry has the focus; seven Tabs on, past the other entries (the read-only Line ID takes no
+  // focus), Clear and Cancel, lies OK).
   ASSERT_TRUE(quarlo.Press("alt+e"));
   ASSERT_TRUE(quarlo.Press("h"));
   const unsigned long header = quarlo.WaitForWindow("Header info");

@@ -126,18 +126,22 @@ TEST(RealSurvey, ThreeRollAlongRecordsThenAStandardRecordEachHoldTheirOwnChannel
   // Every key typed so far has been handled once the About box (Shift+F1) shows: a new window's
   // start-up, which arms the instrument for a moment, is over.
   const auto handled = [&] {
-    ASSERT_TRUE(quarlo.Keys(main, "shift+F1"));
+    ASSERT_TRUE(quarlo.WaitForFocus(main)) << quarlo.Focused();
+    ASSERT_TRUE(quarlo.Press("shift+F1"));
     const unsigned long about = quarlo.WaitForWindow("About");
     ASSERT_NE(about, 0u) << quarlo.Output();
-    ASSERT_TRUE(quarlo.Keys(about, "Return"));
+    ASSERT_TRUE(quarlo.WaitForFocus(about)) << quarlo.Focused();
+    ASSERT_TRUE(quarlo.Press("Return"));
     ASSERT_TRUE(quarlo.WaitForWindowGone(about));
   };
   // F2: a new acquisition of the layout's survey type, without the dialog.
-  ASSERT_TRUE(quarlo.Keys(main, "F2"));
+  ASSERT_TRUE(quarlo.WaitForFocus(main)) << quarlo.Focused();
+  ASSERT_TRUE(quarlo.Press("F2"));
   handled();
   int record = 1;
   const auto shootAndSave = [&](int* shot) -> std::unique_ptr<SeismicRecord> {
-    EXPECT_TRUE(quarlo.Keys(main, "F2"));
+    EXPECT_TRUE(quarlo.WaitForFocus(main)) << quarlo.Focused();
+    EXPECT_TRUE(quarlo.Press("F2"));
     *shot = FireWhenArmed(quarlo);
     EXPECT_GT(*shot, 0) << quarlo.Output();
     if (*shot == 0) return nullptr;
@@ -156,10 +160,12 @@ TEST(RealSurvey, ThreeRollAlongRecordsThenAStandardRecordEachHoldTheirOwnChannel
   }
 
   // File > New (Ctrl+N): the dialog offers the standard survey of six traces; OK.
-  ASSERT_TRUE(quarlo.Keys(main, "ctrl+n"));
+  ASSERT_TRUE(quarlo.WaitForFocus(main)) << quarlo.Focused();
+  ASSERT_TRUE(quarlo.Press("ctrl+n"));
   const unsigned long dialog = quarlo.WaitForWindow("Select Acquisition Mode");
   ASSERT_NE(dialog, 0u) << quarlo.Output();
-  ASSERT_TRUE(quarlo.Keys(dialog, "Tab Tab Return"));
+  ASSERT_TRUE(quarlo.WaitForFocus(dialog)) << quarlo.Focused();
+  ASSERT_TRUE(quarlo.Press("Tab Tab Return"));
   ASSERT_TRUE(quarlo.WaitForWindowGone(dialog));
   handled();
   int shot = 0;

@@ -17,13 +17,21 @@ class RealTypedNumbers : public RealProgram {
   // Replaces the text of the focused field of `dialog` with `text` and presses Return (OK). The
   // refusal box that shows is read, closed and its text returned; "" when none showed.
   std::string TypeAndOk(RealQuarlo& quarlo, unsigned long dialog, const std::string& text) {
-    EXPECT_TRUE(quarlo.Keys(dialog, "ctrl+a BackSpace"));
+    if (!quarlo.WaitForFocus(dialog)) {
+      ADD_FAILURE() << "the dialog never gets the keys: " << quarlo.Focused();
+      return "";
+    }
+    EXPECT_TRUE(quarlo.Press("ctrl+a BackSpace"));
     EXPECT_TRUE(quarlo.Type(text));
-    EXPECT_TRUE(quarlo.Keys(dialog, "Return"));
+    EXPECT_TRUE(quarlo.Press("Return"));
     const unsigned long box = quarlo.WaitForWindow("entry refused", 5000);
     if (box == 0) return "";
-    const std::string said = quarlo.DialogText(box);
-    EXPECT_TRUE(quarlo.Keys(box, "Return"));
+    if (!quarlo.WaitForFocus(box)) {
+      ADD_FAILURE() << "the box never gets the keys: " << quarlo.Focused();
+      return "";
+    }
+    const std::string said = quarlo.FocusedDialogText();
+    EXPECT_TRUE(quarlo.Press("Return"));
     EXPECT_TRUE(quarlo.WaitForWindowGone(box));
     return said;
   }
@@ -34,17 +42,20 @@ class RealTypedNumbers : public RealProgram {
 TEST_F(RealTypedNumbers, TheDelayTakesDecimalsAndWholeNumberFieldsRefuseTheRestByName) {
   RealQuarlo quarlo("real_typed_numbers");
   StartAll(quarlo);
-  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "1"));  // Setup > Sampling
+  ASSERT_TRUE(quarlo.WaitForFocus(quarlo.MainWindow())) << quarlo.Focused();
+  ASSERT_TRUE(quarlo.Press("1"));  // Setup > Sampling
   const unsigned long setup = quarlo.WaitForWindow("Acquisition setup");
   ASSERT_NE(setup, 0u) << Windows(quarlo);
   // The operator clicks into the delay's entry (the Setup page's third row).
+  ASSERT_TRUE(quarlo.WaitForFocus(setup)) << quarlo.Focused();
   ASSERT_TRUE(quarlo.Click(setup, 185, 167));
   for (const std::string text : {"1-2", "e5", "0x10"}) {
     SCOPED_TRACE("delay \"" + text + "\"");
     const std::string said = TypeAndOk(quarlo, setup, text);
     EXPECT_NE(said.find("Pretrig/delay [ms]"), std::string::npos) << said;
   }
-  ASSERT_TRUE(quarlo.Keys(setup, "ctrl+a BackSpace"));
+  ASSERT_TRUE(quarlo.WaitForFocus(setup)) << quarlo.Focused();
+  ASSERT_TRUE(quarlo.Press("ctrl+a BackSpace"));
   ASSERT_TRUE(quarlo.Type("2,5"));
   ASSERT_TRUE(quarlo.Click(setup, 175, 218));  // on to the number of stacks
   for (const std::string text : {"1-2", "e5", "0x10", "2,5"}) {

@@ -199,12 +199,8 @@ std::optional<int> RealQuarlo::Wait(int ms) {
 bool RealQuarlo::Close(unsigned long window) { return RequestClose(window); }
 
 bool RealQuarlo::Keys(unsigned long window, const std::string& keys, int delayMs) {
-  const std::string id = std::to_string(window);
-  // The program takes a moment to see the focus arrive (a loaded machine): as an operator, the
-  // keys follow a little after the window was given the focus.
-  return std::system(("xdotool windowfocus --sync " + id + " sleep 0.3 key --clearmodifiers --delay " +
-                      std::to_string(delayMs) + " " + keys + " >/dev/null 2>&1")
-                         .c_str()) == 0;
+  // Nothing gives the window the focus: the keys go only once the program has given it.
+  return WaitForFocus(window) && Press(keys, delayMs);
 }
 
 bool RealQuarlo::Press(const std::string& keys, int delayMs) {
@@ -263,7 +259,7 @@ bool RealQuarlo::WaitForWindowGone(unsigned long window, int timeoutMs) const {
 }
 
 std::string RealQuarlo::DialogText(unsigned long window) {
-  return ReadDialogText([&](const std::string& keys) { return Keys(window, keys); });
+  return WaitForFocus(window) ? FocusedDialogText() : std::string();
 }
 
 std::string RealQuarlo::FocusedDialogText() {
@@ -294,6 +290,16 @@ unsigned long RealQuarlo::FocusWindow() const {
   XGetInputFocus(display, &focus, &revert);
   XCloseDisplay(display);
   return focus;
+}
+
+bool RealQuarlo::WaitForFocus(unsigned long window, int timeoutMs) const {
+  return window != 0 && Eventually([&] { return FocusWindow() == window; }, timeoutMs, 50);
+}
+
+std::string RealQuarlo::Focused() const {
+  const unsigned long focus = FocusWindow();
+  return "the focus is on " + std::to_string(focus) + " \"" + (focus > 1 ? Title(focus) : "") +
+         "\"";
 }
 
 std::vector<unsigned long> RealQuarlo::Stacking() {

@@ -12,9 +12,10 @@
 //   standard output and error).
 //
 // Input goes through XTEST (xdotool): Press() types into whatever has the X input focus, as the
-// instrument's keys do with no window manager (the program gives the focus itself); Keys() first
-// gives the window the focus as a window manager would when the operator clicks it, then types;
-// Click() moves the pointer and clicks.
+// instrument's keys do with no window manager (the program gives the focus itself); nothing here
+// ever gives a window the focus. WaitForFocus() waits until the program has given it to the
+// window meant to get the keys (Keys() waits so, then presses); Click() moves the pointer and
+// clicks.
 // Nothing is set inside the program. Dialogs and message boxes are found by their title;
 // DialogText() reads what a message box says (its selectable text, through the PRIMARY
 // selection).
@@ -27,10 +28,12 @@
 //   ASSERT_TRUE(quarlo.Start()) << quarlo.Error();    // the program and its main window
 //   quarlo.Press("F2");                               // a new acquisition; F2 again arms it
 //   quarlo.Chain().Say("fire");                       // boardsim's shot
-//   quarlo.Keys(quarlo.MainWindow(), "BackSpace");
+//   ASSERT_TRUE(quarlo.WaitForFocus(quarlo.MainWindow())) << quarlo.Focused();
+//   quarlo.Press("BackSpace");
 //   const unsigned long box = quarlo.WaitForWindow("Confirm?", 10000);
-//   EXPECT_EQ(quarlo.DialogText(box), "Delete last shot?");
-//   quarlo.Keys(box, "alt+y");
+//   ASSERT_TRUE(quarlo.WaitForFocus(box)) << quarlo.Focused();
+//   EXPECT_EQ(quarlo.FocusedDialogText(), "Delete last shot?");
+//   quarlo.Press("alt+y");
 //   EXPECT_TRUE(quarlo.WaitForFile(quarlo.work + "/DAT_0001.sg2", 10000));
 //   quarlo.Close(quarlo.MainWindow());
 //   EXPECT_EQ(quarlo.Wait(20000), 0);
@@ -91,12 +94,15 @@ class RealQuarlo {
   // Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW).
   bool Close(unsigned long window);
 
-  // Input through XTEST: the window gets the X input focus, then the keys are typed (xdotool key
-  // syntax, e.g. "F2", "ctrl+F1", "BackSpace", "alt+y"), `delayMs` apart.
-  bool Keys(unsigned long window, const std::string& keys, int delayMs = 100);
   // Keys typed through XTEST into whatever has the X input focus now, as the instrument's keypad
-  // types them: no window is given the focus and the pointer stays where it is.
+  // types them (xdotool key syntax, e.g. "F2", "ctrl+F1", "BackSpace", "alt+y"), `delayMs` apart:
+  // no window is given the focus and the pointer stays where it is.
   bool Press(const std::string& keys, int delayMs = 100);
+  // Whether the program gives `window` the X input focus within `timeoutMs`; nothing is given it.
+  bool WaitForFocus(unsigned long window, int timeoutMs = 20000) const;
+  // Press() once `window` has the focus (WaitForFocus); false, with nothing typed, when it never
+  // gets it.
+  bool Keys(unsigned long window, const std::string& keys, int delayMs = 100);
   // Text typed into the window that has the focus (a dialog's field), character by character.
   bool Type(const std::string& text, int delayMs = 20);
   // A click of `button` at (x, y) inside `window`.
@@ -110,12 +116,15 @@ class RealQuarlo {
   unsigned long WaitForWindow(const std::string& title, int timeoutMs = 10000) const;
   // Waits until `window` no longer shows.
   bool WaitForWindowGone(unsigned long window, int timeoutMs = 10000) const;
-  // The text of a message box or question: its message, as the box shows it.
-  std::string DialogText(unsigned long window);
-  // The same of the box that has the focus, read with Press() only.
+  // The text of the message box or question that has the focus, as the box shows it, read with
+  // Press() only.
   std::string FocusedDialogText();
+  // The same of `window` once it has the focus (WaitForFocus); "" when it never gets it.
+  std::string DialogText(unsigned long window);
   // The window that has the X input focus (0 for none, 1 for the window under the pointer).
   unsigned long FocusWindow() const;
+  // Which window has the focus, with its title, for failure messages.
+  std::string Focused() const;
   // The X server's top-level windows from the bottom of the stack to its top.
   static std::vector<unsigned long> Stacking();
   // The pointer's position on the screen.
