@@ -30,6 +30,7 @@
 #include "records/SeismicRecord.h"
 #include "support/GuiTest.h"
 #include "support/RealQuarlo.h"
+#include "RealSurveyKit.h"
 
 namespace fs = std::filesystem;
 using quarlo_test::RealQuarlo;
@@ -134,21 +135,6 @@ int FireWhenArmed(RealQuarlo& quarlo, wxDateTime* fired, int ms = 30000) {
   return 0;
 }
 
-// The record file once it reads whole within `ms`; null otherwise.
-std::unique_ptr<SeismicRecord> ReadWhenWritten(const std::string& path, unsigned traces, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (fs::exists(path)) {
-      auto record = std::make_unique<SeismicRecord>(nullptr, 0, false);
-      wxFFileInputStream in(path, "rb");
-      SEG2_File reader(&in, nullptr, false);
-      if (in.IsOk() && reader.Read(record.get()) == STATUS_OK && record->Traces->GetCount() == traces) return record;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return nullptr;
-}
-
 std::string Text(const wxDateTime& t) { return t.FormatISOCombined(' ').utf8_string(); }
 
 }  // namespace
@@ -161,16 +147,7 @@ TEST(RealRecords, ARollAlongOfTwelveRecordsStaysOnTheGeophonesAndEachRecordHasIt
     // A roll-along of all 24 geophones, one step a record, saved after its one shot; the
     // operator arms each record. The spread and the source move 48 m when the roll ends.
     wxFileConfig settings("Quarlo", "", quarlo.inst + "/Quarlo.txt", "", wxCONFIG_USE_LOCAL_FILE);
-    settings.Write("/Settings/WorkingDir", wxString::FromUTF8(quarlo.work));
-    AcquisitionSetup setup;
-    setup.SampleInterval = 1000;
-    setup.NoOfSamples = kSamples;
-    setup.NoOfStacks = 1;
-    setup.StackingMode = STACK_AUTO;
-    setup.RearmMode = REARM_MANUAL;
-    setup.ChannelCalibratedDCRemoval = true;
-    setup.NoiseMonitorEnabled = 0;
-    setup.Save(&settings);
+    real_survey::WriteOneShotRecords(settings, quarlo, kSamples);
     CableLayout layout(kChannels);
     layout.MeasureMode = MEASURE_ROLL_ALONG;
     layout.NrOfActiveTraces = kGeophones;
@@ -215,7 +192,7 @@ TEST(RealRecords, ARollAlongOfTwelveRecordsStaysOnTheGeophonesAndEachRecordHasIt
     ASSERT_GT(shot, 0) << quarlo.Output();
     char name[32];
     std::snprintf(name, sizeof name, "/DAT_%04d.sg2", r + 1);
-    const auto saved = ReadWhenWritten(quarlo.work + name, kGeophones, 30000);
+    const auto saved = real_survey::ReadWhenWritten(quarlo.work + name, kGeophones, 30000);
     ASSERT_TRUE(saved) << name << "\n" << quarlo.Output();
 
     // A 24-trace window on 24 geophones cannot roll: each save ends the roll-along, the

@@ -23,6 +23,7 @@
 #include "records/SEG2_File.h"
 #include "records/SeismicRecord.h"
 #include "support/RealQuarlo.h"
+#include "RealSurveyKit.h"
 
 namespace fs = std::filesystem;
 using quarlo_test::RealQuarlo;
@@ -46,22 +47,6 @@ int FireWhenArmed(RealQuarlo& quarlo, int ms = 20000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   return 0;
-}
-
-// The record file once it reads whole within `ms` (it may still be being written when it
-// appears); null otherwise.
-std::unique_ptr<SeismicRecord> ReadWhenWritten(const std::string& path, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (fs::exists(path)) {
-      auto record = std::make_unique<SeismicRecord>(nullptr, 0, false);
-      wxFFileInputStream in(path, "rb");
-      SEG2_File reader(&in, nullptr, false);
-      if (in.IsOk() && reader.Read(record.get()) == STATUS_OK && record->Traces->GetCount() == kActive) return record;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return nullptr;
 }
 
 // The six traces of `saved`: channels first..first + 5, each at its channel's station (2 m apart
@@ -91,16 +76,7 @@ TEST(RealSurvey, ThreeRollAlongRecordsThenAStandardRecordEachHoldTheirOwnChannel
     // armed again by the operator; a roll-along of six traces whose trace map is still where an
     // earlier roll-along ended.
     wxFileConfig settings("Quarlo", "", quarlo.inst + "/Quarlo.txt", "", wxCONFIG_USE_LOCAL_FILE);
-    settings.Write("/Settings/WorkingDir", wxString::FromUTF8(quarlo.work));
-    AcquisitionSetup setup;
-    setup.SampleInterval = 1000;
-    setup.NoOfSamples = kSamples;
-    setup.NoOfStacks = 1;
-    setup.StackingMode = STACK_AUTO;
-    setup.RearmMode = REARM_MANUAL;
-    setup.ChannelCalibratedDCRemoval = true;
-    setup.NoiseMonitorEnabled = 0;
-    setup.Save(&settings);
+    real_survey::WriteOneShotRecords(settings, quarlo, kSamples);
     CableLayout layout(kChannels);
     layout.MeasureMode = MEASURE_ROLL_ALONG;
     layout.NrOfActiveTraces = kActive;
@@ -147,7 +123,7 @@ TEST(RealSurvey, ThreeRollAlongRecordsThenAStandardRecordEachHoldTheirOwnChannel
     if (*shot == 0) return nullptr;
     char name[32];
     std::snprintf(name, sizeof name, "/DAT_%04d.sg2", record++);
-    auto saved = ReadWhenWritten(quarlo.work + name, 20000);
+    auto saved = real_survey::ReadWhenWritten(quarlo.work + name, kActive, 20000);
     EXPECT_TRUE(saved) << name << "\n" << quarlo.Output();
     return saved;
   };
