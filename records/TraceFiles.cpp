@@ -223,30 +223,9 @@ StatusCode Trace::AppendTraceInfoFile(const wxString& directory, SeismicRecord* 
 }
 
 StatusCode Trace::UpdateTraceInfoFile(const wxString& directory, SeismicRecord* record) {
-  const wxString path = TraceInfoPath(directory);
-  std::string bytes;
-  if (!ReadWholeFile(path, &bytes)) return STATUS_OK;
-  const std::string prefix = TextCodec::CFormatBytes("%8u", Number);
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    end = end == std::string::npos ? bytes.size() : end + 1;
-    size_t content = end;
-    while (content > start && (bytes[content - 1] == '\n' || bytes[content - 1] == '\r')) {
-      --content;
-    }
-    if (bytes.compare(start, prefix.size(), prefix) == 0 &&
-        (content == start + prefix.size() || bytes[start + prefix.size()] == ' ')) {
-      wxString line;
-      getTraceInfoFileLine(line, record);
-      // The row keeps its own line end.
-      bytes.replace(start, content - start, TextCodec::Encode(line));
-      ReplaceFile(path, bytes);
-      break;
-    }
-    start = end;
-  }
-  return STATUS_OK;
+  wxString line;
+  getTraceInfoFileLine(line, record);
+  return ReplaceTraceInfoLines(directory, {{Number, line}});
 }
 
 StatusCode Trace::ReplaceTraceInfoLines(const wxString& directory,

@@ -30,25 +30,33 @@ double MaxAbs(const std::vector<double>& v) {
   return m;
 }
 
+// A prepared transform of n points: forward against the direct DFT of random complex samples
+// (seeds for the real and the imaginary parts), and back again to the samples.
+template <typename Fft>
+void ExpectForwardAndBackAgainstTheDirectDft(Fft& fft, std::size_t n, unsigned seedRe,
+                                             unsigned seedIm) {
+  const std::vector<double> re = RandomSamples(n, seedRe), im = RandomSamples(n, seedIm);
+  std::vector<std::complex<double>> data(n);
+  for (std::size_t i = 0; i < n; ++i) data[i] = {re[i], im[i]};
+  const std::vector<std::complex<double>> input = data;
+  fft.Forward(data.data());
+  for (std::size_t k = 0; k < n; ++k) {
+    std::complex<double> expected = 0;
+    for (std::size_t j = 0; j < n; ++j)
+      expected += input[j] * std::polar(1.0, -2 * kPi * static_cast<double>(k * j % n) /
+                                                 static_cast<double>(n));
+    ASSERT_NEAR(std::abs(data[k] - expected), 0.0, 1e-11) << n << " " << k;
+  }
+  fft.InverseUnscaled(data.data());
+  for (std::size_t i = 0; i < n; ++i)
+    ASSERT_NEAR(std::abs(data[i] / static_cast<double>(n) - input[i]), 0.0, 1e-13) << n << " " << i;
+}
+
 TEST(ComplexFft, MatchesTheDirectDft) {
   for (std::size_t n = 1; n <= 256; n *= 2) {
     dsp::ComplexFft fft;
     ASSERT_TRUE(fft.Prepare(n));
-    const std::vector<double> re = RandomSamples(n, 1), im = RandomSamples(n, 2);
-    std::vector<std::complex<double>> data(n);
-    for (std::size_t i = 0; i < n; ++i) data[i] = {re[i], im[i]};
-    const std::vector<std::complex<double>> input = data;
-    fft.Forward(data.data());
-    for (std::size_t k = 0; k < n; ++k) {
-      std::complex<double> expected = 0;
-      for (std::size_t j = 0; j < n; ++j)
-        expected += input[j] * std::polar(1.0, -2 * kPi * static_cast<double>(k * j % n) /
-                                                   static_cast<double>(n));
-      ASSERT_NEAR(std::abs(data[k] - expected), 0.0, 1e-11) << n << " " << k;
-    }
-    fft.InverseUnscaled(data.data());
-    for (std::size_t i = 0; i < n; ++i)
-      ASSERT_NEAR(std::abs(data[i] / static_cast<double>(n) - input[i]), 0.0, 1e-13);
+    ASSERT_NO_FATAL_FAILURE(ExpectForwardAndBackAgainstTheDirectDft(fft, n, 1, 2));
   }
 }
 
@@ -91,21 +99,7 @@ TEST(MixedFft, MatchesTheDirectDftForEveryRadixAndTheirMixes) {
                         96u, 125u, 128u, 150u, 240u, 250u, 375u, 480u}) {
     dsp::MixedFft fft;
     ASSERT_TRUE(fft.Prepare(n)) << n;
-    const std::vector<double> re = RandomSamples(n, 5), im = RandomSamples(n, 6);
-    std::vector<std::complex<double>> data(n);
-    for (std::size_t i = 0; i < n; ++i) data[i] = {re[i], im[i]};
-    const std::vector<std::complex<double>> input = data;
-    fft.Forward(data.data());
-    for (std::size_t k = 0; k < n; ++k) {
-      std::complex<double> expected = 0;
-      for (std::size_t j = 0; j < n; ++j)
-        expected += input[j] * std::polar(1.0, -2 * kPi * static_cast<double>(k * j % n) /
-                                                   static_cast<double>(n));
-      ASSERT_NEAR(std::abs(data[k] - expected), 0.0, 1e-11) << n << " " << k;
-    }
-    fft.InverseUnscaled(data.data());
-    for (std::size_t i = 0; i < n; ++i)
-      ASSERT_NEAR(std::abs(data[i] / static_cast<double>(n) - input[i]), 0.0, 1e-13) << n << " " << i;
+    ASSERT_NO_FATAL_FAILURE(ExpectForwardAndBackAgainstTheDirectDft(fft, n, 5, 6));
   }
 }
 

@@ -21,6 +21,7 @@
 #include "support/Eventually.h"
 #include "support/GuiTest.h"
 #include "support/RealQuarlo.h"
+#include "support/RecordFile.h"
 
 namespace real_program {
 
@@ -70,12 +71,7 @@ inline bool ShowsAcquisition(RealQuarlo& quarlo) {
 
 // A record file read back, or null.
 inline std::unique_ptr<SeismicRecord> ReadRecord(const std::string& path) {
-  auto record = std::make_unique<SeismicRecord>(nullptr, 0, false);
-  wxFFileInputStream in(path, "rb");
-  if (!in.IsOk()) return nullptr;
-  SEG2_File reader(&in, nullptr, false);
-  if (reader.Read(record.get()) != STATUS_OK) return nullptr;
-  return record;
+  return quarlo_test::ReadRecordFile(path);
 }
 
 class RealProgram : public ::testing::Test {

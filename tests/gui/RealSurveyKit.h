@@ -3,7 +3,6 @@
 #pragma once
 
 #include <wx/fileconf.h>
-#include <wx/wfstream.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,10 +11,10 @@
 #include <thread>
 
 #include "records/AcquisitionSetup.h"
-#include "records/SEG2_File.h"
 #include "records/SeismicRecord.h"
 #include "records/TraceArray.h"
 #include "support/RealQuarlo.h"
+#include "support/RecordFile.h"
 
 namespace real_survey {
 
@@ -42,13 +41,8 @@ inline std::unique_ptr<SeismicRecord> ReadWhenWritten(const std::string& path, u
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
     if (std::filesystem::exists(path)) {
-      auto record = std::make_unique<SeismicRecord>(nullptr, 0, false);
-      wxFFileInputStream in(path, "rb");
-      SEG2_File reader(&in, nullptr, false);
-      if (in.IsOk() && reader.Read(record.get()) == STATUS_OK &&
-          record->Traces->GetCount() == traces) {
-        return record;
-      }
+      auto record = quarlo_test::ReadRecordFile(path);
+      if (record && record->Traces->GetCount() == traces) return record;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

@@ -48,6 +48,7 @@
 #include "records/TraceArray.h"
 #include "support/ScopedEnv.h"
 #include "support/ScopedTempDir.h"
+#include "support/RecordFile.h"
 
 namespace fs = std::filesystem;
 using namespace quarlo_test;
@@ -212,16 +213,6 @@ AcquisitionViewFrame* OpenOnDefaultSignals(QuarloFrame* frame, int stacks) {
   return AcquisitionController::GetInstance()->DriverOpen ? window : nullptr;
 }
 
-// A record file read back, or null.
-std::unique_ptr<SeismicRecord> ReadRecordFile(const std::string& path) {
-  auto record = std::make_unique<SeismicRecord>(nullptr, 0, false);
-  wxFFileInputStream in(path, "rb");
-  if (!in.IsOk()) return nullptr;
-  SEG2_File reader(&in, nullptr, false);
-  if (reader.Read(record.get()) != STATUS_OK) return nullptr;
-  return record;
-}
-
 TEST_F(AcquisitionWindowEndToEnd, AnAutomaticSaveNamesItsFileAndItsStackStaysOnScreenUntilTheNextShot) {
   ScopedTempDir dir("acq-window-saved");
   acq_test::InstrumentChain chain(dir.path.string(), 2, {"--boards", "std,std"});
@@ -261,7 +252,7 @@ TEST_F(AcquisitionWindowEndToEnd, AnAutomaticSaveNamesItsFileAndItsStackStaysOnS
   TraceArray* shown = window->recordView->Traces();
   ASSERT_NE(shown, nullptr);
   ASSERT_NE(shown, window->record->Traces.get());
-  const std::unique_ptr<SeismicRecord> saved = ReadRecordFile(path);
+  const std::unique_ptr<SeismicRecord> saved = quarlo_test::ReadRecordFile(path);
   ASSERT_NE(saved, nullptr);
   ASSERT_EQ(shown->GetCount(), saved->Traces->GetCount());
   for (unsigned t = 0; t < shown->GetCount(); ++t) {
@@ -321,7 +312,7 @@ TEST_F(AcquisitionWindowEndToEnd, CtrlSInOptimumOffsetSavesTheRecordAndClosingAs
   PumpEvents(100);
   EXPECT_EQ(frame->GetQuarloStatusBar()->GetFieldText(2), "Saved " + name);
   EXPECT_EQ(window->GetStateId(), 2) << "the data stay to be shot on";
-  const std::unique_ptr<SeismicRecord> saved = ReadRecordFile(path);
+  const std::unique_ptr<SeismicRecord> saved = quarlo_test::ReadRecordFile(path);
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(saved->Traces->Item(0)->StackCount, 1u);
 

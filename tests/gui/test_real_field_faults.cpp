@@ -19,16 +19,15 @@
 #include <string>
 #include <thread>
 
-#include <wx/wfstream.h>
 
 #include "records/ReplacementFile.h"
-#include "records/SEG2_File.h"
 #include "records/SeismicRecord.h"
 #include "records/Trace.h"
 #include "records/TraceArray.h"
 #include "support/Eventually.h"
 #include "support/FileBytes.h"
 #include "support/RealQuarlo.h"
+#include "support/RecordFile.h"
 #include "support/StateField.h"
 
 using quarlo_test::Eventually;
@@ -184,11 +183,9 @@ class RealFieldFaults : public ::testing::Test {
   // none of them silent.
   void ExpectWholeShot(const std::string& name) {
     SCOPED_TRACE(name);
-    wxFFileInputStream in(wxString::FromUTF8(quarlo->work + "/" + name), "rb");
-    ASSERT_TRUE(in.IsOk());
-    SeismicRecord record(nullptr, 0, false);
-    SEG2_File reader(&in, nullptr, false);
-    ASSERT_EQ(reader.Read(&record), STATUS_OK);
+    const auto read = quarlo_test::ReadRecordFile(quarlo->work + "/" + name);
+    ASSERT_TRUE(read) << "the file reads whole";
+    const SeismicRecord& record = *read;
     ASSERT_EQ(record.Traces->GetCount(), kTraces);
     const size_t samples = record.Traces->Item(0)->Samples.size();
     EXPECT_GT(samples, 0u);
@@ -330,11 +327,9 @@ TEST_F(RealFieldFaults, ThirtyShotsFiredTheMomentTheWindowSaysArmedAreAllStacked
     char name[32];
     std::snprintf(name, sizeof name, "DAT_%04d.sg2", n);
     SCOPED_TRACE(name);
-    wxFFileInputStream in(wxString::FromUTF8(quarlo->work + "/" + name), "rb");
-    ASSERT_TRUE(in.IsOk());
-    SeismicRecord record(nullptr, 0, false);
-    SEG2_File reader(&in, nullptr, false);
-    ASSERT_EQ(reader.Read(&record), STATUS_OK);
+    const auto read = quarlo_test::ReadRecordFile(quarlo->work + "/" + name);
+    ASSERT_TRUE(read) << "the file reads whole";
+    const SeismicRecord& record = *read;
     ASSERT_EQ(record.Traces->GetCount(), kTraces);
     for (unsigned i = 0; i < kTraces; ++i) {
       EXPECT_EQ(record.Traces->Item(i)->StackCount, 3) << "trace " << i + 1;
