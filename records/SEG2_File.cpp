@@ -157,43 +157,39 @@ StatusCode SEG2_File::ReadSamples(Trace& trace, uint8_t format, uint32_t count) 
     return ERR_SEG2_DATA_FORMAT;
   }
   SEG2Codec::BoundedInput* in = BoundedIn();
-  // The samples go into the trace's own storage piece by piece: room for all of them is
-  // reserved (the count is checked against the file's size; new storage is mapped at once), and
-  // each piece is read into a small buffer and appended, so the trace is neither zero-filled
-  // first nor held twice.
+  // The samples are converted straight into the trace's own storage, piece by piece: room for
+  // all of them is reserved (the count was checked against the file's size; new storage is
+  // mapped at once), each piece of the file is read into a small buffer that stays in the cache
+  // (doubles on a little-endian machine straight into the trace) and converted into the piece
+  // of the trace just added, so the trace is neither zero-filled as a whole nor held twice.
   std::vector<double>& samples = trace.Samples;
   samples.clear();
   const double* const previous = samples.data();
   samples.reserve(count);
   if (samples.data() != previous) MapPagesAtOnce(samples.data(), samples.capacity() * sizeof(double));
-  const size_t chunk = std::min<size_t>(count, kChunkSamples);
-  std::vector<double> converted(chunk);
-  std::vector<unsigned char> raw(format == 5 && std::endian::native == std::endian::little
-                                     ? 0
-                                     : chunk * size);
+  const bool direct = format == 5 && std::endian::native == std::endian::little;
+  std::vector<unsigned char> raw(direct ? 0 : std::min<size_t>(count, kChunkSamples) * size);
   for (size_t done = 0; done < count;) {
     const size_t n = std::min<size_t>(count - done, kChunkSamples);
-    // Doubles on a little-endian machine are read as they are held.
-    unsigned char* bytes = raw.empty() ? reinterpret_cast<unsigned char*>(converted.data())
-                                       : raw.data();
+    samples.resize(done + n);  // within the reserved room: a piece that is still in the cache
+    double* out = samples.data() + done;
+    unsigned char* bytes = direct ? reinterpret_cast<unsigned char*>(out) : raw.data();
     if (!in || !in->Read(bytes, n * size)) {
       wxLogWarning("SEG-2: trace %u: the file ends inside its samples", trace.Number);
       samples.clear();
       return ERR_SEG2_TRACE_DESCRIPTOR;
     }
-    double* out = converted.data();
     const unsigned char* p = bytes;
     switch (format) {
       case 1: for (size_t i = 0; i < n; ++i) out[i] = LoadLittle<int16_t>(p + 2 * i); break;
       case 2: for (size_t i = 0; i < n; ++i) out[i] = LoadLittle<int32_t>(p + 4 * i); break;
       case 4: for (size_t i = 0; i < n; ++i) out[i] = LoadLittle<float>(p + 4 * i); break;
       default:
-        if (!raw.empty()) {
+        if (!direct) {
           for (size_t i = 0; i < n; ++i) out[i] = LoadLittle<double>(p + 8 * i);
         }
         break;
     }
-    samples.insert(samples.end(), out, out + n);
     done += n;
   }
   return STATUS_OK;
