@@ -2,7 +2,11 @@
 // in both sample formats. Every SEG-2 run is interleaved with plain stdio runs over the same
 // bytes (fwrite; fread into fresh memory and into memory used before), and each ratio is the
 // median of the per-round ratios with its spread. The reader's peak memory is measured from the
-// kernel's high-water mark of the process and compared with the record it made.
+// kernel's high-water mark of the process and compared with the record it made. Last, with the
+// allocator told to keep freed memory, the read against its floor: the file's bytes from the
+// page cache into memory used before, widened to doubles in memory used before (32-bit samples).
+// Every goal printed is checked: a missed goal makes the exit status 1.
+#include <malloc.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
@@ -30,6 +34,9 @@ namespace {
 constexpr unsigned kTraces = 60;
 constexpr unsigned kSamples = 480000;
 constexpr int kRounds = 8;
+constexpr double kFreshSpeedGoal = 0.70;  // SEG-2 read speed / fread into fresh memory, at least
+constexpr double kPeakGoal = 1.10;        // the read's peak memory / the record, at most
+constexpr double kFloorGoal = 1.20;       // SEG-2 read time / its floor with memory reused, at most
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
 long StatusKb(const char* key) {
@@ -76,20 +83,56 @@ double PlainReadFresh(const std::string& path, size_t size) {
   });
 }
 
+// Every 4 bytes of `bytes` as a double into `out`.
+void Widen(const std::vector<char>& bytes, double* out) {
+  const size_t count = bytes.size() / 4;
+  for (size_t i = 0; i < count; ++i) {
+    int32_t v;
+    std::memcpy(&v, bytes.data() + 4 * i, 4);
+    out[i] = v;
+  }
+}
+
 // The least a reader of 32-bit integer samples has to do: the file's bytes into memory used
 // before, then every 4 bytes as a double into fresh memory (twice the file's size).
 double PlainReadAndWiden(const std::string& path, std::vector<char>& reused) {
   std::unique_ptr<double[]> widened;
   return bench::TimeOf([&] {
     PlainRead(path, reused.data(), reused.size());
-    const size_t count = reused.size() / 4;
-    widened.reset(new double[count]);
-    for (size_t i = 0; i < count; ++i) {
-      int32_t v;
-      std::memcpy(&v, reused.data() + 4 * i, 4);
-      widened[i] = v;
-    }
+    widened.reset(new double[reused.size() / 4]);
+    Widen(reused, widened.get());
   });
+}
+
+// The floor of a read with memory reused: the file's bytes from the page cache into memory used
+// before and, for 32-bit samples, widened into doubles in memory used before.
+double PlainReadFloor(const std::string& path, std::vector<char>& reused, std::vector<double>* widened) {
+  return bench::TimeOf([&] {
+    PlainRead(path, reused.data(), reused.size());
+    if (widened) Widen(reused, widened->data());
+  });
+}
+
+// The allocator keeps the memory freed (no block of a record's size goes back to the system
+// and none is mapped on its own), so that a record read after another takes the pages the other
+// left; Release puts the allocator's defaults back and returns what it kept.
+void KeepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+}
+
+void ReleaseFreedMemory() {
+  mallopt(M_TOP_PAD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  malloc_trim(0);
+}
+
+// Prints "met" or "MISSED" and notes a miss.
+const char* Verdict(bool met, bool* missed) {
+  if (!met) *missed = true;
+  return met ? "met" : "MISSED";
 }
 
 struct ReadResult {
@@ -142,6 +185,7 @@ int main() {
     t->SampleInterval = 0.00025;
   }
   const double recordBytes = double{kTraces} * kSamples * sizeof(double);
+  bool missed = false;
 
   std::printf("SEG-2 record of %u traces x %u samples (%.0f MB in memory), %d rounds, each run\n"
               "interleaved with its references; ratios: median (smallest-largest) of the rounds\n",
@@ -178,6 +222,23 @@ int main() {
         [&] { return doubles ? 0.0 : PlainReadAndWiden(path, reused); },
     });
 
+    // With memory reused: the read against its floor.
+    KeepFreedMemory();
+    std::vector<double> widened(doubles ? 0 : size / 4, 1.0);
+    {
+      ReadResult warm = Seg2Read(wpath);  // its pages are left for the rounds
+    }
+    const auto reusedReads = bench::Interleaved(kRounds, {
+        [&] {
+          ReadResult r = Seg2Read(wpath);
+          identical = identical && SameSamples(*record, *r.record);
+          return r.seconds;
+        },
+        [&] { return PlainReadFloor(path, reused, doubles ? nullptr : &widened); },
+    });
+    widened = std::vector<double>();
+    ReleaseFreedMemory();
+
     std::printf("\nformat %s, %zu bytes\n", doubles ? "5 (64-bit float)" : "2 (32-bit integer)", size);
     std::printf("  write: SEG-2 %.1f ms, plain fwrite %.1f ms; speed SEG-2 / plain %s\n",
                 bench::MedianTime(writes, 0) * 1e3, bench::MedianTime(writes, 1) * 1e3,
@@ -185,8 +246,10 @@ int main() {
     std::printf("  read:  SEG-2 %.1f ms, plain fread into fresh memory %.1f ms, into reused memory %.1f ms\n",
                 bench::MedianTime(reads, 0) * 1e3, bench::MedianTime(reads, 1) * 1e3,
                 bench::MedianTime(reads, 2) * 1e3);
-    std::printf("         speed SEG-2 / plain into fresh memory  %s   (goal at least 0.70)\n",
-                bench::Describe(bench::RatioOf(reads, 1, 0)).c_str());
+    const bench::Ratio fresh = bench::RatioOf(reads, 1, 0);
+    std::printf("         speed SEG-2 / plain into fresh memory  %s   (goal at least %.2f: %s)\n",
+                bench::Describe(fresh).c_str(), kFreshSpeedGoal,
+                Verdict(fresh.median >= kFreshSpeedGoal, &missed));
     std::printf("         speed SEG-2 / plain into reused memory %s\n",
                 bench::Describe(bench::RatioOf(reads, 2, 0)).c_str());
     if (!doubles) {
@@ -196,14 +259,23 @@ int main() {
                   bench::MedianTime(reads, 3) * 1e3);
     }
     if (peak >= 0) {
-      std::printf("         peak memory of the read / record in memory %.3f   (goal at most 1.10)\n",
-                  peak / recordBytes);
+      std::printf("         peak memory of the read / record in memory %.3f   (goal at most %.2f: %s)\n",
+                  peak / recordBytes, kPeakGoal, Verdict(peak / recordBytes <= kPeakGoal, &missed));
     } else {
       std::printf("         peak memory: not measured (no /proc/self/clear_refs)\n");
     }
+    const bench::Ratio floor = bench::RatioOf(reusedReads, 0, 1);
+    std::printf("  read with memory reused: SEG-2 %.1f ms, floor %.1f ms (%s)\n",
+                bench::MedianTime(reusedReads, 0) * 1e3, bench::MedianTime(reusedReads, 1) * 1e3,
+                doubles ? "fread" : "fread, then widened to doubles");
+    std::printf("         time SEG-2 / floor %s   (goal at most %.2f: %s)\n",
+                bench::Describe(floor).c_str(), kFloorGoal,
+                Verdict(floor.median <= kFloorGoal, &missed));
     std::printf("         samples read back identical: %s\n", identical ? "yes" : "NO");
+    if (!identical) missed = true;
     std::filesystem::remove(path);
   }
   std::filesystem::remove_all(dir);
-  return 0;
+  std::printf("\n%s\n", missed ? "goals: MISSED" : "goals: all met");
+  return missed ? 1 : 0;
 }
