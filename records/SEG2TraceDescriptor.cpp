@@ -130,7 +130,9 @@ bool SEG2TraceDescriptor::Build(Trace& trace, bool doubleSamples) {
   };
   add(kAliasFilter, TextCodec::CFormat("%d %d", f.AliasFrequency, f.AliasSlope));
   add(kChannelNumber, TextCodec::CFormat("%d", trace.MapItem.channel));
-  add(kDelay, FormatG(trace.Delay));
+  // The delay places the first sample: written with every digit it takes to read back as the
+  // same number (six significant digits would move a delay past 10 s by whole samples).
+  add(kDelay, TextCodec::FormatDouble(trace.Delay));
   add(kDescalingFactor, FormatG(trace.DescalingFactor / 1000.0));
   if (f.HighCutSlope > 0) {
     add(kHighCutFilter, TextCodec::CFormat("%d %d", f.HighCutFrequency, f.HighCutSlope));

@@ -11,7 +11,11 @@
 #include <filesystem>
 #include <limits>
 
+#include "records/AcquisitionSetup.h"
 #include "records/SEG2FileDescriptor.h"
+#include "records/SeismicRecordManager.h"
+#include "support/RecordFile.h"
+#include "support/Seg2Strings.h"
 #include "support/TempHome.h"
 #include "tests/records/RecordingMonitor.h"
 #include "tests/records/Seg2TestKit.h"
@@ -117,6 +121,44 @@ TEST(Seg2File, RoundTripKeepsSamplesStringsAndLocations) {
     EXPECT_EQ(reading.percents, (std::vector<int>{33, 66, 100}));
     EXPECT_EQ(reading.messages.front(), "Reading trace #1");
     ExpectSameRecord(*record, *back);
+  }
+}
+
+// A delay set up in milliseconds places the first sample where the set-up put it for every
+// reader of the file: the program's own and one that parses the strings itself.
+TEST(Seg2File, DelaysReadBackExactly) {
+  const std::string dir = quarlo_test::MakeTempDir("seg2_delay");
+  struct Case {
+    int intervalUs;
+    long long delayUs;  // a whole number of intervals
+  } cases[] = {
+      {40, 19199960}, {20, 10000020}, {1000, 72000000}, {100, 1234500}, {20, -12500}, {4000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.delayUs << " us at " << c.intervalUs << " us");
+    AcquisitionSetup setup;
+    setup.SampleInterval = c.intervalUs;
+    setup.NoOfSamples = 16;
+    setup.Delay = static_cast<double>(c.delayUs) / 1000;  // as typed, in milliseconds
+    auto record = MakeRecord(2, 0);
+    SeismicRecordManager manager(record.get());
+    for (unsigned i = 0; i < 2; ++i) manager.ApplySetup(setup, *record->Traces->Item(i));
+    const double written = record->Traces->Item(0)->Delay;
+    const std::string path = dir + "/delay.sg2";
+    ASSERT_EQ(SEG2_File::SaveRecordFile(wxString::FromUTF8(path), record.get(), false, false), STATUS_OK);
+
+    const auto back = quarlo_test::ReadRecordFile(path);
+    ASSERT_TRUE(back);
+    const auto strings = quarlo_test::Seg2TraceStrings(path);
+    ASSERT_EQ(strings.size(), 2u);
+    for (unsigned i = 0; i < 2; ++i) {
+      EXPECT_EQ(back->Traces->Item(i)->Delay, written) << i;
+      const double delay = std::strtod(strings[i].at("DELAY").c_str(), nullptr);
+      const double interval = std::strtod(strings[i].at("SAMPLE_INTERVAL").c_str(), nullptr);
+      EXPECT_EQ(delay, written) << strings[i].at("DELAY");
+      // The first sample's index from the file's own texts.
+      EXPECT_EQ(std::llround(delay / interval), c.delayUs / c.intervalUs) << strings[i].at("DELAY");
+    }
   }
 }
 
