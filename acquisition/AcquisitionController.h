@@ -159,6 +159,7 @@ class AcquisitionController {
 
   // Simulated shot into RawBuffer (bytes written) and the geophone test's whole sequence.
   int GenerateSimulatedData(SeismicRecord* record);
+  // The test traces carry the anti-alias filter the instrument reports for the interval.
   bool GeophoneTest(const AcquisitionSetup& setup, int sampleCount, TraceArray& traces);
 
   // The waits of the geophone test (milliseconds); tests replace it. Null restores the real one.

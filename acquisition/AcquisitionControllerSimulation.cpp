@@ -95,6 +95,11 @@ bool AcquisitionController::GeophoneTest(const AcquisitionSetup& setup, int samp
   int cutoff = 0, slope = 0;
   getSampleIntervalInfo(setup.SampleInterval, &cutoff, &slope, nullptr, nullptr);
   local.SetSampleInterval(setup.SampleInterval, cutoff, slope);
+  // The test's traces are recorded through that anti-alias filter, with low-cut and notch off.
+  AcquisitionFilter filter;
+  filter.AliasFrequency = cutoff;
+  filter.AliasSlope = slope;
+  for (unsigned i = 0; i < traces.GetCount(); ++i) traces.Item(i)->Filter = filter;
   local.TrigInputMode = SETUP_TRIG_ANALOG;
   local.Delay = 0;
   local.TrigInputLevel = 0;

@@ -11,6 +11,7 @@
 #include "acquisition/RollAlongRules.h"
 #include "acquisition/StandardRules.h"
 #include "acquisition/StatusMessage.h"
+#include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
 #include "records/SeismicRecordManager.h"
 
@@ -37,7 +38,15 @@ void AcquisitionRules::Repaint() {
   if (repaint_) repaint_->Repaint();
 }
 
-bool SetupHardwareForArm(AcquisitionController& controller, const AcquisitionSetup& setup) {
+bool SetupHardwareForArm(AcquisitionController& controller, AcquisitionSetup& setup) {
+  // Every record is labelled with the anti-alias filter the instrument applies at the interval it
+  // samples now, whether or not the setup dialog asked for it in this run; 0 without an answer.
+  int cutoff = 0;
+  int slope = 0;
+  if (setup.SampleInterval > 0) {
+    controller.GetSampleIntervalInfo(setup.SampleInterval, &cutoff, &slope, nullptr, nullptr);
+  }
+  setup.SetSampleInterval(setup.SampleInterval, cutoff, slope);
   if (controller.Setup(setup)) return true;
   if (controller.Simulated && !controller.DriverOpen) {
     wxLogMessage("Simulated data: no driver to set up, arming without it");

@@ -63,11 +63,13 @@ class AcquisitionRules {
   AcquisitionRepaint* repaint_;
 };
 
-// Sends the record's whole hardware set-up before an arm. A refused set-up logs "Calling Setup()
+// Sends the record's whole hardware set-up before an arm, after asking the instrument for the
+// anti-alias filter of the set-up's sample interval (kept in the set-up, 0 and 0 without an
+// answer), which the traces set up afterwards carry. A refused set-up logs "Calling Setup()
 // to set up hardware properties failed" and is false, except with simulated data and no open
 // driver, where the arm goes on (logged): the driver library refuses every set-up then, and
 // simulated shots need no hardware.
-bool SetupHardwareForArm(AcquisitionController& controller, const AcquisitionSetup& setup);
+bool SetupHardwareForArm(AcquisitionController& controller, AcquisitionSetup& setup);
 
 // The rules of an acquisition window: by the layout's MeasureMode, each choice logged ("Creating
 // StandardRules"; "Creating StandardRules (default)" for a mode without rules of its own).

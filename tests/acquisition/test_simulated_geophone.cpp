@@ -143,6 +143,11 @@ TEST_F(GeophoneTest, RunsItsDriverSequenceAndStacksTheShot) {
   for (unsigned i = 0; i < 4; ++i) {
     EXPECT_EQ(record->Traces->Item(i)->StackCount, 1u);
     EXPECT_EQ(record->Traces->Item(i)->Samples[7], (i + 1) * 1000 + 7);
+    // Labelled with the anti-alias filter the instrument answered for 1000 us, nothing else on.
+    AcquisitionFilter expected;
+    expected.AliasFrequency = 400;
+    expected.AliasSlope = 48;
+    EXPECT_TRUE(record->Traces->Item(i)->Filter == expected) << i;
   }
   EXPECT_TRUE(c->LastShotDeletable);
   EXPECT_TRUE(prompt.boxes.empty());
