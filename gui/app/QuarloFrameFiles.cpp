@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "acquisition/RecordNumbers.h"
 #include "display/CommandRules.h"
 #include "display/NamedColours.h"
 #include "gui/app/AcquisitionLink.h"
@@ -518,7 +519,12 @@ bool QuarloFrame::CloseViewFrame(RecordViewFrame* window) {
       // failed or was declined keeps the window and its data.
       if (!project) {
         if (!SaveRecord(window, record->GetFileName(), false, false)) return false;
-        SystemConfig::GetInstance()->NextRecordNumber();
+        if (acquisition) {
+          // The next new record takes a number whose file is not there yet.
+          RecordNumbers::AdvancePast(*record);
+        } else {
+          SystemConfig::GetInstance()->NextRecordNumber();
+        }
       }
     } else if (answer != wxID_NO || project) {
       return false;
