@@ -212,43 +212,47 @@ void QuarloFrame::OnOpen(wxCommandEvent&) {
                         _("SEG-2 Files (*.sg2;*.dat)|*.sg2;*.dat|Pick files (*.fir;*.pck)|*.fir;*.pck|"
                           "Project files (*.prj;*.trc)|*.prj;*.trc|Text files (*.txt;*.log)|"
                           "*.log;*.txt|All files (*.*)|*.*"),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR);
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     dialog.SetFilterIndex(0);
     if (dialog.ShowModal() != wxID_OK) return;
     path = dialog.GetPath();
   }
   // The dialog is gone before anything is read: what it covered is drawn again first.
   RedrawUncovered(this);
-  SetWorkingDir(wxFileName(path).GetPath());
-  OpenPath(path);
+  // The working folder follows a file that was opened; one that was refused leaves it where it
+  // was (the next record is saved there, never among the system's devices).
+  if (OpenPath(path)) SetWorkingDir(wxFileName(path).GetPath());
 }
 
-void QuarloFrame::OpenPath(const wxString& path) {
+bool QuarloFrame::OpenPath(const wxString& path) {
   const wxString refusal = WhyNotAFile(path);
   if (!refusal.empty()) {
     wxLogMessage("Not opened: %s: %s", path, refusal);
     ShowErrorMessage(ERR_FILE_OPEN,
                      wxString::Format(_("Could not open file %s for reading."), path) + "\n" + refusal);
-    return;
+    return false;
   }
   wxBusyCursor busy;
   const int byteOrder = SEG2_File::ProbeByteOrder(path);
   if (path.EndsWith(".prj")) {
     AcquisitionViewFrame* acquisition = FindAcquisitionFrame();
-    if (!acquisition || CloseViewFrame(acquisition)) {
-      Load(GlobalConfig());
-      OpenProject(path, false);
-    }
-  } else if (byteOrder == 2) {
+    if (acquisition && !CloseViewFrame(acquisition)) return false;
+    Load(GlobalConfig());
+    OpenProject(path, false);
+    return true;
+  }
+  if (byteOrder == 2) {
     ShowErrorMessage(ERR_FILE_OPEN,
                      wxString::Format(_("Quarlo does not support big endian data.\nFile: %s"), path));
-  } else if (byteOrder == 1 || byteOrder == -1) {
-    // A trace file of a project is a one-trace SEG-2 file: it opens as a record.
-    OpenSeg2File(path);
-  } else {
-    TextfileViewer viewer(this, path);
-    viewer.ShowModal();
+    return false;
   }
+  if (byteOrder == 1 || byteOrder == -1) {
+    // A trace file of a project is a one-trace SEG-2 file: it opens as a record.
+    return OpenSeg2File(path);
+  }
+  TextfileViewer viewer(this, path);
+  viewer.ShowModal();
+  return true;
 }
 
 void QuarloFrame::OpenCommandLineFile(const wxString& path) {

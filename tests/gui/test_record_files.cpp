@@ -195,17 +195,18 @@ TEST_F(RecordFilesTest, OpenSendsEachFileWhereItBelongs) {
       {data + "/co0001.PRJ", "[Settings]", "", 0},
       {data + "/picks.fir", "FIR pick file", "", 0},
       {data + "/acquisition.log", "first line", "", 0},
+      {trace, nullptr, "", 1},
       {big, nullptr, "Quarlo does not support big endian data.\nFile: " + big, 0},
       {missing, nullptr,
        "Could not open file " + missing + " for reading.\n" + std::strerror(ENOENT), 0},
       {fifo, nullptr, refused(fifo, "It is a FIFO (named pipe), not a file."), 0},
       {folder, nullptr, refused(folder, "It is a folder, not a file."), 0},
       {device, nullptr, refused(device, "It is a character device, not a file."), 0},
-      {trace, nullptr, "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const size_t tabsBefore = Tabs().size();
+    const std::filesystem::path folderBefore = std::filesystem::current_path();
     if (c.viewerFirstLine) {
       wxTEST_DIALOG(Command(wxID_OPEN), ExpectFile(c.path),
                     ExpectDialog<TextfileViewer>(wxID_OK, [&](TextfileViewer* viewer) {
@@ -229,6 +230,12 @@ TEST_F(RecordFilesTest, OpenSendsEachFileWhereItBelongs) {
       EXPECT_EQ(tab->record->GetFileName(), c.path);
       EXPECT_DOUBLE_EQ(tab->record->Traces->Item(0)->Samples[0], 10000.0);
     }
+    // A file opened or shown makes its folder the working directory; a refused one leaves the
+    // working directory where it was (after the null device, records would go among the devices).
+    const bool taken = c.viewerFirstLine || c.tabTraces > 0;
+    EXPECT_EQ(std::filesystem::current_path(),
+              taken ? std::filesystem::path(c.path).parent_path() : folderBefore);
+    EXPECT_EQ(frame->WorkingFolder().utf8_string(), std::filesystem::current_path().string());
   }
   if (Tabs().size() > 0 && Tabs().front()->record->Traces->GetCount() == 5) {
     Tabs().front()->Activate();
@@ -240,7 +247,7 @@ TEST_F(RecordFilesTest, OpenSendsEachFileWhereItBelongs) {
   EXPECT_EQ(wxConfigBase::Get(false), config);
   EXPECT_EQ(frame->m_oldConfigPointer, nullptr);
   EXPECT_EQ(frame->currentAcqRecord, nullptr);
-  // Open makes the chosen file's folder the working directory.
+  // The last file opened was the trace file: every refusal after it left its folder.
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(data + "/traceFiles_0001"));
 }
 
