@@ -197,7 +197,8 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   RecordViewFrame* SaveTarget(const wxCommandEvent& event);
   // Save As for the record of `window`: the file dialog, then the save; true when it was saved.
   bool SaveRecordAs(RecordViewFrame* window);
-  // Gives a record that was never saved its name in the working directory: DAT_nnnn.sg2.
+  // Gives a record that was never saved its name in the working directory: DAT_nnnn.sg2; a file
+  // name without a folder is put into the working directory.
   void GiveDefaultFileName(SeismicRecord* record);
   // Opens the driver again when its connection to the acquisition server was lost or never
   // made, unless an acquisition is armed or busy; the status bar's GPS field says while the

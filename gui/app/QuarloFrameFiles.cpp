@@ -317,10 +317,14 @@ bool QuarloFrame::OpenSeg2File(const wxString& path) {
 }
 
 void QuarloFrame::GiveDefaultFileName(SeismicRecord* record) {
-  if (!record || !record->GetFileName().empty()) return;
+  if (!record) return;
+  const wxString name = record->GetFileName();
+  // A name without a folder (a geophone test's record) is a name in the working folder.
+  if (!name.empty() && wxFileName(name).IsAbsolute()) return;
   // In the working folder, also while its card is out: such a save fails and names the folder.
   EnterWorkingDir();
-  record->SetFileName(wxFileName(WorkingFolder(), record->RecordName + ".sg2").GetFullPath());
+  record->SetFileName(
+      wxFileName(WorkingFolder(), name.empty() ? record->RecordName + ".sg2" : name).GetFullPath());
 }
 
 RecordViewFrame* QuarloFrame::SaveTarget(const wxCommandEvent& event) {
@@ -371,6 +375,7 @@ bool QuarloFrame::SaveRecordAs(RecordViewFrame* window) {
   if (!window || !window->record) return false;
   SeismicRecord* record = window->record;
   const bool project = record->GetFileName().EndsWith(".prj");
+  if (!record->GetFileName().empty()) GiveDefaultFileName(record);
   wxString directory;
   wxString name;
   wxString extension;
