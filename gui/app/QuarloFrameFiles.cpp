@@ -179,6 +179,8 @@ void QuarloFrame::OnNew(wxCommandEvent& event) {
 
   Load(GlobalConfig());
   if (event.GetInt() != kNewWithoutDialog) {
+    // The dialog offers the geophone channels: where the trigger board begins is asked first.
+    AcquisitionLink::UpdateGeophoneChannels();
     NewAcquisitionDialog dialog(this, &cableLayout, &viewOptions);
     if (dialog.ShowModal() != wxID_OK) return;
     cableLayout.NrOfActiveTraces = static_cast<uint16_t>(dialog.GetNoOfTraces() & 0xFFFF);
