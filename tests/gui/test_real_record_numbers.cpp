@@ -169,6 +169,10 @@ TEST(RealRecordNumbers, AfterCtrlSInOptimumOffsetANewStandardRecordSavesUnderThe
   ASSERT_TRUE(optimumRecord) << quarlo.Output();
   handled();
   const std::string firstBytes = quarlo_test::ReadBytes(first);
+  // The next number is stored at once: the status bar's "Next:" and a restart would name it.
+  const std::string settings = quarlo.inst + "/Quarlo.txt";
+  EXPECT_TRUE(quarlo_test::Eventually(
+      [&] { return quarlo_test::ReadBytes(settings).find("RecordNumber=2") != std::string::npos; }, 10000, 50));
 
   // Ctrl+N: the saved record closes without a question; the dialog offers the standard survey.
   ASSERT_TRUE(quarlo.Keys(main, "ctrl+n"));
@@ -210,5 +214,5 @@ TEST(RealRecordNumbers, AfterCtrlSInOptimumOffsetANewStandardRecordSavesUnderThe
   ASSERT_TRUE(quarlo.Close(main));
   EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();
   // The next record is number 3.
-  EXPECT_NE(quarlo_test::ReadBytes(quarlo.inst + "/Quarlo.txt").find("RecordNumber=3"), std::string::npos);
+  EXPECT_NE(quarlo_test::ReadBytes(settings).find("RecordNumber=3"), std::string::npos);
 }
