@@ -499,20 +499,24 @@ TEST_F(RecordFilesTest, EveryWayOfClosingARecordWindow) {
     int answer;        // to the close question (0: none asked)
     bool closed;
     bool saved;        // DAT_0042.sg2 written, record number advanced
+    bool numbered;     // DAT_0043.sg2 is another record's: an acquisition's next record passes it
   } const cases[] = {
-      {"armed acquisition", true, 4, true, false, 0, false, false},
-      {"unmodified record", false, 1, false, false, 0, true, false},
-      {"modified record, Yes", false, 1, true, false, wxID_YES, true, true},
-      {"modified record, No", false, 1, true, false, wxID_NO, true, false},
-      {"modified record, Cancel", false, 1, true, false, wxID_CANCEL, false, false},
-      {"project, Yes discards", true, 1, true, true, wxID_YES, true, false},
-      {"project, No keeps it", true, 1, true, true, wxID_NO, false, false},
-      {"project, Cancel keeps it", true, 1, true, true, wxID_CANCEL, false, false},
-      {"idle acquisition", true, 2, false, false, 0, true, false},
+      {"armed acquisition", true, 4, true, false, 0, false, false, false},
+      {"unmodified record", false, 1, false, false, 0, true, false, false},
+      {"modified record, Yes", false, 1, true, false, wxID_YES, true, true, false},
+      {"modified record, No", false, 1, true, false, wxID_NO, true, false, false},
+      {"modified record, Cancel", false, 1, true, false, wxID_CANCEL, false, false, false},
+      {"project, Yes discards", true, 1, true, true, wxID_YES, true, false, false},
+      {"project, No keeps it", true, 1, true, true, wxID_NO, false, false, false},
+      {"project, Cancel keeps it", true, 1, true, true, wxID_CANCEL, false, false, false},
+      {"idle acquisition", true, 2, false, false, 0, true, false, false},
+      {"modified acquisition, Yes", true, 2, true, false, wxID_YES, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(data + "/DAT_0042.sg2");
+    std::filesystem::remove(data + "/DAT_0043.sg2");
+    if (c.numbered) WriteBytes(data + "/DAT_0043.sg2", "another record");
     SystemConfig::GetInstance()->RecordNumber = 42;
     auto* record = MakeRecord(2).release();
     record->RecordName = "DAT_0042";
@@ -552,7 +556,7 @@ TEST_F(RecordFilesTest, EveryWayOfClosingARecordWindow) {
     const std::vector<RecordViewFrame*> tabs = Tabs();
     EXPECT_EQ(std::find(tabs.begin(), tabs.end(), window) != tabs.end(), !c.closed);
     EXPECT_EQ(std::filesystem::exists(data + "/DAT_0042.sg2"), c.saved);
-    EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, c.saved ? 43 : 42);
+    EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, c.numbered ? 44 : c.saved ? 43 : 42);
     if (c.acquisition) {
       EXPECT_EQ(frame->currentAcqRecord == nullptr, c.closed);
     }
