@@ -42,6 +42,11 @@ class AcquisitionRules {
   // takes effect with the next window, together with its rules.
   virtual int MeasureMode() const = 0;
 
+  // The record's file was written, by the machine's save (from Post_Save) or by the operator's
+  // own (File > Save, Save As): the rules of a survey type that numbers its records make sure the
+  // next new record takes a number of its own. Nothing here.
+  virtual void RecordWritten() {}
+
   wxEvtHandler* Frame() const { return frame_; }
   AcquisitionSetup* Setup() const { return setup_; }
   CableLayout* Layout() const { return layout_; }

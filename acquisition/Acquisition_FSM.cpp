@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "acquisition/AcquisitionEvents.h"
+#include "acquisition/AcquisitionRules.h"
 #include "acquisition/ArmPending.h"
 #include "acquisition/Armed.h"
 #include "acquisition/DataPending.h"
@@ -140,6 +141,12 @@ void Acquisition_FSM::Run(wxCommandEvent& event) {
     // After a stop and save only the operator arms again, not the re-arm nor the arm input.
     wxLogMessage("Automatic arm dropped after stop and save");
     return;
+  }
+  if (code == EVENT_SAVED && state->Id() >= NOT_ARMED && state->Id() <= DATA_PENDING && rules_) {
+    // No save was asked for from here: the operator saved the record in memory (File > Save,
+    // Save As). SAVING's answer goes to the rules' Post_Save, and IDLE and TESTING see the
+    // geophone test's record saved, not the acquisition's.
+    rules_->RecordWritten();
   }
   const int next = state->DoAction(event);
   if (next > 0 && next < static_cast<int>(states_.size())) {

@@ -27,6 +27,8 @@ class CommonOffsetRules : public StandardRules {
   // project's limit or the folder cannot be made. Each failure names its file or folder.
   bool Pre_Save() override;
   bool Post_Save() override;
+  // The project's traces are stored as trace files: no record number is taken.
+  void RecordWritten() override {}
 
   int MeasureMode() const override;
 

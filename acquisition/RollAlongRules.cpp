@@ -96,7 +96,7 @@ bool RollAlongRules::Post_Save() {
       layout->StartTraceMap();
     }
   }
-  SystemConfig::GetInstance()->NextRecordNumber();
+  RecordWritten();
   Record()->Modified = false;
   return true;
 }

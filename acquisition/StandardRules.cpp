@@ -5,6 +5,7 @@
 
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionEvents.h"
+#include "acquisition/RecordNumbers.h"
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
 #include "records/SeismicRecord.h"
@@ -71,9 +72,11 @@ bool StandardRules::Pre_Save() {
 bool StandardRules::Post_Save() {
   wxLogMessage("StandardRules::Post_Save()");
   if (Layout()) Layout()->MoveUp();
-  SystemConfig::GetInstance()->NextRecordNumber();
+  RecordWritten();
   Record()->Modified = false;
   return true;
 }
+
+void StandardRules::RecordWritten() { RecordNumbers::AdvancePast(*Record()); }
 
 int StandardRules::MeasureMode() const { return MEASURE_STANDARD; }

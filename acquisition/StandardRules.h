@@ -23,6 +23,8 @@ class StandardRules : public AcquisitionRules {
   bool Pre_Save() override;
   // Moves the geometry up and advances the record number.
   bool Post_Save() override;
+  // The next new record takes the first number after this record's whose file is not there.
+  void RecordWritten() override;
 
   int MeasureMode() const override;
 };

@@ -115,7 +115,7 @@ StatusCode FileFormat_FIR::Read(SeismicRecord* record) {
     }
     const Trace& trace = *record->Traces->Item(k - 1);
     int32_t pick = 0;
-    if (!TimeToPick(time, trace.Delay * 1000.0, trace.SampleInterval * 1000.0, &pick)) {
+    if (!TimeToPick(time, trace.Delay * 1000.0, trace.SampleInterval * 1000.0, trace.Samples.size(), &pick)) {
       return Refuse(number, wxString::Format(_("The time %g ms is no sample of trace %d."), time, k));
     }
     picks.emplace_back(static_cast<unsigned>(k - 1), pick);

@@ -59,7 +59,7 @@ StatusCode FileFormat_REFLEXW::Read(SeismicRecord* record) {
     }
     const Trace& trace = *record->Traces->Item(i);
     int32_t pick = 0;
-    if (!TimeToPick(time, trace.Delay, trace.SampleInterval, &pick)) {
+    if (!TimeToPick(time, trace.Delay, trace.SampleInterval, trace.Samples.size(), &pick)) {
       return Refuse(static_cast<int>(i + 1),
                     wxString::Format(_("The time %g s is no sample of trace %u."), time, i + 1));
     }

@@ -69,10 +69,15 @@ StatusCode FirstArrivalFile::Refuse(int line, const wxString& why) {
   return ERR_PICK_FORMAT;
 }
 
-bool FirstArrivalFile::TimeToPick(double time, double delay, double interval, int32_t* pick) {
+bool FirstArrivalFile::TimeToPick(double time, double delay, double interval, size_t samples,
+                                  int32_t* pick) {
   const double index = std::round((time - delay) / interval);
-  // -1 is what a trace without a pick is written as; anything earlier is no sample at all.
-  if (!std::isfinite(index) || index < -1 || index > INT32_MAX) return false;
+  // -1 is what a trace without a pick is written as; anything earlier, or after the trace's last
+  // sample, is no sample at all.
+  if (!std::isfinite(index) || index < -1 || index >= static_cast<double>(samples) ||
+      index > INT32_MAX) {
+    return false;
+  }
   *pick = static_cast<int32_t>(index);
   return true;
 }

@@ -7,6 +7,7 @@
 #include <wx/stream.h>
 #include <wx/string.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,10 @@ class FirstArrivalFile {
   StatusCode ReadLines(const SeismicRecord* record, std::vector<std::string>* lines);
   // Writes the lines, each with CR LF; false when a write fails.
   bool WriteLines(const std::vector<std::string>& lines);
-  // The sample index of a pick time (same unit as interval and delay), rounded to the nearest
-  // sample; false when it is not finite or lies before the trace (below -1, the index a file
-  // holds for a trace without a pick).
-  static bool TimeToPick(double time, double delay, double interval, int32_t* pick);
+  // The sample index of a pick time (same unit as interval and delay) on a trace of `samples`
+  // samples, rounded to the nearest sample; false when it is not finite, lies before the trace
+  // (below -1, the index a file holds for a trace without a pick) or after its last sample.
+  static bool TimeToPick(double time, double delay, double interval, size_t samples, int32_t* pick);
   // Starts a Read: no refusal, nothing skipped.
   void BeginRead();
   // Refuses the file at a line (0: the file as a whole) for a reason; returns ERR_PICK_FORMAT.

@@ -77,9 +77,14 @@ StatusCode Trace::WriteTraceFileOnly(const wxString& directory, bool overwrite,
                                      SeismicRecord* record) {
   const wxString path = TraceFilePath(directory, Number);
   if (!FromFile) {
-    wxDateTime now = wxDateTime::Now();
-    now.SetMillisecond(0);
-    AcquisitionTime = now;
+    // A trace not stored before was shot when its record was: its NOTE and its row of
+    // trace_info.txt carry the time of the shot, as the file's header does, not the time of the
+    // save. A record without a time (none was shot) takes the time of the write.
+    wxDateTime shot = record && record->Header.AcquisitionTime.IsValid()
+                          ? record->Header.AcquisitionTime
+                          : wxDateTime::Now();
+    shot.SetMillisecond(0);
+    AcquisitionTime = shot;
   }
   StatusCode status = STATUS_OK;
   if (wxFileExists(path)) {

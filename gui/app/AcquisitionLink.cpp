@@ -49,6 +49,8 @@ void WakeDisplay() {
   if (!controller->GetLcdBacklight()) controller->SetLcdBacklight(true);
 }
 
+void UpdateGeophoneChannels() { AcquisitionController::GetInstance()->UpdateGeophoneChannels(); }
+
 void PostEvent(wxEvtHandler* window, int code, int value) { PostEvent(window, code, value, wxString()); }
 
 void PostEvent(wxEvtHandler* window, int code, int value, const wxString& text) {

@@ -37,6 +37,10 @@ ControllerProbe SetControllerProbe(ControllerProbe probe);
 // open) and tells the operator; the count taken, or 0 when nothing changed.
 int TakeInstrumentChannelCount();
 
+// The geophone channels as the instrument tells them (where its trigger board begins), with the
+// driver open; otherwise the count stays as it was.
+void UpdateGeophoneChannels();
+
 // A key was pressed: the LCD backlight goes on when the controller reports it off.
 void WakeDisplay();
 

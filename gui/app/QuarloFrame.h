@@ -61,8 +61,8 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   bool OpenSeg2File(const wxString& path);
   // Opens a file as Open does once it is chosen: a project, a SEG-2 record or a text file.
   // Anything that is no regular file (a folder, a FIFO, a device) is refused before it is opened,
-  // with a message that says what it is.
-  void OpenPath(const wxString& path);
+  // with a message that says what it is. True when the file was opened or shown.
+  bool OpenPath(const wxString& path);
   // The file named on the program's command line (absolute): opened, or a message says why not.
   void OpenCommandLineFile(const wxString& path);
   bool SaveRecord(RecordViewFrame* window, const wxString& path, bool overwriteWithoutAsking,
@@ -197,7 +197,8 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   RecordViewFrame* SaveTarget(const wxCommandEvent& event);
   // Save As for the record of `window`: the file dialog, then the save; true when it was saved.
   bool SaveRecordAs(RecordViewFrame* window);
-  // Gives a record that was never saved its name in the working directory: DAT_nnnn.sg2.
+  // Gives a record that was never saved its name in the working directory: DAT_nnnn.sg2; a file
+  // name without a folder is put into the working directory.
   void GiveDefaultFileName(SeismicRecord* record);
   // Opens the driver again when its connection to the acquisition server was lost or never
   // made, unless an acquisition is armed or busy; the status bar's GPS field says while the

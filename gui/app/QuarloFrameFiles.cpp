@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "acquisition/RecordNumbers.h"
 #include "display/CommandRules.h"
 #include "display/NamedColours.h"
 #include "gui/app/AcquisitionLink.h"
@@ -178,6 +179,8 @@ void QuarloFrame::OnNew(wxCommandEvent& event) {
 
   Load(GlobalConfig());
   if (event.GetInt() != kNewWithoutDialog) {
+    // The dialog offers the geophone channels: where the trigger board begins is asked first.
+    AcquisitionLink::UpdateGeophoneChannels();
     NewAcquisitionDialog dialog(this, &cableLayout, &viewOptions);
     if (dialog.ShowModal() != wxID_OK) return;
     cableLayout.NrOfActiveTraces = static_cast<uint16_t>(dialog.GetNoOfTraces() & 0xFFFF);
@@ -211,43 +214,47 @@ void QuarloFrame::OnOpen(wxCommandEvent&) {
                         _("SEG-2 Files (*.sg2;*.dat)|*.sg2;*.dat|Pick files (*.fir;*.pck)|*.fir;*.pck|"
                           "Project files (*.prj;*.trc)|*.prj;*.trc|Text files (*.txt;*.log)|"
                           "*.log;*.txt|All files (*.*)|*.*"),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR);
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     dialog.SetFilterIndex(0);
     if (dialog.ShowModal() != wxID_OK) return;
     path = dialog.GetPath();
   }
   // The dialog is gone before anything is read: what it covered is drawn again first.
   RedrawUncovered(this);
-  SetWorkingDir(wxFileName(path).GetPath());
-  OpenPath(path);
+  // The working folder follows a file that was opened; one that was refused leaves it where it
+  // was (the next record is saved there, never among the system's devices).
+  if (OpenPath(path)) SetWorkingDir(wxFileName(path).GetPath());
 }
 
-void QuarloFrame::OpenPath(const wxString& path) {
+bool QuarloFrame::OpenPath(const wxString& path) {
   const wxString refusal = WhyNotAFile(path);
   if (!refusal.empty()) {
     wxLogMessage("Not opened: %s: %s", path, refusal);
     ShowErrorMessage(ERR_FILE_OPEN,
                      wxString::Format(_("Could not open file %s for reading."), path) + "\n" + refusal);
-    return;
+    return false;
   }
   wxBusyCursor busy;
   const int byteOrder = SEG2_File::ProbeByteOrder(path);
   if (path.EndsWith(".prj")) {
     AcquisitionViewFrame* acquisition = FindAcquisitionFrame();
-    if (!acquisition || CloseViewFrame(acquisition)) {
-      Load(GlobalConfig());
-      OpenProject(path, false);
-    }
-  } else if (byteOrder == 2) {
+    if (acquisition && !CloseViewFrame(acquisition)) return false;
+    Load(GlobalConfig());
+    OpenProject(path, false);
+    return true;
+  }
+  if (byteOrder == 2) {
     ShowErrorMessage(ERR_FILE_OPEN,
                      wxString::Format(_("Quarlo does not support big endian data.\nFile: %s"), path));
-  } else if (byteOrder == 1 || byteOrder == -1) {
-    // A trace file of a project is a one-trace SEG-2 file: it opens as a record.
-    OpenSeg2File(path);
-  } else {
-    TextfileViewer viewer(this, path);
-    viewer.ShowModal();
+    return false;
   }
+  if (byteOrder == 1 || byteOrder == -1) {
+    // A trace file of a project is a one-trace SEG-2 file: it opens as a record.
+    return OpenSeg2File(path);
+  }
+  TextfileViewer viewer(this, path);
+  viewer.ShowModal();
+  return true;
 }
 
 void QuarloFrame::OpenCommandLineFile(const wxString& path) {
@@ -312,10 +319,14 @@ bool QuarloFrame::OpenSeg2File(const wxString& path) {
 }
 
 void QuarloFrame::GiveDefaultFileName(SeismicRecord* record) {
-  if (!record || !record->GetFileName().empty()) return;
+  if (!record) return;
+  const wxString name = record->GetFileName();
+  // A name without a folder (a geophone test's record) is a name in the working folder.
+  if (!name.empty() && wxFileName(name).IsAbsolute()) return;
   // In the working folder, also while its card is out: such a save fails and names the folder.
   EnterWorkingDir();
-  record->SetFileName(wxFileName(WorkingFolder(), record->RecordName + ".sg2").GetFullPath());
+  record->SetFileName(
+      wxFileName(WorkingFolder(), name.empty() ? record->RecordName + ".sg2" : name).GetFullPath());
 }
 
 RecordViewFrame* QuarloFrame::SaveTarget(const wxCommandEvent& event) {
@@ -366,6 +377,7 @@ bool QuarloFrame::SaveRecordAs(RecordViewFrame* window) {
   if (!window || !window->record) return false;
   SeismicRecord* record = window->record;
   const bool project = record->GetFileName().EndsWith(".prj");
+  if (!record->GetFileName().empty()) GiveDefaultFileName(record);
   wxString directory;
   wxString name;
   wxString extension;
@@ -518,7 +530,12 @@ bool QuarloFrame::CloseViewFrame(RecordViewFrame* window) {
       // failed or was declined keeps the window and its data.
       if (!project) {
         if (!SaveRecord(window, record->GetFileName(), false, false)) return false;
-        SystemConfig::GetInstance()->NextRecordNumber();
+        if (acquisition) {
+          // The next new record takes a number whose file is not there yet.
+          RecordNumbers::AdvancePast(*record);
+        } else {
+          SystemConfig::GetInstance()->NextRecordNumber();
+        }
       }
     } else if (answer != wxID_NO || project) {
       return false;

@@ -319,6 +319,9 @@ void AcquisitionViewFrame::OnRunGeophoneTest(wxCommandEvent&) {
   savedStack_.reset();
   testRecord = CopyWithoutTraces(*record);
   testRecord->Initialize(SystemConfig::GetTestRecordFileName());
+  // The record is saved under the name chosen with its report's, in the working folder: after
+  // nine tests the oldest pair is replaced whole, record and report alike.
+  testRecord->SetFileName(testRecord->RecordName + ".sg2");
   // The test record is acquired now, not when the window's record was.
   testRecord->Header.AcquisitionTime = wxDateTime::Now();
   testRecord->Header.AcquisitionTime.SetMillisecond(0);

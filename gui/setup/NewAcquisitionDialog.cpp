@@ -40,7 +40,8 @@ NewAcquisitionDialog::NewAcquisitionDialog(wxWindow* parent, CableLayout* layout
       m_cableLayout(layout),
       m_viewOptions(viewOptions),
       m_acquisitionMode(MEASURE_STANDARD),
-      m_noOfTraces(SystemConfig::GetInstance()->NumberOfChannels) {
+      m_noOfTraces(Geophones()),
+      m_chosenTraces(Geophones()) {
   LoadConfig(wxConfigBase::Get(false));
 
   auto* grid = new wxFlexGridSizer(2, 0, 0);
@@ -54,7 +55,7 @@ NewAcquisitionDialog::NewAcquisitionDialog(wxWindow* parent, CableLayout* layout
   add(modes);
   add(new wxStaticText(this, wxID_ANY, _("Number of traces:")));
   add(new TypedSpinCtrl(this, ID_NEWACQ_TRACES, wxEmptyString, wxDefaultSize, 1, Channels(),
-                        std::clamp(m_noOfTraces, 1, Channels())));
+                        std::clamp(m_chosenTraces, 1, Channels())));
 
   auto* box = new wxBoxSizer(wxVERTICAL);
   box->Add(grid, 0, wxEXPAND | wxALL, 5);
@@ -77,8 +78,10 @@ void NewAcquisitionDialog::LoadConfig(wxConfigBase* config) {
   SettingsValues::ReadInt(*config, "AcquistionMode", &mode);
   // A mode no survey type has counts as Standard.
   m_acquisitionMode = mode >= MEASURE_STANDARD && mode <= MEASURE_COMMON_OFFSET ? mode : MEASURE_STANDARD;
-  m_noOfTraces = SystemConfig::GetInstance()->NumberOfChannels;
-  SettingsValues::ReadInt(*config, "NoOfTraces", &m_noOfTraces);
+  // Without a stored count the geophone channels are offered, not the trigger board's too.
+  m_chosenTraces = Geophones();
+  SettingsValues::ReadInt(*config, "NoOfTraces", &m_chosenTraces);
+  m_noOfTraces = m_chosenTraces;
 }
 
 void NewAcquisitionDialog::SaveConfig(wxConfigBase* config) {
@@ -86,7 +89,7 @@ void NewAcquisitionDialog::SaveConfig(wxConfigBase* config) {
   {
     ConfigPathScope scope(*config, kGroup);
     SettingsValues::WriteInt(*config, "AcquistionMode", m_acquisitionMode);
-    SettingsValues::WriteInt(*config, "NoOfTraces", m_noOfTraces);
+    SettingsValues::WriteInt(*config, "NoOfTraces", m_chosenTraces);
   }
   config->Flush();
 }
@@ -98,11 +101,11 @@ void NewAcquisitionDialog::ApplyTraceCountRule(int mode) {
   switch (mode) {
     case MEASURE_STANDARD:
       // The stored count, not what was typed before another mode was chosen.
-      traces->SetValue(std::clamp(m_noOfTraces, 1, Channels()));
+      traces->SetValue(std::clamp(m_chosenTraces, 1, Channels()));
       traces->Enable();
       break;
     case MEASURE_ROLL_ALONG:
-      traces->SetValue(std::clamp(m_noOfTraces, 1, Geophones()));
+      traces->SetValue(std::clamp(m_chosenTraces, 1, Geophones()));
       traces->Enable();
       break;
     case MEASURE_COMMON_OFFSET:
@@ -139,6 +142,11 @@ bool NewAcquisitionDialog::TransferDataFromWindow() {
   }
   // A new acquisition records at least one trace.
   m_noOfTraces = std::max(1, m_noOfTraces);
+  // Only a count the operator chooses is remembered: the fixed counts of optimum and common
+  // offset would be offered to the next standard survey.
+  if (m_acquisitionMode == MEASURE_STANDARD || m_acquisitionMode == MEASURE_ROLL_ALONG) {
+    m_chosenTraces = m_noOfTraces;
+  }
   if (m_acquisitionMode == MEASURE_ROLL_ALONG && m_cableLayout) {
     // The roll-along window; its step and direction stay.
     m_cableLayout->RollAlongFirst = 1;

@@ -28,7 +28,9 @@ class NewAcquisitionDialog : public wxDialog {
   int GetNoOfTraces() const { return m_noOfTraces; }
 
   // "AcquistionMode" (spelled so in stored files) and "NoOfTraces" of "/NewAcquisitionSession";
-  // a null configuration reads or writes nothing. A stored mode outside 0-3 reads as Standard.
+  // a null configuration reads or writes nothing. A stored mode outside 0-3 reads as Standard;
+  // without a stored count the geophone channels are offered. "NoOfTraces" is the count chosen
+  // last for a standard or roll-along survey, which a survey of a fixed count leaves as it was.
   void LoadConfig(wxConfigBase* config);
   void SaveConfig(wxConfigBase* config);
 
@@ -40,7 +42,8 @@ class NewAcquisitionDialog : public wxDialog {
   CableLayout* m_cableLayout;
   ViewOptions* m_viewOptions;
   int m_acquisitionMode;
-  int m_noOfTraces;
+  int m_noOfTraces;    // the traces of this acquisition
+  int m_chosenTraces;  // the count the operator chose last, offered for Standard and Roll-along
 
   wxDECLARE_EVENT_TABLE();
 };

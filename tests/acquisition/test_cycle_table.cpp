@@ -531,12 +531,17 @@ TEST_F(CycleTable, EveryHandledCellOfTheEventByStateTable) {
          logged("DeleteFromStack() failed!");
          holdsShots(1);
        }},
-      {.name = "NOT_ARMED: the operator's own save (Ctrl+S): saved, the data stay", .start = Start::NotArmed,
+      {.name = "NOT_ARMED: the operator's own save (Ctrl+S): saved, the data stay, the next record "
+               "takes the next number",
+       .start = Start::NotArmed,
+       .tweak = [&] { recordNumber = SystemConfig::GetInstance()->RecordNumber; },
        .event = EVENT_SAVED, .text = "DAT_0001.sg2", .next = NOT_ARMED,
        .status = {{"Saved DAT_0001.sg2", AcqColour::Blue, AcqColour::White}},
        .check = [&] {
          holdsShots(1);
          EXPECT_FALSE(record->Modified);
+         EXPECT_EQ(record->RecordNumber, recordNumber);
+         EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, recordNumber + 1);
        }},
       {.name = "NOT_ARMED: clear all traces", .start = Start::NotArmed, .event = EVENT_CLEAR_ALL_TRACES,
        .next = NOT_ARMED, .queued = {C(ID_CLEAR_ALL_TRACES)}, .status = {kData}},

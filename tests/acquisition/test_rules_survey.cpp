@@ -5,9 +5,12 @@
 // carries its number in its samples, so a stored trace tells which shots were stacked into it.
 #include <wx/defs.h>
 
+#include <wx/config.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include "acquisition/AcquisitionEvents.h"
 #include "acquisition/AcquisitionEvtHandler.h"
 #include "acquisition/AcquisitionIds.h"
+#include "acquisition/RecordNumbers.h"
 #include "acquisition/RollAlongRules.h"
 #include "acquisition/support/CycleHarness.h"
 #include "records/SystemConfig.h"
@@ -826,4 +830,176 @@ TEST_F(RollAlong, TheRollEndsBeforeTheTriggerBoardsChannels) {
     EXPECT_EQ(Boxes(), Strings(records[r].boxes, end));
   }
   EXPECT_EQ(SystemConfig::GetInstance()->GetGeophoneChannels(), 20);
+}
+
+// The record numbers of the survey types that number their records, each on three geophone
+// channels with one shot per arm: the operator's own save (File > Save) of a record part-way
+// gives the next new record (File > New) the next number, passing over a number whose file is
+// there already; the new record's save meets no other record's file and leaves the first one as
+// it was saved. A record saved by the operator and stacked on is saved again under its own name.
+class RecordNumbering : public SurveyCycle {
+ protected:
+  static constexpr int kFirst = 11;
+
+  void SetUp() override {
+    SurveyCycle::SetUp();
+    SystemConfig::GetInstance()->NumberOfChannels = 3;
+    SystemConfig::GetInstance()->SetGeophoneChannels(3);  // three geophones, no trigger board
+    setup.StackingMode = STACK_SINGLE;
+  }
+
+  // A new acquisition window of survey type `mode` on a fresh record, as File > New makes it.
+  void New(int mode) {
+    CloseCycle();
+    layout = CableLayout(3);
+    layout.MeasureMode = mode;
+    layout.NrOfActiveTraces = mode == MEASURE_ROLL_ALONG ? 2 : 3;
+    layout.RollAlongStep = 1;
+    layout.StartTraceMap();
+    FreshRecord();
+    record->Traces->Resize(layout.NrOfActiveTraces, setup.NoOfSamples);
+    Open();
+  }
+  // The record's last shot and its save request: in optimum offset every trace after the
+  // active one gets its shot first, each save request moving the active trace on.
+  void FinishAndSave(int mode) {
+    if (mode == MEASURE_OPTIMUM_OFFSET) {
+      while (!record->Traces->Item(record->Traces->GetCount() - 1)->MapItem.stack) {
+        Save(WXK_F3, kNone, NOT_ARMED);
+        Shoot();
+      }
+    }
+    Save();
+  }
+  std::string File(int number) const {
+    return window.saveDir + "/" + RecordNumbers::RecordFilePath(wxString(), number).utf8_string();
+  }
+  // Sample 7 of the first trace of a record file, or NaN when it cannot be read.
+  double FirstSample(const std::string& path) {
+    const auto saved = ReadBack(path);
+    if (!saved || saved->Traces->GetCount() == 0 || saved->Traces->Item(0)->Samples.size() < 8) return NAN;
+    return saved->Traces->Item(0)->Samples[7];
+  }
+};
+
+TEST_F(RecordNumbering, AfterTheOperatorsSaveANewRecordTakesTheNextFreeNumberInEverySurveyType) {
+  struct Case {
+    const char* name;
+    int mode;
+  } const cases[] = {{"standard", MEASURE_STANDARD},
+                     {"roll-along", MEASURE_ROLL_ALONG},
+                     {"optimum offset", MEASURE_OPTIMUM_OFFSET}};
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    window.saveDir = quarlo_test::MakeTempDir("numbers");
+    window.savedFiles.clear();
+    window.filesMet.clear();
+    SystemConfig::GetInstance()->RecordNumber = kFirst;
+    // Number 12 is taken by a record from an earlier day.
+    quarlo_test::WriteBytes(File(kFirst + 1), "another record");
+    New(tc.mode);
+    ASSERT_EQ(record->RecordName, "DAT_0011");
+    const int shot = transfers.load() + 1;
+    Shoot();
+    window.OperatorSave();
+    Pump(20);
+    ASSERT_EQ(window.savedFiles, Strings{File(kFirst)});
+    EXPECT_EQ(status.Current().text, "Saved DAT_0011.sg2");
+    EXPECT_EQ(machine->GetStateId(), NOT_ARMED);
+    EXPECT_EQ(record->RecordName, "DAT_0011") << "the record in memory keeps its name";
+    EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, kFirst + 2) << "the next free number";
+
+    // File > New: the new record takes that number, and its save meets no other file.
+    New(tc.mode);
+    EXPECT_EQ(record->RecordName, "DAT_0013");
+    const int next = transfers.load() + 1;
+    Shoot();
+    FinishAndSave(tc.mode);
+    EXPECT_EQ(window.savedFiles, (Strings{File(kFirst), File(kFirst + 2)}));
+    EXPECT_EQ(window.filesMet, Strings{});
+    EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, kFirst + 3);
+    EXPECT_EQ(record->RecordName, "DAT_0014");
+    // Each file holds its own record's shots.
+    EXPECT_EQ(quarlo_test::ReadBytes(File(kFirst + 1)), "another record");
+    EXPECT_EQ(FirstSample(File(kFirst)), ShotSample(shot, 0, 7));
+    EXPECT_EQ(FirstSample(File(kFirst + 2)), ShotSample(next, 0, 7));
+  }
+}
+
+TEST_F(RecordNumbering, ARecordSavedByTheOperatorAndStackedOnIsSavedAgainUnderItsOwnName) {
+  for (const int mode : {MEASURE_STANDARD, MEASURE_ROLL_ALONG, MEASURE_OPTIMUM_OFFSET}) {
+    SCOPED_TRACE(mode);
+    window.saveDir = quarlo_test::MakeTempDir("numbers");
+    window.savedFiles.clear();
+    window.filesMet.clear();
+    SystemConfig::GetInstance()->RecordNumber = kFirst;
+    New(mode);
+    const int first = transfers.load() + 1;
+    Shoot();
+    window.OperatorSave();
+    Pump(20);
+    // Stacked on, then saved by the cycle: the same file, and the number given once.
+    Shoot();
+    FinishAndSave(mode);
+    EXPECT_EQ(window.savedFiles, (Strings{File(kFirst), File(kFirst)}));
+    EXPECT_EQ(window.filesMet, Strings{});
+    EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, kFirst + 1);
+    EXPECT_EQ(record->RecordName, "DAT_0012");
+    EXPECT_EQ(FirstSample(File(kFirst)), ShotSample(first, 0, 7) + ShotSample(first + 1, 0, 7))
+        << "both shots stacked on the first trace";
+  }
+}
+
+TEST_F(CommonOffset, NoSaveOfAProjectTakesARecordNumberOrMeetsAStoredTrace) {
+  const int number = SystemConfig::GetInstance()->RecordNumber;
+  Open();
+  for (int shot = 0; shot < 3; ++shot) {
+    Shoot();
+    Save();
+  }
+  // The operator's own save (an export of the project) neither.
+  Shoot();
+  window.OperatorSave();
+  Pump(20);
+  Save();
+  EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, number);
+  EXPECT_EQ(Stored(), Range(1, 4 * kActive));
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    EXPECT_NE(entry.path().extension(), ".bak") << entry.path() << ": a stored trace was written over";
+  }
+}
+
+TEST(RecordNumbers, TheNextNumberIsTheFirstAfterTheWrittenRecordWhoseFileIsNotThere) {
+  SystemConfig* config = SystemConfig::GetInstance();
+  const int kept = config->RecordNumber;
+  const std::string folder = quarlo_test::MakeTempDir("record-numbers");
+  const wxString where = wxString::FromUTF8(folder);
+  quarlo_test::WriteBytes(folder + "/DAT_0005.sg2", "5");
+  quarlo_test::WriteBytes(folder + "/DAT_0006.SG2", "6");  // copied from another instrument
+  struct Case {
+    const char* name;
+    int set;      // RecordNumber before
+    int written;  // the record written
+    int next;
+  } const cases[] = {
+      {"the next number", 4, 4, 7},
+      {"written again: the number stays", 7, 4, 7},
+      {"a number set lower than the record's", 2, 4, 7},
+      {"a number set past the record's stands", 20, 4, 20},
+      {"the record numbered past the number set", 4, 8, 9},
+      {"after the largest the count starts at 1", 3, SystemConfig::kMaxNumber, 1},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    config->RecordNumber = tc.set;
+    EXPECT_EQ(RecordNumbers::AdvancePast(tc.written, where), tc.next);
+    EXPECT_EQ(config->RecordNumber, tc.next);
+  }
+  // The number is stored in the settings, as every next record number is.
+  config->RecordNumber = 4;
+  RecordNumbers::AdvancePast(4, where);
+  config->RecordNumber = 0;
+  config->Load(wxConfigBase::Get());
+  EXPECT_EQ(config->RecordNumber, 7);
+  config->RecordNumber = kept;
 }

@@ -31,6 +31,7 @@ if(TARGET quarlo_gui AND TARGET kestrane AND TARGET primary AND TARGET boardsim)
   add_dependencies(gui_e2e_auto_picks primary boardsim)
   set(more_cases "gui_e2e_acquisition_window:AnAutomaticSaveNamesItsFileAndItsStackStaysOnScreenUntilTheNextShot"
       "gui_e2e_acquisition_window:CtrlSInOptimumOffsetSavesTheRecordAndClosingAsksNothing"
+      "gui_e2e_acquisition_window:TheTenthGeophoneTestReplacesTheOldestPairWhole"
       "gui_e2e_geophone_test:100us" "gui_e2e_geophone_test:400us" "gui_e2e_geophone_test:1000us"
       "gui_e2e_auto_picks:FiltersOn")
   foreach(entry ${more_cases})

@@ -24,3 +24,7 @@ quarlo_add_real_quarlo_test(NAME gui_real_damaged_settings
 # trace against the simulator's truth, each record dated by its own trigger.
 quarlo_add_real_quarlo_test(NAME gui_real_records
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_records.cpp LIBS records TIMEOUT 480)
+# Ctrl+S in optimum offset, then Ctrl+N and a standard record saved by itself: the next number,
+# no question, both files against the simulator's truth.
+quarlo_add_real_quarlo_test(NAME gui_real_record_numbers
+                            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_record_numbers.cpp LIBS records)

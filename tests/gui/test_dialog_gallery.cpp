@@ -49,7 +49,7 @@ namespace {
 constexpr int kChannels = 24;
 
 // The canned data every dialog of the gallery is opened on. A 24-channel instrument (12
-// channels per group); the layout's trace map has channels 1 to 24 with the second group
+// channels per group) of geophone channels only, no trigger board; the layout's trace map has channels 1 to 24 with the second group
 // reversed, two negative polarities, one trace not stacked and one off; a standard record of 24
 // traces with those maps; a common-offset project record of 48 traces of which 24 are stored,
 // the next 24 with the stack flag set.
@@ -59,6 +59,7 @@ class GalleryData {
       : savedChannels_(SystemConfig::GetInstance()->NumberOfChannels),
         savedSamples_(SystemConfig::GetInstance()->MaxSamplesPerTrace) {
     SystemConfig::GetInstance()->NumberOfChannels = kChannels;
+    SystemConfig::GetInstance()->SetGeophoneChannels(kChannels);
     SystemConfig::GetInstance()->MaxSamplesPerTrace = 64;
     fake_kestrane::Reset();
     AcquisitionController::DestroyInstanceForTests();
@@ -102,6 +103,7 @@ class GalleryData {
 
   ~GalleryData() {
     AcquisitionController::DestroyInstanceForTests();
+    SystemConfig::GetInstance()->SetGeophoneChannels(0);
     SystemConfig::GetInstance()->NumberOfChannels = savedChannels_;
     SystemConfig::GetInstance()->MaxSamplesPerTrace = savedSamples_;
   }

@@ -4,8 +4,9 @@
 // report that matches the simulator's phones and shows the test record; after it the window shows
 // its own record again. Then two shots are armed, fired and stacked into the record view. On the
 // simulator's default signals: a stack saved by itself is named in the state field and stays in
-// the views, as the file holds it, until the next shot; and Ctrl+S in optimum offset saves the
-// record, which then closes without a question.
+// the views, as the file holds it, until the next shot; Ctrl+S in optimum offset saves the
+// record, which then closes without a question; and the tenth geophone test of a record replaces
+// the oldest record and report as one pair.
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
@@ -16,6 +17,7 @@
 #include <wx/timer.h>
 #include <wx/wfstream.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -312,6 +314,9 @@ TEST_F(AcquisitionWindowEndToEnd, CtrlSInOptimumOffsetSavesTheRecordAndClosingAs
   PumpEvents(100);
   EXPECT_EQ(frame->GetQuarloStatusBar()->GetFieldText(2), "Saved " + name);
   EXPECT_EQ(window->GetStateId(), 2) << "the data stay to be shot on";
+  // The record keeps its name; the next new record takes the next number.
+  EXPECT_EQ(window->record->RecordName + ".sg2", name);
+  EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, window->record->RecordNumber + 1);
   const std::unique_ptr<SeismicRecord> saved = quarlo_test::ReadRecordFile(path);
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(saved->Traces->Item(0)->StackCount, 1u);
@@ -322,6 +327,75 @@ TEST_F(AcquisitionWindowEndToEnd, CtrlSInOptimumOffsetSavesTheRecordAndClosingAs
                 wxExpectDismissableModal<wxMessageDialog>(wxID_CANCEL).Optional());
   EXPECT_TRUE(closed) << "the close asked whether to save a saved record";
   PumpEvents(100);
+}
+
+// The tenth geophone test of a record: its record and its report replace the oldest of the nine
+// pairs there, together under the pair's name; the other pairs stay as they were.
+TEST_F(AcquisitionWindowEndToEnd, TheTenthGeophoneTestReplacesTheOldestPairWhole) {
+  ScopedTempDir dir("acq-window-tenth-test");
+  acq_test::InstrumentChain chain(dir.path.string(), 2, {"--boards", "std,std"});
+  ASSERT_NO_FATAL_FAILURE(StartTwoBoards(chain));
+  AcquisitionController::DestroyInstanceForTests();
+  ScopedWorkingDirectory here(dir.path);
+  SystemConfig::GetInstance()->NumberOfChannels = kChannels;
+  MakeFrame();
+  frame->acquisitionSetup.SampleInterval = 1000;
+  frame->acquisitionSetup.NoiseMonitorEnabled = 0;
+  AcquisitionViewFrame* window = OpenAcquisitionWindow(kChannels);
+  ASSERT_NE(window, nullptr);
+  PumpEvents(200);
+
+  // Nine earlier tests of this record; pair 4 is the oldest.
+  const int number = SystemConfig::GetInstance()->RecordNumber;
+  const auto pair = [&](int suffix, const char* extension) {
+    char name[64];
+    std::snprintf(name, sizeof name, "TEST_%04d-%d.%s", number, suffix, extension);
+    return (dir.path / name).string();
+  };
+  const auto now = fs::file_time_type::clock::now();
+  for (int suffix = 1; suffix <= 9; ++suffix) {
+    for (const char* extension : {"sg2", "LOG"}) {
+      WriteBytes(pair(suffix, extension), std::string("earlier ") + extension + " " + std::to_string(suffix));
+      fs::last_write_time(pair(suffix, extension),
+                          now - std::chrono::hours(suffix == 4 ? 100 : 10 - suffix));
+    }
+  }
+
+  wxTimer viewerTimer;
+  viewerTimer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxDialog*>(top);
+      if (dialog && dialog->IsModal() && dialog->IsShown()) dialog->EndModal(wxID_OK);
+    }
+  });
+  viewerTimer.Start(500);
+  Command(window, ID_GEOPHONE_TEST);
+  ASSERT_TRUE(RunUntil([&] {
+    return window->geophoneTester == nullptr && window->GetStateId() == 1 &&
+           SEG2_File::ProbeByteOrder(wxString::FromUTF8(pair(4, "sg2"))) == 1;
+  }, 60000)) << window->stateMachine->GetStateName();
+  PumpEvents(300);
+  viewerTimer.Stop();
+
+  // Pair 4 holds this test: the record of every channel and the report that names itself.
+  const std::unique_ptr<SeismicRecord> saved = quarlo_test::ReadRecordFile(pair(4, "sg2"));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->Traces->GetCount(), static_cast<unsigned>(kChannels));
+  const std::string report = ReadBytes(pair(4, "LOG"));
+  EXPECT_EQ(report.rfind(fs::path(pair(4, "LOG")).filename().string(), 0), 0u) << report;
+  EXPECT_NE(report.find("Amplitude statistics"), std::string::npos) << report;
+  // Nothing else was written: no record under a name of its own beside the pair.
+  for (int suffix = 1; suffix <= 9; ++suffix) {
+    if (suffix == 4) continue;
+    for (const char* extension : {"sg2", "LOG"}) {
+      EXPECT_EQ(ReadBytes(pair(suffix, extension)), std::string("earlier ") + extension + " " + std::to_string(suffix));
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(dir.path)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("TEST_", 0) != 0) continue;
+    EXPECT_EQ(name.size(), fs::path(pair(1, "sg2")).filename().string().size()) << name;
+  }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "records/SeismicRecord.h"
 #include "support/GuiTest.h"
 #include "support/RealQuarlo.h"
+#include "RealShotTruth.h"
 #include "RealSurveyKit.h"
 
 namespace fs = std::filesystem;
@@ -39,81 +40,12 @@ namespace {
 
 constexpr int kChannels = 28;   // the kit's instrument
 constexpr int kGeophones = 24;  // the two standard boards; the trigger board's channels follow
-constexpr int kLeadIn = 5000;   // frames each board records before the window
 constexpr int kSamples = 1000;  // 1 s at 1 ms
 constexpr double kInterval = 1e-3;
 constexpr int kRecords = 12;
 constexpr double kStation = 2.0;  // m between the geophones
 constexpr double kMoveUp = 48.0;  // m the spread and the source move after each record
 constexpr int kSpacingSeconds = 5;  // at least this long between two shots
-
-// What boardsim's truth says of one channel of one shot, beyond the signal: the tones that ride
-// on every geophone channel (hum with its third harmonic, drift).
-struct Tones {
-  double humHz = 0, humAmp = 0, humPhase = 0, hum3Amp = 0, driftHz = 0, driftAmp = 0, driftPhase = 0;
-};
-
-struct ShotTruth {
-  acq_test::BoardTruth boards[2];
-  std::vector<Tones> tones;  // channel 1 .. 24 at index 0 .. 23
-  int pretrig = 0;
-};
-
-bool ReadShotTruth(const fs::path& dir, int shot, ShotTruth* truth) {
-  truth->tones.assign(kGeophones, Tones{});
-  for (int b = 0; b < 2; ++b) {
-    if (!acq_test::ReadBoardTruth(dir, shot, b, &truth->boards[b])) return false;
-    char name[64];
-    std::snprintf(name, sizeof name, "shot%04d_board%d.txt", shot, b);
-    std::ifstream text(dir / name);
-    std::string line;
-    if (!std::getline(text, line)) return false;
-    const size_t at = line.find(" pretrig ");
-    if (at == std::string::npos) return false;
-    truth->pretrig = std::stoi(line.substr(at + 9));
-    while (std::getline(text, line)) {
-      int c = 0, offset = 0;
-      double scale = 0;
-      Tones t;
-      if (std::sscanf(line.c_str(),
-                      "channel %d offset %d scale %lf hum_hz %lf hum_amp %lf hum_phase %lf hum3_amp %lf "
-                      "drift_hz %lf drift_amp %lf drift_phase %lf",
-                      &c, &offset, &scale, &t.humHz, &t.humAmp, &t.humPhase, &t.hum3Amp, &t.driftHz,
-                      &t.driftAmp, &t.driftPhase) == 10 &&
-          c >= 0 && c < 12) {
-        truth->tones[static_cast<size_t>(12 * b + c)] = t;
-      }
-    }
-  }
-  return true;
-}
-
-// Sample j of geophone channel `channel` (1..24) as the truth has it, DC offset aside: the
-// signal, hum, its third harmonic and drift, sample j lying at (pretrig + lead-in + j) intervals
-// after the trigger.
-double Expected(const ShotTruth& truth, int channel, int j) {
-  const int b = (channel - 1) / 12, slot = (channel - 1) % 12;
-  const Tones& t = truth.tones[static_cast<size_t>(channel - 1)];
-  const double time = (truth.pretrig + kLeadIn + j) * kInterval, w = 2 * M_PI;
-  const double hum = w * t.humHz * time + t.humPhase;
-  return truth.boards[b].At(kLeadIn + j, slot) + t.humAmp * std::sin(hum) + t.hum3Amp * std::sin(3 * hum) +
-         t.driftAmp * std::sin(w * t.driftHz * time + t.driftPhase);
-}
-
-// The spread of `trace` against every geophone channel's truth: the RMS difference left after
-// the mean (whatever DC correction left) is taken off.
-double Misfit(const Trace& trace, const ShotTruth& truth, int channel) {
-  const size_t n = trace.Samples.size();
-  double mean = 0;
-  for (size_t j = 0; j < n; ++j) mean += trace.Samples[j] - Expected(truth, channel, static_cast<int>(j));
-  mean /= static_cast<double>(n);
-  double sum = 0;
-  for (size_t j = 0; j < n; ++j) {
-    const double d = trace.Samples[j] - Expected(truth, channel, static_cast<int>(j)) - mean;
-    sum += d * d;
-  }
-  return std::sqrt(sum / static_cast<double>(n));
-}
 
 wxDateTime WholeSecondsNow() {
   wxDateTime now = wxDateTime::Now();
@@ -215,8 +147,8 @@ TEST(RealRecords, ARollAlongOfTwelveRecordsStaysOnTheGeophonesAndEachRecordHasIt
     }
     times.push_back(time);
 
-    ShotTruth shotTruth;
-    ASSERT_TRUE(ReadShotTruth(truth, shot, &shotTruth)) << shot;
+    real_truth::ShotTruth shotTruth;
+    ASSERT_TRUE(real_truth::ReadShotTruth(truth, shot, &shotTruth)) << shot;
     for (unsigned j = 0; j < saved->Traces->GetCount(); ++j) {
       const Trace& t = *saved->Traces->Item(j);
       const int channel = static_cast<int>(j) + 1;
@@ -227,17 +159,8 @@ TEST(RealRecords, ARollAlongOfTwelveRecordsStaysOnTheGeophonesAndEachRecordHasIt
       EXPECT_EQ(t.ReceiverLocation, Location(kStation * (channel - 1) + kMoveUp * r, 0, 0)) << "trace " << j;
       EXPECT_EQ(t.SourceLocation, Location(-1 + kMoveUp * r, 0, 0)) << "trace " << j;
       // Its own channel's shot fits it best, to within the channel's noise (100 to 300 counts).
-      int best = 0;
-      double bestMisfit = std::numeric_limits<double>::max(), own = 0;
-      for (int c = 1; c <= kGeophones; ++c) {
-        const double misfit = Misfit(t, shotTruth, c);
-        if (misfit < bestMisfit) {
-          bestMisfit = misfit;
-          best = c;
-        }
-        if (c == channel) own = misfit;
-      }
-      EXPECT_EQ(best, channel) << "trace " << j;
+      double own = 0;
+      EXPECT_EQ(real_truth::BestChannel(t, {shotTruth}, kInterval, channel, &own), channel) << "trace " << j;
       EXPECT_LT(own, 450.0) << "trace " << j;
     }
   }

@@ -195,17 +195,18 @@ TEST_F(RecordFilesTest, OpenSendsEachFileWhereItBelongs) {
       {data + "/co0001.PRJ", "[Settings]", "", 0},
       {data + "/picks.fir", "FIR pick file", "", 0},
       {data + "/acquisition.log", "first line", "", 0},
+      {trace, nullptr, "", 1},
       {big, nullptr, "Quarlo does not support big endian data.\nFile: " + big, 0},
       {missing, nullptr,
        "Could not open file " + missing + " for reading.\n" + std::strerror(ENOENT), 0},
       {fifo, nullptr, refused(fifo, "It is a FIFO (named pipe), not a file."), 0},
       {folder, nullptr, refused(folder, "It is a folder, not a file."), 0},
       {device, nullptr, refused(device, "It is a character device, not a file."), 0},
-      {trace, nullptr, "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const size_t tabsBefore = Tabs().size();
+    const std::filesystem::path folderBefore = std::filesystem::current_path();
     if (c.viewerFirstLine) {
       wxTEST_DIALOG(Command(wxID_OPEN), ExpectFile(c.path),
                     ExpectDialog<TextfileViewer>(wxID_OK, [&](TextfileViewer* viewer) {
@@ -229,6 +230,12 @@ TEST_F(RecordFilesTest, OpenSendsEachFileWhereItBelongs) {
       EXPECT_EQ(tab->record->GetFileName(), c.path);
       EXPECT_DOUBLE_EQ(tab->record->Traces->Item(0)->Samples[0], 10000.0);
     }
+    // A file opened or shown makes its folder the working directory; a refused one leaves the
+    // working directory where it was (after the null device, records would go among the devices).
+    const bool taken = c.viewerFirstLine || c.tabTraces > 0;
+    EXPECT_EQ(std::filesystem::current_path(),
+              taken ? std::filesystem::path(c.path).parent_path() : folderBefore);
+    EXPECT_EQ(frame->WorkingFolder().utf8_string(), std::filesystem::current_path().string());
   }
   if (Tabs().size() > 0 && Tabs().front()->record->Traces->GetCount() == 5) {
     Tabs().front()->Activate();
@@ -240,7 +247,7 @@ TEST_F(RecordFilesTest, OpenSendsEachFileWhereItBelongs) {
   EXPECT_EQ(wxConfigBase::Get(false), config);
   EXPECT_EQ(frame->m_oldConfigPointer, nullptr);
   EXPECT_EQ(frame->currentAcqRecord, nullptr);
-  // Open makes the chosen file's folder the working directory.
+  // The last file opened was the trace file: every refusal after it left its folder.
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(data + "/traceFiles_0001"));
 }
 
@@ -492,20 +499,24 @@ TEST_F(RecordFilesTest, EveryWayOfClosingARecordWindow) {
     int answer;        // to the close question (0: none asked)
     bool closed;
     bool saved;        // DAT_0042.sg2 written, record number advanced
+    bool numbered;     // DAT_0043.sg2 is another record's: an acquisition's next record passes it
   } const cases[] = {
-      {"armed acquisition", true, 4, true, false, 0, false, false},
-      {"unmodified record", false, 1, false, false, 0, true, false},
-      {"modified record, Yes", false, 1, true, false, wxID_YES, true, true},
-      {"modified record, No", false, 1, true, false, wxID_NO, true, false},
-      {"modified record, Cancel", false, 1, true, false, wxID_CANCEL, false, false},
-      {"project, Yes discards", true, 1, true, true, wxID_YES, true, false},
-      {"project, No keeps it", true, 1, true, true, wxID_NO, false, false},
-      {"project, Cancel keeps it", true, 1, true, true, wxID_CANCEL, false, false},
-      {"idle acquisition", true, 2, false, false, 0, true, false},
+      {"armed acquisition", true, 4, true, false, 0, false, false, false},
+      {"unmodified record", false, 1, false, false, 0, true, false, false},
+      {"modified record, Yes", false, 1, true, false, wxID_YES, true, true, false},
+      {"modified record, No", false, 1, true, false, wxID_NO, true, false, false},
+      {"modified record, Cancel", false, 1, true, false, wxID_CANCEL, false, false, false},
+      {"project, Yes discards", true, 1, true, true, wxID_YES, true, false, false},
+      {"project, No keeps it", true, 1, true, true, wxID_NO, false, false, false},
+      {"project, Cancel keeps it", true, 1, true, true, wxID_CANCEL, false, false, false},
+      {"idle acquisition", true, 2, false, false, 0, true, false, false},
+      {"modified acquisition, Yes", true, 2, true, false, wxID_YES, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(data + "/DAT_0042.sg2");
+    std::filesystem::remove(data + "/DAT_0043.sg2");
+    if (c.numbered) WriteBytes(data + "/DAT_0043.sg2", "another record");
     SystemConfig::GetInstance()->RecordNumber = 42;
     auto* record = MakeRecord(2).release();
     record->RecordName = "DAT_0042";
@@ -545,7 +556,7 @@ TEST_F(RecordFilesTest, EveryWayOfClosingARecordWindow) {
     const std::vector<RecordViewFrame*> tabs = Tabs();
     EXPECT_EQ(std::find(tabs.begin(), tabs.end(), window) != tabs.end(), !c.closed);
     EXPECT_EQ(std::filesystem::exists(data + "/DAT_0042.sg2"), c.saved);
-    EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, c.saved ? 43 : 42);
+    EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, c.numbered ? 44 : c.saved ? 43 : 42);
     if (c.acquisition) {
       EXPECT_EQ(frame->currentAcqRecord == nullptr, c.closed);
     }

@@ -94,7 +94,8 @@ T* Get(wxWindow* dialog, int id) {
 // ---- New acquisition --------------------------------------------------------------------------
 
 // The instrument answers that its trigger board begins after channel 20 of 24: roll-along and
-// optimum offset take at most the 20 geophone channels, a standard record all 24.
+// optimum offset take at most the 20 geophone channels, a standard record all 24; the first use
+// offers the 20 geophone channels.
 class NewAcquisitionTest : public SettingsTest {
  protected:
   static constexpr int kGeophones = 20;
@@ -126,7 +127,7 @@ TEST_F(NewAcquisitionTest, TheTraceCountFollowsTheStoredModeAndCount) {
     bool enabled;
   };
   const Case cases[] = {
-      {"first use", -1, -1, MEASURE_STANDARD, 24, true},
+      {"first use: the geophone channels", -1, -1, MEASURE_STANDARD, kGeophones, true},
       {"standard", MEASURE_STANDARD, 10, MEASURE_STANDARD, 10, true},
       {"roll-along", MEASURE_ROLL_ALONG, 10, MEASURE_ROLL_ALONG, 10, true},
       {"optimum offset: every geophone channel", MEASURE_OPTIMUM_OFFSET, 10, MEASURE_OPTIMUM_OFFSET, kGeophones, false},
@@ -165,21 +166,25 @@ TEST_F(NewAcquisitionTest, ChoosingAModeShowsTheStoredCountNotTheTypedOne) {
 }
 
 TEST_F(NewAcquisitionTest, OkWritesTheLayoutAndTheSessionCancelWritesNothing) {
+  // The count stored before: 7. A survey of a fixed count (optimum and common offset) leaves it
+  // to be offered for the next standard survey.
   struct Case {
     const char* name;
     int mode, typed, display;
-    int traces;  // GetNoOfTraces and "NoOfTraces" after OK
+    int traces;  // GetNoOfTraces after OK
+    int stored;  // "NoOfTraces" after OK
   };
   const Case cases[] = {
-      {"standard", MEASURE_STANDARD, 9, 24, 9},
-      {"roll-along", MEASURE_ROLL_ALONG, 12, 24, 12},
-      {"optimum offset", MEASURE_OPTIMUM_OFFSET, 0, 24, kGeophones},
-      {"common offset", MEASURE_COMMON_OFFSET, 0, 24, 1},
-      {"common offset, no trace shown: still one", MEASURE_COMMON_OFFSET, 0, 0, 1},
+      {"standard", MEASURE_STANDARD, 9, 24, 9, 9},
+      {"roll-along", MEASURE_ROLL_ALONG, 12, 24, 12, 12},
+      {"optimum offset", MEASURE_OPTIMUM_OFFSET, 0, 24, kGeophones, 7},
+      {"common offset", MEASURE_COMMON_OFFSET, 0, 24, 1, 7},
+      {"common offset, no trace shown: still one", MEASURE_COMMON_OFFSET, 0, 0, 1, 7},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
     config->DeleteAll();
+    Store(MEASURE_STANDARD, 7);
     config->Flush();
     layout = CableLayout(24);
     layout.RollAlongStep = 3;
@@ -204,7 +209,12 @@ TEST_F(NewAcquisitionTest, OkWritesTheLayoutAndTheSessionCancelWritesNothing) {
     const std::string file = File();
     EXPECT_NE(file.find("[NewAcquisitionSession]"), std::string::npos) << file;
     EXPECT_NE(file.find("AcquistionMode=" + std::to_string(tc.mode) + "\n"), std::string::npos) << file;
-    EXPECT_NE(file.find("NoOfTraces=" + std::to_string(tc.traces) + "\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("NoOfTraces=" + std::to_string(tc.stored) + "\n"), std::string::npos) << file;
+    // The next New offers the stored count for a standard survey.
+    dialog.reset();
+    auto next = Open();
+    SelectChoice(next.get(), ID_NEWACQ_MODE, MEASURE_STANDARD);
+    EXPECT_EQ(Traces(next.get()), tc.stored);
   }
 
   // Cancel after a new mode: neither the layout nor the group changes.
@@ -228,10 +238,10 @@ TEST_F(NewAcquisitionTest, WithoutAGlobalConfigurationNoneIsMade) {
   wxConfigBase* own = wxConfigBase::Set(nullptr);
   {
     auto dialog = Open();
-    EXPECT_EQ(Traces(dialog.get()), 24);
+    EXPECT_EQ(Traces(dialog.get()), kGeophones);
     Show(dialog.get());
     ClickButton(dialog.get(), wxID_OK);
-    EXPECT_EQ(dialog->GetNoOfTraces(), 24);
+    EXPECT_EQ(dialog->GetNoOfTraces(), kGeophones);
   }
   EXPECT_EQ(wxConfigBase::Get(false), nullptr);
   wxConfigBase::Set(own);
@@ -660,7 +670,7 @@ TEST_F(SettingsTest, TypedSpinNumbersAreStoredOrRefusedByNameWithTheOldValueKept
        [&] { return std::make_unique<NewAcquisitionDialog>(nullptr, &layout, &views); },
        ID_NEWACQ_TRACES,
        [](wxDialog* d) { return static_cast<NewAcquisitionDialog*>(d)->GetNoOfTraces(); },
-       24,
+       SystemConfig::GetInstance()->GetGeophoneChannels(),  // offered on a first use
        {{t[0], "", {}}, {t[1], "-", {}}, {t[2], "1-2", {}}, {t[3], "e5", {}}, {t[4], "2,5", {}},
         {t[5], "999", {}}, {t[6], "abc", {}}, {"0x10", "0x10", {}}, {" 12 ", "12", 12}}},
       {"Filter length",

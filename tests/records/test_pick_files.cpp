@@ -18,10 +18,13 @@ using namespace seg2test;
 
 namespace {
 
+// Traces of 4096 samples: the last sample of a trace is index 4095.
+constexpr int kPickSamples = 4096;
+
 std::unique_ptr<SeismicRecord> PickRecord(unsigned traces, double interval, double delay,
                                           CableLayout* layout = nullptr) {
   auto record = std::make_unique<SeismicRecord>(layout, 0, false);
-  record->Traces->Resize(traces, 0);
+  record->Traces->Resize(traces, kPickSamples);
   record->RecordName = "DAT_0007";
   HeaderInfo& h = record->Header;
   h.AcquisitionTime = wxDateTime(5, wxDateTime::Mar, 2024, 14, 3, 59);
@@ -212,13 +215,14 @@ TEST(PickFiles, BadLinesAndMissingStreams) {
   EXPECT_EQ(firWriter.Write(record.get()), ERR_PICK_STREAM);
 }
 
-// Files that would put a pick before the trace, that hold no pick at all, or rows for traces the
-// record does not have: refused whole, or loaded with the skipped lines named.
-TEST(PickFiles, NegativeTimesEmptyFilesAndForeignTracesAreRefusedOrNamed) {
+// Files that would put a pick before the trace or after its end, that hold no pick at all, or
+// rows for traces the record does not have: refused whole, or loaded with the skipped lines named.
+TEST(PickFiles, TimesOutsideTheTraceEmptyFilesAndForeignTracesAreRefusedOrNamed) {
   std::string header;
   for (int i = 0; i < 16; ++i) header += "h\r\n";
   const std::string dashes = std::string(82, '-') + "\r\n";
-  // interval 0.5 ms, delay 0: -0.5 ms is the row of a trace without a pick; -1 ms is sample -2.
+  // interval 0.5 ms, delay 0: -0.5 ms is the row of a trace without a pick; -1 ms is sample -2;
+  // 2047.5 ms is the last sample (4095), 2048 ms the first after the trace.
   struct Case {
     const char* name;
     bool fir;
@@ -237,6 +241,17 @@ TEST(PickFiles, NegativeTimesEmptyFilesAndForeignTracesAreRefusedOrNamed) {
        17, {9, 9, 9}, {}},
       {"pck: a time before the trace", false, "0.001 0 0 0 0 0\r\n-0.003 0 0 0 0 0\r\n",
        ERR_PICK_FORMAT, 2, {9, 9, 9}, {}},
+      {"fir: the last sample", true, header + "    2 2047.500 0 0 0 0 0 0\r\n", STATUS_OK, 0,
+       {9, 4095, 9}, {}},
+      {"fir: a time after the trace", true,
+       header + "    1 1 0 0 0 0 0 0\r\n    2 2048.000 0 0 0 0 0 0\r\n", ERR_PICK_FORMAT, 18,
+       {9, 9, 9}, {}},
+      {"fir: a time far after the trace", true, header + "    3 3600000 0 0 0 0 0 0\r\n",
+       ERR_PICK_FORMAT, 17, {9, 9, 9}, {}},
+      {"pck: the last sample", false, "\r\n\r\n2.0475 0 0 0 0 0\r\n", STATUS_OK, 0,
+       {9, 9, 4095}, {}},
+      {"pck: a time after the trace", false, "0.001 0 0 0 0 0\r\n0.001 0 0 0 0 0\r\n2.048 0 0 0 0 0\r\n",
+       ERR_PICK_FORMAT, 3, {9, 9, 9}, {}},
       {"fir: header and dashes only", true, header + dashes + "\r\n" + dashes, ERR_PICK_FORMAT, 0,
        {9, 9, 9}, {}},
       {"fir: a short text file", true, "just some text\r\nno picks here\r\n", ERR_PICK_FORMAT, 0,

@@ -107,6 +107,32 @@ TEST(TraceFiles, WrittenFileAndItsTable) {
   EXPECT_TRUE(back.Note.Contains("UUID=<" + p.uuid.ToString() + ">"));
 }
 
+// A trace stored a while after its shot: the row of trace_info.txt, the NOTE and the file's
+// header all carry the time of the shot (the record's acquisition time), none the time of the save.
+TEST(TraceFiles, TheTableRowTheNoteAndTheHeaderCarryTheShotsTime) {
+  Project p("trace_shot_time");
+  const wxDateTime shot(5, wxDateTime::Mar, 2024, 14, 3, 59);
+  p.record->Header.AcquisitionTime = shot;
+  Trace& t = p.trace(0);
+  t.Number = 4;
+  ASSERT_EQ(t.WriteTraceFile(p.wdir(), true, p.record.get()), STATUS_OK);
+  EXPECT_EQ(t.AcquisitionTime, shot);
+  const std::vector<std::string> lines = p.infoLines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3].substr(8, 40), std::string(9, ' ') + "05/Mar/2024" + std::string(12, ' ') + "14:03:59");
+  EXPECT_TRUE(t.Note.StartsWith("05/Mar/2024 14:03:59 UUID=<")) << t.Note;
+
+  // Read back: the header's time and the note's agree.
+  auto read = MakeRecord(0, 0);
+  read->Header.AcquisitionTime = wxInvalidDateTime;
+  read->Traces->ProjectUuid = &p.uuid;
+  read->Traces->TraceFileCount = 4;
+  Trace back(read->Traces.get(), 0, 0);
+  ASSERT_EQ(back.ReadTraceFile(p.wdir(), 4, read.get()), STATUS_OK);
+  EXPECT_EQ(back.AcquisitionTime, shot);
+  EXPECT_EQ(read->Header.AcquisitionTime, shot);
+}
+
 TEST(TraceFiles, RewriteWithAndWithoutOverwrite) {
   Project p("trace_rewrite");
   Trace& t = p.trace(0);

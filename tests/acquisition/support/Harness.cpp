@@ -4,6 +4,7 @@
 #include <wx/app.h>
 #include <wx/defs.h>
 #include <wx/evtloop.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 
 #include <chrono>
@@ -146,9 +147,29 @@ void HarnessWindow::OnMenu(wxCommandEvent& event) {
   }
 }
 
-void HarnessWindow::Answer(int code, int value) {
+void HarnessWindow::Answer(int code, int value, const wxString& text) {
   wxCommandEvent answer = MakeAcquisitionEvent(code, value);
+  answer.SetString(text);
   wxQueueEvent(this, answer.Clone());
+}
+
+StatusCode HarnessWindow::Write(std::string* path) {
+  SeismicRecord* record = ShownRecord();
+  if (!record) return ERR_OBJECT_MISSING;
+  if (saveDir.empty()) saveDir = quarlo_test::MakeTempDir("saved-records");
+  wxString file = record->GetFileName();
+  if (file.empty()) {
+    // Named as the main window names a new record's file.
+    const wxString name = record->RecordName.empty() ? wxString("record") : record->RecordName;
+    file = wxString::FromUTF8(saveDir) + "/" + name + ".sg2";
+    if (wxFileName::Exists(file, wxFILE_EXISTS_ANY)) filesMet.push_back(file.utf8_string());
+  }
+  const StatusCode code = SEG2_File::SaveRecordFile(file, record, false, false);
+  if (code != STATUS_OK) return code;
+  record->SetFileName(file);
+  *path = file.utf8_string();
+  savedFiles.push_back(*path);
+  return STATUS_OK;
 }
 
 void HarnessWindow::Save() {
@@ -157,21 +178,20 @@ void HarnessWindow::Save() {
     code = saveAnswers.front();
     saveAnswers.pop_front();
   }
-  SeismicRecord* record = ShownRecord();
-  if (code == STATUS_OK) {
-    if (!record) {
-      code = ERR_OBJECT_MISSING;
-    } else {
-      if (saveDir.empty()) saveDir = quarlo_test::MakeTempDir("saved-records");
-      const wxString name = record->RecordName.empty() ? wxString("record") : record->RecordName;
-      // Named as the main window names a new record's file.
-      const std::string path = saveDir + "/" + name.utf8_string() + ".sg2";
-      code = SEG2_File::SaveRecordFile(wxString::FromUTF8(path), record, false, false);
-      if (code == STATUS_OK) savedFiles.push_back(path);
-    }
-  }
+  std::string path;
+  if (code == STATUS_OK) code = Write(&path);
   if (code == STATUS_OK) {
     Answer(EVENT_SAVED, 0);
+  } else {
+    Answer(EVENT_FAILURE, static_cast<int>(code));
+  }
+}
+
+void HarnessWindow::OperatorSave() {
+  std::string path;
+  const StatusCode code = Write(&path);
+  if (code == STATUS_OK) {
+    Answer(EVENT_SAVED, 0, wxFileName(wxString::FromUTF8(path)).GetFullName());
   } else {
     Answer(EVENT_FAILURE, static_cast<int>(code));
   }

@@ -84,9 +84,10 @@ class HarnessPrompt : public AcquisitionPrompt {
 // EVENT_REFRESH_VIEWS to the machine, as the window's own event table does, and records it;
 // records every menu command; answers a save request (wxID_SAVE, wxID_SAVEAS) later in the
 // queue with exactly one EVENT_SAVED, after writing the record shown as a SEG-2 file into
-// `saveDir`, or with the scripted EVENT_FAILURE; and answers ID_RUN_GEOPHONE_TEST by running the
-// controller's geophone test on a copy of the record (EVENT_GEOPHONE_TEST_DONE then EVENT_CANCEL,
-// or EVENT_FAILURE with ERR_GEOPHONE_TEST).
+// `saveDir` under its file name (given the main window's default name, "<record name>.sg2",
+// when it has none), or with the scripted EVENT_FAILURE; and answers ID_RUN_GEOPHONE_TEST by
+// running the controller's geophone test on a copy of the record (EVENT_GEOPHONE_TEST_DONE then
+// EVENT_CANCEL, or EVENT_FAILURE with ERR_GEOPHONE_TEST).
 class HarnessWindow : public wxEvtHandler, public AcquisitionRepaint {
  public:
   struct Received {
@@ -107,20 +108,28 @@ class HarnessWindow : public wxEvtHandler, public AcquisitionRepaint {
   // Ids of the events and commands received so far.
   std::vector<int> EventIds() const;
   std::vector<int> CommandIds() const;
+  // The operator's own save (File > Save): the record shown written as a save request's is,
+  // answered with EVENT_SAVED naming the file.
+  void OperatorSave();
 
   std::deque<StatusCode> saveAnswers;  // per save: 0 writes the file, anything else fails
   std::string saveDir;
   std::vector<Received> events;    // EVT_ACQ_COMMAND, in order of arrival
   std::vector<Received> commands;  // menu commands, in order of arrival
   std::vector<std::string> savedFiles;
+  // Files a save of a record never saved before found there already: another record's file,
+  // which the main window would ask to overwrite (or pass over, in a save that may not ask).
+  std::vector<std::string> filesMet;
   int repaints = 0;
   int refreshViews = 0;
 
  private:
   void OnAcqCommand(wxCommandEvent& event);
   void OnMenu(wxCommandEvent& event);
-  void Answer(int code, int value);
+  void Answer(int code, int value, const wxString& text = wxString());
   void Save();
+  // Writes the record shown; 0 with its path, or the failure.
+  StatusCode Write(std::string* path);
   void RunGeophoneTest();
 
   Acquisition_FSM* machine_ = nullptr;
