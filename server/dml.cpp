@@ -19,6 +19,7 @@ struct InstrumentState {
     std::atomic<int> buffer_size;
     std::atomic<int> max_buffer_size;
     std::atomic<int> arm_state;
+    std::atomic<int> arm_lost;
     std::atomic<int> trig_input_mode;
     std::atomic<int> trig_level;
     std::atomic<int> trig_aux_output_mode;
@@ -147,7 +148,7 @@ void dml_init()
             std::memset(c.serial, 0, sizeof c.serial);
         InstrumentState& s = g_state;
         for (std::atomic<int>* f :
-             {&s.board_count, &s.sample_interval, &s.sample_delay, &s.arm_state,
+             {&s.board_count, &s.sample_interval, &s.sample_delay, &s.arm_state, &s.arm_lost,
               &s.trig_input_mode, &s.trig_level, &s.trig_aux_output_mode, &s.aux_arm_input_mode,
               &s.aux_arm_output_mode, &s.trig_status, &s.noisy_trig_status, &s.early_trig_status,
               &s.aux_arm_in_status, &s.trig_source_board, &s.trig_source_channel,
@@ -219,8 +220,41 @@ int dml_get_max_buffer_size() { return get_value(g_state.max_buffer_size); }
 void dml_set_sampling_state(int state) { set_value(g_state.sampling_state, state, "dml: sampling state = %d\n"); }
 int dml_get_sampling_state() { return get_value(g_state.sampling_state); }
 
-void dml_set_arm_state(int state) { set_value(g_state.arm_state, state, "dml: arm state = %d\n"); }
+void dml_set_arm_state(int state)
+{
+    {
+        // Tested and stored together with the lost arm, which a board's control thread may
+        // mark at the same time.
+        std::lock_guard<std::mutex> lock(g_state_mutex);
+        if (state != 0 && g_state.arm_lost.load(std::memory_order_relaxed) != 0)
+            state = 0;
+        if (g_state.arm_state.load(std::memory_order_relaxed) == state)
+            return;
+        g_state.arm_state.store(state, std::memory_order_relaxed);
+    }
+    primary_log(LOG_MOD_DML, LOG_INFO, "dml: arm state = %d\n", state);
+}
 int dml_get_arm_state() { return get_value(g_state.arm_state); }
+
+void dml_set_arm_lost(int lost)
+{
+    lost = lost ? 1 : 0;
+    bool disarmed = false;
+    {
+        std::lock_guard<std::mutex> lock(g_state_mutex);
+        if (g_state.arm_lost.load(std::memory_order_relaxed) == lost)
+            return;
+        g_state.arm_lost.store(lost, std::memory_order_relaxed);
+        if (lost && g_state.arm_state.load(std::memory_order_relaxed) != 0) {
+            g_state.arm_state.store(0, std::memory_order_relaxed);
+            disarmed = true;
+        }
+    }
+    primary_log(LOG_MOD_DML, LOG_INFO, "dml: arm lost = %d\n", lost);
+    if (disarmed)
+        primary_log(LOG_MOD_DML, LOG_INFO, "dml: arm state = %d\n", 0);
+}
+int dml_get_arm_lost() { return get_value(g_state.arm_lost); }
 
 void dml_set_trig_input(int mode, int level)
 {

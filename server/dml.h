@@ -142,8 +142,13 @@ void dml_set_max_buffer_size(int size); // negative refused
 int dml_get_max_buffer_size();
 void dml_set_sampling_state(int state);
 int dml_get_sampling_state();
-void dml_set_arm_state(int state);
+void dml_set_arm_state(int state); // 1 is stored as 0 while the arm is lost
 int dml_get_arm_state();
+// The arm the instrument was given is lost: a board dropped it, or its connection was made anew,
+// while the instrument was armed. While set, the arm state is 0 whatever the boards show; the
+// next arm sequence clears it.
+void dml_set_arm_lost(int lost);
+int dml_get_arm_lost();
 void dml_set_trig_input(int mode, int level); // level outside 0..100 refused
 int dml_get_trig_input_mode();
 int dml_get_trig_level();

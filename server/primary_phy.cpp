@@ -29,6 +29,39 @@ BoardControl* const g_control = new BoardControl[DML_BOARD_SLOTS];
 std::atomic<uint32_t> g_status_words[DML_BOARD_SLOTS];
 std::atomic<int> g_count{0};
 
+// The watch over the arm the instrument was given. From the start of an arm sequence every board
+// must keep its control connection, and once the sequence has armed, every board that answers a
+// status poll must show that it holds the arm; a board that fails either has lost the arm for the
+// whole instrument (its recording would be missing from the shot).
+enum ArmWatch { ARM_UNWATCHED, ARM_ARMING, ARM_HELD };
+std::atomic<int> g_arm_watch{ARM_UNWATCHED};
+
+void arm_lost(int board, const char* why)
+{
+    if (dml_get_arm_lost())
+        return;
+    primary_log(LOG_MOD_CONTROL, LOG_WARNING, "phy(%d): %s while armed: the arm is lost\n", board, why);
+    dml_set_arm_lost(1);
+}
+
+// A board's control connection was lost or made anew: while armed, the board has been (or is
+// about to be) initialised again and no longer holds the arm.
+void watch_connection(int board, const char* what)
+{
+    if (g_arm_watch.load() != ARM_UNWATCHED)
+        arm_lost(board, what);
+}
+
+// A board answered a status poll with `word`.
+void watch_status(int board, uint32_t word)
+{
+    if (g_arm_watch.load() != ARM_HELD || primary_phy_board_holds_arm(word))
+        return;
+    char why[48];
+    std::snprintf(why, sizeof why, "status %08x shows no arm", word);
+    arm_lost(board, why);
+}
+
 bool valid_slot(int board) { return board >= 0 && board < DML_BOARD_SLOTS; }
 bool configured(int board) { return board >= 0 && board < g_count.load(); }
 
@@ -221,6 +254,7 @@ void control_thread(BoardControl* c)
             up = false;
         }
         if (!up && c->state.load() != PHY_NOT_CONNECTED) {
+            watch_connection(board, "connection lost");
             {
                 std::lock_guard<std::mutex> lock(c->mutex);
                 c->state.store(PHY_NOT_CONNECTED);
@@ -241,8 +275,10 @@ void control_thread(BoardControl* c)
         case PHY_NOT_CONNECTED:
             ok = primary_link_connect(board) == 0;
             next = ok ? PHY_CONNECTED : PHY_NOT_CONNECTED;
-            if (ok)
+            if (ok) {
                 connected_at = Clock::now();
+                watch_connection(board, "connection made anew");
+            }
             break;
         case PHY_CONNECTED:
             next = PHY_TO_INITIALISE;
@@ -393,8 +429,15 @@ bool primary_phy_poll_status(BoardControl* c)
         c->failed_polls = 0;
         c->reconnect.store(true);
     }
+    if (answered)
+        watch_status(board, word);
     primary_phy_combine_status(board, word);
     return answered;
+}
+
+bool primary_phy_board_holds_arm(uint32_t word)
+{
+    return (word & (SECONDARY_ARM | SECONDARY_SAMPLING | SECONDARY_TRIG | SECONDARY_LATCHED_TRIG)) != 0;
 }
 
 uint32_t primary_phy_status_word(int board) { return valid_slot(board) ? g_status_words[board].load() : 0; }
@@ -677,6 +720,9 @@ int primary_phy_set_arm_state(int state)
     const int first = one ? trig : 0;
     const int last = one ? trig + 1 : count;
     primary_log(LOG_MOD_CONTROL, LOG_DEBUG, "phy: set_arm_state(%d) to %s\n", state, one ? "trigger board" : "all");
+    // A new arm is watched from here on; a disarm ends the watch and forgets a lost arm.
+    g_arm_watch.store(state ? ARM_ARMING : ARM_UNWATCHED);
+    dml_set_arm_lost(0);
 
     bool all_answered = true;
     for (int b = first; b < last; ++b) {
@@ -735,6 +781,14 @@ int primary_phy_set_arm_state(int state)
         result = 0;
     }
     primary_log(LOG_MOD_CONTROL, LOG_DEBUG, "phy: Arm set to %d\n", result);
+    if (result) {
+        // Every board holds the arm from now on (a board lost during the sequence has already
+        // lost it).
+        g_arm_watch.store(ARM_HELD);
+    } else {
+        g_arm_watch.store(ARM_UNWATCHED);
+        dml_set_arm_lost(0);
+    }
     dml_set_arm_state(result);
     return 0;
 }

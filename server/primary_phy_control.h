@@ -59,6 +59,12 @@ bool primary_phy_wait_initialised(int board, int timeout_ms);
 // status word (which is then combined), false when the word is taken as 0.
 bool primary_phy_poll_status(BoardControl* control);
 
+// Whether a board whose status poll answered `word` holds the instrument's arm: it is armed or
+// sampling, or it holds the shot it was triggered for. While the instrument is armed, a board that
+// answers without it, or whose control connection is lost or made anew, loses the arm for the
+// whole instrument (dml_set_arm_lost) until the next arm sequence.
+bool primary_phy_board_holds_arm(uint32_t word);
+
 // Stores a board's status word and recomputes the instrument states.
 void primary_phy_combine_status(int board, uint32_t word);
 uint32_t primary_phy_status_word(int board);

@@ -114,17 +114,9 @@ struct DataJob {
 
 // ---------------------------------------------------------------------------------------------
 
-struct Board {
-    int index = 0;
-    BoardModel model;
-    std::string address;
-    bool up = true;
-    int listenCtl = -1, listenData = -1;
-    int ctl = -1, data = -1;
-    uint64_t ctlGeneration = 0;  // counts control connections, so late answers find their own
-    bool ctlStalled = false;  // a stalled message is in flight: the connection stays silent
-    RequestAssembler rx;
-
+// What a board forgets when it restarts: the settings the server pushed, its test registers,
+// its arm and its shot.
+struct BoardState {
     // Settings the server pushed.
     int intervalIndex = 5;
     uint32_t frames = 10000;
@@ -140,16 +132,34 @@ struct Board {
     bool powerSave = false;
     uint32_t noisePeriodMs = 100;
     uint32_t trigSource = 0;
+    std::map<uint32_t, uint32_t> registers;
+
+    // Arm and shot of this board. It takes the arm from the bus when the instrument is armed and
+    // keeps it until the instrument is disarmed or the board restarts; only a board that holds
+    // the arm when the trigger comes records the shot.
+    bool armed = false;
+    uint32_t flags = 0;       // EARLY and NOISY of the current shot
+    bool haveShot = false;
+    ShotPlan shot;
+};
+
+struct Board : BoardState {
+    int index = 0;
+    BoardModel model;
+    std::string address;
+    bool up = true;
+    int listenCtl = -1, listenData = -1;
+    int ctl = -1, data = -1;
+    uint64_t ctlGeneration = 0;  // counts control connections, so late answers find their own
+    bool ctlStalled = false;  // a stalled message is in flight: the connection stays silent
+    RequestAssembler rx;
+
+    // Kept in the board's flash: a restart keeps them.
     std::string config;
     bool configStored = false;  // else the calibration text is made from the board's model
     XmlVariant variant = XmlVariant::Normal;
-    std::map<uint32_t, uint32_t> registers;
 
-    // Shot state of this board.
-    uint32_t flags = 0;       // EARLY and NOISY of the current shot
     uint32_t forced = 0;      // bits forced on by command
-    bool haveShot = false;
-    ShotPlan shot;
 
     // The recording the board makes with its present settings.
     ShotPlan plan(uint32_t shotNumber, bool event, bool ringing) const {
@@ -203,7 +213,8 @@ struct BoardSimulator::Impl {
     uint64_t drawCounter = 0;
     uint64_t jobCounter = 0;
 
-    // Instrument bus.
+    // Instrument bus. `armed` is the bus's arm line, driven by the arm requests to the trigger
+    // board (to every board when there is none); each board takes it (Board::armed).
     bool armed = false;
     TimePoint armTime;
     bool recordingNow = false;
@@ -254,13 +265,15 @@ struct BoardSimulator::Impl {
     }
     uint32_t status(const Board& b) const {
         uint32_t w = 0;
-        const bool armedHere = armed && !hasFault(b, FaultKind::NoArm);
+        const bool armedHere = b.armed && !hasFault(b, FaultKind::NoArm);
+        // Trigger, latch and recording belong to the boards that took the shot.
+        const bool inShot = b.haveShot;
         if (armedHere) w |= STATUS_ARM;
-        if (recordingNow) w |= STATUS_TRIG;
-        if (latched) w |= STATUS_LATCHED_TRIG;
+        if (recordingNow && inShot) w |= STATUS_TRIG;
+        if (latched && inShot) w |= STATUS_LATCHED_TRIG;
         // An armed board samples from the arm until its shot's recording ends; a disarmed one
         // while sampling is switched on (the noise monitor).
-        if (recordingNow || (armedHere && !latched) || (!armed && b.samplingOn))
+        if ((recordingNow && inShot) || (armedHere && !latched) || (!armed && b.samplingOn))
             w |= STATUS_SAMPLING;
         if (b.relay) w |= STATUS_RELAY;
         w |= b.flags;
@@ -307,6 +320,8 @@ struct BoardSimulator::Impl {
     // --- the bus -----------------------------------------------------------------------------
     void arm(bool on) {
         armed = on;
+        // Every board follows the arm line, except one that does not take the arm (fault).
+        for (auto& b : boards) b->armed = on && !hasFault(*b, FaultKind::NoArm);
         if (!on) return;  // disarming keeps the shot, its latch and its EARLY and NOISY bits
         // Arming clears the last shot's bits first, so that a stale latch cannot look like a
         // new trigger, and the recorder starts over.
@@ -343,6 +358,7 @@ struct BoardSimulator::Impl {
         double longest = 0;
         for (auto& bp : boards) {
             Board& b = *bp;
+            if (!b.armed) continue;  // a board without the arm records nothing of the shot
             const double dt = intervalSeconds(b.intervalIndex);
             const double sinceArm = std::chrono::duration<double>(now - armTime).count();
             if (b.pretrig < 0 && sinceArm < -double(b.pretrig) * dt) b.flags |= STATUS_EARLY_TRIG;
@@ -359,7 +375,7 @@ struct BoardSimulator::Impl {
             if (ringing && !signals(b)) sendEventSnapshot(b);
         }
         for (auto& bp : boards)
-            if (signals(*bp)) {
+            if (signals(*bp) && bp->haveShot) {
                 sendEventSnapshot(*bp);
                 PayloadWriter w;
                 w.u32(0).u32(0);
@@ -377,6 +393,7 @@ struct BoardSimulator::Impl {
         if (gen != recordGeneration || !recordingNow) return;
         recordingNow = false;
         for (auto& bp : boards) {
+            if (!bp->haveShot) continue;
             if (signals(*bp)) sendEventSnapshot(*bp);
             std::lock_guard<std::mutex> g(bp->jobMu);
             bp->prepare = bp->shot;
@@ -1248,7 +1265,11 @@ void BoardSimulator::setConfigVariant(int board, XmlVariant v) {
 }
 void BoardSimulator::addFault(int board, const FaultRule& rule) {
     std::lock_guard<std::mutex> g(impl_->mu);
-    if (Board* b = impl_->board(board)) b->faults.push_back(rule);
+    Board* b = impl_->board(board);
+    if (!b) return;
+    b->faults.push_back(rule);
+    // A board that does not take the arm drops the one it holds.
+    if (rule.kind == FaultKind::NoArm && rule.times != 0) b->armed = false;
 }
 void BoardSimulator::setDataFault(int board, DataFault fault, int value) {
     Impl& s = *impl_;
@@ -1354,6 +1375,27 @@ void BoardSimulator::sendHeaderAndStall(int board) {
 void BoardSimulator::dropControl(int board) {
     std::lock_guard<std::mutex> g(impl_->mu);
     if (Board* b = impl_->board(board)) closeFd(b->ctl);
+}
+void BoardSimulator::resetBoard(int board) {
+    Impl& s = *impl_;
+    std::lock_guard<std::mutex> g(s.mu);
+    Board* b = s.board(board);
+    if (!b) return;
+    static_cast<BoardState&>(*b) = BoardState{};
+    // The trigger board drives the bus's arm line: restarting, it lets go of it.
+    if (b->index == s.trigBoard) s.armed = false;
+    {
+        std::lock_guard<std::mutex> j(b->jobMu);
+        b->cancelBelow = ++s.jobCounter;  // a transfer under way ends
+        b->jobPending = false;
+        b->preparePending = false;
+    }
+    closeFd(b->ctl);
+    closeFd(b->data);
+    b->ctlStalled = false;
+    b->rx = RequestAssembler{};
+    s.log("board " + std::to_string(board) + ": reset");
+    s.wake();
 }
 
 uint32_t BoardSimulator::statusWord(int board) const {

@@ -49,7 +49,7 @@ enum class FaultKind {
     WrongProc,
     Drop,        // close the control connection on the request
     SplitHeader, // write the answer's header in two pieces
-    NoArm,       // the status word never shows ARM
+    NoArm,       // the board does not take the arm (and drops the one it holds)
     ChannelCounts, // channel info announces a intervals and b channels
     BadInfoText, // get info's last text runs past the payload
 };
@@ -117,6 +117,10 @@ public:
     void sendTruncatedAndClose(int board);   // a header announcing 100 bytes, 60 of them, close
     void sendHeaderAndStall(int board);      // a header announcing 60000 bytes, then nothing
     void dropControl(int board);
+    // The board restarts: it forgets its settings, test registers, arm and shot (its calibration
+    // text stays) and drops its connections; it listens again at once. The trigger board lets go
+    // of the bus's arm.
+    void resetBoard(int board);
 
     // Observations.
     uint32_t statusWord(int board) const;

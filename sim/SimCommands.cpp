@@ -27,6 +27,8 @@ const char* const kHelp =
     "                                swing after the test relay (counts at 500 mV, 0 dB)\n"
     "  geophone B CH|all dead        a dead geophone: no swing after the test relay\n"
     "  down B | up B                 take a board off the network or back\n"
+    "  reset B                       the board restarts: settings, arm and shot forgotten,\n"
+    "                                connections dropped\n"
     "  bad B CH on|off               flag a channel bad (garbage; shown in the channel info)\n"
     "  xml B normal|nosection|notxml|phys13|pref2|oversize|logical|scale0\n"
     "  fault B KIND [ARGS] [proc P] [after N] [times T]\n"
@@ -146,6 +148,11 @@ std::string BoardSimulator::command(const std::string& line) {
         if (w.size() != 4 || !parseInt(w[2], ch) || ch < 0 || ch >= 12 || !toOnOff(w[3], on))
             return err("bad B CH on|off");
         setBadChannel(board, int(ch), on);
+        return "ok";
+    }
+    if (cmd == "reset") {
+        if (w.size() != 2) return err("reset B");
+        resetBoard(board);
         return "ok";
     }
     if (cmd == "down" || cmd == "up") {

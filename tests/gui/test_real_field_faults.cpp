@@ -1,7 +1,8 @@
 // The built Quarlo program on an instrument whose parts come and go, driven from outside as an
 // operator would: the program started before the server, the server killed and restarted while
-// idle and while armed, the boards killed while armed and restarted at once; each time one F2
-// arms, the shot comes in whole and one F3 saves it, without restarting the program. Every shot
+// idle and while armed, the boards killed while armed and restarted at once, a channel board
+// restarted or dropping its arm while armed; each time one F2 arms, the shot comes in whole and
+// one F3 saves it, without restarting the program. Every shot
 // is fired the moment the window says armed (its acquisition field read off the screen), and a
 // field day of such shots is all in the saved stacks. And a save killed in the middle leaves no
 // temporary file once the program has started again.
@@ -13,13 +14,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 
+#include "acquisition/support/BoardTruth.h"
 #include "records/ReplacementFile.h"
 #include "records/SeismicRecord.h"
 #include "records/Trace.h"
@@ -44,6 +49,7 @@ const std::vector<std::string> kBoardsim{"--boards", "std,std,trig:4"};
 constexpr int kBoards = 3;
 constexpr unsigned kTraces = 28;    // the registry's channels: two boards of twelve and four
 constexpr unsigned kMeasured = 24;  // those with a geophone signal
+constexpr int kLeadIn = 5000;       // frames each board records before the window
 
 // primary as RealQuarlo starts it: on the battery double, with its readings file.
 class PrimaryEnvironment {
@@ -201,6 +207,48 @@ class RealFieldFaults : public ::testing::Test {
     }
   }
 
+  // Both channel boards took boardsim's shot `shot` (each dumped its noise-free signal into
+  // `truthDir`), and the measurement traces of the shot in `name` each hold their own channel's:
+  // against the signal of every channel of both boards, means taken out (the offsets), the own
+  // channel fits best.
+  void ExpectOwnSignals(const std::string& name, const fs::path& truthDir, int shot) {
+    SCOPED_TRACE(name);
+    acq_test::BoardTruth truth[2];
+    for (int b = 0; b < 2; ++b) {
+      ASSERT_TRUE(acq_test::ReadBoardTruth(truthDir, shot, b, &truth[b])) << "board " << b << " took shot " << shot;
+    }
+    const auto read = quarlo_test::ReadRecordFile(quarlo->work + "/" + name);
+    ASSERT_TRUE(read) << "the file reads whole";
+    const auto centred = [](std::vector<double> v) {
+      double mean = 0;
+      for (double x : v) mean += x;
+      mean /= static_cast<double>(v.size());
+      for (double& x : v) x -= mean;
+      return v;
+    };
+    for (unsigned i = 0; i < kMeasured; ++i) {
+      const Trace& trace = *read->Traces->Item(i);
+      const std::vector<double> samples = centred(trace.Samples);
+      int best = 0;
+      double bestRms = std::numeric_limits<double>::max();
+      for (int c = 1; c <= static_cast<int>(kMeasured); ++c) {
+        std::vector<double> expected(samples.size());
+        for (size_t k = 0; k < samples.size(); ++k) {
+          expected[k] = truth[(c - 1) / 12].At(kLeadIn + static_cast<int>(k), (c - 1) % 12);
+        }
+        expected = centred(expected);
+        double sum = 0;
+        for (size_t k = 0; k < samples.size(); ++k) sum += (samples[k] - expected[k]) * (samples[k] - expected[k]);
+        const double rms = std::sqrt(sum / static_cast<double>(samples.size()));
+        if (rms < bestRms) {
+          bestRms = rms;
+          best = c;
+        }
+      }
+      EXPECT_EQ(best, trace.MapItem.channel) << "trace " << i + 1;
+    }
+  }
+
   bool RestartPrimary() {
     PrimaryEnvironment environment(*quarlo);
     std::string error;
@@ -287,6 +335,55 @@ TEST_F(RealFieldFaults, TheBoardsKilledWhileArmedAndRestartedAtOnce) {
   ASSERT_NO_FATAL_FAILURE(Fire());
   ASSERT_NO_FATAL_FAILURE(Save("DAT_0002.sg2"));
   ExpectWholeShot("DAT_0002.sg2");
+  ASSERT_TRUE(quarlo->Close(quarlo->MainWindow()));
+  CloseMessageBoxes();
+  EXPECT_EQ(quarlo->Wait(20000), 0) << quarlo->Output();
+}
+
+TEST_F(RealFieldFaults, AChannelBoardRestartedOrDroppingTheArmWhileArmedIsTold) {
+  const fs::path truth = fs::path(quarlo->root) / "truth";
+  fs::create_directories(truth);
+  std::vector<std::string> boardsim = kBoardsim;
+  boardsim.insert(boardsim.end(), {"--max-record", "0.2", "--dump-truth", truth.string()});
+  ASSERT_TRUE(quarlo->StartInstrument(boardsim, kBoards)) << quarlo->Error();
+  ASSERT_TRUE(quarlo->Start()) << quarlo->Error();
+  ASSERT_NO_FATAL_FAILURE(OpenAcquisition());
+
+  // Board 0 restarts (its settings and arm gone, its connections made anew at once, within the
+  // monitor's second), or it drops its arm and is put right; the trigger board keeps its arm
+  // throughout. The window leaves its arm and says so within five seconds, and the next F2 arms
+  // every board for a whole shot.
+  const struct {
+    const char* fault;
+    const char* remedy;  // boardsim command once the operator has read the box, if any
+  } cases[] = {{"reset 0", nullptr}, {"fault 0 noarm", "clear 0"}};
+  int saved = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ASSERT_NO_FATAL_FAILURE(Arm());
+    const size_t connected = quarlo->Chain().Count("boardsim.out", "board 0: data connection accepted");
+    ASSERT_EQ(quarlo->Chain().Say(c.fault), "ok");
+    const auto lost = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(ToldBoardsWentAway(5000, lost));
+    if (c.remedy) {
+      ASSERT_EQ(quarlo->Chain().Say(c.remedy), "ok");
+    } else {
+      // primary has set the restarted board up again.
+      ASSERT_TRUE(Eventually(
+          [&] { return quarlo->Chain().Count("boardsim.out", "board 0: data connection accepted") > connected; },
+          20000, 100))
+          << Seen();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(Arm());
+    ASSERT_NO_FATAL_FAILURE(Fire());
+    const int shot = Shots();
+    char name[32];
+    std::snprintf(name, sizeof name, "DAT_%04d.sg2", ++saved);
+    ASSERT_NO_FATAL_FAILURE(Save(name));
+    ExpectWholeShot(name);
+    ExpectOwnSignals(name, truth, shot);
+  }
   ASSERT_TRUE(quarlo->Close(quarlo->MainWindow()));
   CloseMessageBoxes();
   EXPECT_EQ(quarlo->Wait(20000), 0) << quarlo->Output();

@@ -109,6 +109,7 @@ TEST_F(StateModel, EverySetterWritesItsOwnLine)
         {dml_set_max_buffer_size, 90000, "dml: max circular_buffer_size = 90000\n"},
         {dml_set_sampling_state, 1, "dml: sampling state = 1\n"},
         {dml_set_arm_state, 1, "dml: arm state = 1\n"},
+        {dml_set_arm_lost, 1, "dml: arm lost = 1\n"},
         {dml_set_trig_aux_output_mode, 1, "dml: trig aux output mode = 1\n"},
         {dml_set_trig_status, 1, "dml: trig status = 1\n"},
         {dml_set_noisy_trig_status, 1, "dml: noisy trig status = 1\n"},
@@ -161,6 +162,24 @@ TEST_F(StateModel, EverySetterWritesItsOwnLine)
         dml_set_arm_state(1);
         EXPECT_EQ(log.text(), "dml: arm state = 1\n");
     }
+}
+
+// A lost arm disarms at once, and no report of the boards arms again until it is forgotten.
+TEST_F(StateModel, LostArmHoldsTheArmStateAtZero)
+{
+    dml_set_arm_state(1);
+    {
+        LogCapture log;
+        dml_set_arm_lost(1);
+        EXPECT_EQ(log.text(), "dml: arm lost = 1\ndml: arm state = 0\n");
+    }
+    EXPECT_EQ(dml_get_arm_state(), 0);
+    dml_set_arm_state(1);
+    EXPECT_EQ(dml_get_arm_state(), 0);
+    dml_set_arm_lost(0);
+    EXPECT_EQ(dml_get_arm_state(), 0) << "forgetting the loss arms nothing";
+    dml_set_arm_state(1);
+    EXPECT_EQ(dml_get_arm_state(), 1);
 }
 
 TEST_F(StateModel, TriggerSourceKeepsTheBoardForANegativeOne)

@@ -2,9 +2,9 @@
 // standard board, the trigger board, a board that never answers its address and another
 // standard board. The answer to
 // SET_ARM_STATE comes from the trigger board's own bits and from boards whose link is up, and
-// GET_ARM_STATE agrees with it; status polls count against a board only when they time out, so
-// error answers do not restart it and the never-connected board is not "reconnected" at every
-// arm.
+// GET_ARM_STATE agrees with it; a standard board that drops the arm it took from the bus makes
+// GET_ARM_STATE 0; status polls count against a board only when they time out, so error answers
+// do not restart it and the never-connected board is not "reconnected" at every arm.
 #include "ScriptedInstrumentBoard.h"
 
 #include "common/ByteOrder.h"
@@ -38,6 +38,8 @@ ScriptedInstrumentBoard* g_trigger = nullptr;
 ScriptedInstrumentBoard* g_last = nullptr;  // a standard board after the one never connected
 constexpr int kNeverConnected = 2;
 
+void ShowTheBusArm();
+
 class Environment : public ::testing::Environment {
 public:
     void SetUp() override
@@ -50,10 +52,19 @@ public:
         g_last = new ScriptedInstrumentBoard(3, false, 12);
         ASSERT_TRUE(quarlo_test::StartServerWithBoards({g_standard, g_trigger, nullptr, g_last}));
         ASSERT_EQ(dml_get_trig_board(), 1);
+        ShowTheBusArm();
     }
 };
 
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+
+// The standard boards take the arm over the instrument's bus, never through an arm request of
+// their own: they are played as showing it.
+void ShowTheBusArm()
+{
+    g_standard->shows_arm = true;
+    g_last->shows_arm = true;
+}
 
 // One request over a fresh client connection; the answer's payload (empty when none came).
 Bytes Request(std::uint16_t code, const Bytes& payload = {})
@@ -84,8 +95,7 @@ protected:
     void TearDown() override
     {
         g_trigger->arms = true;
-        g_standard->shows_arm = false;
-        g_last->shows_arm = false;
+        ShowTheBusArm();
         Request(SET_ARM_STATE, {0});
     }
 };
@@ -126,6 +136,20 @@ TEST_F(Arming, TriggerBoardThatDidNotArmIsAnsweredDisarmed)
     EXPECT_EQ(r.answer, Bytes{0});
     EXPECT_EQ(r.at_once, Bytes{0});
     EXPECT_EQ(r.later, Bytes{0});
+}
+
+// A standard board that drops the arm while the instrument is armed: the instrument no longer
+// holds it, whatever the trigger board shows, until it is armed again.
+TEST_F(Arming, StandardBoardThatDropsTheArmIsAnsweredDisarmed)
+{
+    ASSERT_EQ(Arm().later, Bytes{1});
+    g_last->shows_arm = false;
+    EXPECT_TRUE(Eventually([] { return Request(GET_ARM_STATE) == Bytes{0}; }, 3000));
+    g_last->shows_arm = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Request(GET_ARM_STATE), Bytes{0});
+    EXPECT_EQ(Request(SET_ARM_STATE, {0}), Bytes{0});
+    EXPECT_EQ(Arm().later, Bytes{1});
 }
 
 // Arming polls every board; the board that never connected fails each of those polls without

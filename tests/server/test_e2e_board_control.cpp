@@ -340,6 +340,71 @@ TEST_F(BoardControl_, UnconfirmedArmReportsWhatTheBoardsShow)
     ASSERT_EQ(primary_phy_set_arm_state(0), 0);
 }
 
+// A board holds the instrument's arm while it shows ARM or SAMPLING, or the shot it triggered
+// for; relay, early and noisy trigger and the aux-arm input say nothing about it.
+TEST_F(BoardControl_, BoardHoldsTheArmByItsStatusWord)
+{
+    const struct {
+        uint32_t word;
+        bool holds;
+    } cases[] = {
+        {0x00, false}, {0x08, false}, {0x20, false}, {0x40, false}, {0x80, false}, {0xE8, false},
+        {0x01, true},  {0x04, true},  {0x05, true},  {0x02, true},  {0x10, true},  {0x11, true},
+        {0x37, true},  {0x0C, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(primary_phy_board_holds_arm(c.word), c.holds) << std::hex << c.word;
+}
+
+// While the instrument is armed, a board that restarts, drops its arm or whose control connection
+// is made anew has lost the arm for the whole instrument: the arm state goes to 0 although the
+// trigger board still shows ARM, and stays 0 until the next arm sequence, which arms whole again.
+TEST_F(BoardControl_, ArmLostByAnyBoardWhileArmedIsTheInstrumentsLostArm)
+{
+    const struct {
+        const char* fault;  // boardsim command
+        const char* line;   // the server's log line
+        bool trigger_board_armed;  // the trigger board still shows ARM afterwards
+    } cases[] = {
+        {"reset 0", "phy(0): connection lost while armed: the arm is lost\n", true},
+        {"fault 1 noarm", "phy(1): status 000000", true},
+        {"drop 0", "phy(0): connection lost while armed: the arm is lost\n", true},
+        {"reset 2", "phy(2): connection lost while armed: the arm is lost\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        LogCapture log;
+        ASSERT_EQ(primary_phy_set_arm_state(1), 0);
+        // Polls of every board pass while all of them hold the arm.
+        std::this_thread::sleep_for(milliseconds(300));
+        EXPECT_EQ(dml_get_arm_state(), 1);
+        EXPECT_EQ(dml_get_arm_lost(), 0);
+        ASSERT_EQ(g_sim->command(c.fault), "ok");
+        EXPECT_TRUE(Eventually([] { return dml_get_arm_lost() == 1; }, 3000));
+        EXPECT_EQ(dml_get_arm_state(), 0);
+        EXPECT_TRUE(log.contains(c.line)) << log.text();
+        EXPECT_TRUE(Eventually(all_online, 10000));
+        std::this_thread::sleep_for(milliseconds(300));
+        EXPECT_EQ((g_sim->statusWord(kTrigBoard) & SECONDARY_ARM) != 0, c.trigger_board_armed);
+        EXPECT_EQ(dml_get_arm_state(), 0) << "the boards' polls do not bring the arm back";
+
+        g_sim->command("clear all");
+        ASSERT_EQ(primary_phy_set_arm_state(0), 0);
+        EXPECT_EQ(dml_get_arm_lost(), 0);
+        ASSERT_EQ(primary_phy_set_arm_state(1), 0);
+        std::this_thread::sleep_for(milliseconds(300));
+        EXPECT_EQ(dml_get_arm_state(), 1) << "armed again, whole";
+        for (int b = 0; b < kBoards; ++b)
+            EXPECT_EQ(g_sim->statusWord(b) & 0x05u, 0x05u) << b;
+        ASSERT_EQ(primary_phy_set_arm_state(0), 0);
+    }
+    // Disarmed, a board may come and go as it likes.
+    LogCapture log;
+    restart_board(0);
+    EXPECT_FALSE(log.contains("the arm is lost")) << log.text();
+    EXPECT_EQ(dml_get_arm_lost(), 0);
+}
+
 TEST_F(BoardControl_, ConfigurationTexts)
 {
     std::vector<char> buffer(60000);

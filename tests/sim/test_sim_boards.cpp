@@ -230,6 +230,72 @@ TEST_F(SimBoards, TriggerSendsEventAndIndicationBeforeItsAnswer) {
     EXPECT_EQ(status(2), 0x00u);
 }
 
+// A board takes the arm from the bus and keeps it until the instrument is disarmed or the board
+// restarts; a restarted board has forgotten its settings and records nothing of the shot it
+// missed the arm for, while the others record as usual. The next arm reaches it again.
+TEST_F(SimBoards, AResetBoardForgetsItsSettingsArmAndShot) {
+    start();
+    smallShots();
+    Connection data;
+    ASSERT_TRUE(data.connect(sim->boardAddress(0), kData));
+    call(2, ARM, Cat({Be32(0), Be32(0), {1}}));
+    ASSERT_EQ(status(0), 0x05u);
+
+    ASSERT_EQ(sim->command("reset 0"), "ok");
+    EXPECT_TRUE(ctl[0].closedByPeer(1000)) << "the control connection is dropped";
+    EXPECT_TRUE(data.closedByPeer(1000)) << "the data connection is dropped";
+    ASSERT_TRUE(ctl[0].connect(sim->boardAddress(0), kCtl)) << "it listens again at once";
+    waitAccepted(0);
+    EXPECT_EQ(status(0), 0x00u) << "neither armed nor sampling";
+    EXPECT_EQ(sim->sampleFrames(0), 10000u) << "its sample count is the board's default again";
+    EXPECT_EQ(sim->preTrigger(0), -5000);
+    EXPECT_EQ(status(1), 0x05u) << "the other boards keep the arm";
+    EXPECT_EQ(status(2), 0x05u);
+
+    EXPECT_EQ(sim->command("fire").rfind("ok shot 1", 0), 0u);
+    EXPECT_EQ(status(1) & 0x11u, 0x11u) << "armed, latched";
+    EXPECT_EQ(status(0) & 0x13u, 0u) << "no arm, no trigger, no latch";
+    std::vector<boardsim::ChannelTruth> truth;
+    sim->shotFrames(0, &truth);
+    ASSERT_FALSE(truth.empty());
+    EXPECT_LT(truth[3].firstArrival, 0) << "board 0 holds no shot";
+    sim->shotFrames(1, &truth);
+    ASSERT_FALSE(truth.empty());
+    EXPECT_GT(truth[3].firstArrival, 0) << "board 1 holds the shot";
+    for (int i = 0; i < 400 && sim->recording(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    // Disarmed and armed again: every board takes the arm and the next shot.
+    call(2, ARM, Cat({Be32(0), Be32(0), {0}}));
+    call(2, ARM, Cat({Be32(0), Be32(0), {1}}));
+    EXPECT_EQ(status(0), 0x05u);
+    call(2, TRIG, Cat({Be32(0), Be32(0)}));
+    EXPECT_EQ(status(0) & 0x11u, 0x11u);
+
+    // The trigger board restarting lets go of the bus's arm: nothing triggers any more.
+    call(2, ARM, Cat({Be32(0), Be32(0), {1}}));
+    ASSERT_EQ(sim->command("reset 2"), "ok");
+    EXPECT_EQ(sim->command("fire").rfind("ok not triggered: not armed", 0), 0u);
+    EXPECT_EQ(sim->command("reset 7").rfind("error:", 0), 0u);
+}
+
+// A board that stops taking the arm drops the one it holds: it shows neither ARM nor SAMPLING and
+// records nothing of the next shot, also once the fault is gone, until it is armed again.
+TEST_F(SimBoards, ABoardThatDropsTheArmMissesTheShot) {
+    start();
+    smallShots();
+    call(2, ARM, Cat({Be32(0), Be32(0), {1}}));
+    ASSERT_EQ(sim->command("fault 0 noarm"), "ok");
+    EXPECT_EQ(status(0), 0x00u);
+    ASSERT_EQ(sim->command("clear 0"), "ok");
+    EXPECT_EQ(status(0), 0x00u);
+    EXPECT_EQ(sim->command("fire").rfind("ok shot 1", 0), 0u);
+    EXPECT_EQ(status(0) & 0x13u, 0u);
+    EXPECT_EQ(status(1) & 0x11u, 0x11u);
+    call(2, ARM, Cat({Be32(0), Be32(0), {1}}));
+    EXPECT_EQ(status(0), 0x05u);
+}
+
 TEST_F(SimBoards, TriggerWhileDisarmedDoesNothing) {
     start("std,trig");
     Message m = call(1, TRIG, Cat({Be32(0), Be32(0)}));
