@@ -1,9 +1,9 @@
 // The dialog gallery: every setup and geometry dialog opened on canned data (a layout, an
 // acquisition set-up, a standard record and a project record, the fake driver behind the
 // instrument), each page of a property sheet and each form of a dialog once. For each the
-// screenshot goes to build/screens/<name>.png and its control tree (with the cells of its grids)
-// must equal tests/data/golden/gallery/<name>.txt. A dialog joins the gallery with one line of
-// kGallery.
+// screenshot goes to build/screens/<name>.png, taken on the instrument's 800 x 600 screen, which
+// the dialog must fit, and its control tree (with the cells of its grids) must equal
+// tests/data/golden/gallery/<name>.txt. A dialog joins the gallery with one line of kGallery.
 #include <gtest/gtest.h>
 
 #include <wx/bookctrl.h>

@@ -316,7 +316,9 @@ TEST_F(SmallScreen, TheCountdownShowsAboveADialogThatCoversTheStatusBar) {
   EXPECT_TRUE(above) << "the countdown lies below the dialog";
   EXPECT_TRUE(red) << "the countdown's red never reached the screen";
   EXPECT_FALSE(texts.empty());
-  if (!texts.empty()) EXPECT_EQ(texts.back().rfind("Shutdown in ", 0), 0u) << texts.back();
+  if (!texts.empty()) {
+    EXPECT_EQ(texts.back().rfind("Shutdown in ", 0), 0u) << texts.back();
+  }
   EXPECT_TRUE(focusKept) << "the countdown took the keys";
 
   // Power back: the countdown goes.

@@ -1,7 +1,10 @@
 // Event-loop helpers, captures and screenshots for window tests.
 #include "support/GuiTest.h"
 
+#include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
 #include <wx/evtloop.h>
 #include <wx/utils.h>
 
@@ -135,6 +138,16 @@ std::string ScreensDir() {
 
 std::string SaveScreenshot(wxWindow* window, const std::string& name, bool wholeWindow) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+  // The instrument's screen is 800 x 600: a dialog that does not fit it hides its buttons there.
+  if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && !dialog->IsMaximized()) {
+    // What its layout needs, not only what it got: fitting a dialog cuts it to the screen it is
+    // on, and its lower part then lies under the screen's edge.
+    wxSize size = dialog->GetSize();
+    if (wxSizer* sizer = dialog->GetSizer()) size.IncTo(dialog->ClientToWindowSize(sizer->GetMinSize()));
+    EXPECT_TRUE(size.x <= kInstrumentScreen.x && size.y <= kInstrumentScreen.y)
+        << name << ": the dialog is " << size.x << " x " << size.y << ", larger than the "
+        << kInstrumentScreen.x << " x " << kInstrumentScreen.y << " screen of the instrument";
+  }
   std::string path = ScreensDir() + "/" + name + ".png";
   wxImage image = CaptureWindow(window, wholeWindow);
   if (image.IsOk()) image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
@@ -146,6 +159,10 @@ unsigned long SaveScreenshotOfTitled(const std::string& title, const std::string
   const unsigned long window = WaitForWindow(getpid(), title, timeoutMs);
   if (!window) return 0;
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+  const wxRect rect = ForeignWindowRect(window);
+  EXPECT_TRUE(rect.width <= kInstrumentScreen.x && rect.height <= kInstrumentScreen.y)
+      << name << ": \"" << title << "\" is " << rect.width << " x " << rect.height
+      << ", larger than the instrument's screen";
   // Let the dialog paint, then keep the first of two equal grabs.
   wxImage image = GrabRect(ForeignWindowRect(window));
   for (int i = 0; i < 30; ++i) {
