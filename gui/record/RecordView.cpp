@@ -137,9 +137,15 @@ void RecordView::DrawMarkers(wxDC& dc, int scroll) {
   const int bandHeight = geometry.context.timeMargin;
   const int width = GetClientSize().x;
   if (bandHeight > 0 && width > 0) {
-    wxImage image(width, bandHeight, false);
+    // Over the band as the picture has it (the time axis' unit label and top labels reach into it).
+    wxImage image;
+    if (picture_.IsOk() && picture_.GetWidth() >= width && picture_.GetHeight() >= bandHeight) {
+      image = picture_.GetSubBitmap(wxRect(0, 0, width, bandHeight)).ConvertToImage();
+    } else {
+      image.Create(width, bandHeight, false);
+      PixelCanvas(image.GetData(), width, bandHeight).Fill(pictureKey_.background);
+    }
     PixelCanvas canvas(image.GetData(), width, bandHeight);
-    canvas.Fill(pictureKey_.background);
     RenderHeaderBand(canvas, band, 0, -scroll,
                      {config.PlotForegroundColour, config.PlotBackgroundColour,
                       config.PlotMarkerColour});
