@@ -257,6 +257,17 @@ wxWindow* BoxParent() {
   return main && main->IsShown() && !main->IsBeingDeleted() ? main : nullptr;
 }
 
+void RaiseKeptAbove() {
+  if (!gKeeping) return;
+  GdkDisplay* gdkDisplay = gdk_display_get_default();
+  if (!gdkDisplay || !GDK_IS_X11_DISPLAY(gdkDisplay) || WindowManagerRuns(gdkDisplay)) return;
+  Display* display = GDK_DISPLAY_XDISPLAY(gdkDisplay);
+  for (const auto& [xid, window] : MappedTopLevels()) {
+    if (KeptAbove(window)) XRaiseWindow(display, xid);
+  }
+  XFlush(display);
+}
+
 void Settle() {
   if (!gKeeping) return;
   GdkDisplay* gdkDisplay = gdk_display_get_default();

@@ -36,6 +36,9 @@ wxWindow* BoxParent();
 // (a warning the operator must see whatever is open), and never gets the focus. Kept until the
 // window is gone; Settle stacks it at once.
 void KeepAbove(wxWindow* window);
+// Raises the windows kept above over everything again, the focus left where it is (a window the
+// toolkit raised by itself may have come over them). Does nothing with a window manager.
+void RaiseKeptAbove();
 
 // Without a window manager: the main window lowest among the program's windows, the others above
 // it as they lay, the innermost modal dialog with the windows it owns above them, and the windows

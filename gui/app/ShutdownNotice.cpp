@@ -46,8 +46,8 @@ void ShutdownNotice::ShowOver(const wxRect& area, const wxString& text, const wx
     Refresh();
     Update();
   }
-  // Whatever opened since the last tick goes below it again.
-  ProgramWindows::Settle();
+  // Whatever came over it since the last tick goes below it again; the keys stay where they are.
+  ProgramWindows::RaiseKeptAbove();
 }
 
 void ShutdownNotice::Withdraw() {

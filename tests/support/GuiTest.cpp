@@ -138,15 +138,16 @@ std::string ScreensDir() {
 
 std::string SaveScreenshot(wxWindow* window, const std::string& name, bool wholeWindow) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
-  // The instrument's screen is 800 x 600: a dialog that does not fit it hides its buttons there.
+  // A dialog larger than its screen hides its buttons under the screen's edge. (The dialog
+  // gallery and the small-screen tests show theirs on the instrument's own 800 x 600.)
   if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && !dialog->IsMaximized()) {
-    // What its layout needs, not only what it got: fitting a dialog cuts it to the screen it is
-    // on, and its lower part then lies under the screen's edge.
+    // What its layout needs, not only what it got: fitting a dialog cuts it to the screen.
     wxSize size = dialog->GetSize();
     if (wxSizer* sizer = dialog->GetSizer()) size.IncTo(dialog->ClientToWindowSize(sizer->GetMinSize()));
-    EXPECT_TRUE(size.x <= kInstrumentScreen.x && size.y <= kInstrumentScreen.y)
+    const wxSize screen = wxGetDisplaySize();
+    EXPECT_TRUE(size.x <= screen.x && size.y <= screen.y)
         << name << ": the dialog is " << size.x << " x " << size.y << ", larger than the "
-        << kInstrumentScreen.x << " x " << kInstrumentScreen.y << " screen of the instrument";
+        << screen.x << " x " << screen.y << " screen";
   }
   std::string path = ScreensDir() + "/" + name + ".png";
   wxImage image = CaptureWindow(window, wholeWindow);
@@ -160,9 +161,11 @@ unsigned long SaveScreenshotOfTitled(const std::string& title, const std::string
   if (!window) return 0;
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
   const wxRect rect = ForeignWindowRect(window);
-  EXPECT_TRUE(rect.width <= kInstrumentScreen.x && rect.height <= kInstrumentScreen.y)
-      << name << ": \"" << title << "\" is " << rect.width << " x " << rect.height
-      << ", larger than the instrument's screen";
+  const wxSize screen = wxGetDisplaySize();
+  EXPECT_TRUE(rect.x >= 0 && rect.y >= 0 && rect.GetRight() < screen.x && rect.GetBottom() < screen.y)
+      << name << ": \"" << title << "\" lies at " << rect.x << ", " << rect.y << ", "
+      << rect.width << " x " << rect.height << ", not wholly on the " << screen.x << " x "
+      << screen.y << " screen";
   // Let the dialog paint, then keep the first of two equal grabs.
   wxImage image = GrabRect(ForeignWindowRect(window));
   for (int i = 0; i < 30; ++i) {
