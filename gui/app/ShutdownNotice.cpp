@@ -27,11 +27,17 @@ ShutdownNotice::ShutdownNotice(wxWindow* owner)
     // Never the keyboard's: the dialog below keeps it.
     gtk_window_set_accept_focus(window, FALSE);
     gtk_window_set_focus_on_map(window, FALSE);
-    // No input region: clicks pass through to whatever lies below.
-    cairo_region_t* none = cairo_region_create();
-    gtk_widget_input_shape_combine_region(GTK_WIDGET(window), none);
-    cairo_region_destroy(none);
   }
+}
+
+void ShutdownNotice::LetClicksThrough() {
+  GtkWidget* widget = static_cast<GtkWidget*>(GetHandle());
+  GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+  if (!window) return;
+  // No input region: a click reaches whatever lies below.
+  cairo_region_t* none = cairo_region_create();
+  gdk_window_input_shape_combine_region(window, none, 0, 0);
+  cairo_region_destroy(none);
 }
 
 void ShutdownNotice::ShowOver(const wxRect& area, const wxString& text, const wxColour& background) {
@@ -41,6 +47,7 @@ void ShutdownNotice::ShowOver(const wxRect& area, const wxString& text, const wx
   if (GetScreenRect() != area) SetSize(area);
   if (!IsShown()) {
     ShowWithoutActivating();
+    LetClicksThrough();
     ProgramWindows::KeepAbove(this);
   } else if (changed) {
     Refresh();

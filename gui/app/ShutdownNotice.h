@@ -26,6 +26,8 @@ class ShutdownNotice : public wxFrame {
 
  private:
   void OnPaint(wxPaintEvent& event);
+  // The window takes no clicks (once it has its X window).
+  void LetClicksThrough();
 
   wxString text_;
   wxColour background_;

@@ -4,11 +4,12 @@
 // entry, the colour chooser, About with a large instrument, System info with every satellite, the
 // box of replaced settings), each captured as build/screens/small_screen_<name>.png; a box too
 // long for the screen scrolls its text above an OK that always shows; and the power-off countdown
-// shows above a dialog that covers the status bar without taking its keys.
+// shows above a dialog that covers the status bar without taking its keys or its clicks.
 #include <gtest/gtest.h>
 
 #include <wx/colordlg.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <functional>
@@ -286,6 +287,9 @@ TEST_F(SmallScreen, TheCountdownShowsAboveADialogThatCoversTheStatusBar) {
   ShutdownNotice* notice = nullptr;
   std::vector<std::string> texts;
   bool above = false, red = false, focusKept = false;
+  // A click on the countdown reaches the dialog below it.
+  wxPoint clicked(-1, -1);
+  cover.Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) { clicked = cover.ClientToScreen(event.GetPosition()); });
   cover.CallAfter([&] {
     RunUntil([&] { return cover.IsShownOnScreen(); });
     PumpEvents(200);
@@ -309,6 +313,14 @@ TEST_F(SmallScreen, TheCountdownShowsAboveADialogThatCoversTheStatusBar) {
       if (tick == 3) quarlo_test::SaveScreenshot(frame, "small_screen_countdown_over_dialog");
     }
     focusKept = XFocus() == XWindowOf(&cover);
+    if (notice && notice->IsShown()) {
+      wxUIActionSimulator mouse;
+      const wxPoint centre = field.GetPosition() + wxPoint(field.width / 2, field.height / 2);
+      mouse.MouseMove(centre);
+      mouse.MouseClick();
+      RunUntil([&] { return clicked != wxPoint(-1, -1); }, 2000);
+      EXPECT_EQ(clicked, centre) << "the click stayed on the countdown";
+    }
     cover.EndModal(wxID_CANCEL);
   });
   cover.ShowModal();
