@@ -36,7 +36,7 @@ int LineHeight(wxWindow* window) {
   if (window) {
     window->GetTextExtent("Xg", nullptr, &height, nullptr, nullptr, &font);
   }
-  // A window-less caller: the font's own size, as points at the screen's resolution.
+  // Without a window: the font's own height in pixels, with the line's spacing.
   return height > 0 ? height : std::max(12, font.GetPixelSize().y + 4);
 }
 
@@ -79,8 +79,8 @@ LongMessageBox::LongMessageBox(wxWindow* parent, const wxString& text, const wxS
   row->Add(field_, 1, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 10);
   // A scroll bar that shows, not one that appears only under the pointer: the operator sees at
   // once that there is more.
-  if (auto* scrolled = GTK_SCROLLED_WINDOW(field_->GetHandle())) {
-    gtk_scrolled_window_set_overlay_scrolling(scrolled, FALSE);
+  if (auto* widget = static_cast<GtkWidget*>(field_->GetHandle()); widget && GTK_IS_SCROLLED_WINDOW(widget)) {
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
   }
   top->Add(row, 1, wxEXPAND);
   auto* buttons = new wxStdDialogButtonSizer;
