@@ -58,3 +58,13 @@ wxCommandEvent MakeAcquisitionEvent(int code, int value) {
   event.SetInt(value);
   return event;
 }
+
+wxCommandEvent MakeFailureShownEvent(int value) {
+  wxCommandEvent event = MakeAcquisitionEvent(EVENT_FAILURE, value);
+  event.SetExtraLong(kFailureCauseShown);
+  return event;
+}
+
+bool FailureCauseShown(const wxCommandEvent& event) {
+  return event.GetId() == EVENT_FAILURE && event.GetExtraLong() == kFailureCauseShown;
+}

@@ -46,3 +46,13 @@ const char* AcquisitionEventName(int code);
 
 // A queued-ready EVT_ACQ_COMMAND event with the code as id and the value as integer.
 wxCommandEvent MakeAcquisitionEvent(int code, int value = 0);
+
+// EVENT_FAILURE's extra value when whoever failed has already shown the operator the cause in a
+// box of its own: the state then shows no second box for the same failure.
+constexpr long kFailureCauseShown = 1;
+
+// A queued-ready EVENT_FAILURE with the status code as value, marked as told (kFailureCauseShown).
+wxCommandEvent MakeFailureShownEvent(int value);
+
+// Whether an EVENT_FAILURE's cause has been shown already.
+bool FailureCauseShown(const wxCommandEvent& event);

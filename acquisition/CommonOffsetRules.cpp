@@ -220,6 +220,10 @@ bool CommonOffsetRules::Pre_Save() {
     // No shot in memory: no file is written and the layout stays where it is.
     wxLogMessage("No shot in the active traces: nothing stored");
     Repaint();
+    CurrentAcquisitionPrompt().ShowMessage(
+        _("No active trace holds a shot yet: nothing is stored.\n\nThe next shot is recorded "
+          "on the active traces."),
+        _("Save refused"), PromptIcon::Warning);
     return false;
   }
   record.Modified = false;

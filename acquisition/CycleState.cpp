@@ -29,6 +29,8 @@ void CycleState::QueueCommand(int id, int value) { Machine()->PostEvent(wxEVT_ME
 
 void CycleState::QueueEvent(int code, int value) { Machine()->PostEvent(EVT_ACQ_COMMAND, code, value); }
 
+void CycleState::QueueFailureShown(int value) { Machine()->PostEvent(MakeFailureShownEvent(value)); }
+
 void CycleState::Refresh() { QueueCommand(wxID_REFRESH); }
 
 void CycleState::Repaint() { Machine()->Repaint(); }

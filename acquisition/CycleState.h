@@ -27,6 +27,8 @@ class CycleState : public State {
   void QueueCommand(int id, int value = 0);
   // An EVT_ACQ_COMMAND event queued on the target.
   void QueueEvent(int code, int value = 0);
+  // EVENT_FAILURE queued on the target for a failure whose cause the operator has been shown.
+  void QueueFailureShown(int value = 0);
   // The main window brings the record window, its views and menus up to date.
   void Refresh();
   // The target window repainted at once.

@@ -95,9 +95,11 @@ int NotArmed::DoAction(wxCommandEvent& event) {
                     "deleted.\n  * Last shot already overwritten with new data.\n"));
       } else {
         // A save the machine did not start, or a save the common-offset rules refused: the data
-        // stay in memory.
+        // stay in memory. A cause the operator has been shown is not followed by a second box.
         wxLogMessage("Saving data failure!");
-        ShowError(static_cast<StatusCode>(event.GetInt()), _("Saving data failed."));
+        if (!FailureCauseShown(event)) {
+          ShowError(static_cast<StatusCode>(event.GetInt()), _("Saving data failed."));
+        }
       }
       return RestAfterFailedSave();
     default:
@@ -108,9 +110,13 @@ int NotArmed::DoAction(wxCommandEvent& event) {
 int NotArmed::Save() {
   const bool allowed = !Rules() || Rules()->Pre_Save();
   if (CommonOffset()) {
-    // The rules wrote the traces themselves.
-    QueueEvent(allowed ? EVENT_SAVED : EVENT_FAILURE);
-    return allowed ? SAVING : NOT_ARMED;
+    // The rules wrote the traces themselves; a refusal they have told the operator why.
+    if (!allowed) {
+      QueueFailureShown();
+      return NOT_ARMED;
+    }
+    QueueEvent(EVENT_SAVED);
+    return SAVING;
   }
   if (!allowed) return NOT_ARMED;
   QueueCommand(wxID_SAVE);
@@ -121,7 +127,7 @@ int NotArmed::SaveAs() {
   if (CommonOffset()) {
     // The shot is stored as trace files first; then the project is exported.
     if (!Rules()->Pre_Save()) {
-      QueueEvent(EVENT_FAILURE);
+      QueueFailureShown();
       return NOT_ARMED;
     }
   }

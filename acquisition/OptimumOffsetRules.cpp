@@ -1,9 +1,11 @@
 // The optimum-offset survey's hooks.
 #include "acquisition/OptimumOffsetRules.h"
 
+#include <wx/intl.h>
 #include <wx/log.h>
 
 #include "acquisition/AcquisitionController.h"
+#include "acquisition/AcquisitionPrompt.h"
 #include "records/CableLayout.h"
 #include "records/SeismicRecord.h"
 
@@ -52,14 +54,25 @@ bool OptimumOffsetRules::Pre_Save() {
   unsigned active = 0;
   while (active < count && !traces.Item(active)->MapItem.stack) ++active;
   if (active == count) {
+    wxLogMessage("No active trace: nothing is saved");
     Repaint();
+    CurrentAcquisitionPrompt().ShowMessage(
+        _("No trace is active: nothing is saved.\n\nMake a trace active in the receiver spread "
+          "(its Stack column)."),
+        _("Save refused"), PromptIcon::Warning);
     return false;
   }
   Trace& trace = *traces.Item(active);
   if (trace.StackCount == 0) {
     // Not shot yet: the active trace stays until it holds a stack.
-    wxLogMessage("Trace %d holds no shot yet", static_cast<int>(active + 1));
+    const int number = static_cast<int>(active + 1);
+    wxLogMessage("Trace %d holds no shot yet", number);
     Repaint();
+    CurrentAcquisitionPrompt().ShowMessage(
+        wxString::Format(_("Trace %d holds no shot yet.\n\nIt stays the active trace: the next "
+                           "shot is recorded on it."),
+                         number),
+        _("Save refused"), PromptIcon::Warning);
     return false;
   }
   if (active + 1 < count) {

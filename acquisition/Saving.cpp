@@ -32,7 +32,10 @@ int Saving::DoAction(wxCommandEvent& event) {
     case EVENT_FAILURE: {
       wxLogMessage("Saving data failure!");
       const StatusCode code = static_cast<StatusCode>(event.GetInt());
-      ShowError(code, code == WARN_SAVE_CANCELLED ? _("Saving data aborted.") : _("Saving data failed."));
+      // The main window has shown why the file could not be written: one box says it.
+      if (!FailureCauseShown(event)) {
+        ShowError(code, code == WARN_SAVE_CANCELLED ? _("Saving data aborted.") : _("Saving data failed."));
+      }
       // A common-offset export fails after the shot was stored as trace files.
       return RestAfterFailedSave();
     }

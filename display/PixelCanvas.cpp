@@ -5,15 +5,17 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
-inline void Put(unsigned char* p, const RgbColour& c) {
+void PixelCanvas::Put(unsigned char* p, const RgbColour& c) const {
+  if (xor_) {
+    p[0] ^= c.red;
+    p[1] ^= c.green;
+    p[2] ^= c.blue;
+    return;
+  }
   p[0] = c.red;
   p[1] = c.green;
   p[2] = c.blue;
 }
-
-}  // namespace
 
 PixelCanvas::PixelCanvas(unsigned char* rgb, int width, int height)
     : rgb_(rgb),
@@ -46,6 +48,13 @@ void PixelCanvas::FillRect(int x, int y, int width, int height, const RgbColour&
   const long long bottom = std::min<long long>(static_cast<long long>(y) + height, clipBottom_);
   if (left >= right || top >= bottom) return;
   unsigned char* first = Row(static_cast<int>(top)) + left * 3;
+  if (xor_) {
+    for (long long row = top; row < bottom; ++row) {
+      unsigned char* run = Row(static_cast<int>(row)) + left * 3;
+      for (long long i = 0; i < right - left; ++i) Put(run + i * 3, colour);
+    }
+    return;
+  }
   for (long long i = 0; i < right - left; ++i) Put(first + i * 3, colour);
   const long long bytes = (right - left) * 3;
   for (long long row = top + 1; row < bottom; ++row) {

@@ -20,6 +20,10 @@ class PixelCanvas {
   void SetClip(int x, int y, int width, int height);
   void ResetClip();
 
+  // While on, every drawing call (fills, pixels, lines) combines its colour with what the canvas
+  // holds by exclusive-or, as a device context's XOR function does: drawing twice restores.
+  void SetXor(bool on) { xor_ = on; }
+
   void Fill(const RgbColour& colour);
   // The rectangle's pixels that lie on the canvas.
   void FillRect(int x, int y, int width, int height, const RgbColour& colour);
@@ -37,6 +41,7 @@ class PixelCanvas {
 
  private:
   unsigned char* Row(int y) const { return rgb_ + static_cast<long long>(y) * width_ * 3; }
+  void Put(unsigned char* p, const RgbColour& c) const;
 
   unsigned char* rgb_;
   int width_;
@@ -46,4 +51,5 @@ class PixelCanvas {
   int clipTop_ = 0;
   int clipRight_;
   int clipBottom_;
+  bool xor_ = false;
 };

@@ -20,7 +20,9 @@ void RecordViewGeometry::Update(const TraceArray* traces, int decimation, int cl
                                 int clientHeight, const TextMetrics& text) {
   traceCount_ = traces ? static_cast<int>(traces->GetCount()) : 0;
   decimation_ = std::max(decimation, 1);
+  clientWidth_ = clientWidth;
   clientHeight_ = clientHeight;
+  text_ = text;
   context.timeMargin = text.charHeight + 1;
   context.axisMargin = 8 * text.charWidth + 5;
   context.traceSpacing =
@@ -74,12 +76,75 @@ RecordViewGeometry::HeaderBand RecordViewGeometry::Header(const TraceArray& trac
   band.marker.Point(x, top + 7);
   const Trace& current = *traces.Item(currentTrace);
   const int number = static_cast<int>(current.Number);
+  const wxString shortLabel = TextCodec::CFormat("%d", number);
   // The acquisition window (the one with spread markers) names the channel the trace records.
-  band.number = {x + 8, top,
-                 spreadMarkers && current.MapItem.channel >= 1
-                     ? TranslatedFormat("%d: Channel %d", {number, current.MapItem.channel})
-                     : TextCodec::CFormat("%d", number)};
+  const wxString longLabel =
+      spreadMarkers && current.MapItem.channel >= 1
+          ? TranslatedFormat("%d: Channel %d", {number, current.MapItem.channel})
+          : shortLabel;
+
+  // The markers the label must leave visible: those of the traces that stand out, the stack
+  // state fewer traces have (the one active trace of an optimum-offset record: where the next
+  // shot goes) and every negative polarity. When all traces stack alike none stands out.
+  std::vector<int> standOut;
+  if (spreadMarkers) {
+    int stacking = 0;
+    for (int i = 0; i < count; ++i) stacking += traces.Item(i)->MapItem.stack ? 1 : 0;
+    for (int i = 0; i < count; ++i) {
+      if (i == currentTrace) continue;
+      const TraceMapItem& item = traces.Item(i)->MapItem;
+      const bool fewer = item.stack ? 2 * stacking < count : 2 * stacking > count;
+      if (fewer || item.polarity < 0) standOut.push_back(ZeroLineX(i));
+    }
+  }
+  const auto hidden = [&](int left, int width) {
+    int n = 0;
+    for (int x0 : standOut) {
+      if (left < x0 + 4 && x0 - 3 < left + width) ++n;
+    }
+    return n;
+  };
+  // Right of the marker, else left of it clear of the time axis' unit label; the long label
+  // before the bare trace number. The first place that fits and hides no marker that stands out,
+  // else the one that hides the fewest.
+  struct Place {
+    int x;
+    wxString text;
+  };
+  std::vector<Place> places;
+  for (const wxString& text : {longLabel, shortLabel}) {
+    const int width = text_.Width(text);
+    if (x + 8 + width <= clientWidth_) places.push_back({x + 8, text});
+    if (x - 8 - width >= context.axisMargin) places.push_back({x - 8 - width, text});
+    if (text == shortLabel) break;
+  }
+  Place chosen{x + 8, longLabel};
+  int fewest = -1;
+  for (const Place& place : places) {
+    const int n = hidden(place.x, text_.Width(place.text));
+    if (fewest < 0 || n < fewest) {
+      chosen = place;
+      fewest = n;
+    }
+    if (n == 0) break;
+  }
+  band.number = {chosen.x, top, chosen.text};
   return band;
+}
+
+void RenderHeaderBand(PixelCanvas& canvas, const RecordViewGeometry::HeaderBand& band, int dx,
+                      int dy, const HeaderBandColours& colours) {
+  for (const DrawRect& r : band.spread.rects) {
+    canvas.FillRect(r.x + dx, r.y + dy, r.width, r.height, colours.foreground);
+    if (!r.filled && r.width > 2 && r.height > 2) {
+      canvas.FillRect(r.x + dx + 1, r.y + dy + 1, r.width - 2, r.height - 2, colours.emptySquare);
+    }
+  }
+  // The marker in exclusive-or: over a trace's own square that square still shows, filled or
+  // not, in the marker's colours.
+  canvas.SetXor(true);
+  canvas.Draw(band.marker, dx, dy, colours.marker);
+  canvas.SetXor(false);
 }
 
 DrawList RecordViewGeometry::TimeAxis(int first, int last, double interval, bool ticLines,

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "display/DrawList.h"
+#include "display/PixelCanvas.h"
 #include "display/ScaledTraces.h"
 #include "display/TextMetrics.h"
 #include "display/ViewContext.h"
@@ -67,8 +68,12 @@ class RecordViewGeometry {
   // spreadMarkers) a 7 x 7 square at (x0 - 3, top + 1), filled when the trace stacks, and a
   // filled 7 x 2 bar at (x0 - 3, top + 10) for negative polarity; the current-trace marker (a
   // triangle pointing down at x0 of the current trace, drawn in exclusive-or); and the current
-  // trace's number at (x0 + 8, top), with spread markers (the acquisition window) followed by
-  // the channel it records: "3: Channel 25".
+  // trace's number, with spread markers (the acquisition window) followed by the channel it
+  // records: "3: Channel 25". The label stands at (x0 + 8, top), or, where it would hide the
+  // marker of a trace that stands out (the stack state fewer traces have, such as the one active
+  // trace of an optimum-offset record, or a negative polarity) or run off the view, ending 8
+  // pixels left of x0 (clear of the axis margin); where both would, the bare number is tried the
+  // same way, and else the place that hides the fewest such markers is taken.
   struct HeaderBand {
     DrawList spread;
     DrawList marker;
@@ -100,8 +105,24 @@ class RecordViewGeometry {
  private:
   int traceCount_ = 0;
   int decimation_ = 1;
+  int clientWidth_ = 0;
   int clientHeight_ = 0;
+  TextMetrics text_;
 };
+
+// The colours of the header band: the pen of the squares and bars, the inside of a square whose
+// trace does not stack, and the marker colour the current-trace marker is drawn with in
+// exclusive-or (over the view's background it shows as marker ^ background).
+struct HeaderBandColours {
+  RgbColour foreground;
+  RgbColour emptySquare;
+  RgbColour marker;
+};
+
+// Draws the squares, bars and the current-trace marker of `band` (not its label) onto a canvas
+// that holds the band's background, moved by (dx, dy).
+void RenderHeaderBand(PixelCanvas& canvas, const RecordViewGeometry::HeaderBand& band, int dx,
+                      int dy, const HeaderBandColours& colours);
 
 // The lines and points of one trace in the record view, in trace-local coordinates (x = the
 // deflection, y = the row), over the rows first .. last limited to the pixel vector: a trace

@@ -53,6 +53,11 @@ void UpdateGeophoneChannels() { AcquisitionController::GetInstance()->UpdateGeop
 
 void PostEvent(wxEvtHandler* window, int code, int value) { PostEvent(window, code, value, wxString()); }
 
+void PostFailureShown(wxEvtHandler* window, int value) {
+  if (!window) return;
+  wxQueueEvent(window, MakeFailureShownEvent(value).Clone());
+}
+
 void PostEvent(wxEvtHandler* window, int code, int value, const wxString& text) {
   if (!window) return;
   auto* event = new wxCommandEvent(EVT_ACQ_COMMAND, code);

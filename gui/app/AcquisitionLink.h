@@ -49,5 +49,8 @@ void WakeDisplay();
 void PostEvent(wxEvtHandler* window, int code, int value = 0);
 // The same with a text (EVENT_SAVED carries the name of the file written).
 void PostEvent(wxEvtHandler* window, int code, int value, const wxString& text);
+// EVENT_FAILURE with the status code `value` for a failure whose cause the operator has just been
+// shown in a box: the acquisition adds no box of its own.
+void PostFailureShown(wxEvtHandler* window, int value);
 
 }  // namespace AcquisitionLink

@@ -23,6 +23,8 @@ namespace {
 // The modal dialogs whose ShowModal runs, outermost first. A dialog that never showed (a test's
 // hook answered it) or was deleted drops out when the list is read.
 std::vector<wxWeakRef<wxDialog>> gModal;
+// The windows kept above all others.
+std::vector<wxWeakRef<wxWindow>> gAbove;
 bool gFollowing = false;
 bool gKeeping = false;
 bool gSettlePending = false;
@@ -102,8 +104,15 @@ std::map<Window, GtkWindow*> MappedTopLevels() {
   return windows;
 }
 
+bool KeptAbove(GtkWindow* window) {
+  for (const wxWeakRef<wxWindow>& above : gAbove) {
+    if (above && WindowOf(above.get()) == window) return true;
+  }
+  return false;
+}
+
 // The main window lowest; the innermost modal dialog and the windows it owns (transient for it,
-// directly or through another) highest; the rest between, as they lay.
+// directly or through another) above the rest, as they lay; the windows kept above highest.
 void Restack(Display* display, GtkWindow* main, GtkWindow* top) {
   const std::map<Window, GtkWindow*> ours = MappedTopLevels();
   std::vector<Window> current;
@@ -121,21 +130,57 @@ void Restack(Display* display, GtkWindow* main, GtkWindow* top) {
     }
     return false;
   };
-  std::vector<Window> wanted, high;
+  std::vector<Window> wanted, high, highest;
   for (Window window : current) {
     if (ours.at(window) == main) wanted.insert(wanted.begin(), window);
   }
   for (Window window : current) {
     GtkWindow* gtk = ours.at(window);
     if (gtk == main) continue;
-    (ownedByTop(gtk) ? high : wanted).push_back(window);
+    if (KeptAbove(gtk)) {
+      highest.push_back(window);
+    } else {
+      (ownedByTop(gtk) ? high : wanted).push_back(window);
+    }
   }
   wanted.insert(wanted.end(), high.begin(), high.end());
+  wanted.insert(wanted.end(), highest.begin(), highest.end());
   if (wanted == current) return;
   // Raised in order, each above all before it; the main window keeps its place below them.
   for (Window window : wanted) {
     if (ours.at(window) != main) XRaiseWindow(display, window);
   }
+}
+
+// A window of the program that does not lie wholly on the screen's work area is moved onto it,
+// centred; one larger than the area (the toolkit's file chooser takes its size from the font, not
+// from the screen) is first made to fit and kept from growing past the area again. The main
+// window and the windows kept above have places of their own.
+void FitToScreen(GtkWindow* window) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk)
+                            : nullptr;
+  if (!monitor) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  int width = 0, height = 0, x = 0, y = 0;
+  gtk_window_get_size(window, &width, &height);
+  gtk_window_get_position(window, &x, &y);
+  const bool tooLarge = width > area.width || height > area.height;
+  if (!tooLarge && x >= area.x && y >= area.y && x + width <= area.x + area.width &&
+      y + height <= area.y + area.height) {
+    return;
+  }
+  if (tooLarge) {
+    GdkGeometry limits{};
+    limits.max_width = area.width;
+    limits.max_height = area.height;
+    gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MAX_SIZE);
+    width = std::min(width, area.width);
+    height = std::min(height, area.height);
+    gtk_window_resize(window, width, height);
+  }
+  gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 
 void GiveFocus(GdkDisplay* gdkDisplay, Display* display, GtkWindow* window) {
@@ -163,6 +208,18 @@ void FollowModalDialogs() {
 }
 
 bool FollowsModalDialogs() { return gFollowing; }
+
+void KeepAbove(wxWindow* window) {
+  gAbove.erase(std::remove_if(gAbove.begin(), gAbove.end(),
+                              [](const wxWeakRef<wxWindow>& above) { return !above; }),
+               gAbove.end());
+  if (!window) return;
+  for (const wxWeakRef<wxWindow>& above : gAbove) {
+    if (above.get() == window) return;
+  }
+  gAbove.emplace_back(window);
+  Settle();
+}
 
 void KeepFocusAndOrder(bool on) {
   FollowModalDialogs();
@@ -200,6 +257,17 @@ wxWindow* BoxParent() {
   return main && main->IsShown() && !main->IsBeingDeleted() ? main : nullptr;
 }
 
+void RaiseKeptAbove() {
+  if (!gKeeping) return;
+  GdkDisplay* gdkDisplay = gdk_display_get_default();
+  if (!gdkDisplay || !GDK_IS_X11_DISPLAY(gdkDisplay) || WindowManagerRuns(gdkDisplay)) return;
+  Display* display = GDK_DISPLAY_XDISPLAY(gdkDisplay);
+  for (const auto& [xid, window] : MappedTopLevels()) {
+    if (KeptAbove(window)) XRaiseWindow(display, xid);
+  }
+  XFlush(display);
+}
+
 void Settle() {
   if (!gKeeping) return;
   GdkDisplay* gdkDisplay = gdk_display_get_default();
@@ -210,6 +278,9 @@ void Settle() {
       mainWindow && !mainWindow->IsBeingDeleted() ? WindowOf(mainWindow) : nullptr;
   const std::vector<wxDialog*> open = OpenModalDialogs();
   GtkWindow* top = open.empty() ? nullptr : WindowOf(open.back());
+  for (const auto& [xid, window] : MappedTopLevels()) {
+    if (window != main && !KeptAbove(window)) FitToScreen(window);
+  }
   Restack(display, main, top);
   GiveFocus(gdkDisplay, display, top ? top : main);
   XFlush(display);

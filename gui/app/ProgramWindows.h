@@ -32,10 +32,19 @@ std::vector<wxDialog*> OpenModalDialogs();
 // box cannot parent another box: one shown over a box is parented on the dialog below it.
 wxWindow* BoxParent();
 
+// A window that stays above every other window of the program, modal dialogs and boxes included
+// (a warning the operator must see whatever is open), and never gets the focus. Kept until the
+// window is gone; Settle stacks it at once.
+void KeepAbove(wxWindow* window);
+// Raises the windows kept above over everything again, the focus left where it is (a window the
+// toolkit raised by itself may have come over them). Does nothing with a window manager.
+void RaiseKeptAbove();
+
 // Without a window manager: the main window lowest among the program's windows, the others above
-// it as they lay, and the innermost modal dialog with the windows it owns above them all; the X
-// input focus goes to that dialog, else to the main window, wherever the pointer is. Does nothing
-// with a window manager, without an X display or while KeepFocusAndOrder is off.
+// it as they lay, the innermost modal dialog with the windows it owns above them, and the windows
+// kept above (KeepAbove) above them all; the X input focus goes to that dialog, else to the main
+// window, wherever the pointer is. Does nothing with a window manager, without an X display or
+// while KeepFocusAndOrder is off.
 void Settle();
 
 }  // namespace ProgramWindows

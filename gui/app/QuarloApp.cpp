@@ -14,6 +14,7 @@
 #include "display/StartupPaths.h"
 #include "display/SystemReports.h"
 #include "gui/app/AcquisitionLink.h"
+#include "gui/app/MessageBoxes.h"
 #include "gui/app/PowerControl.h"
 #include "gui/app/ProgramWindows.h"
 #include "gui/app/QuarloFrame.h"
@@ -33,8 +34,7 @@ constexpr const char* kVariable = "QUARLO_PATH";
 class MessageBoxPrompt : public AcquisitionPrompt {
  public:
   void ShowMessage(const wxString& text, const wxString& caption, PromptIcon icon) override {
-    wxMessageDialog box(Parent(), text, caption, wxOK | IconStyle(icon));
-    box.ShowModal();
+    ShowMessageBox(Parent(), text, caption, IconStyle(icon));
   }
   bool AskYesNo(const wxString& text, const wxString& caption) override {
     wxMessageDialog box(Parent(), text, caption, wxYES_NO | wxICON_QUESTION);
@@ -84,9 +84,8 @@ std::vector<std::string> QuarloApp::MissingServices() const {
 
 void QuarloApp::ShowMessageDialog(const wxString& text, const wxString& caption,
                                   MessageIcon icon) {
-  wxMessageDialog box(ProgramWindows::BoxParent(), text, caption,
-                      wxOK | (icon == MessageIcon::Error ? wxICON_ERROR : wxICON_INFORMATION));
-  box.ShowModal();
+  ShowMessageBox(ProgramWindows::BoxParent(), text, caption,
+                 icon == MessageIcon::Error ? wxICON_ERROR : wxICON_INFORMATION);
 }
 
 QuarloApp::QuarloApp() = default;

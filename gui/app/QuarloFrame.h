@@ -24,7 +24,9 @@ class AcquisitionViewFrame;
 class QuarloStatusBar;
 class RecordViewFrame;
 class SeismicRecord;
+class ShutdownNotice;
 class SystemMonitor;
+struct MonitorTick;
 class ViewOptions;
 
 class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public NextShotTraces {
@@ -206,6 +208,10 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   void ReopenDriverWhenLost();
   void ShowConnection(QuarloStatusBar* bar);
   int connectionNoticeTicks_ = 0;  // ticks the "connected" notice stays up
+  // While the low-battery countdown runs, its text and colours of this tick over the state field,
+  // above every window (a dialog may cover the status bar); withdrawn when it stops.
+  void ShowShutdownCountdown(QuarloStatusBar* bar, const MonitorTick& tick);
+  ShutdownNotice* shutdownNotice_ = nullptr;  // a child window: deleted with the main window
   // The trace-files directory of a project file, kept inside the project's folder.
   void FindTraceFilesDirectory(const wxString& projectFile);
   // Queues an acquisition event to the acquisition window when it is the active child.

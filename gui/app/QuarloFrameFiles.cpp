@@ -42,6 +42,7 @@ using AcquisitionLink::EVENT_FAILURE;
 using AcquisitionLink::EVENT_RECORD_CHANGED;
 using AcquisitionLink::EVENT_SAVED;
 using AcquisitionLink::PostEvent;
+using AcquisitionLink::PostFailureShown;
 
 namespace {
 
@@ -359,7 +360,7 @@ void QuarloFrame::OnSave(wxCommandEvent& event) {
                                                        record->GetFileName()) +
                                           Cause(EEXIST));
       record->SetFileName(wxEmptyString);
-      PostEvent(window, EVENT_FAILURE, ERR_FILE_OPEN);
+      PostFailureShown(window, ERR_FILE_OPEN);
       return;
     }
     record->SetFileName(free);
@@ -446,7 +447,7 @@ bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
     // A project file holds the project's settings: a record is never written over it.
     wxLogMessage("No record is written over the project file %s", path);
     ShowErrorMessage(ERR_FILE_OPEN, wxString::Format(_("Could not open file %s for writing."), path));
-    PostEvent(window, EVENT_FAILURE, ERR_FILE_OPEN);
+    PostFailureShown(window, ERR_FILE_OPEN);
     return false;
   }
 
@@ -459,7 +460,7 @@ bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
                      wxString::Format(_("Could not save %s: the folder %s is not available.\n"
                                         "The data are kept in memory."),
                                       wxFileName(path).GetFullName(), folder));
-    PostEvent(window, EVENT_FAILURE, ERR_FILE_OPEN);
+    PostFailureShown(window, ERR_FILE_OPEN);
     return false;
   }
 
@@ -478,12 +479,12 @@ bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
   if (status == ERR_FILE_OPEN) {
     ShowErrorMessage(ERR_FILE_OPEN,
                      wxString::Format(_("Could not open file %s for writing."), path) + Cause(error));
-    PostEvent(window, EVENT_FAILURE, ERR_FILE_OPEN);
+    PostFailureShown(window, ERR_FILE_OPEN);
     return false;
   }
   if (IsErrorStatus(status)) {
     ShowErrorMessage(status, wxString::Format(_("Error saving file: %s"), path) + Cause(error));
-    PostEvent(window, EVENT_FAILURE, ERR_OUTPUT_STREAM);
+    PostFailureShown(window, ERR_OUTPUT_STREAM);
     return false;
   }
   const wxString name = wxFileName(path).GetFullName();

@@ -15,6 +15,7 @@
 #include "acquisition/AcquisitionController.h"
 #include "display/StartupPaths.h"
 #include "display/SystemReports.h"
+#include "gui/app/MessageBoxes.h"
 #include "gui/app/ProgramWindows.h"
 #include "gui/app/QuarloFrame.h"
 #include "records/SystemConfig.h"
@@ -127,13 +128,10 @@ void QuarloFrame::OnKeyboardHelp(wxCommandEvent&) {
 
 void QuarloFrame::OnSystemInfo(wxCommandEvent&) {
   const wxString text = SystemInfoText(ReadGps(AcquisitionController::GetInstance()));
-  wxMessageDialog box(ProgramWindows::BoxParent(), text, _("System information"),
-                      wxOK | wxICON_INFORMATION);
-  box.ShowModal();
+  ShowMessageBox(ProgramWindows::BoxParent(), text, _("System information"), wxICON_INFORMATION);
 }
 
 void QuarloFrame::OnAbout(wxCommandEvent&) {
   const wxString text = AboutText(ReadAbout(AcquisitionController::GetInstance()));
-  wxMessageDialog box(ProgramWindows::BoxParent(), text, _("About"), wxOK | wxICON_INFORMATION);
-  box.ShowModal();
+  ShowMessageBox(ProgramWindows::BoxParent(), text, _("About"), wxICON_INFORMATION);
 }

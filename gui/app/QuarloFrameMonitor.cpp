@@ -19,12 +19,16 @@
 #include "gui/app/QuarloFrame.h"
 #include "display/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
+#include "gui/app/ShutdownNotice.h"
 #include "gui/app/WindowColours.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "records/SeismicRecord.h"
 #include "records/SystemConfig.h"
 
 namespace {
+
+// The status bar's field that shows the acquisition state and the low-battery countdown.
+constexpr int kCountdownField = 2;
 
 // The application object whose exit flags the commands set; none when the running application
 // is not the operator program's (window tests that make their own).
@@ -78,6 +82,7 @@ void QuarloFrame::OnSystemMonitorTimer(wxTimerEvent&) {
     }
   }
   ShowConnection(bar);
+  ShowShutdownCountdown(bar, tick);
   for (int i = 0; i < tick.beeps; ++i) wxBell();
   // Armed on boards that went away or lost the arm: the window must not go on saying armed.
   if (tick.boardsLost && windows.acquisitionArmed) {
@@ -87,6 +92,22 @@ void QuarloFrame::OnSystemMonitorTimer(wxTimerEvent&) {
     acquisition->stateMachine->PostEvent(EVENT_STOP_AND_SAVE);
   }
   if (tick.autoShutdown) QueueEvent(new wxCommandEvent(wxEVT_MENU, ID_AUTO_SHUTDOWN));
+}
+
+void QuarloFrame::ShowShutdownCountdown(QuarloStatusBar* bar, const MonitorTick& tick) {
+  const bool running = Monitor().shutdownCountdown < SystemMonitor::kCountdownStart;
+  if (!running || !bar || destroying_ || IsBeingDeleted()) {
+    if (shutdownNotice_) shutdownNotice_->Withdraw();
+    return;
+  }
+  if (!shutdownNotice_) shutdownNotice_ = new ShutdownNotice(this);
+  wxRect field;
+  if (!bar->GetFieldRect(kCountdownField, field)) return;
+  field.SetPosition(bar->ClientToScreen(field.GetPosition()));
+  const std::optional<wxString> text = tick.TextOf(kCountdownField);
+  const std::optional<RgbColour> background = tick.BackgroundOf(kCountdownField);
+  shutdownNotice_->ShowOver(field, text ? *text : shutdownNotice_->Text(),
+                            background ? ToWx(*background) : shutdownNotice_->Background());
 }
 
 bool QuarloFrame::RequestClose() {

@@ -5,6 +5,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
@@ -40,6 +41,8 @@ constexpr int kFieldWidth = 70;
 // The largest coordinate or move-up a field takes, either sign.
 constexpr double kLargestCoordinate = 1e7;
 constexpr int kChoiceWidth = 150;
+// Rows of receivers the grid shows at once.
+constexpr int kVisibleRows = 10;
 
 int s_rememberedFocus = -1;
 
@@ -105,7 +108,7 @@ void LayoutGeometryDialog::CreateControls() {
   columns->Add(left, 0, wxALL, 2);
   columns->Add(new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize,
                                 wxLI_VERTICAL, "staticLine"),
-               0, wxEXPAND | wxALL, 5);
+               0, wxEXPAND | wxALL, 3);
   auto* right = new wxBoxSizer(wxVERTICAL);
   right->Add(CreateTypeChoices(), 0, wxEXPAND | wxALL, 3);
   right->Add(CreateRollAlongBox(), 0, wxEXPAND | wxALL, 3);
@@ -141,8 +144,8 @@ wxSizer* LayoutGeometryDialog::CreateSourceLocationBox() {
 
 wxSizer* LayoutGeometryDialog::CreateReceiverGrid() {
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this, _(" Receiver locations "));
-  auto* grid = new LayoutGridCtrl(this, ID_LAYOUT_GRID, wxDefaultPosition,
-                                  ConvertDialogToPixels(wxSize(340, 160)), wxWANTS_CHARS, "panel");
+  auto* grid = new LayoutGridCtrl(this, ID_LAYOUT_GRID, wxDefaultPosition, wxDefaultSize,
+                                  wxWANTS_CHARS, "panel");
   auto* table = new SpreadGridTable(&m_form->Receivers());
   for (int column = 0; column < LayoutReceiverTable::COLUMN_COUNT; ++column) {
     table->SetColumn(column, wxGetTranslation(LayoutReceiverTable::ColumnLabel(column)),
@@ -155,6 +158,15 @@ wxSizer* LayoutGeometryDialog::CreateReceiverGrid() {
   grid->SetRowLabelSize(0);
   grid->SetColLabelSize((grid->GetNumberRows() > 0 ? grid->GetRowSize(0)
                                                    : grid->GetDefaultRowSize()) + 2);
+  // The trace and channel numbers need less room than the locations. The grid is as wide as its
+  // columns and ten rows high, the rest scrolled: the dialog fits the instrument's 800 x 600
+  // screen.
+  grid->SetColSize(LayoutReceiverTable::COLUMN_TRACE, 60);
+  grid->SetColSize(LayoutReceiverTable::COLUMN_CHANNEL, 70);
+  int width = grid->GetRowLabelSize() + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid) + 4;
+  for (int column = 0; column < grid->GetNumberCols(); ++column) width += grid->GetColSize(column);
+  const int height = grid->GetColLabelSize() + kVisibleRows * grid->GetDefaultRowSize() + 4;
+  grid->SetInitialSize(wxSize(width, height));
   box->Add(grid, 1, wxEXPAND | wxALL, 2);
   return box;
 }
@@ -166,13 +178,14 @@ wxSizer* LayoutGeometryDialog::CreateMoveUpsBox() {
   const int firstIds[3] = {ID_LAYOUT_SOURCE_MOVEUP_X, ID_LAYOUT_RECEIVER_MOVEUP_X,
                            ID_LAYOUT_REF_MOVEUP_X};
   const wxString labels[3] = {_("  dX:"), _("  dY:"), _("  dZ:")};
+  // Set close: the dialog fits the instrument's 800 pixels of screen width.
   for (int row = 0; row < 3; ++row) {
     rows->Add(new wxStaticText(this, wxID_STATIC, names[row]), 0,
-              wxALIGN_CENTER_VERTICAL | wxALL, 3);
+              wxALIGN_CENTER_VERTICAL | wxALL, 2);
     for (int k = 0; k < 3; ++k) {
       rows->Add(new wxStaticText(this, wxID_STATIC, labels[k]), 0,
-                wxALIGN_CENTER_VERTICAL | wxALL, 3);
-      rows->Add(CreateNumberField(firstIds[row] + k), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+                wxALIGN_CENTER_VERTICAL | wxALL, 2);
+      rows->Add(CreateNumberField(firstIds[row] + k), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     }
   }
   box->Add(rows, 0, wxALL, 0);

@@ -1,6 +1,8 @@
 // The record geometry dialog: the grid over the record's or the project's location rows, and OK.
 #include "gui/geometry/RecordGeometryDialog.h"
 
+#include <wx/settings.h>
+
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/statline.h>
@@ -52,8 +54,8 @@ void RecordGeometryDialog::CreateControls() {
       new wxStaticBoxSizer(wxHORIZONTAL, this, m_title + _(": Shot/Receiver locations "));
   top->Add(box, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 0);
 
-  auto* grid = new LayoutGridCtrl(this, ID_LAYOUT_GRID, wxDefaultPosition,
-                                  ConvertDialogToPixels(wxSize(450, 160)), wxWANTS_CHARS, "panel");
+  auto* grid = new LayoutGridCtrl(this, ID_LAYOUT_GRID, wxDefaultPosition, wxDefaultSize,
+                                  wxWANTS_CHARS, "panel");
   auto* table = new SpreadGridTable(m_table.get());
   for (int column = 0; column < RecordGeometryTable::COLUMN_COUNT; ++column) {
     auto* attr = new wxGridCellAttr;
@@ -72,6 +74,11 @@ void RecordGeometryDialog::CreateControls() {
   grid->SetRowLabelSize(0);
   grid->SetColLabelSize((grid->GetNumberRows() > 0 ? grid->GetRowSize(0)
                                                    : grid->GetDefaultRowSize()) + 2);
+  // As wide as its columns (the dialog fits the instrument's 800 pixels of screen width); the
+  // rows scroll.
+  int width = grid->GetRowLabelSize() + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid) + 4;
+  for (int column = 0; column < grid->GetNumberCols(); ++column) width += grid->GetColSize(column);
+  grid->SetInitialSize(wxSize(width, ConvertDialogToPixels(wxSize(0, 160)).y));
   box->Add(grid, 0, wxALL, 0);
 
   top->Add(15, 15);

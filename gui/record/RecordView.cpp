@@ -132,15 +132,25 @@ void RecordView::DrawMarkers(wxDC& dc, int scroll) {
 
   const RecordViewGeometry::HeaderBand band =
       geometry.Header(*traces, currentTrace, scroll, frame && frame->ShowSpreadMarkers());
-  dc.SetPen(wxPen(foreground, 1));
-  for (const DrawRect& r : band.spread.rects) {
-    dc.SetBrush(wxBrush(r.filled ? foreground : ToWx(config.PlotBackgroundColour)));
-    dc.DrawRectangle(r.x, r.y, r.width, r.height);
+  // The band pixel by pixel: the marker in exclusive-or lets the current trace's own square show
+  // through it, as on the original display.
+  const int bandHeight = geometry.context.timeMargin;
+  const int width = GetClientSize().x;
+  if (bandHeight > 0 && width > 0) {
+    // Over the band as the picture has it (the time axis' unit label and top labels reach into it).
+    wxImage image;
+    if (picture_.IsOk() && picture_.GetWidth() >= width && picture_.GetHeight() >= bandHeight) {
+      image = picture_.GetSubBitmap(wxRect(0, 0, width, bandHeight)).ConvertToImage();
+    } else {
+      image.Create(width, bandHeight, false);
+      PixelCanvas(image.GetData(), width, bandHeight).Fill(pictureKey_.background);
+    }
+    PixelCanvas canvas(image.GetData(), width, bandHeight);
+    RenderHeaderBand(canvas, band, 0, -scroll,
+                     {config.PlotForegroundColour, config.PlotBackgroundColour,
+                      config.PlotMarkerColour});
+    dc.DrawBitmap(wxBitmap(image), 0, scroll);
   }
-  dc.SetPen(wxPen(marker, 1));
-  dc.SetBrush(wxBrush(marker));
-  for (const DrawLine& l : band.marker.lines) dc.DrawLine(l.x1, l.y1, l.x2, l.y2);
-  for (const DrawPoint& p : band.marker.points) dc.DrawPoint(p.x, p.y);
   if (!band.number.text.empty()) {
     dc.SetTextForeground(foreground);
     // The label ("3: Channel 25") stays readable where it runs over the next traces' markers.
@@ -151,6 +161,7 @@ void RecordView::DrawMarkers(wxDC& dc, int scroll) {
   }
 
   if (cursorRow >= 0) {
+    dc.SetPen(wxPen(marker, 1));
     const int y = scroll + cursorRow;
     dc.DrawLine(0, y, GetClientSize().x, y);
   }

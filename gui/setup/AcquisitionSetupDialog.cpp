@@ -104,19 +104,23 @@ AcquisitionSetupDialog::AcquisitionSetupDialog(AcquisitionSetup* setup, TraceArr
   CreateNoisePage(pages[2]);
   CreateFiltersPage(pages[3]);
 
+  // One row of buttons below a line: Save, Load and Default at the left, Cancel and OK at the
+  // right. In two rows the dialog would pass the instrument's 600 pixels of screen height. The
+  // keys still go from OK and Cancel on to Save, Load and Default, the order they are made in.
   wxSizer* box = GetInnerSizer();
   box->Add(new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL,
                             "staticLine"),
            0, wxEXPAND | wxALL, 5);
-  box->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 1);
-  box->Add(new wxStaticLine(this, wxID_STATIC, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL,
-                            "staticLine"),
-           0, wxEXPAND | wxALL, 5);
+  auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+  wxSizer* okCancel = CreateStdDialogButtonSizer(wxOK | wxCANCEL);
   auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
   fileRow->Add(new wxButton(this, ID_ACQSETUP_SAVE, _("&Save")), 0, wxALL, 1);
   fileRow->Add(new wxButton(this, ID_ACQSETUP_LOAD, _("&Load")), 0, wxALL, 1);
   fileRow->Add(new wxButton(this, ID_ACQSETUP_DEFAULT, _("&Default")), 0, wxALL, 1);
-  box->Add(fileRow, 0, wxALIGN_RIGHT | wxALL, 1);
+  buttonRow->Add(fileRow, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+  buttonRow->AddStretchSpacer(1);
+  buttonRow->Add(okCancel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+  box->Add(buttonRow, 0, wxEXPAND | wxALL, 1);
   GetSizer()->SetSizeHints(this);
   Layout();
 

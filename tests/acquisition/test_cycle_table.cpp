@@ -133,6 +133,7 @@ struct Cell {
   int event = 0;
   int value = 0;
   const char* text = "";  // the event's text (EVENT_SAVED: the name of the file written)
+  bool causeShown = false;  // EVENT_FAILURE: the one who failed has shown the cause already
   int next = 0;
   std::vector<Queued> queued = {};
   std::vector<Line> status = {};
@@ -168,8 +169,8 @@ class CycleTable : public CycleHarness {
     recorder.items.clear();
   }
 
-  void Act(int code, int value = 0, const char* text = "") {
-    wxCommandEvent event = MakeAcquisitionEvent(code, value);
+  void Act(int code, int value = 0, const char* text = "", bool causeShown = false) {
+    wxCommandEvent event = causeShown ? MakeFailureShownEvent(value) : MakeAcquisitionEvent(code, value);
     event.SetString(text);
     ASSERT_TRUE(machine->DoAction(event));
   }
@@ -350,7 +351,7 @@ class CycleTable : public CycleHarness {
     fake_kestrane::ClearCalls();
     log.Clear();
 
-    Act(cell.event, value, cell.text);
+    Act(cell.event, value, cell.text, cell.causeShown);
     EXPECT_EQ(machine->GetStateId(), cell.next);
     // What the action queued reaches the recorder, a poll's event too, however loaded the machine;
     // then a moment more, in which an event that does not belong would show.
@@ -596,6 +597,9 @@ TEST_F(CycleTable, EveryHandledCellOfTheEventByStateTable) {
       {.name = "NOT_ARMED: a failed save it did not start", .start = Start::NotArmed, .event = EVENT_FAILURE,
        .value = static_cast<int>(ERR_OUTPUT_STREAM), .next = NOT_ARMED, .status = {kError, kCleared, kData},
        .boxes = {"Error [00020013h]|Saving data failed."}, .check = [&] { logged("Saving data failure!"); }},
+      {.name = "NOT_ARMED: a failed save whose cause was shown: no second box", .start = Start::NotArmed,
+       .event = EVENT_FAILURE, .value = static_cast<int>(ERR_FILE_OPEN), .causeShown = true,
+       .next = NOT_ARMED, .status = {kData}, .check = [&] { logged("Saving data failure!"); }},
       {.name = "NOT_ARMED ignores a cancel", .start = Start::NotArmed, .event = EVENT_CANCEL, .next = NOT_ARMED},
 
       // ARM_PENDING
@@ -846,6 +850,14 @@ TEST_F(CycleTable, EveryHandledCellOfTheEventByStateTable) {
       {.name = "SAVING: the file could not be opened", .start = Start::Saving, .event = EVENT_FAILURE,
        .value = static_cast<int>(ERR_FILE_OPEN), .next = NOT_ARMED, .status = {kError, kCleared, kData},
        .boxes = {"Error [00020011h]|Saving data failed."}, .check = [&] { logged("Saving data failure!"); }},
+      {.name = "SAVING: the main window showed why the file could not be written: no second box",
+       .start = Start::Saving, .event = EVENT_FAILURE, .value = static_cast<int>(ERR_FILE_OPEN),
+       .causeShown = true, .next = NOT_ARMED, .status = {kData},
+       .check = [&] {
+         logged("Saving data failure!");
+         holdsShots(1);
+         EXPECT_TRUE(record->Modified);
+       }},
       {.name = "SAVING ignores an automatic arm", .start = Start::Saving, .event = EVENT_ARM, .next = SAVING},
 
       // TESTING

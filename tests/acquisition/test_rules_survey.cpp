@@ -289,10 +289,9 @@ TEST_F(CommonOffset, ATraceThatCannotBeWrittenStaysActiveAndIsStoredWithItsShotO
   // A folder where trace 3's file belongs: the file cannot be put there.
   fs::create_directory(PathOf(3));
   Save(WXK_F3, kNone, NOT_ARMED);
-  // The operator is told which file failed.
+  // The operator is told which file failed, in one box.
   EXPECT_EQ(Boxes(), (Strings{"Storing traces failed|Trace file\n" + PathOf(3) +
-                                  "\ncould not be written.\n\nThe shot stays in memory.",
-                              "Warning [0000h]|Saving data failed."}));
+                              "\ncould not be written.\n\nThe shot stays in memory."}));
   EXPECT_TRUE(log.Contains("Writing trace 3 to file failed"));
   std::vector<unsigned> others = Range(1, kActive);
   others.erase(others.begin() + 2);
@@ -437,9 +436,8 @@ TEST_F(CommonOffset, ATraceFolderThatCannotBeMadeIsNamedWithItsCauseAndTheShotKe
   quarlo_test::WriteBytes(dir, "not a folder");
   Save(WXK_F3, kNone, NOT_ARMED);
   EXPECT_EQ(Boxes(), (Strings{"Storing traces failed|The trace folder\n" + dir +
-                                  "\nis missing and cannot be made:\n" + std::strerror(EEXIST) +
-                                  "\n\nThe shot stays in memory.",
-                              "Warning [0000h]|Saving data failed."}));
+                              "\nis missing and cannot be made:\n" + std::strerror(EEXIST) +
+                              "\n\nThe shot stays in memory."}));
   EXPECT_EQ(Active(), Range(0, kActive - 1));
   for (unsigned k = 0; k < kActive; ++k) EXPECT_EQ(Window().Item(k)->StackCount, 1u) << k;
   EXPECT_EQ(layout.SourceLocation, source);
@@ -457,7 +455,7 @@ TEST_F(CommonOffset, ATraceFolderThatCannotBeMadeIsNamedWithItsCauseAndTheShotKe
   Window().TraceFilesDirectory = wxString::FromUTF8(nested);
   prompt.boxes.clear();
   Save(WXK_F3, kNone, NOT_ARMED);
-  ASSERT_EQ(Boxes().size(), 2u);
+  ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_NE(Boxes()[0].find(nested + "\nis missing and cannot be made:\n" + std::strerror(ENOENT)),
             std::string::npos);
   EXPECT_FALSE(fs::exists(parent + "/project"));
@@ -476,7 +474,7 @@ TEST_F(CommonOffset, NoTraceFileIsArmedForOrStoredPastTheProjectsLimit) {
   const std::string full = "Project Max Number of Traces Reached|The project holds 16373 trace "
                            "files; one project can hold no more than 16383.\nPlease start a new "
                            "project.";
-  EXPECT_EQ(Boxes(), (Strings{full, "Warning [0000h]|Saving data failed."}));
+  EXPECT_EQ(Boxes(), (Strings{full}));
   EXPECT_TRUE(Stored().empty());
   EXPECT_EQ(Active().size(), kActive);
   Window().Item(Active().back())->Number = limit;
@@ -559,8 +557,11 @@ TEST_F(CommonOffset, AnExportThatFailsAfterTheTracesWereStoredLeavesNothingForF3
                    source + static_cast<double>(n) * layout.SourceMoveup);
     }
   }
-  // A trace with no shot is never stored, whoever asks.
+  // A trace with no shot is never stored, whoever asks; the refusal says why.
+  prompt.boxes.clear();
   EXPECT_FALSE(rules->Pre_Save());
+  EXPECT_EQ(Boxes(), (Strings{"Save refused|No active trace holds a shot yet: nothing is stored."
+                              "\n\nThe next shot is recorded on the active traces."}));
   EXPECT_EQ(Stored(), Range(1, 2 * kActive));
   EXPECT_EQ(layout.SourceLocation, source + 2.0 * layout.SourceMoveup);
 }
@@ -619,9 +620,15 @@ TEST_F(SurveyCycle, OptimumOffsetKeepsTheLastTraceActiveUntilItsRecordIsWritten)
   Shoot();
   Save(WXK_F3, kNone, NOT_ARMED);
   EXPECT_EQ(activeTrace(), (std::vector<unsigned>{1}));
-  // Trace 2 holds no shot yet: F3 again does not move past it.
+  EXPECT_TRUE(Boxes().empty()) << "moving on to the next trace is no refusal";
+  // Trace 2 holds no shot yet: F3 again does not move past it, and one box says why.
   Save(WXK_F3, kNone, NOT_ARMED);
   EXPECT_EQ(activeTrace(), (std::vector<unsigned>{1}));
+  EXPECT_EQ(Boxes(), (Strings{"Save refused|Trace 2 holds no shot yet.\n\nIt stays the active trace: "
+                              "the next shot is recorded on it."}));
+  ASSERT_FALSE(prompt.boxes.empty());
+  EXPECT_EQ(prompt.boxes[0].icon, PromptIcon::Warning);
+  prompt.boxes.clear();
   Shoot();
   Save(WXK_F3, kNone, NOT_ARMED);
   Shoot();
@@ -652,8 +659,14 @@ TEST_F(SurveyCycle, OptimumOffsetWithNoActiveTraceRefusesEverySaveAndNeitherCoun
   Shoot();
   // No trace left active (the Stack column of the receiver spread can leave it so).
   for (unsigned i = 0; i < 3; ++i) record->Traces->Item(i)->MapItem.stack = false;
+  prompt.boxes.clear();
   EXPECT_FALSE(rules->Pre_Save());
   EXPECT_FALSE(rules->Pre_Save());
+  // Each refusal says why.
+  const std::string why = "Save refused|No trace is active: nothing is saved.\n\nMake a trace "
+                          "active in the receiver spread (its Stack column).";
+  EXPECT_EQ(Boxes(), (Strings{why, why}));
+  prompt.boxes.clear();
   setup.StackingMode = STACK_AUTO;
   setup.NoOfStacks = 1;
   Press(WXK_F2);

@@ -13,6 +13,7 @@
 #include "display/CursorAcceleration.h"
 #include "display/FrequencyViewGeometry.h"
 #include "display/MenuIds.h"
+#include "display/PixelCanvas.h"
 #include "display/RecordViewGeometry.h"
 #include "display/TimeTicks.h"
 #include "display/TraceViewGeometry.h"
@@ -293,6 +294,85 @@ TEST(RecordViewPrimitives, HeaderBandMarksStackPolarityAndTheCurrentTrace) {
   EXPECT_EQ(geometry.Header(*record, 1, 40, true).number, (DrawText{x1 + 8, 40, "2: Channel 25", 0}));
   EXPECT_EQ(geometry.Header(*record, 1, 40, false).number, (DrawText{x1 + 8, 40, "2", 0}));
   EXPECT_TRUE(geometry.Header(*record, 1, 40, false).spread.empty());  // a record window
+}
+
+// The squares of the header band that the current trace's label covers.
+std::vector<int> CoveredSquares(const RecordViewGeometry& geometry, const RecordViewGeometry::HeaderBand& band,
+                                int count, const TextMetrics& font) {
+  std::vector<int> covered;
+  const int left = band.number.x;
+  const int right = left + font.Width(band.number.text);
+  for (int i = 0; i < count; ++i) {
+    const int x0 = geometry.ZeroLineX(i);
+    if (left < x0 + 4 && x0 - 3 < right) covered.push_back(i);
+  }
+  return covered;
+}
+
+TEST(RecordViewPrimitives, TheCurrentTracesLabelNeverHidesTheOneActiveTraceOfAnOptimumOffsetRecord) {
+  // An optimum-offset record on the 800-pixel screen: 24 traces, one active (the next shot's).
+  constexpr int kTraces = 24;
+  const auto record = MakeArray(std::vector<display_test::TraceShape>(kTraces, {Ramp(8)}));
+  for (int i = 0; i < kTraces; ++i) record->Item(i)->MapItem.channel = i + 1;
+  RecordViewGeometry geometry;
+  const TextMetrics font = Font();
+  geometry.Update(record.get(), 1, 800, 300, font);
+  for (int active = 0; active < kTraces; ++active) {
+    for (int i = 0; i < kTraces; ++i) record->Item(i)->MapItem.stack = i == active;
+    for (int current = 0; current < kTraces; ++current) {
+      SCOPED_TRACE(::testing::Message() << "active " << active + 1 << ", current " << current + 1);
+      const auto band = geometry.Header(*record, current, 0, true);
+      const std::vector<int> covered = CoveredSquares(geometry, band, kTraces, font);
+      EXPECT_EQ(std::count(covered.begin(), covered.end(), active), 0) << band.number.text;
+      // The label stays in the view, clear of the time axis' margin.
+      EXPECT_GE(band.number.x, geometry.context.axisMargin);
+      EXPECT_LE(band.number.x + font.Width(band.number.text), 800);
+      EXPECT_TRUE(band.number.text.StartsWith(wxString::Format("%d", current + 1)));
+    }
+  }
+  // The first trace shot, F3 made the second active: the first trace's label leaves its marker
+  // alone by giving the bare number.
+  for (int i = 0; i < kTraces; ++i) record->Item(i)->MapItem.stack = i == 1;
+  EXPECT_EQ(geometry.Header(*record, 0, 0, true).number.text, "1");
+  // Every trace stacking alike: the channel is named right of the marker, as always.
+  for (int i = 0; i < kTraces; ++i) record->Item(i)->MapItem.stack = true;
+  EXPECT_EQ(geometry.Header(*record, 0, 0, true).number,
+            (DrawText{geometry.ZeroLineX(0) + 8, 0, "1: Channel 1", 0}));
+  // The last trace's label ends left of its marker instead of running off the view.
+  const auto last = geometry.Header(*record, kTraces - 1, 0, true);
+  EXPECT_EQ(last.number.text, "24: Channel 24");
+  EXPECT_EQ(last.number.x + font.Width(last.number.text), geometry.ZeroLineX(kTraces - 1) - 8);
+}
+
+TEST(RecordViewPrimitives, TheCurrentTraceMarkerLetsItsOwnSquareShowThrough) {
+  // Drawn in exclusive-or as the original did: over the background it shows marker ^ background,
+  // over the current trace's square the square's state still shows.
+  const auto record = MakeArray({{Ramp(4)}, {Ramp(4)}});
+  RecordViewGeometry geometry;
+  geometry.Update(record.get(), 1, 200, 100, Font());
+  const RgbColour background{190, 230, 230}, foreground{0, 0, 100}, empty{192, 192, 192},
+      marker{65, 230, 230};
+  const int band = geometry.context.timeMargin;
+  for (const bool stacking : {true, false}) {
+    SCOPED_TRACE(stacking ? "active" : "not active");
+    record->Item(0)->MapItem.stack = stacking;
+    std::vector<unsigned char> pixels(200 * band * 3);
+    PixelCanvas canvas(pixels.data(), 200, band);
+    canvas.Fill(background);
+    RenderHeaderBand(canvas, geometry.Header(*record, 0, 0, true), 0, 0,
+                     {foreground, empty, marker});
+    const int x = geometry.ZeroLineX(0);
+    // The triangle's wide top row beside the square, and its tip.
+    EXPECT_EQ(canvas.PixelAt(x - 5, 1), MarkerColourOver(marker, background));
+    // Inside the square, under the triangle: the square's own colour, combined with the marker.
+    EXPECT_EQ(canvas.PixelAt(x, 3), MarkerColourOver(marker, stacking ? foreground : empty));
+    // Its border too.
+    EXPECT_EQ(canvas.PixelAt(x - 3, 3), MarkerColourOver(marker, foreground));
+    // The filled and the empty square differ under the marker.
+    EXPECT_NE(MarkerColourOver(marker, foreground), MarkerColourOver(marker, empty));
+    // The other trace's square, untouched.
+    EXPECT_EQ(canvas.PixelAt(geometry.ZeroLineX(1), 4), foreground);
+  }
 }
 
 TEST(TimeAxes, TicksEveryTenFiftyAndHundredSamplesFromTimeZero) {

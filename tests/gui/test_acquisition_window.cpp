@@ -20,6 +20,8 @@
 #include "acquisition/AcquisitionEvents.h"
 #include "display/ViewOptions.h"
 #include "display/QuarloIds.h"
+#include "display/ViewBaseRules.h"
+#include "gui/app/WindowColours.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "gui/record/RecordView.h"
@@ -48,9 +50,10 @@ class AcquisitionWindowTest : public MainWindowFixture {
     AcquisitionViewFrame::testStates = {};
   }
 
-  // A new acquisition of four traces with data, opened as the main window opens one.
-  AcquisitionViewFrame* Open() {
-    auto* record = new SeismicRecord(&frame->cableLayout, 4, false);
+  // A new acquisition of four (or `traces`) traces with data, opened as the main window opens
+  // one.
+  AcquisitionViewFrame* Open(unsigned traces = 4) {
+    auto* record = new SeismicRecord(&frame->cableLayout, traces, false);
     for (unsigned i = 0; i < record->Traces->GetCount(); ++i) {
       Trace* trace = record->Traces->Item(i);
       trace->Samples.assign(256, 0.0);
@@ -347,6 +350,43 @@ TEST_F(AcquisitionWindowTest, TheHeaderNamesTheChannelOfTheCurrentTrace) {
   EXPECT_EQ(band.number.text, "1: Channel 25");
   SaveScreenshot(frame, "acquisition_window_channel_label");
   system->NumberOfChannels = channels;
+}
+
+TEST_F(AcquisitionWindowTest, AnOptimumOffsetRecordShowsOnScreenWhereTheNextShotGoes) {
+  // The first of 24 traces shot, the second active: the label of the current (first) trace
+  // leaves the second's filled square on the screen.
+  frame->cableLayout.MeasureMode = MEASURE_OPTIMUM_OFFSET;
+  ASSERT_NE(Open(24), nullptr);
+  TraceArray& traces = *window->record->Traces;
+  for (unsigned i = 0; i < traces.GetCount(); ++i) {
+    traces.Item(i)->MapItem.stack = i == 1;
+    traces.Item(i)->MapItem.channel = static_cast<int>(i) + 1;
+  }
+  RecordView* view = window->recordView;
+  ASSERT_NE(view, nullptr);
+  view->SetCurrentTrace(0);
+  view->Refresh();
+  PumpEvents(50);
+  const wxImage picture = CaptureWindow(view);
+  const SystemConfig& system = *SystemConfig::GetInstance();
+  const int scroll = view->GetViewStart().y;
+  ASSERT_EQ(scroll, 0);
+  // The active trace's square, filled.
+  EXPECT_EQ(PixelAt(picture, view->geometry.ZeroLineX(1), 4), ToWx(system.PlotForegroundColour));
+  // The next trace's square, empty.
+  EXPECT_EQ(PixelAt(picture, view->geometry.ZeroLineX(2), 4), ToWx(system.PlotBackgroundColour));
+  // Made active itself, the current trace's square shows through its marker.
+  traces.Item(0)->MapItem.stack = true;
+  traces.Item(1)->MapItem.stack = false;
+  view->Refresh();
+  PumpEvents(50);
+  EXPECT_EQ(PixelAt(CaptureWindow(view), view->geometry.ZeroLineX(0), 4),
+            ToWx(MarkerColourOver(system.PlotMarkerColour, system.PlotForegroundColour)));
+  traces.Item(0)->MapItem.stack = false;
+  traces.Item(1)->MapItem.stack = true;
+  view->Refresh();
+  PumpEvents(50);
+  SaveScreenshot(frame, "acquisition_window_optimum_offset_next_trace");
 }
 
 TEST_F(AcquisitionWindowTest, StateInFieldTwoClearedOnClose) {

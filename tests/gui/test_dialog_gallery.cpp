@@ -1,9 +1,9 @@
 // The dialog gallery: every setup and geometry dialog opened on canned data (a layout, an
 // acquisition set-up, a standard record and a project record, the fake driver behind the
 // instrument), each page of a property sheet and each form of a dialog once. For each the
-// screenshot goes to build/screens/<name>.png and its control tree (with the cells of its grids)
-// must equal tests/data/golden/gallery/<name>.txt. A dialog joins the gallery with one line of
-// kGallery.
+// screenshot goes to build/screens/<name>.png, taken on the instrument's 800 x 600 screen, which
+// the dialog must fit, and its control tree (with the cells of its grids) must equal
+// tests/data/golden/gallery/<name>.txt. A dialog joins the gallery with one line of kGallery.
 #include <gtest/gtest.h>
 
 #include <wx/bookctrl.h>
@@ -18,7 +18,13 @@
 
 #include "FakeKestrane.h"
 #include "acquisition/AcquisitionController.h"
+#include "gui/app/GotoTraceDialogue.h"
+#include "gui/app/VirtualKeyboard.h"
 #include "gui/geometry/LayoutGeometryDialog.h"
+#include "gui/record/NoiseMonitorDialog.h"
+#include "gui/record/PickfileDialog.h"
+#include "gui/record/TextfileViewer.h"
+#include "gui/record/ViewOptionDialog.h"
 #include "gui/geometry/LayoutGeometryHelper.h"
 #include "display/ViewOptions.h"
 #include "gui/geometry/ReceiverSpreadDialog.h"
@@ -227,6 +233,32 @@ const GalleryEntry kGallery[] = {
     {"gallery_quick_backup", [](GalleryData&) { return QuickBackup(); }},
     {"gallery_file_manager",
      [](GalleryData&) -> wxDialog* { return new FileManager(nullptr, wxID_ANY, "File Manager"); }},
+    // The record windows' and the main window's other dialogs.
+    {"gallery_view_options",
+     [](GalleryData& d) -> wxDialog* { return new ViewOptionDialog(nullptr, &d.views, d.layout); }},
+    {"gallery_goto_trace", [](GalleryData& d) -> wxDialog* {
+       return new GotoTraceDialogue(nullptr, d.project.get(), "Goto trace", "Go to trace number");
+     }},
+    {"gallery_pick_file", [](GalleryData&) -> wxDialog* {
+       static wxString name = "DAT_0007", extension = "fir";
+       return new PickfileDialog(nullptr, "/tmp", &name, &extension, 0);
+     }},
+    {"gallery_text_viewer", [](GalleryData&) -> wxDialog* {
+       // A log of many long lines: the viewer scrolls it.
+       std::string text;
+       for (int i = 1; i <= 200; ++i) {
+         text += "12:00:" + std::to_string(i % 60) + ": Saving file /media/card/survey/DAT_" +
+                 std::to_string(1000 + i) + ".sg2 with its 28 traces of 4096 samples each\n";
+       }
+       return new TextfileViewer(nullptr, "/media/card/survey/Quarlo.log", text);
+     }},
+    {"gallery_on_screen_keyboard",
+     [](GalleryData&) -> wxDialog* { return new VirtualKeyboard(nullptr); }},
+    {"gallery_noise_monitor", [](GalleryData& d) -> wxDialog* {
+       static int graphMin = -20, graphMax = 100, peakHold = 5, threshold = 40;
+       return new NoiseMonitorDialog(nullptr, d.record->Traces.get(), &graphMin, &graphMax, &peakHold,
+                                     &threshold, &d.layout, false);
+     }},
 };
 
 // A grid's labels and cells, one line per row; a read-only cell in brackets.

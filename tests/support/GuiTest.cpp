@@ -1,7 +1,10 @@
 // Event-loop helpers, captures and screenshots for window tests.
 #include "support/GuiTest.h"
 
+#include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
 #include <wx/evtloop.h>
 #include <wx/utils.h>
 
@@ -135,6 +138,17 @@ std::string ScreensDir() {
 
 std::string SaveScreenshot(wxWindow* window, const std::string& name, bool wholeWindow) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+  // A dialog larger than its screen hides its buttons under the screen's edge. (The dialog
+  // gallery and the small-screen tests show theirs on the instrument's own 800 x 600.)
+  if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && !dialog->IsMaximized()) {
+    // What its layout needs, not only what it got: fitting a dialog cuts it to the screen.
+    wxSize size = dialog->GetSize();
+    if (wxSizer* sizer = dialog->GetSizer()) size.IncTo(dialog->ClientToWindowSize(sizer->GetMinSize()));
+    const wxSize screen = wxGetDisplaySize();
+    EXPECT_TRUE(size.x <= screen.x && size.y <= screen.y)
+        << name << ": the dialog is " << size.x << " x " << size.y << ", larger than the "
+        << screen.x << " x " << screen.y << " screen";
+  }
   std::string path = ScreensDir() + "/" + name + ".png";
   wxImage image = CaptureWindow(window, wholeWindow);
   if (image.IsOk()) image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
@@ -146,6 +160,12 @@ unsigned long SaveScreenshotOfTitled(const std::string& title, const std::string
   const unsigned long window = WaitForWindow(getpid(), title, timeoutMs);
   if (!window) return 0;
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+  const wxRect rect = ForeignWindowRect(window);
+  const wxSize screen = wxGetDisplaySize();
+  EXPECT_TRUE(rect.x >= 0 && rect.y >= 0 && rect.GetRight() < screen.x && rect.GetBottom() < screen.y)
+      << name << ": \"" << title << "\" lies at " << rect.x << ", " << rect.y << ", "
+      << rect.width << " x " << rect.height << ", not wholly on the " << screen.x << " x "
+      << screen.y << " screen";
   // Let the dialog paint, then keep the first of two equal grabs.
   wxImage image = GrabRect(ForeignWindowRect(window));
   for (int i = 0; i < 30; ++i) {

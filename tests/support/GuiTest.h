@@ -38,12 +38,14 @@ wxImage CaptureWindow(wxWindow* window, bool wholeWindow = false);
 // The colour of one pixel of a capture; (0,0,0,0) outside it.
 wxColour PixelAt(const wxImage& image, int x, int y);
 
-// Writes `window`'s capture as build/screens/<name>.png and returns the path.
+// Writes `window`'s capture as build/screens/<name>.png and returns the path. A dialog (unless
+// maximised) whose layout needs more than the screen fails the test.
 std::string SaveScreenshot(wxWindow* window, const std::string& name, bool wholeWindow = true);
 
 // Writes the capture of this process's visible window whose title contains `title` (a native
 // dialog, which has no wxWindow to capture) as build/screens/<name>.png. Returns the X window,
-// 0 when none showed within `timeoutMs`.
+// 0 when none showed within `timeoutMs`. A window that does not lie wholly on the screen fails
+// the test.
 unsigned long SaveScreenshotOfTitled(const std::string& title, const std::string& name,
                                      int timeoutMs = 3000);
 

@@ -1,7 +1,7 @@
 # The kit for end-to-end tests of the built Quarlo program (RealQuarlo.h) and the function that
 # declares such a test: it runs in a network namespace of its own (the fixed ports) on an X
 # display of its own, and builds the program, primary, boardsim and the battery double first.
-#   quarlo_add_real_quarlo_test(NAME name SOURCES file.cpp... [TIMEOUT s])
+#   quarlo_add_real_quarlo_test(NAME name SOURCES file.cpp... [TIMEOUT s] [ENV VAR=value...])
 if(QUARLO_BUILD_GUI AND TARGET Quarlo AND TARGET primary AND TARGET boardsim AND TARGET susi)
   find_package(X11 REQUIRED)
   add_library(quarlo_real_quarlo STATIC ${CMAKE_CURRENT_LIST_DIR}/RealQuarlo.cpp)
@@ -15,7 +15,7 @@ if(QUARLO_BUILD_GUI AND TARGET Quarlo AND TARGET primary AND TARGET boardsim AND
 endif()
 
 function(quarlo_add_real_quarlo_test)
-  cmake_parse_arguments(R "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(R "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT TARGET quarlo_real_quarlo)
     return()
   endif()
@@ -24,5 +24,5 @@ function(quarlo_add_real_quarlo_test)
   endif()
   quarlo_add_test(NAME ${R_NAME} SOURCES ${R_SOURCES}
                   LIBS quarlo_real_quarlo quarlo_test_support ${R_LIBS} GUI NETNS
-                  LABELS e2e gui TIMEOUT ${R_TIMEOUT})
+                  LABELS e2e gui TIMEOUT ${R_TIMEOUT} ENV ${R_ENV})
 endfunction()
