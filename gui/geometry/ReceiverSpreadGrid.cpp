@@ -3,8 +3,8 @@
 #include "gui/geometry/ReceiverSpreadGrid.h"
 
 #include <wx/dialog.h>
-#include <wx/log.h>
 #include <wx/display.h>
+#include <wx/log.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
