@@ -30,7 +30,7 @@ LayoutReceiverTable::LayoutReceiverTable(const CableLayout& layout, unsigned fir
       const Location& p = layout.Receivers[i];
       const double values[3] = {p.x, p.y, p.z};
       for (int k = 0; k < 3; ++k)
-        row.xyz[k] = ShownNumber(values[k], TextCodec::CFormat("%.2f", values[k]));
+        row.xyz[k] = ShownNumber(values[k], TextCodec::FormatDouble(values[k]));
     }
     row.editable = i < layout.TraceMap.size() && i < layout.Receivers.size();
   }

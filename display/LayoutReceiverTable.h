@@ -34,7 +34,8 @@ class LayoutReceiverTable : public GridCells {
   static unsigned FirstTraceNumber(const SeismicRecord* record, int highestStoredTrace);
 
   // `channelCount` rows (none when it is 0 or less) filled from the layout: "%u:" of the trace
-  // number, "%i" of the trace-map channel, "%.2f" of the receiver location.
+  // number, "%i" of the trace-map channel, the receiver location's coordinates in their shortest
+  // exact form (what the settings file holds).
   LayoutReceiverTable(const CableLayout& layout, unsigned firstTrace, int channelCount);
 
   int GetRowCount() const override { return static_cast<int>(rows_.size()); }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "display/NumberText.h"
+#include "display/SpreadKeys.h"
 #include "records/CableLayout.h"
 #include "records/TextCodec.h"
 #include "records/Trace.h"
@@ -177,21 +178,25 @@ void ReceiverSpreadRows::TakeHelperResult() {
   }
 }
 
-bool ReceiverSpreadRows::WriteBack(int cursorRow, int cursorColumn) {
+bool ReceiverSpreadRows::WriteBack(int cursorRow, int cursorColumn, int* refusedRow) {
   const int show = ShowAnchor();
   const int write = WriteAnchor();
-  std::vector<int> rows;  // the rows written, in order
+  std::vector<std::pair<int, int>> rows;  // the rows written, in order, with their channels
   for (int row = 0; row < GetRowCount(); ++row) {
     if (!IsRowEditable(row) || !RowHasTarget(row, show, write)) continue;
-    const int channel = ReadLeadingInt(cells_[static_cast<size_t>(row)][COLUMN_CHANNEL]);
-    wxLogMessage("Save channel: %i to trace %i", channel, row);
-    if (channel < 1 || channel > setup_.channelCount) return false;
-    rows.push_back(row);
+    const wxString& text = cells_[static_cast<size_t>(row)][COLUMN_CHANNEL];
+    const ChannelText channel = JudgeChannelText(text, 1, setup_.channelCount);
+    wxLogMessage("Save channel: %i to trace %i", ReadLeadingInt(text), row);
+    if (!channel.taken) {
+      if (refusedRow) *refusedRow = row;
+      return false;
+    }
+    rows.emplace_back(row, static_cast<int>(channel.value));
   }
-  for (int row : rows) {
+  for (const auto& [row, channel] : rows) {
     const std::array<wxString, COLUMN_COUNT>& cells = cells_[static_cast<size_t>(row)];
     TraceMapItem& item = (*list_)[static_cast<size_t>(row)];
-    item.channel = ReadLeadingInt(cells[COLUMN_CHANNEL]);
+    item.channel = channel;
     item.polarity = cells[COLUMN_POLARITY] == "+" ? 1 : -1;
     item.stack = ReadLeadingInt(cells[COLUMN_STACK]) != 0;
     item.on = ReadLeadingInt(cells[COLUMN_ON]) != 0;
@@ -199,8 +204,8 @@ bool ReceiverSpreadRows::WriteBack(int cursorRow, int cursorColumn) {
   }
   if (cursorRow >= 0 && cursorColumn >= 0) SetRememberedCursor(cursorRow, cursorColumn);
   if (layout_ && !rows.empty()) {
-    layout_->RollAlongFirst = (*list_)[static_cast<size_t>(rows.front())].channel;
-    layout_->RollAlongLast = (*list_)[static_cast<size_t>(rows.back())].channel;
+    layout_->RollAlongFirst = rows.front().second;
+    layout_->RollAlongLast = rows.back().second;
   }
   return true;
 }

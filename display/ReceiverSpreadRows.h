@@ -91,10 +91,11 @@ class ReceiverSpreadRows : public GridCells {
   // every item of the list, by mask: channel = position, polarity +1, stack and on.
   void ApplyDefault();
   // The read-back (OK, and after the helper). Logs "Save channel: %i to trace %i" row by row and
-  // checks every channel first: one outside 1..channelCount returns false with nothing written.
-  // Otherwise writes every editable row into its list item and its trace, sets the layout's
-  // roll-along window from the first and last editable row, remembers the cursor; true.
-  bool WriteBack(int cursorRow, int cursorColumn);
+  // checks every channel first: a cell that is not one whole number from 1 to channelCount
+  // returns false with nothing written and its row in `refusedRow`. Otherwise writes every
+  // editable row into its list item and its trace, sets the layout's roll-along window from the
+  // first and last editable row, remembers the cursor; true.
+  bool WriteBack(int cursorRow, int cursorColumn, int* refusedRow = nullptr);
 
   // The cursor the dialog puts back when it is built: the remembered one, clamped into the
   // grid (and remembered so); nothing without rows.

@@ -19,7 +19,8 @@
 
 namespace {
 
-ShownNumber Shown(double value) { return ShownNumber(value, TextCodec::CFormat("%f", value)); }
+// A location's coordinate in its shortest exact form: the cell shows what is stored.
+ShownNumber Shown(double value) { return ShownNumber(value, TextCodec::FormatDouble(value)); }
 
 // A header that holds only what a trace file gives it.
 HeaderInfo EmptyHeader() {

@@ -32,8 +32,8 @@ class RecordGeometryTable : public GridCells {
   // "Trace", "Shot X", "Shot Y", "Shot Z", "Rec. X", "Rec. Y", "Rec. Z" (untranslated).
   static const char* ColumnLabel(int column);
 
-  // Reads the rows of the record (null: no rows). Cells show "%i:" of the trace number and "%f"
-  // of each location component.
+  // Reads the rows of the record (null: no rows). Cells show "%i:" of the trace number and each
+  // location component in its shortest exact form.
   explicit RecordGeometryTable(SeismicRecord* record);
 
   bool IsProjectMode() const { return project_; }

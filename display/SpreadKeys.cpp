@@ -131,8 +131,15 @@ int SpreadSelectionColumn(const GridCells& cells, int row, int column) {
   return column;
 }
 
-std::optional<int> ChannelOutOfRange(const wxString& text, int minimum, int maximum) {
-  const int channel = ReadLeadingInt(text);
-  if (channel >= minimum && channel <= maximum) return std::nullopt;
-  return channel;
+ChannelText JudgeChannelText(const wxString& text, int minimum, int maximum) {
+  ChannelText judged;
+  wxString trimmed = text;
+  trimmed.Trim(true).Trim(false);
+  if (trimmed.empty()) {
+    judged.number = true;
+  } else {
+    judged.number = ReadTypedInt(trimmed, &judged.value);
+  }
+  judged.taken = judged.number && judged.value >= minimum && judged.value <= maximum;
+  return judged;
 }

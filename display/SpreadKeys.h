@@ -7,7 +7,6 @@
 
 #include <wx/string.h>
 
-#include <optional>
 #include <vector>
 
 #include "display/GridCells.h"
@@ -58,6 +57,12 @@ SpreadKeyResult ApplySpreadKey(GridCells& cells, int keyCode, bool shift, bool c
 // without one keeps the target.
 int SpreadSelectionColumn(const GridCells& cells, int row, int column);
 
-// A channel number typed into column 0, read by its leading integer (an empty text is 0): the
-// number when it lies outside [minimum, maximum], for the range message; nothing when it fits.
-std::optional<int> ChannelOutOfRange(const wxString& text, int minimum, int maximum);
+// A text typed into a channel cell, judged: taken only when it is one whole number (blanks
+// around it allowed) from `minimum` to `maximum`. An empty text counts as the number 0; a text
+// that is no whole number ("x1", "2,5", "1e1") is no number at all, never its leading digits.
+struct ChannelText {
+  bool taken = false;
+  bool number = false;   // one whole number, whatever its range
+  long long value = 0;   // that number
+};
+ChannelText JudgeChannelText(const wxString& text, int minimum, int maximum);

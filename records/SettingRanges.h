@@ -81,6 +81,9 @@ inline constexpr IntRange kUnitCode{"UnitCode", 0, 4, 0};
 // Channel numbers (the roll-along window and step, a trace map entry's channel) run from 1 to
 // the instrument's channel count.
 inline constexpr int kFirstChannel = 1;
+// Each coordinate of a position or a move-up (SourceLocation, Receiver-n, SourceMoveup,
+// ReceiverMoveup, RefMoveup), and of the shot and receiver locations of a record's traces.
+inline constexpr DoubleRange kCoordinate{"Coordinate", -1e7, 1e7, 0.0};
 
 // ---- The group "/System" ---------------------------------------------------------------------
 inline constexpr DoubleRange kReceiverSensitivity{"ReceiverSensitivity", 0.001, 1e9, 290.0};

@@ -26,6 +26,7 @@
 #include "gui/geometry/SpreadGridTable.h"
 #include "gui/setup/FieldCheck.h"
 #include "records/CableLayout.h"
+#include "records/SettingRanges.h"
 #include "records/SystemConfig.h"
 
 namespace {
@@ -38,8 +39,6 @@ constexpr int kNumberFieldIds[LayoutGeometryForm::NUMBER_FIELD_COUNT] = {
     ID_LAYOUT_REF_MOVEUP_X,      ID_LAYOUT_REF_MOVEUP_Y,      ID_LAYOUT_REF_MOVEUP_Z};
 
 constexpr int kFieldWidth = 70;
-// The largest coordinate or move-up a field takes, either sign.
-constexpr double kLargestCoordinate = 1e7;
 constexpr int kChoiceWidth = 150;
 // Rows of receivers the grid shows at once.
 constexpr int kVisibleRows = 10;
@@ -53,15 +52,12 @@ wxArrayString Translated(const std::array<const char*, N>& texts) {
   return list;
 }
 
-// A grid cell attribute: right-aligned and vertically centred, with a float renderer and editor
-// for the coordinate columns.
+// A grid cell attribute: right-aligned and vertically centred, with the coordinate editor for
+// the coordinate columns. Their cells show the stored number's text as it stands.
 wxGridCellAttr* ColumnAttr(bool coordinate) {
   auto* attr = new wxGridCellAttr;
   attr->SetAlignment(wxALIGN_RIGHT, wxALIGN_CENTRE);
-  if (coordinate) {
-    attr->SetRenderer(new wxGridCellFloatRenderer(8, 2));
-    attr->SetEditor(new LayoutGridCellFloatEditor(8, 2));
-  }
+  if (coordinate) attr->SetEditor(new LayoutGridCellFloatEditor(8, 2));
   return attr;
 }
 
@@ -292,13 +288,14 @@ bool LayoutGeometryDialog::TransferDataToWindow() {
 
 bool LayoutGeometryDialog::TransferDataFromWindow() {
   wxWindow* focus = FindFocus();
-  auto* grid = dynamic_cast<wxGrid*>(FindWindow(ID_LAYOUT_GRID));
+  auto* grid = dynamic_cast<LayoutGridCtrl*>(FindWindow(ID_LAYOUT_GRID));
   // With the focus in the grid the next opening starts at the source location again.
   const int focusId = !focus || wxGetTopLevelParent(focus) != this ? wxID_NONE
                       : grid && (focus == grid || grid->IsDescendant(focus)) ? ID_LAYOUT_SOURCE_X
                                                                                : focus->GetId();
-  // The cell being edited keeps what was typed into it.
-  if (grid && grid->IsCellEditControlEnabled()) grid->DisableCellEditControl();
+  // The cell being edited keeps what was typed into it; a refused text keeps the dialog open on
+  // the cell's old value.
+  if (grid && !grid->CommitEdit()) return false;
   // Every edited field holds one number, or OK is refused naming it and nothing is stored.
   static const char* const kFieldNames[LayoutGeometryForm::NUMBER_FIELD_COUNT] = {
       wxTRANSLATE("Source location X"),  wxTRANSLATE("Source location Y"),
@@ -316,7 +313,8 @@ bool LayoutGeometryDialog::TransferDataFromWindow() {
     if (texts[f] == m_form->GetNumberText(f)) continue;
     double value = 0;
     if (!FieldCheck::RealNumber(this, kNumberFieldIds[f], wxGetTranslation(kFieldNames[f]),
-                                -kLargestCoordinate, kLargestCoordinate, &value)) {
+                                SettingRanges::kCoordinate.min, SettingRanges::kCoordinate.max,
+                                &value)) {
       return false;
     }
     texts[f].Replace(",", ".");

@@ -27,6 +27,7 @@ class LayoutGeometryDialog : public wxDialog {
   // The layout into the controls.
   bool TransferDataToWindow() override;
   // The controls into the layout (the cell being edited first); remembers the focused control.
+  // A refused cell or field keeps the dialog open with the layout as it was.
   bool TransferDataFromWindow() override;
 
   // The control that gets the focus when the dialog opens: the one that had it when OK was last

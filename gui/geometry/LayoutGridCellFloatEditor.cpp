@@ -2,8 +2,9 @@
 #include "gui/geometry/LayoutGridCellFloatEditor.h"
 
 #include <wx/textctrl.h>
-#include <wx/utils.h>
-#include <wx/valtext.h>
+
+#include "display/NumberText.h"
+#include "records/TextCodec.h"
 
 LayoutGridCellFloatEditor::LayoutGridCellFloatEditor(int width, int precision)
     : wxGridCellFloatEditor(width, precision), m_width(width), m_precision(precision) {}
@@ -17,24 +18,31 @@ void LayoutGridCellFloatEditor::Create(wxWindow* parent, wxWindowID id,
   wxGridCellEditor::Create(parent, id, evtHandler);
 }
 
-void LayoutGridCellFloatEditor::BeginEdit(int row, int col, wxGrid* grid) {
-  wxGridCellFloatEditor::BeginEdit(row, col, grid);
-  m_startText = Text()->GetValue();
+bool LayoutGridCellFloatEditor::IsAcceptedKey(wxKeyEvent& event) {
+  return wxGridCellEditor::IsAcceptedKey(event);
 }
 
-bool LayoutGridCellFloatEditor::EndEdit(int row, int col, const wxGrid* grid,
-                                        const wxString& oldval, wxString* newval) {
-  wxString typed = Text()->GetValue();
-  if (typed == m_startText) return false;
-  // ',' is a decimal separator as '.'; an emptied cell is refused like any text that is no
-  // number, and keeps its value.
-  typed.Replace(",", ".");
-  if (typed.Trim(true).Trim(false).empty()) {
-    wxBell();
-    return false;
-  }
-  Text()->ChangeValue(typed);
-  return wxGridCellFloatEditor::EndEdit(row, col, grid, oldval, newval);
+void LayoutGridCellFloatEditor::StartingKey(wxKeyEvent& event) {
+  wxGridCellTextEditor::StartingKey(event);
+}
+
+void LayoutGridCellFloatEditor::BeginEdit(int row, int col, wxGrid* grid) {
+  m_startText = grid->GetTable()->GetValue(row, col);
+  DoBeginEdit(m_startText);
+}
+
+bool LayoutGridCellFloatEditor::EndEdit(int, int, const wxGrid*, const wxString&,
+                                        wxString* newval) {
+  m_typed = Text()->GetValue();
+  if (m_typed == m_startText) return false;
+  if (newval) *newval = m_typed;
+  return true;
+}
+
+void LayoutGridCellFloatEditor::ApplyEdit(int row, int col, wxGrid* grid) {
+  double value = 0;
+  grid->GetTable()->SetValue(
+      row, col, ReadTypedDouble(m_typed, &value) ? TextCodec::FormatDouble(value) : m_typed);
 }
 
 wxGridCellEditor* LayoutGridCellFloatEditor::Clone() const {

@@ -1,15 +1,20 @@
 // The location grid's keys: the layout helper on Space, focus navigation on Tab, extrapolation on
-// Ctrl+Up and Ctrl+Down, and the refused label column.
+// Ctrl+Up and Ctrl+Down, the refused label column and the check of typed coordinates.
 #include "gui/geometry/LayoutGridCtrl.h"
+
+#include <wx/log.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "display/GridCells.h"
 #include "display/LocationGridKeys.h"
+#include "display/NumberText.h"
 #include "gui/app/EvtHandler.h"
 #include "gui/geometry/GridScrollBars.h"
 #include "gui/geometry/LayoutGeometryHelper.h"
+#include "gui/setup/FieldCheck.h"
+#include "records/SettingRanges.h"
 
 namespace {
 
@@ -53,6 +58,8 @@ wxBEGIN_EVENT_TABLE(LayoutGridCtrl, wxGrid)
   EVT_CHAR(LayoutGridCtrl::OnChar)
   EVT_KEY_DOWN(LayoutGridCtrl::OnKeyDown)
   EVT_GRID_SELECT_CELL(LayoutGridCtrl::OnSelectCell)
+  EVT_GRID_CELL_CHANGING(LayoutGridCtrl::OnCellChanging)
+  EVT_GRID_CELL_CHANGED(LayoutGridCtrl::OnCellChanged)
 wxEND_EVENT_TABLE()
 
 LayoutGridCtrl::LayoutGridCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
@@ -67,6 +74,8 @@ LayoutGridCtrl::~LayoutGridCtrl() { PopEventHandler(true); }
 void LayoutGridCtrl::UseTable(wxGridTableBase* table, int locationColumn) {
   m_locationColumn = locationColumn;
   SetTable(table, true, wxGridSelectCells);
+  SetDefaultCellOverflow(false);
+  for (int column = 0; column < GetNumberCols(); ++column) FitColumnToTexts(column);
   // The toolkit puts the cursor on (0, 0) with a new table; it starts in the first column after
   // the labels.
   if (GetNumberRows() > 0 && GetNumberCols() > 1) SetGridCursor(0, 1);
@@ -122,4 +131,51 @@ void LayoutGridCtrl::OnSelectCell(wxGridEvent& event) {
     return;
   }
   event.Skip();
+}
+
+bool LayoutGridCtrl::CommitEdit() {
+  if (!IsCellEditControlEnabled()) return true;
+  m_refused = false;
+  DisableCellEditControl();
+  return !m_refused;
+}
+
+void LayoutGridCtrl::OnCellChanging(wxGridEvent& event) {
+  constexpr SettingRanges::DoubleRange kRange = SettingRanges::kCoordinate;
+  double value = 0;
+  if (ReadTypedDouble(event.GetString(), &value) && kRange.Holds(value)) {
+    event.Skip();
+    return;
+  }
+  m_refused = true;
+  event.Veto();
+  const int row = event.GetRow();
+  const int column = event.GetCol();
+  wxString trace = GetCellValue(row, 0);
+  if (trace.EndsWith(":")) trace.RemoveLast();
+  const wxString name = wxString::Format(_("Trace %s, %s"), trace, GetColLabelValue(column));
+  wxLogMessage("%s refused: \"%s\"", name, event.GetString());
+  FieldCheck::RefuseRealNumber(this, name, kRange.min, kRange.max);
+}
+
+void LayoutGridCtrl::OnCellChanged(wxGridEvent& event) {
+  FitColumnToTexts(event.GetCol());
+  event.Skip();
+}
+
+void LayoutGridCtrl::FitColumnToTexts(int column) {
+  constexpr int kMargin = 6;  // either side of the text
+  wxGridTableBase* table = GetTable();
+  if (!table || column < 0 || column >= GetNumberCols()) return;
+  wxString longest;
+  for (int row = 0; row < GetNumberRows(); ++row) {
+    const wxString text = table->GetValue(row, column);
+    if (text.length() > longest.length()) longest = text;
+  }
+  if (longest.empty()) return;
+  int width = 0;
+  int height = 0;
+  const wxFont font = GetDefaultCellFont();
+  GetTextExtent(longest, &width, &height, nullptr, nullptr, &font);
+  if (width + 2 * kMargin > GetColSize(column)) SetColSize(column, width + 2 * kMargin);
 }

@@ -157,9 +157,18 @@ bool ReceiverSpreadDialog::TransferDataToWindow() {
 bool ReceiverSpreadDialog::TransferDataFromWindow() {
   ReceiverSpreadCtrl* grid = Grid();
   if (!grid) return false;
-  // A number still being typed counts (and is range-checked) like one whose edit ended.
-  if (grid->IsCellEditControlEnabled()) grid->DisableCellEditControl();
-  return m_rows.WriteBack(grid->GetGridCursorRow(), grid->GetGridCursorCol());
+  // A number still being typed counts (and is checked) like one whose edit ended; a refused
+  // one keeps the dialog open on the old channel.
+  if (!grid->CommitEdit()) return false;
+  int refused = -1;
+  if (m_rows.WriteBack(grid->GetGridCursorRow(), grid->GetGridCursorCol(), &refused)) return true;
+  // A channel the fill keys numbered past the instrument: the operator is told which.
+  if (refused >= 0) {
+    grid->SetGridCursor(refused, ReceiverSpreadRows::COLUMN_CHANNEL);
+    grid->MakeCellVisible(refused, ReceiverSpreadRows::COLUMN_CHANNEL);
+    grid->RefuseChannel(refused, m_rows.GetText(refused, ReceiverSpreadRows::COLUMN_CHANNEL));
+  }
+  return false;
 }
 
 void ReceiverSpreadDialog::OnDefault(wxCommandEvent&) {
@@ -182,7 +191,7 @@ void ReceiverSpreadDialog::OnHelper(wxCommandEvent&) {
   }
   ReceiverSpreadCtrl* grid = Grid();
   if (!grid) return;
-  if (grid->IsCellEditControlEnabled()) grid->DisableCellEditControl();
+  if (!grid->CommitEdit()) return;
   m_rows.PrepareHelper();
   {
     // Whatever the helper's result, what it changed stays in the list.

@@ -42,7 +42,8 @@ class ReceiverSpreadDialog : public wxDialog {
   // The rows from the list or the traces into the grid.
   bool TransferDataToWindow() override;
   // The cell being edited is committed, then every row is checked and, when all are valid,
-  // written (list, traces, roll-along window, remembered cursor). False writes nothing.
+  // written (list, traces, roll-along window, remembered cursor). False writes nothing: a
+  // refused edit, or a channel outside the instrument, named in the range box.
   bool TransferDataFromWindow() override;
 
   // The rows the grid shows, with what they were built on.

@@ -4,12 +4,12 @@
 
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/log.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
-#include <optional>
 
 #include "acquisition/AcquisitionPrompt.h"
 #include "display/GridCells.h"
@@ -45,9 +45,9 @@ class GridView : public GridCells {
 
 wxBEGIN_EVENT_TABLE(ReceiverSpreadCtrl, wxGrid)
   EVT_KEY_DOWN(ReceiverSpreadCtrl::OnKeyDown)
-  EVT_GRID_CELL_CHANGED(ReceiverSpreadCtrl::OnCellChange)
+  EVT_CHAR(ReceiverSpreadCtrl::OnChar)
+  EVT_GRID_CELL_CHANGING(ReceiverSpreadCtrl::OnCellChanging)
   EVT_GRID_SELECT_CELL(ReceiverSpreadCtrl::OnSelectCell)
-  EVT_GRID_EDITOR_SHOWN(ReceiverSpreadCtrl::OnEditorShown)
 wxEND_EVENT_TABLE()
 
 ReceiverSpreadCtrl::ReceiverSpreadCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
@@ -61,6 +61,28 @@ ReceiverSpreadCtrl::ReceiverSpreadCtrl(wxWindow* parent, wxWindowID id, const wx
 }
 
 ReceiverSpreadCtrl::~ReceiverSpreadCtrl() { PopEventHandler(true); }
+
+bool ReceiverSpreadCtrl::CommitEdit() {
+  if (!IsCellEditControlEnabled()) return true;
+  m_refused = false;
+  DisableCellEditControl();
+  return !m_refused;
+}
+
+void ReceiverSpreadCtrl::RefuseChannel(int row, const wxString& text) {
+  const ChannelText judged = JudgeChannelText(text, m_minChannel, m_maxChannel);
+  const wxString message =
+      judged.number
+          ? wxString::Format(
+                _("Error!\nChannel number %lld (trace %d) out of range.\nValid range [%d,%d]"),
+                judged.value, row + 1, m_minChannel, m_maxChannel)
+          : wxString::Format(
+                _("Error!\nChannel number \"%s\" (trace %d) is not a whole number.\n"
+                  "Valid range [%d,%d]"),
+                text, row + 1, m_minChannel, m_maxChannel);
+  wxLogMessage("Channel of trace %d refused: \"%s\"", row + 1, text);
+  CurrentAcquisitionPrompt().ShowMessage(message, _("Error message"), PromptIcon::Error);
+}
 
 void ReceiverSpreadCtrl::OnKeyDown(wxKeyEvent& event) {
   const int row = GetGridCursorRow();
@@ -84,23 +106,38 @@ void ReceiverSpreadCtrl::OnKeyDown(wxKeyEvent& event) {
   }
 }
 
-void ReceiverSpreadCtrl::OnCellChange(wxGridEvent& event) {
-  const int row = event.GetRow();
-  if (event.GetCol() != 0) {
+void ReceiverSpreadCtrl::OnChar(wxKeyEvent& event) {
+  // A character the fast keys left: in a channel cell it starts the editor (and is judged when
+  // the edit ends); in an editable sign or flag cell it means nothing, and the operator is told
+  // so instead of the key being lost without a word.
+  const int row = GetGridCursorRow();
+  const int column = GetGridCursorCol();
+  const wxChar typed = event.GetUnicodeKey();
+  if (column < 1 || row < 0 || event.HasModifiers() || typed == WXK_NONE || typed < WXK_SPACE ||
+      typed == WXK_DELETE || IsReadOnly(row, column) ||
+      ClassifySpreadKey(static_cast<int>(typed)) != SpreadKeyGroup::Other) {
     event.Skip();
     return;
   }
-  const std::optional<int> bad =
-      ChannelOutOfRange(GetCellValue(row, 0), m_minChannel, m_maxChannel);
-  if (!bad) {
-    event.Skip();
-    return;
-  }
+  const wxString keys = column == 1 ? _("Type + or -, or Space to switch it.")
+                                    : _("Type 1 or 0, or Space to switch it.");
   CurrentAcquisitionPrompt().ShowMessage(
-      wxString::Format(_("Error!\nChannel number %d (trace %d) out of range.\nValid range [%d,%d]"),
-                       *bad, row + 1, m_minChannel, m_maxChannel),
+      wxString::Format(_("Error!\n\"%s\" typed into column \"%s\" of trace %d.\n%s"),
+                       wxString(typed), GetColLabelValue(column), row + 1, keys),
       _("Error message"), PromptIcon::Error);
-  SetCellValue(row, 0, wxString::Format("%d", m_savedChannel));
+}
+
+void ReceiverSpreadCtrl::OnCellChanging(wxGridEvent& event) {
+  const int row = event.GetRow();
+  if (event.GetCol() != 0 ||
+      JudgeChannelText(event.GetString(), m_minChannel, m_maxChannel).taken) {
+    event.Skip();
+    return;
+  }
+  // Refused: the cell keeps the channel it held.
+  m_refused = true;
+  event.Veto();
+  RefuseChannel(row, event.GetString());
 }
 
 void ReceiverSpreadCtrl::OnSelectCell(wxGridEvent& event) {
@@ -119,18 +156,37 @@ void ReceiverSpreadCtrl::OnSelectCell(wxGridEvent& event) {
   SetGridCursor(event.GetRow(), column);
 }
 
-void ReceiverSpreadCtrl::OnEditorShown(wxGridEvent& event) {
-  if (GetGridCursorCol() == 0) {
-    m_savedChannel = ReadLeadingInt(GetCellValue(GetGridCursorRow(), 0));
-  }
-  event.Skip();
-}
-
 void SpreadGridCellNumberEditor::Create(wxWindow* parent, wxWindowID id,
                                         wxEvtHandler* evtHandler) {
   SetWindow(new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                            wxTE_PROCESS_ENTER | wxTE_PROCESS_TAB, wxDefaultValidator, "text"));
   wxGridCellEditor::Create(parent, id, evtHandler);
+}
+
+bool SpreadGridCellNumberEditor::IsAcceptedKey(wxKeyEvent& event) {
+  return wxGridCellEditor::IsAcceptedKey(event);
+}
+
+void SpreadGridCellNumberEditor::StartingKey(wxKeyEvent& event) {
+  wxGridCellTextEditor::StartingKey(event);
+}
+
+void SpreadGridCellNumberEditor::BeginEdit(int row, int col, wxGrid* grid) {
+  DoBeginEdit(grid->GetTable()->GetValue(row, col));
+}
+
+bool SpreadGridCellNumberEditor::EndEdit(int, int, const wxGrid*, const wxString& oldval,
+                                         wxString* newval) {
+  const wxString text = Text()->GetValue();
+  long long value = 0;
+  m_typed = ReadTypedInt(text, &value) ? wxString::Format("%lld", value) : text;
+  if (m_typed == oldval) return false;
+  if (newval) *newval = m_typed;
+  return true;
+}
+
+void SpreadGridCellNumberEditor::ApplyEdit(int row, int col, wxGrid* grid) {
+  grid->GetTable()->SetValue(row, col, m_typed);
 }
 
 void FitSpreadDialog(wxDialog* dialog, wxGrid* grid) {

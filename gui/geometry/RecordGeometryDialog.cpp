@@ -60,8 +60,8 @@ void RecordGeometryDialog::CreateControls() {
   for (int column = 0; column < RecordGeometryTable::COLUMN_COUNT; ++column) {
     auto* attr = new wxGridCellAttr;
     attr->SetAlignment(wxALIGN_RIGHT, wxALIGN_CENTRE);
+    // The location cells show the stored number's text as it stands.
     if (column != RecordGeometryTable::COLUMN_TRACE) {
-      attr->SetRenderer(new wxGridCellFloatRenderer(8, 2));
       attr->SetEditor(new LayoutGridCellFloatEditor(8, 2));
     }
     table->SetColumn(column, wxGetTranslation(RecordGeometryTable::ColumnLabel(column)), attr);
@@ -101,8 +101,10 @@ bool RecordGeometryDialog::TransferDataToWindow() {
 
 bool RecordGeometryDialog::TransferDataFromWindow() {
   wxWindow* focus = FindFocus();
-  if (auto* grid = dynamic_cast<wxGrid*>(FindWindow(ID_LAYOUT_GRID))) {
-    if (grid->IsCellEditControlEnabled()) grid->DisableCellEditControl();
+  // The cell being edited keeps what was typed into it; a refused text keeps the dialog open on
+  // the cell's old value.
+  if (auto* grid = dynamic_cast<LayoutGridCtrl*>(FindWindow(ID_LAYOUT_GRID))) {
+    if (!grid->CommitEdit()) return false;
   }
   if (m_table->IsProjectMode()) {
     wxBusyCursor busy;

@@ -24,8 +24,8 @@ class RecordGeometryDialog : public wxDialog {
 
   // Scrolls the grid to its last row: the newest traces are in view.
   bool TransferDataToWindow() override;
-  // The cell being edited first, then the rows into the record or the trace files (busy cursor
-  // in project mode); remembers the focused control.
+  // The cell being edited first (a refused text: false, nothing written), then the rows into
+  // the record or the trace files (busy cursor in project mode); remembers the focused control.
   bool TransferDataFromWindow() override;
 
   // The control that gets the focus when the dialog opens: the one that had it when OK was last

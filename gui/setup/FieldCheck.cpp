@@ -112,7 +112,9 @@ namespace FieldCheck {
 void Refuse(wxWindow* field, const wxString& text) {
   auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(field));
   const wxString title = top ? top->GetTitle() : wxString();
-  wxMessageDialog box(top, text, wxString::Format(_("%s: entry refused"), title),
+  wxMessageDialog box(top, text,
+                      title.empty() ? _("Entry refused")
+                                    : wxString::Format(_("%s: entry refused"), title),
                       wxOK | wxICON_ERROR);
   box.ShowModal();
   field->SetFocus();
@@ -162,9 +164,13 @@ bool RealNumber(wxWindow* dialog, int id, const wxString& name, double min, doub
     *value = number;
     return true;
   }
-  Refuse(field, wxString::Format(_("%s: enter a number from %s to %s."), name,
-                                 RangeText(min), RangeText(max)));
+  RefuseRealNumber(field, name, min, max);
   return false;
+}
+
+void RefuseRealNumber(wxWindow* field, const wxString& name, double min, double max) {
+  Refuse(field, wxString::Format(_("%s: enter a number from %s to %s."), name, RangeText(min),
+                                 RangeText(max)));
 }
 
 }  // namespace FieldCheck

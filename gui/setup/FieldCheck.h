@@ -57,7 +57,10 @@ bool SpinReal(wxWindow* dialog, int id, const wxString& name, double* value);
 bool RealNumber(wxWindow* dialog, int id, const wxString& name, double min, double max,
                 double* value);
 
-// The message box of a refused field and the focus into it.
+// The message box of a refused field and the focus into it. The box is titled after the
+// field's dialog ("<title>: entry refused").
 void Refuse(wxWindow* field, const wxString& text);
+// Refuse with the message of a real number field named `name` that takes `min` to `max`.
+void RefuseRealNumber(wxWindow* field, const wxString& name, double min, double max);
 
 }  // namespace FieldCheck

@@ -2,6 +2,7 @@
 // and the layout geometry dialog's fill and read-back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,15 @@ TEST(LayoutGeometryForm, UnchangedFieldsKeepEveryValue) {
   EXPECT_EQ(form.GetNumberText(LayoutGeometryForm::SOURCE_X), "1.23");
   EXPECT_EQ(form.GetNumberText(LayoutGeometryForm::REF_MOVEUP_Y), "3.33");
   EXPECT_EQ(form.Receivers().GetText(3, LayoutReceiverTable::COLUMN_CHANNEL), "17");
-  EXPECT_EQ(form.Receivers().GetText(2, LayoutReceiverTable::COLUMN_X), "2.22");
+  // The receivers' cells show what is stored: the shortest text that reads back as the value.
+  EXPECT_EQ(form.Receivers().GetText(2, LayoutReceiverTable::COLUMN_X), "2.222");
+  EXPECT_EQ(form.Receivers().GetText(2, LayoutReceiverTable::COLUMN_Y), "0.5");
+  EXPECT_EQ(form.Receivers().GetText(2, LayoutReceiverTable::COLUMN_Z), "-1");
+  for (int r = 0; r < 24; ++r) {
+    const wxString text = form.Receivers().GetText(r, LayoutReceiverTable::COLUMN_X);
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), layout.Receivers[static_cast<size_t>(r)].x) << r;
+    EXPECT_LE(text.length(), 18u) << text;
+  }
   EXPECT_EQ(form.ReceiverType, "Untitled");
   EXPECT_TRUE(form.IsRefMoveupEnabled());
   form.Store(layout);

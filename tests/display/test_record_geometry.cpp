@@ -4,6 +4,7 @@
 
 #include <wx/filefn.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -50,8 +51,12 @@ TEST(RecordGeometry, RecordModeEditsTracesInMemory) {
   ASSERT_EQ(table.GetRowCount(), 24);
   EXPECT_EQ(table.GetText(0, RecordGeometryTable::COLUMN_TRACE), "1:");
   EXPECT_EQ(table.GetText(23, RecordGeometryTable::COLUMN_TRACE), "24:");
-  EXPECT_EQ(table.GetText(2, RecordGeometryTable::COLUMN_REC_X), "11.000000");
-  EXPECT_EQ(table.GetText(0, RecordGeometryTable::COLUMN_REC_X), "10.333333");
+  // The cells show what is stored: the shortest text that reads back as the value.
+  EXPECT_EQ(table.GetText(2, RecordGeometryTable::COLUMN_REC_X), "11");
+  EXPECT_EQ(table.GetText(0, RecordGeometryTable::COLUMN_REC_X), "10.333333333333334");
+  EXPECT_EQ(table.GetText(0, RecordGeometryTable::COLUMN_REC_Y), "-2.25");
+  EXPECT_EQ(std::strtod(table.GetText(0, RecordGeometryTable::COLUMN_REC_X).c_str(), nullptr),
+            10 + 1 / 3.0);
   EXPECT_TRUE(table.IsReadOnly(0, RecordGeometryTable::COLUMN_TRACE));
   EXPECT_FALSE(table.IsReadOnly(0, RecordGeometryTable::COLUMN_SHOT_X));
 

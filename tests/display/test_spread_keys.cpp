@@ -141,20 +141,27 @@ TEST(SpreadKeys, SelectionAvoidsReadOnlyCells) {
   EXPECT_EQ(SpreadSelectionColumn(grid, 1, 2), 2);  // a fully grey row: the target
 }
 
-TEST(SpreadKeys, TypedChannelRange) {
+TEST(SpreadKeys, TypedChannelTextIsTakenOnlyAsOneWholeNumberInRange) {
   struct Case {
     const char* text;
-    bool refused;
-    int channel;
+    bool taken;
+    bool number;
+    long long value;  // when a number
   };
-  const Case cases[] = {{"99", true, 99}, {"", true, 0},  {"0", true, 0},    {"-3", true, -3},
-                        {"48", false, 0}, {"1", false, 0}, {" 12abc", false, 0},
-                        {"65537", true, 65537}};
+  const Case cases[] = {
+      {"48", true, true, 48},      {"1", true, true, 1},       {" 7 ", true, true, 7},
+      {"+5", true, true, 5},       {"99", false, true, 99},    {"", false, true, 0},
+      {"  ", false, true, 0},      {"0", false, true, 0},      {"-3", false, true, -3},
+      {"65537", false, true, 65537}, {"x1", false, false, 0},  {"1x", false, false, 0},
+      {" 12abc", false, false, 0}, {"2,5", false, false, 0},   {"2.5", false, false, 0},
+      {"1e1", false, false, 0},    {"0x10", false, false, 0},  {"1 2", false, false, 0},
+      {"99999999999999999999", false, false, 0}};
   for (const Case& c : cases) {
-    const std::optional<int> refused = ChannelOutOfRange(c.text, 1, 48);
-    EXPECT_EQ(refused.has_value(), c.refused) << c.text;
-    if (refused) {
-      EXPECT_EQ(*refused, c.channel) << c.text;
+    const ChannelText judged = JudgeChannelText(c.text, 1, 48);
+    EXPECT_EQ(judged.taken, c.taken) << '"' << c.text << '"';
+    EXPECT_EQ(judged.number, c.number) << '"' << c.text << '"';
+    if (c.number) {
+      EXPECT_EQ(judged.value, c.value) << '"' << c.text << '"';
     }
   }
 }

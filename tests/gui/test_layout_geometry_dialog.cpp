@@ -2,7 +2,8 @@
 // control and back (unchanged values keep every digit, free type texts, the reference move-ups
 // enabled only for Ch. A and Ch. B and stored always), the cell being edited kept by OK, Cancel,
 // the remembered focus, rows beyond the layout's lists, the trace numbers, the number filter, the
-// control tree against its golden file and a screenshot.
+// grid's coordinates shown as stored and taken or refused by name, the control tree against its
+// golden file and a screenshot.
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
@@ -114,7 +115,9 @@ TEST_F(LayoutGeometryDialogTest, EveryFieldIntoItsControlAndBack) {
                           wxString::Format("%.2f", (f + 1) / 3.0));
               }
               EXPECT_EQ(Grid()->GetCellValue(4, 1), "17");
-              EXPECT_EQ(Grid()->GetCellValue(4, 2), "1.33");
+              // The grid shows what is stored, every digit of it.
+              EXPECT_EQ(Grid()->GetCellValue(4, 2), "1.3333333333333333");
+              EXPECT_EQ(Grid()->GetCellValue(4, 3), "0.5");
               EXPECT_EQ(Get<wxChoice>(ID_LAYOUT_REF_CHANNEL)->GetSelection(), REF_CHANNEL_B);
               EXPECT_EQ(Get<wxChoice>(ID_LAYOUT_UNITS)->GetSelection(), UNIT_FEET);
               EXPECT_EQ(Get<wxComboBox>(ID_LAYOUT_SOURCE_TYPE)->GetValue(), "Untitled");
@@ -336,6 +339,65 @@ TEST_F(LayoutGeometryDialogTest, TypedNumbersAreStoredOrRefusedByNameWithTheLayo
                                             [&] { ClickButton(dialog, wxID_OK); }));
     ClickButton(dialog, wxID_CANCEL);
   });
+}
+
+TEST_F(LayoutGeometryDialogTest, CoordinatesTypedIntoTheGridAreStoredOrRefusedByName) {
+  // Receiver X of trace 4 (row 3) holds 28.8123456, and the grid shows it so. A text is typed
+  // into it and ended with Enter, or left in the editor when OK is clicked; OK stores the
+  // number, or the text is refused by name with the range of the source fields above, the cell
+  // and the layout keep the old value, and a refused OK leaves the dialog open.
+  struct Case {
+    std::string typed;
+    bool enter;
+    std::optional<double> stored;  // none: refused
+    const char* shown;             // the cell's text after Enter
+  };
+  const char* const old = "28.8123456";
+  const Case cases[] = {
+      {"1O", true, {}, old},       {"1-2", true, {}, old},         {"abc", true, {}, old},
+      {"1e400", true, {}, old},    {"nan", true, {}, old},         {"inf", true, {}, old},
+      {"5e7", true, {}, old},      {"-10000001", true, {}, old},   {"2,5", true, 2.5, "2.5"},
+      {"-1e7", true, -1e7, "-10000000"}, {"28.5", true, 28.5, "28.5"},
+      {"1O", false, {}, old},      {"5e7", false, {}, old},        {"7.25", false, 7.25, "7.25"}};
+  const std::string refusal = "Trace 4, X: enter a number from -10000000 to 10000000.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.typed << (c.enter ? "\" Enter" : "\" OK"));
+    layout.Receivers[3] = Location(28.8123456, 0.5, -1);
+    const CableLayout before = layout;
+    quarlo_test::RefusalCatcher catcher;
+    const int result = RunDialog(24, [&] {
+      EXPECT_EQ(Grid()->GetCellValue(3, 2), old);
+      Grid()->SetGridCursor(3, 2);
+      ASSERT_TRUE(Focus(Grid()));
+      TypeText(c.typed.c_str());
+      ASSERT_TRUE(Grid()->IsCellEditControlEnabled());
+      if (c.enter) {
+        Type(WXK_RETURN);
+        EXPECT_FALSE(Grid()->IsCellEditControlEnabled());
+        EXPECT_EQ(Grid()->GetCellValue(3, 2), c.shown);
+      }
+      ClickButton(dialog, wxID_OK);
+      if (!c.stored && !c.enter) {
+        EXPECT_TRUE(dialog->IsModal()) << "a refused cell closed the dialog";
+        EXPECT_EQ(Grid()->GetCellValue(3, 2), old);
+        EXPECT_EQ(layout.Receivers[3], before.Receivers[3]);
+        ClickButton(dialog, wxID_OK);
+      }
+    });
+    EXPECT_EQ(result, wxID_OK);
+    if (c.stored) {
+      EXPECT_TRUE(catcher.messages.empty()) << catcher.messages[0];
+    } else {
+      ASSERT_EQ(catcher.messages.size(), 1u);
+      EXPECT_EQ(catcher.messages[0], refusal);
+    }
+    Location expected = before.Receivers[3];
+    if (c.stored) expected.x = *c.stored;
+    EXPECT_EQ(layout.Receivers[3], expected);
+    for (size_t i = 0; i < 24; ++i) {
+      if (i != 3) EXPECT_EQ(layout.Receivers[i], before.Receivers[i]) << i;
+    }
+  }
 }
 
 TEST_F(LayoutGeometryDialogTest, OkWithoutAChangeLeavesTheSettingsFileByteIdentical) {

@@ -2,7 +2,8 @@
 // helper's computed row (Space, Enter, Tab, the number filter, OK and Cancel with the global
 // configuration), and the grid's keys (Space fills one location from the helper, Ctrl+Up and
 // Ctrl+Down, Tab and Shift+Tab leave the grid, column 0 is never current, a cell edited without
-// a change keeps its text, a text that is not a number is refused). Screenshot of the helper.
+// a change keeps its text, a typed coordinate is taken as one number of its range or refused by
+// name). Screenshots of the helper and of a refused cell.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
@@ -338,32 +339,68 @@ TEST(LayoutGrid, SpaceFillsTheLocationColumnsFromTheHelper) {
   EXPECT_EQ(host.cells.Column(1), "|||");
 }
 
-TEST(LayoutGrid, CellEditing) {
+TEST(LayoutGrid, ATypedCoordinateIsTakenAsTypedOrRefusedByNameWithTheCellKept) {
   GridHost host(3);
-  host.cells.Set(1, 2, "10.333333");
+  const char* const kStored = "28.8123456";
+  const std::string refusal = "Trace 2, X: enter a number from -10000000 to 10000000.";
   struct Case {
-    std::vector<int> keys;  // typed with the cursor on (1, 2)
-    const char* text;       // the cell's text afterwards
+    std::string keys;  // typed with the cursor on (1, 2), then Enter; "\b" is Backspace
+    bool opened;       // the editor opened first (its text selected)
+    const char* text;  // the cell's text afterwards
+    bool refused;
   };
   const Case cases[] = {
       // Opened and closed without a change: the text, with every digit, stays.
-      {{WXK_F2, WXK_RETURN}, "10.333333"},
-      // A number replaces it as typed.
-      {{'7', '.', '5', WXK_RETURN}, "7.5"},
-      // A text that is not a number, or none, is refused, the cell keeps its text.
-      {{'a', 'b', 'c', WXK_RETURN}, "7.5"},
-      {{WXK_F2, WXK_BACK, WXK_BACK, WXK_BACK, WXK_RETURN}, "7.5"},
-      // ',' is a decimal separator.
-      {{'2', ',', '5', WXK_RETURN}, "2.5"},
+      {"", true, kStored, false},
+      // A number replaces it, in its shortest exact form; ',' is a decimal separator.
+      {"7.5", false, "7.5", false},
+      {"2,5", false, "2.5", false},
+      {"-1.5e+2", false, "-150", false},
+      {"007.250", false, "7.25", false},
+      {"10000000", false, "10000000", false},
+      {"-1e7", false, "-10000000", false},
+      // A letter starts the editor like a digit; whatever is not one number of the range is
+      // refused by name, the cell keeps its text.
+      {"1O", false, kStored, true},
+      {"1-2", false, kStored, true},
+      {"abc", false, kStored, true},
+      {"1e400", false, kStored, true},
+      {"nan", false, kStored, true},
+      {"inf", false, kStored, true},
+      {"0x10", false, kStored, true},
+      {"2,5,1", false, kStored, true},
+      {"5e7", false, kStored, true},
+      {"-10000000.5", false, kStored, true},
+      {"\b", true, kStored, true},
   };
+  // A click makes the host the window that gets the keys.
+  ClickCell(host.grid, 0, 2);
   for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.keys + "\"");
+    host.cells.Set(1, 2, kStored);
+    host.grid->ForceRefresh();
     host.grid->SetGridCursor(1, 2);
     ASSERT_TRUE(Focus(host.grid));
-    for (int key : c.keys) Type(key);
-    if (host.grid->IsCellEditControlEnabled()) {
-      Type(WXK_ESCAPE);
+    quarlo_test::RefusalCatcher catcher;
+    if (c.opened) {
+      host.grid->EnableCellEditControl();
+      ASSERT_TRUE(RunUntil([&] { return host.grid->IsCellEditControlShown(); }));
     }
-    EXPECT_EQ(host.cells.GetText(1, 2), c.text) << c.keys.size() << " keys";
+    if (c.keys == "\b") {
+      Type(WXK_BACK);
+    } else if (!c.keys.empty()) {
+      TypeText(c.keys.c_str());
+    }
+    ASSERT_TRUE(host.grid->IsCellEditControlEnabled()) << "the keys opened no editor";
+    Type(WXK_RETURN);
+    EXPECT_FALSE(host.grid->IsCellEditControlEnabled());
+    EXPECT_EQ(host.cells.GetText(1, 2), c.text);
+    if (c.refused) {
+      ASSERT_EQ(catcher.messages.size(), 1u);
+      EXPECT_EQ(catcher.messages[0], refusal);
+    } else {
+      EXPECT_TRUE(catcher.messages.empty()) << catcher.messages[0];
+    }
   }
   // Read-only cells open no editor.
   host.grid->SetGridCursor(1, 1);
@@ -371,4 +408,18 @@ TEST(LayoutGrid, CellEditing) {
   Type('4');
   EXPECT_FALSE(host.grid->IsCellEditControlEnabled());
   EXPECT_EQ(host.cells.GetText(1, 1), "");
+}
+
+TEST(LayoutGrid, ARefusedCellOnTheScreen) {
+  GridHost host(3);
+  host.grid->SetGridCursor(2, 3);
+  ASSERT_TRUE(Focus(host.grid));
+  TypeText("1O");
+  ASSERT_TRUE(host.grid->IsCellEditControlEnabled());
+  EXPECT_TRUE(quarlo_test::CaptureRefusal("refusal_location_grid", [&] {
+    wxUIActionSimulator keyboard;
+    keyboard.Char(WXK_RETURN);
+    PumpEvents(60);
+  }));
+  EXPECT_EQ(host.cells.GetText(2, 3), "");
 }

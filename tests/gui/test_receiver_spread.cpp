@@ -1,5 +1,6 @@
-// The receiver spread grid, helper and dialog under Xvfb: channels typed into the grid and their
-// range check (through the prompt interface), clicks on read-only cells, Tab to OK, the column
+// The receiver spread grid, helper and dialog under Xvfb: channels typed into the grid, taken only
+// as one whole number in range or refused by the range box (through the prompt interface), keys
+// that mean nothing in a sign or flag cell, clicks on read-only cells, Tab to OK, the column
 // mask, the record and acquisition forms, the remembered cursor, the helper opened by Ctrl+Space
 // and on its own (with and without rows), and the screenshots of every form.
 #include <gtest/gtest.h>
@@ -225,28 +226,51 @@ class ReceiverSpreadTest : public ::testing::Test {
   AcquisitionPrompt* previousPrompt_ = nullptr;
 };
 
-TEST_F(ReceiverSpreadTest, ATypedChannelOutsideTheInstrumentIsRefusedWithTheRangeBox) {
+TEST_F(ReceiverSpreadTest, ATypedChannelIsTakenAsTypedOrRefusedWithTheRangeBox) {
+  // Whatever is typed into a channel cell is one whole number from 1 to 48 or refused by the
+  // range box naming the trace; a refused text never reaches the cell or the list.
   enum Start { kTyping, kEditorOpen };
+  enum End { kEnter, kOk };  // Enter ends the edit, or OK is clicked with the editor open
   struct Case {
     const char* name;
     Start start;
-    std::vector<int> keys;  // typed into the channel cell of row 4 (trace 5), then Enter
+    std::vector<int> keys;  // typed into the channel cell of row 4 (trace 5), which holds 7
+    End end;
     const char* box;        // the range box's text, or none
     const char* after;      // the cell's text afterwards
     int stored;             // item 4's channel after OK
   };
+  const char* const notWhole = "\" (trace 5) is not a whole number.\nValid range [1,48]";
+  const std::string x1 = std::string("Error!\nChannel number \"x1") + notWhole;
+  const std::string x12 = std::string("Error!\nChannel number \"12x") + notWhole;
+  const std::string comma = std::string("Error!\nChannel number \"2,5") + notWhole;
+  const std::string exponent = std::string("Error!\nChannel number \"1e1") + notWhole;
+  const std::string letters = std::string("Error!\nChannel number \"abc") + notWhole;
   const Case cases[] = {
-      {"99 over 7", kTyping, {'9', '9'},
+      {"99 over 7", kTyping, {'9', '9'}, kEnter,
        "Error!\nChannel number 99 (trace 5) out of range.\nValid range [1,48]", "7", 7},
-      {"emptied", kEditorOpen, {WXK_BACK},
+      {"emptied", kEditorOpen, {WXK_BACK}, kEnter,
        "Error!\nChannel number 0 (trace 5) out of range.\nValid range [1,48]", "7", 7},
-      {"-3 over 7", kTyping, {'-', '3'},
+      {"0", kTyping, {'0'}, kEnter,
+       "Error!\nChannel number 0 (trace 5) out of range.\nValid range [1,48]", "7", 7},
+      {"-3 over 7", kTyping, {'-', '3'}, kEnter,
        "Error!\nChannel number -3 (trace 5) out of range.\nValid range [1,48]", "7", 7},
-      {"-3 in the open editor", kEditorOpen, {'-', '3'},
+      {"-3 in the open editor", kEditorOpen, {'-', '3'}, kEnter,
        "Error!\nChannel number -3 (trace 5) out of range.\nValid range [1,48]", "7", 7},
-      {"letters", kEditorOpen, {'x', '1'}, nullptr, "7", 7},
-      {"a number and letters", kEditorOpen, {'1', '2', 'x'}, nullptr, "7", 7},
-      {"48 over 7", kTyping, {'4', '8'}, nullptr, "48", 48},
+      // A letter starts the editor like a digit: "x1" is not the channel 1.
+      {"x1 over 7", kTyping, {'x', '1'}, kEnter, x1.c_str(), "7", 7},
+      {"x1 in the open editor", kEditorOpen, {'x', '1'}, kEnter, x1.c_str(), "7", 7},
+      {"abc", kTyping, {'a', 'b', 'c'}, kEnter, letters.c_str(), "7", 7},
+      {"a number and a letter", kEditorOpen, {'1', '2', 'x'}, kEnter, x12.c_str(), "7", 7},
+      {"2,5", kEditorOpen, {'2', ',', '5'}, kEnter, comma.c_str(), "7", 7},
+      {"1e1", kTyping, {'1', 'e', '1'}, kEnter, exponent.c_str(), "7", 7},
+      // OK with the refused text still in the editor: refused alike, and the dialog stays open.
+      {"x1 and OK", kTyping, {'x', '1'}, kOk, x1.c_str(), "7", 7},
+      {"99 and OK", kEditorOpen, {'9', '9'}, kOk,
+       "Error!\nChannel number 99 (trace 5) out of range.\nValid range [1,48]", "7", 7},
+      {"48 over 7", kTyping, {'4', '8'}, kEnter, nullptr, "48", 48},
+      {"12 in the open editor", kEditorOpen, {'1', '2'}, kEnter, nullptr, "12", 12},
+      {"12 and OK", kTyping, {'1', '2'}, kOk, nullptr, "12", 12},
   };
   wxUIActionSimulator keyboard;
   for (const Case& c : cases) {
@@ -268,9 +292,17 @@ TEST_F(ReceiverSpreadTest, ATypedChannelOutsideTheInstrumentIsRefusedWithTheRang
       PumpEvents(20);
     }
     ASSERT_TRUE(grid->IsCellEditControlEnabled()) << "the keys opened no editor";
-    ASSERT_TRUE(keyboard.Char(WXK_RETURN));
-    ASSERT_TRUE(RunUntil([grid] { return !grid->IsCellEditControlEnabled(); }));
-    PumpEvents(20);
+    if (c.end == kEnter) {
+      ASSERT_TRUE(keyboard.Char(WXK_RETURN));
+      ASSERT_TRUE(RunUntil([grid] { return !grid->IsCellEditControlEnabled(); }));
+      PumpEvents(20);
+    } else {
+      ClickButton(dialog, wxID_OK);
+      EXPECT_FALSE(grid->IsCellEditControlEnabled());
+      // Refused: the dialog stays open and nothing is written yet.
+      EXPECT_EQ(dialog->IsShown(), c.box != nullptr);
+      EXPECT_EQ(list[4].channel, c.box ? 7 : c.stored);
+    }
     if (c.box) {
       ASSERT_EQ(prompt.boxes.size(), 1u);
       EXPECT_EQ(prompt.boxes[0].text, c.box);
@@ -280,9 +312,65 @@ TEST_F(ReceiverSpreadTest, ATypedChannelOutsideTheInstrumentIsRefusedWithTheRang
       EXPECT_TRUE(prompt.boxes.empty()) << prompt.boxes[0].text;
     }
     EXPECT_EQ(grid->GetCellValue(4, 0), c.after);
-    ClickButton(dialog, wxID_OK);
+    if (dialog->IsShown()) ClickButton(dialog, wxID_OK);
     EXPECT_FALSE(dialog->IsShown());
+    EXPECT_EQ(prompt.boxes.size(), c.box ? 1u : 0u) << "OK showed another box";
     EXPECT_EQ(list[4].channel, c.stored);
+    for (int i = 0; i < 48; ++i) {
+      if (i != 4) EXPECT_EQ(list[static_cast<size_t>(i)].channel, i + 1) << i;
+    }
+    Close();
+  }
+}
+
+TEST_F(ReceiverSpreadTest, AKeyThatMeansNothingInASignOrFlagCellIsToldAndChangesNothing) {
+  // The sign and flag cells take + and -, 1 and 0, and Space; any other character is refused
+  // with a box naming the column and the trace, the cell as it was.
+  struct Case {
+    int column;
+    int key;
+    const char* box;    // none: taken
+    const char* after;  // the cell of row 2 (trace 3) afterwards
+  };
+  const Case cases[] = {
+      {1, 'x', "Error!\n\"x\" typed into column \"Polarity\" of trace 3.\nType + or -, or Space "
+               "to switch it.", "+"},
+      {1, '5', "Error!\n\"5\" typed into column \"Polarity\" of trace 3.\nType + or -, or Space "
+               "to switch it.", "+"},
+      {2, 'q', "Error!\n\"q\" typed into column \"Stack\" of trace 3.\nType 1 or 0, or Space to "
+               "switch it.", "1"},
+      {3, '2', "Error!\n\"2\" typed into column \"Trace\" of trace 3.\nType 1 or 0, or Space to "
+               "switch it.", "1"},
+      {1, '-', nullptr, "-"},
+      {2, '0', nullptr, "0"},
+      {3, '0', nullptr, "0"},
+  };
+  wxUIActionSimulator keyboard;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "column " << c.column << " key " << char(c.key));
+    prompt.boxes.clear();
+    std::vector<TraceMapItem> list = Natural(12);
+    OpenSpread(&list, 12);
+    Show();
+    ReceiverSpreadCtrl* grid = Grid();
+    grid->SetGridCursor(2, c.column);
+    FocusGrid(grid);
+    ASSERT_TRUE(keyboard.Char(c.key));
+    PumpEvents(40);
+    EXPECT_FALSE(grid->IsCellEditControlEnabled());
+    if (c.box) {
+      ASSERT_EQ(prompt.boxes.size(), 1u);
+      EXPECT_EQ(prompt.boxes[0].text, c.box);
+      EXPECT_EQ(prompt.boxes[0].caption, "Error message");
+    } else {
+      EXPECT_TRUE(prompt.boxes.empty()) << prompt.boxes[0].text;
+    }
+    EXPECT_EQ(grid->GetCellValue(2, c.column), c.after);
+    EXPECT_EQ(ColumnTexts(grid, 0), "1|2|3|4|5|6|7|8|9|10|11|12");
+    ClickButton(dialog, wxID_OK);
+    EXPECT_EQ(list[2], TraceMapItem(3, c.column == 1 && !c.box ? -1 : 1,
+                                    c.column == 2 && !c.box ? false : true,
+                                    c.column == 3 && !c.box ? false : true));
     Close();
   }
 }
@@ -566,16 +654,23 @@ TEST_F(ReceiverSpreadTest, TheCursorComesBackWhereOkLeftItWithinTheNewGrid) {
     EXPECT_EQ(Grid()->GetGridCursorCol(), c.cursorCol);
     Close();
   }
-  // OK refused by a bad channel remembers nothing.
+  // OK refused by a bad channel (as the fill keys number rows past the instrument) remembers
+  // nothing, writes nothing and names the trace.
   std::vector<TraceMapItem> list = Natural(48);
   OpenSpread(&list, 12);
   Show();
   Grid()->SetGridCursor(2, 0);
+  Grid()->SetCellValue(0, 0, "5");
   Grid()->SetCellValue(9, 0, "49");
   ClickButton(dialog, wxID_OK);
   EXPECT_TRUE(dialog->IsShown());
   EXPECT_EQ(ReceiverSpreadRows::RememberedCursor(), std::make_pair(3, 3));
   EXPECT_EQ(list[0].channel, 1);
+  ASSERT_EQ(prompt.boxes.size(), 1u);
+  EXPECT_EQ(prompt.boxes[0].text,
+            "Error!\nChannel number 49 (trace 10) out of range.\nValid range [1,48]");
+  EXPECT_EQ(Grid()->GetGridCursorRow(), 9);
+  EXPECT_EQ(Grid()->GetGridCursorCol(), 0);
 }
 
 TEST_F(ReceiverSpreadTest, TheHelperOpensWithoutRowsAndThenWithRows) {

@@ -1,5 +1,6 @@
 // The record geometry dialog under Xvfb. Record mode: locations typed into the grid change only
-// their traces in memory, Space fills the receiver's X, Y and Z from the layout helper. Project
+// their traces in memory (a text that is no number of the coordinates' range refused by name),
+// the cells show what is stored, Space fills the receiver's X, Y and Z from the layout helper. Project
 // mode over a fixture project (trace files by the records library, one of another project, one
 // missing; trace_info.txt with "N/A", "- - -" and six-word GPS rows, a row cut after its GPS
 // column, a row with "nan"): OK rewrites every valid row's file (".bak" equal to the old bytes by
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "tests/display/GeometryProject.h"
 #include "tests/gui/GeometryDialogTest.h"
 #include "tests/gui/GridScrollBarProbe.h"
+#include "tests/gui/RefusedEntries.h"
 
 using namespace geometry_gui_test;
 using geometry_test::GeometryProject;
@@ -102,7 +105,9 @@ TEST_F(RecordGeometryDialogTest, RecordModeChangesTheTracesInMemory) {
                   ASSERT_EQ(grid->GetNumberRows(), 24);
                   EXPECT_EQ(grid->GetCellValue(0, 0), "1:");
                   EXPECT_EQ(grid->GetCellValue(23, 0), "24:");
-                  EXPECT_EQ(grid->GetCellValue(2, REC_X), "11.000000");
+                  // The cells show what is stored, every digit of it.
+                  EXPECT_EQ(grid->GetCellValue(2, REC_X), "11");
+                  EXPECT_EQ(grid->GetCellValue(0, REC_X), "10.333333333333334");
                   // Typed into "Rec. X" of trace 3 and left open when OK is clicked.
                   TypeIntoCell(grid, 2, REC_X, "42.5", false);
                   ASSERT_TRUE(grid->IsCellEditControlEnabled());
@@ -119,6 +124,56 @@ TEST_F(RecordGeometryDialogTest, RecordModeChangesTheTracesInMemory) {
     EXPECT_EQ(now.SourceLocation, was.SourceLocation) << i;
   }
   EXPECT_FALSE(wxFileExists(wxString::FromUTF8(project.Path("trace_info.txt"))));
+}
+
+TEST_F(RecordGeometryDialogTest, TypedLocationsAreStoredOrRefusedByName) {
+  // Shot Z of trace 2 (row 1): a text typed and ended with Enter, or left in the editor when OK
+  // is clicked. OK stores the number, or the text is refused by name with the coordinates'
+  // range, the cell and the trace keep the old value, and a refused OK leaves the dialog open.
+  struct Case {
+    std::string typed;
+    bool enter;
+    std::optional<double> stored;  // none: refused
+    const char* shown;             // the cell's text after Enter
+  };
+  const char* const old = "0";
+  const Case cases[] = {{"1O", true, {}, old},      {"nan", true, {}, old},
+                        {"1e400", true, {}, old},   {"-5e7", true, {}, old},
+                        {"-2,75", true, -2.75, "-2.75"}, {"1e7", true, 1e7, "10000000"},
+                        {"abc", false, {}, old},    {"0.125", false, 0.125, "0.125"}};
+  const std::string refusal = "Trace 2, Shot Z: enter a number from -10000000 to 10000000.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.typed << (c.enter ? "\" Enter" : "\" OK"));
+    GeometryProject project("record_geometry_typed", 3);
+    project.layout.MeasureMode = MEASURE_STANDARD;
+    const SeismicRecord before(project.record);
+    quarlo_test::RefusalCatcher catcher;
+    const int result = RunDialog(project, "REC0014", [&](RecordGeometryDialog* dialog,
+                                                         wxGrid* grid) {
+      EXPECT_EQ(grid->GetCellValue(1, SHOT_Z), old);
+      TypeIntoCell(grid, 1, SHOT_Z, c.typed.c_str(), c.enter);
+      if (c.enter) EXPECT_EQ(grid->GetCellValue(1, SHOT_Z), c.shown);
+      ClickButton(dialog, wxID_OK);
+      if (!c.stored && !c.enter) {
+        EXPECT_TRUE(dialog->IsModal()) << "a refused cell closed the dialog";
+        EXPECT_EQ(grid->GetCellValue(1, SHOT_Z), old);
+        ClickButton(dialog, wxID_OK);
+      }
+    });
+    EXPECT_EQ(result, wxID_OK);
+    if (c.stored) {
+      EXPECT_TRUE(catcher.messages.empty()) << catcher.messages[0];
+    } else {
+      ASSERT_EQ(catcher.messages.size(), 1u);
+      EXPECT_EQ(catcher.messages[0], refusal);
+    }
+    for (unsigned i = 0; i < 3; ++i) {
+      Location shot = before.Traces->Item(i)->SourceLocation;
+      if (i == 1 && c.stored) shot.z = *c.stored;
+      EXPECT_EQ(project.Item(i).SourceLocation, shot) << i;
+      EXPECT_EQ(project.Item(i).ReceiverLocation, before.Traces->Item(i)->ReceiverLocation) << i;
+    }
+  }
 }
 
 TEST_F(RecordGeometryDialogTest, SpaceFillsOnlyTheReceiverLocation) {

@@ -2,3 +2,7 @@
 quarlo_add_real_quarlo_test(NAME gui_real_typed_numbers
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_typed_numbers.cpp
                             LIBS records)
+# Slips of the finger in the built program's receiver spread and layout geometry grids.
+quarlo_add_real_quarlo_test(NAME gui_real_grid_entries
+                            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_grid_entries.cpp
+                            LIBS records)
