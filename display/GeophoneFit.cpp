@@ -454,13 +454,14 @@ class SwingSearch {
     return most > 0;
   }
 
-  // The swing and the drift from a swing of the grid: the start that explains it best; the drift
-  // whose swing explains the most with it; the four refined together; then the start again and
-  // the four again, twice at most.
+  // The swing and the drift from a swing of the grid: at the grid's resolution the start that
+  // explains it best and the drift whose swing explains the most with it; then, finer, the four
+  // refined together, the start again and the four again, twice at most.
   void Finish(Swing& swing, double& driftHz) {
-    std::size_t level = LevelFor(swing.hz, kRefineSamplesPerPeriod);
+    std::size_t level = LevelFor(swing.hz, kSamplesPerPeriod);
     swing.start = BestStart(level, swing, driftHz);
     driftHz = DriftProfile(level, swing);
+    level = LevelFor(swing.hz, kRefineSamplesPerPeriod);
     Refine(level, swing, driftHz);
     for (int round = 0; round < 2; ++round) {
       level = LevelFor(swing.hz, kRefineSamplesPerPeriod);
