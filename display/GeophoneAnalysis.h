@@ -37,14 +37,15 @@ int TestSampleCount(int sampleIntervalUs, int maxSamplesPerTrace);
 // The first sample of the largest magnitude in the first half of the trace (n/2 samples).
 void FindPeak(const std::vector<double>& samples, TestResult& result);
 
-// The free response of one channel fitted by least squares: a baseline slow enough to follow
-// the boards' drift (a polynomial of degree 2 + 4 * 3 Hz * the trace's length in seconds), the
-// mains hum (50 and 60 Hz with their second and third harmonics, those below 0.45 / dt) and a
-// damped oscillation A e^(-h w0 t) sin(w0 sqrt(1 - h^2) t + phi), t from the swing's start (zero
-// before it). The natural frequency f0 = w0 / 2 pi is sought from 1 Hz (or two bins) up to
-// 1000 Hz and 0.45 / dt, the damping h from 0.01 to 0.99; the start among the samples up to
-// half a period after the first fit's start. Samples held at the trace's extreme value (three or
-// more) are clipped and left out of the fit.
+// The free response of one channel fitted by least squares (display/GeophoneFit.cpp): the swing
+// of a phone released from rest, A e^(-h w0 t) sin(w0 sqrt(1 - h^2) t) with t from the swing's
+// start (zero before it), fitted together with the boards' baseline (a straight line and one
+// steady drift oscillation of 0.5 to 3 Hz, whose frequency is fitted too) and the mains hum (50
+// and 60 Hz with their second and third harmonics, those below 0.45 / dt). Being steady, the
+// drift cannot take up a swing that dies away. The natural frequency f0 = w0 / 2 pi is sought
+// from 3.5 Hz (or two bins) up to 1000 Hz and 0.45 / dt, the damping h from 0.01 to 0.99, the
+// start from the first sample on. Samples held at the trace's extreme value (three or more) are
+// clipped and left out of the fit.
 struct FreeResponse {
   double baseline = 0;   // counts
   double frequency = 0;  // Hz, 0 when the trace holds no damped oscillation: no response
@@ -53,9 +54,9 @@ struct FreeResponse {
 };
 // `dt` in seconds; a trace sampled faster than 100 us is fitted on the means of blocks of
 // samples 100 us long (or just below). No response (frequency 0) when the trace is too short,
-// all one value, the oscillation explains less than half of what is left after the baseline
-// and the hum, or the fit ends on a limit of its search (1 % of the frequency range's ends,
-// damping at most 0.011 or at least 0.985).
+// all one value, the swing's energy is less than 100 times the variance of what the whole fit
+// leaves, or the fit ends on a limit of its search (1 % of the frequency range's ends, damping
+// at most 0.011 or at least 0.985).
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double dt);
 
 // One channel's result: the fit's frequency and damping, and the peak sought in the samples

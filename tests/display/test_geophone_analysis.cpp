@@ -187,6 +187,65 @@ TEST(GeophoneAnalysis, FitsOverDriftHumHarmonicsLateStartsAndClipping) {
   }
 }
 
+// The test shot as the simulated boards record it by default at the test's input range: each
+// phone's swing of 100000 counts from the trigger, on a channel with the boards' own DC offset,
+// a drift of 2000 counts at 1 to 2.6 Hz, mains hum of 1600 counts at 50 Hz with 160 at 150 Hz,
+// and noise of 100 to 300 counts, both set by the channel as the boards set them.
+Channel DefaultChannel(double hz, double z, int channel) {
+  const int kind = channel % 5;
+  return {hz, z, 100000, 0, (channel * 733 % 6000) - 3000.0, 2000, 1.0 + 0.4 * kind, 1600, 0, 160, 100.0 + 50.0 * kind};
+}
+
+TEST(GeophoneAnalysis, EveryPhoneOfTheRangeOnTheBoardsDefaultSignalsAtEveryInterval) {
+  std::vector<std::pair<double, double>> phones;
+  for (double hz : {4.5, 6.0, 8.0, 10.0, 14.0, 28.0, 40.0, 48.0}) {
+    for (int z = 2; z <= 8; ++z) phones.emplace_back(hz, z / 10.0);
+  }
+  phones.emplace_back(10.0, 0.9);
+  unsigned seed = 101;
+  int rotation = 0;
+  for (int intervalUs : {20, 100, 400, 1000}) {
+    const double dt = intervalUs * 1e-6;
+    const int n = TestSampleCount(intervalUs, 480000);
+    const double bin = 1.0 / (n * dt);
+    // The phones move over the channels' kinds of drift and noise from one interval to the next.
+    int channel = rotation++;
+    for (const auto& [hz, z] : phones) {
+      SCOPED_TRACE(testing::Message() << intervalUs << " us, " << hz << " Hz, z " << z << ", channel " << channel);
+      const TestResult r = AnalyzeChannel(Record(DefaultChannel(hz, z, channel++), dt, n, seed++), dt);
+      EXPECT_NEAR(r.frequency, hz, bin);
+      EXPECT_NEAR(r.damping, z, 0.05);
+    }
+    for (int kind = 0; kind < 5; ++kind) {
+      SCOPED_TRACE(testing::Message() << intervalUs << " us, a dead phone on channel " << kind);
+      Channel dead = DefaultChannel(10, 0.6, kind);
+      dead.amplitude = 0;
+      EXPECT_FALSE(Responded(AnalyzeChannel(Record(dead, dt, n, seed++), dt)));
+    }
+  }
+}
+
+// A swing that stands tens of times above the noise always responds, however short; the
+// slowest phones, heavily damped, stand out of the drift they look like.
+TEST(GeophoneAnalysis, ASwingTensOfTimesTheNoiseResponds) {
+  const Channel quiet[] = {
+      {48, 0.8, 6000, 0, 500, 200, 2.6, 160, 0, 16, 200},   // a short swing, 30 times the noise
+      {4.5, 0.8, 6000, 0, 500, 200, 2.6, 160, 0, 16, 200},  // a slow one
+      {28, 0.3, 4000, 0.01, -800, 200, 1.4, 160, 0, 16, 200},
+  };
+  unsigned seed = 7;
+  for (int intervalUs : {20, 100, 400, 1000}) {
+    const double dt = intervalUs * 1e-6;
+    const int n = TestSampleCount(intervalUs, 480000);
+    for (const Channel& c : quiet) {
+      SCOPED_TRACE(testing::Message() << intervalUs << " us, " << c.hz << " Hz, z " << c.z);
+      const TestResult r = AnalyzeChannel(Record(c, dt, n, seed++), dt);
+      EXPECT_TRUE(Responded(r));
+      EXPECT_NEAR(r.frequency, c.hz, 0.15 * c.hz);
+    }
+  }
+}
+
 TEST(GeophoneAnalysis, DeadAndMissingPhonesAreNoResponse) {
   const Channel dead[] = {
       {10, 0.6, 0, 0, -1500, 2000, 1.8, 1600, 160, 160, 150},  // offset, drift, hum and noise

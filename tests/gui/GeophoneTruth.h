@@ -43,12 +43,18 @@ inline std::vector<Phone> ReadPhones(const std::filesystem::path& dir, int shot,
   return phones;
 }
 
-// Every channel of a shot on the first two boards, board 0's first.
-inline std::vector<Phone> ReadPhonesOfTwoBoards(const std::filesystem::path& dir, int shot) {
-  std::vector<Phone> phones = ReadPhones(dir, shot, 0);
-  const std::vector<Phone> second = ReadPhones(dir, shot, 1);
-  phones.insert(phones.end(), second.begin(), second.end());
+// Every channel of a shot on the first `boards` boards, board 0's first.
+inline std::vector<Phone> ReadPhonesOfBoards(const std::filesystem::path& dir, int shot, int boards) {
+  std::vector<Phone> phones;
+  for (int b = 0; b < boards; ++b) {
+    const std::vector<Phone> board = ReadPhones(dir, shot, b);
+    phones.insert(phones.end(), board.begin(), board.end());
+  }
   return phones;
+}
+
+inline std::vector<Phone> ReadPhonesOfTwoBoards(const std::filesystem::path& dir, int shot) {
+  return ReadPhonesOfBoards(dir, shot, 2);
 }
 
 // The rows of the report's channel table: channel -> (peak, frequency, damping), and whether

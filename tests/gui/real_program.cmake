@@ -28,3 +28,9 @@ quarlo_add_real_quarlo_test(NAME gui_real_records
 # no question, both files against the simulator's truth.
 quarlo_add_real_quarlo_test(NAME gui_real_record_numbers
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_record_numbers.cpp LIBS records)
+# The geophone test on five boards of the default signals at 20, 100, 400 and 1000 us, each in a
+# process of its own: every phone of 4.5 to 48 Hz damped 0.2 to 0.8 and a dead one against the
+# simulator's truth.
+quarlo_add_real_quarlo_test(NAME gui_real_geophone_test
+                            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_geophone_test.cpp LIBS records display
+                            CASES 20us 100us 400us 1000us)

@@ -65,7 +65,7 @@ TEST_F(AcquisitionWindowEndToEnd, GeophoneTestThenTwoStackedShots) {
   ScopedTempDir dir("acq-window-e2e");
   const fs::path truthDir = dir.path / "truth";
   fs::create_directories(truthDir);
-  acq_test::InstrumentChain chain(dir.path.string(), 2, TwoBoardArgs("0", "10:0.3:2000000", truthDir));
+  acq_test::InstrumentChain chain(dir.path.string(), 2, TwoBoardArgs("0", "10:0.3", truthDir));
   ASSERT_NO_FATAL_FAILURE(StartTwoBoards(chain));
   ASSERT_EQ(chain.Say("geophone 1 all 14 0.3").substr(0, 2), "ok");
   ASSERT_EQ(chain.Say("geophone " + std::to_string(kDeadBoard) + " " + std::to_string(kDeadSlot) + " dead").substr(0, 2),

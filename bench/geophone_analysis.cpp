@@ -1,0 +1,84 @@
+// The geophone test's analysis of one channel at each test interval (20, 100, 400 and 1000 us),
+// over the phones of 4.5 to 48 Hz damped 0.2 to 0.8 and a dead phone on the boards' default
+// drift, hum and noise, against the amplitude spectrum of the same trace (the least a frequency
+// analysis of it does) interleaved in the same run. Prints the median and the slowest seconds a
+// channel, the median ratio to the spectrum with its spread, and what a 60-channel test takes on
+// one core. Goal: at most 0.1 s a channel (the fit by a drift polynomial took 0.2 to 0.5 s).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "bench/BenchTiming.h"
+#include "display/GeophoneAnalysis.h"
+#include "records/FFT.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A channel of the test shot: the phone's swing of 100000 counts on the boards' DC offset, a
+// drift of 2000 counts at 1 to 2.6 Hz, hum of 1600 counts at 50 Hz with 160 at 150 Hz, noise of
+// 100 to 300 counts.
+std::vector<double> Channel(double hz, double z, double amplitude, int channel, double dt, int n) {
+  std::mt19937 random(static_cast<unsigned>(channel) * 7919u + static_cast<unsigned>(n));
+  std::normal_distribution<double> noise(0.0, 100.0 + 50.0 * (channel % 5));
+  const double drift = 1.0 + 0.4 * (channel % 5);
+  const double w0 = 2 * kPi * hz, wd = w0 * std::sqrt(1 - z * z);
+  std::vector<double> x(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    const double t = k * dt;
+    x[static_cast<size_t>(k)] =
+        std::round((channel * 733 % 6000) - 3000.0 + 2000 * std::sin(2 * kPi * drift * t + channel) +
+                   1600 * std::sin(2 * kPi * 50 * t + 0.3 * channel) + 160 * std::sin(2 * kPi * 150 * t) +
+                   noise(random) + amplitude * std::exp(-z * w0 * t) * std::sin(wd * t));
+  }
+  return x;
+}
+
+}  // namespace
+
+int main() {
+  bench::PrintConditions("1 (the analysis runs on the GUI thread)");
+  std::vector<std::pair<double, double>> phones;
+  for (double hz : {4.5, 6.0, 8.0, 10.0, 14.0, 28.0, 40.0, 48.0}) {
+    for (int z = 2; z <= 8; ++z) phones.emplace_back(hz, z / 10.0);
+  }
+  phones.emplace_back(10.0, 0.9);
+  phones.emplace_back(10.0, 0.0);  // the dead phone: no swing
+  for (int intervalUs : {20, 100, 400, 1000}) {
+    const double dt = intervalUs * 1e-6;
+    const int n = GeophoneAnalysis::TestSampleCount(intervalUs, 480000);
+    std::vector<double> fits, ratios;
+    for (size_t j = 0; j < phones.size(); ++j) {
+      const bool dead = phones[j].second == 0.0;
+      const std::vector<double> x =
+          Channel(phones[j].first, dead ? 0.5 : phones[j].second, dead ? 0.0 : 100000.0, static_cast<int>(j), dt, n);
+      const auto times = bench::Interleaved(
+          3, {[&] {
+                return bench::TimeOf([&] {
+                  volatile double sink = GeophoneAnalysis::AnalyzeChannel(x, dt).frequency;
+                  (void)sink;
+                });
+              },
+              [&] {
+                std::vector<double> spectrum = x;
+                FFT fft;
+                return bench::TimeOf([&] { fft.AmplitudeSpectrum(spectrum, 0); });
+              }});
+      fits.push_back(bench::MedianTime(times, 0));
+      ratios.push_back(bench::RatioOf(times, 0, 1).median);
+    }
+    const double slowest = *std::max_element(fits.begin(), fits.end());
+    double sum = 0;
+    for (double t : fits) sum += t;
+    std::printf("%4d us (%d samples): %.3f s a channel (median), slowest %.3f s; %.0fx its spectrum "
+                "(%.0f-%.0f); 60 channels %.1f s\n",
+                intervalUs, n, bench::Median(fits), slowest, bench::Median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+                60.0 * sum / static_cast<double>(fits.size()));
+  }
+  return 0;
+}
