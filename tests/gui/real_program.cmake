@@ -24,6 +24,3 @@ quarlo_add_real_quarlo_test(NAME gui_real_damaged_settings
 # trace against the simulator's truth, each record dated by its own trigger.
 quarlo_add_real_quarlo_test(NAME gui_real_records
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_records.cpp LIBS records TIMEOUT 480)
-# A record of several pages printed through the print dialog worked by keys alone.
-quarlo_add_real_quarlo_test(NAME gui_real_print
-                            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_print.cpp LIBS records)

@@ -1,0 +1,112 @@
+// What boardsim's truth dump says of a shot on the kit's two standard boards (24 geophone
+// channels) on the simulator's default signals: each channel's noise-free signal and the tones
+// that ride on it (mains hum with its third harmonic, drift), and how well a stored trace fits a
+// channel's shot, or the stack of several shots. For the real-program tests.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "acquisition/support/BoardTruth.h"
+#include "records/Trace.h"
+
+namespace real_truth {
+
+constexpr int kGeophones = 24;  // the two standard boards
+constexpr int kLeadIn = 5000;   // frames each board records before the window
+
+// The tones on one channel, as the truth names them.
+struct Tones {
+  double humHz = 0, humAmp = 0, humPhase = 0, hum3Amp = 0, driftHz = 0, driftAmp = 0, driftPhase = 0;
+};
+
+struct ShotTruth {
+  acq_test::BoardTruth boards[2];
+  std::vector<Tones> tones;  // channel 1 .. 24 at index 0 .. 23
+  int pretrig = 0;
+};
+
+// Shot `shot` of both standard boards from `dir`; false when it is missing.
+inline bool ReadShotTruth(const std::filesystem::path& dir, int shot, ShotTruth* truth) {
+  truth->tones.assign(kGeophones, Tones{});
+  for (int b = 0; b < 2; ++b) {
+    if (!acq_test::ReadBoardTruth(dir, shot, b, &truth->boards[b])) return false;
+    char name[64];
+    std::snprintf(name, sizeof name, "shot%04d_board%d.txt", shot, b);
+    std::ifstream text(dir / name);
+    std::string line;
+    if (!std::getline(text, line)) return false;
+    const size_t at = line.find(" pretrig ");
+    if (at == std::string::npos) return false;
+    truth->pretrig = std::stoi(line.substr(at + 9));
+    while (std::getline(text, line)) {
+      int c = 0, offset = 0;
+      double scale = 0;
+      Tones t;
+      if (std::sscanf(line.c_str(),
+                      "channel %d offset %d scale %lf hum_hz %lf hum_amp %lf hum_phase %lf hum3_amp %lf "
+                      "drift_hz %lf drift_amp %lf drift_phase %lf",
+                      &c, &offset, &scale, &t.humHz, &t.humAmp, &t.humPhase, &t.hum3Amp, &t.driftHz,
+                      &t.driftAmp, &t.driftPhase) == 10 &&
+          c >= 0 && c < 12) {
+        truth->tones[static_cast<size_t>(12 * b + c)] = t;
+      }
+    }
+  }
+  return true;
+}
+
+// Sample j of geophone channel `channel` (1..24) as the truth has it, DC offset aside: the
+// signal, hum, its third harmonic and drift, sample j lying at (pretrig + lead-in + j) intervals
+// of `interval` seconds after the trigger.
+inline double Expected(const ShotTruth& truth, int channel, int j, double interval) {
+  const int b = (channel - 1) / 12, slot = (channel - 1) % 12;
+  const Tones& t = truth.tones[static_cast<size_t>(channel - 1)];
+  const double time = (truth.pretrig + kLeadIn + j) * interval, w = 2 * M_PI;
+  const double hum = w * t.humHz * time + t.humPhase;
+  return truth.boards[b].At(kLeadIn + j, slot) + t.humAmp * std::sin(hum) + t.hum3Amp * std::sin(3 * hum) +
+         t.driftAmp * std::sin(w * t.driftHz * time + t.driftPhase);
+}
+
+// The spread of `trace` against channel `channel` of the stack of `shots`: the RMS difference
+// left after the mean (whatever DC correction left) is taken off.
+inline double Misfit(const Trace& trace, const std::vector<ShotTruth>& shots, int channel, double interval) {
+  const size_t n = trace.Samples.size();
+  if (n == 0) return std::numeric_limits<double>::max();
+  std::vector<double> d(n);
+  double mean = 0;
+  for (size_t j = 0; j < n; ++j) {
+    double expected = 0;
+    for (const ShotTruth& shot : shots) expected += Expected(shot, channel, static_cast<int>(j), interval);
+    d[j] = trace.Samples[j] - expected;
+    mean += d[j];
+  }
+  mean /= static_cast<double>(n);
+  double sum = 0;
+  for (const double x : d) sum += (x - mean) * (x - mean);
+  return std::sqrt(sum / static_cast<double>(n));
+}
+
+// The geophone channel whose stack of `shots` fits `trace` best; `own` gets the misfit of
+// channel `channel`.
+inline int BestChannel(const Trace& trace, const std::vector<ShotTruth>& shots, double interval, int channel,
+                       double* own) {
+  int best = 0;
+  double bestMisfit = std::numeric_limits<double>::max();
+  for (int c = 1; c <= kGeophones; ++c) {
+    const double misfit = Misfit(trace, shots, c, interval);
+    if (misfit < bestMisfit) {
+      bestMisfit = misfit;
+      best = c;
+    }
+    if (c == channel) *own = misfit;
+  }
+  return best;
+}
+
+}  // namespace real_truth
