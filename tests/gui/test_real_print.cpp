@@ -3,7 +3,8 @@
 // printer there is), PostScript as its format, Return. The file holds every page of the record,
 // each labelled "Page n of N" and together holding every row once; the header's rows stand apart
 // when rendered at 300 dpi; every page's ink keeps a margin a printer can print, though the page
-// set-up has no right margin.
+// set-up has no right margin. A second Ctrl+P starts from the choices of the first, and GTK's
+// question before it replaces the file takes the keys as well.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "PrintedPages.h"
@@ -94,7 +94,10 @@ TEST(RealPrint, EveryPageOfARecordIsPrintedThroughTheDialogWorkedByKeysAlone) {
   quarlo_test::SaveWindowScreenshot(dialog, "real_print_dialog");
 
   // Down chooses the printer: its row shows selected (the theme's selection blue fills it).
-  const auto chosen = [&] { return RealQuarlo::CountColour(dialog, 53, 132, 228) > 5000; };
+  const auto chosenIn = [](unsigned long window) {
+    return RealQuarlo::CountColour(window, 53, 132, 228) > 5000;
+  };
+  const auto chosen = [&] { return chosenIn(dialog); };
   ASSERT_TRUE(quarlo_test::Eventually(
       [&] {
         if (chosen()) return true;
@@ -161,6 +164,32 @@ TEST(RealPrint, EveryPageOfARecordIsPrintedThroughTheDialogWorkedByKeysAlone) {
     EXPECT_GE((paperHeight - ink[p].top) * kPoint, 10 - 0.5);
     EXPECT_GE(ink[p].bottom * kPoint, kMarginMm - 0.2) << "the page label under the box";
   }
+
+  // Ctrl+P again starts from the last choices: the printer, PostScript, the same file; Return
+  // prints. GTK asks before it replaces the file, and its box has the keys too: Alt+R replaces.
+  const auto printed = fs::last_write_time(file);
+  ASSERT_TRUE(quarlo.Press("ctrl+p"));
+  const unsigned long again = quarlo.WaitForWindow("Print", 15000);
+  ASSERT_NE(again, 0u) << quarlo.Output();
+  ASSERT_TRUE(quarlo.WaitForFocus(again, 10000)) << quarlo.Focused();
+  ASSERT_TRUE(quarlo_test::Eventually([&] { return chosenIn(again); }, 10000, 50))
+      << "the printer chosen last time";
+  ASSERT_TRUE(quarlo.Press("Return"));
+  unsigned long replace = 0;
+  ASSERT_TRUE(quarlo_test::Eventually(
+      [&] {
+        replace = quarlo.FocusWindow();
+        return replace > 1 && replace != again && replace != main;
+      },
+      15000, 50))
+      << quarlo.Focused();
+  quarlo_test::SaveWindowScreenshot(replace, "real_print_replace_file");
+  ASSERT_TRUE(quarlo.Press("alt+r"));
+  ASSERT_TRUE(quarlo.WaitForWindowGone(again, 30000)) << quarlo.Focused();
+  ASSERT_TRUE(quarlo_test::Eventually([&] { return fs::last_write_time(file) != printed; }, 30000, 100));
+  ASSERT_TRUE(WaitForPrinted(file, 60000));
+  EXPECT_EQ(printed_pages::PageInk(file).size(), 4u);
+  EXPECT_TRUE(quarlo.WaitForFocus(main)) << quarlo.Focused();
 
   ASSERT_TRUE(quarlo.Close(main));
   EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();
