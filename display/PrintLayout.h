@@ -94,7 +94,8 @@ class PrintLayout {
                                          int boxHeight);
 
   // Lays the record out: the context in printer pixels for a font `charWidth` wide whose
-  // lines of text are `lineHeight` high, then the pages. `stretch` (printer pixels per row) below 1 counts as 1.
+  // lines of text are `lineHeight` high, then the pages. `stretch` (printer pixels per row)
+  // below 1 counts as 1.
   void Prepare(const TraceArray* traces, int decimation, double stretch, double scale,
                const PageBox& box, int charWidth, int lineHeight);
 

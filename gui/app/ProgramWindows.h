@@ -20,8 +20,9 @@ bool FollowsModalDialogs();
 
 // From now on, and at once, the windows are kept in order and the focus is given (see Settle)
 // whenever a top-level window of the program shows, hides or goes (GTK's own dialog windows
-// among them), and whenever a modal dialog opens or closes. The program's start-up turns this on; window tests, whose many frames are no
-// program's main window, leave it off. Nothing changes where a window manager runs.
+// among them), and whenever a modal dialog opens or closes. The program's start-up turns this
+// on; window tests, whose many frames are no program's main window, leave it off. Nothing
+// changes where a window manager runs.
 void KeepFocusAndOrder(bool on);
 
 // The program's modal dialogs that show now, outermost first; each innermost one ran last.

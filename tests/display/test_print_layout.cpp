@@ -162,7 +162,9 @@ TEST(PrintLayout, AWideHeaderIsPackedIntoTheBox) {
       if (items[i].row == items[j].row && items[i].column < items[j].column) {
         EXPECT_GE(x[j], x[i] + widths[i] + cw) << items[i].text << " " << items[j].text;
       }
-      if (items[i].column == items[j].column) EXPECT_EQ(x[i], x[j]);
+      if (items[i].column == items[j].column) {
+        EXPECT_EQ(x[i], x[j]);
+      }
     }
   }
   // Where the block fits, every text stays at its column.

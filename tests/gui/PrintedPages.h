@@ -85,12 +85,16 @@ inline HeaderBands FindHeaderBands(const wxImage& page, int bridge = 2) {
     return page.GetRed(x, y) + page.GetGreen(x, y) + page.GetBlue(x, y) < limit;
   };
   // The block's horizontal lines: pixel rows dark across more than a third of the page.
-  std::vector<int> lines;
+  std::vector<int> lines;  // the last pixel row of each
   for (int y = 0; y < h / 2; ++y) {
     int dark = 0;
     for (int x = 0; x < w; ++x) dark += ink(x, y, 384) ? 1 : 0;
-    if (dark > w / 3 && (lines.empty() || y > lines.back() + 1)) lines.push_back(y);
-    if (dark > w / 3 && !lines.empty() && y == lines.back() + 1) lines.back() = y;
+    if (dark <= w / 3) continue;
+    if (!lines.empty() && y == lines.back() + 1) {
+      lines.back() = y;
+    } else {
+      lines.push_back(y);
+    }
   }
   // The box's top (with the block's frame 3 printer pixels inside it), the line under the
   // instrument row, the frame's bottom.
@@ -118,7 +122,9 @@ inline HeaderBands FindHeaderBands(const wxImage& page, int bridge = 2) {
         continue;
       }
       if (found.empty() || gap > bridge) {
-        if (!found.empty() && smallestGap && (*smallestGap == 0 || gap < *smallestGap)) *smallestGap = gap;
+        if (!found.empty() && smallestGap && (*smallestGap == 0 || gap < *smallestGap)) {
+          *smallestGap = gap;
+        }
         found.push_back(1);
       } else {
         found.back() += gap + 1;
