@@ -31,12 +31,20 @@ PageBox PrintLayout::Box(int printerPpiX, int printerPpiY, int pageWidth, int pa
                          const PrintMargins& margins) {
   const double px = printerPpiX / 25.4;
   const double py = printerPpiY / 25.4;
+  const int left = std::max(margins.left, kMinimumMarginMm);
+  const int right = std::max(margins.right, kMinimumMarginMm);
+  const int top = std::max(margins.top, kMinimumMarginMm);
+  const int bottom = std::max(margins.bottom, kMinimumMarginMm);
   PageBox box;
-  box.x = Truncated(margins.left * px);
-  box.y = Truncated(margins.top * py);
-  box.width = pageWidth - Truncated((margins.left + margins.right) * px);
-  box.height = pageHeight - Truncated((margins.top + margins.bottom) * py);
+  box.x = Truncated(left * px);
+  box.y = Truncated(top * py);
+  box.width = pageWidth - Truncated((left + right) * px);
+  box.height = pageHeight - Truncated((top + bottom) * py);
   return box;
+}
+
+int PrintLayout::HeaderPitch(int lineHeight) {
+  return lineHeight + std::max(lineHeight / 4, 1);
 }
 
 std::vector<HeaderItem> PrintLayout::Header(const SeismicRecord& record) {
@@ -157,7 +165,7 @@ std::vector<PageRows> PrintLayout::PageTable(int lastRow, double stretch, int ti
 
 void PrintLayout::Prepare(const TraceArray* traces, int decimationFactor, double stretchFactor,
                           double printScale, const PageBox& pageBox, int charWidth,
-                          int charHeight) {
+                          int lineHeight) {
   scale = printScale;
   stretch = std::max(stretchFactor, 1.0);
   box = pageBox;
@@ -168,7 +176,8 @@ void PrintLayout::Prepare(const TraceArray* traces, int decimationFactor, double
   context.SetTimeRange(traces, decimation);
   lastRow = static_cast<int>(
       std::clamp<std::int64_t>(std::int64_t{context.lastSample} - context.firstSample, 0, INT32_MAX));
-  headerMargin = charHeight * (kHeaderRows + 1);
+  headerPitch = HeaderPitch(lineHeight);
+  headerMargin = headerPitch * (kHeaderRows + 1);
   // A record that fits on the first page is drawn down its whole height.
   const int room = box.height - headerMargin;
   if (lastRow > 0 && room > 0 && lastRow * stretch < room) {

@@ -60,14 +60,22 @@ class PrintLayout {
  public:
   static constexpr int kFontPoints = 6;
   static constexpr int kHeaderRows = 8;
+  // No printer prints up to the paper's edge: the box keeps at least this much paper on every
+  // side, whatever the page set-up says (its default right margin is 0).
+  static constexpr int kMinimumMarginMm = 5;
 
   // Printer pixels per screen pixel: the smaller of the two directions' ratios.
   static double Scale(int printerPpiX, int printerPpiY, int screenPpiX, int screenPpiY);
   // The printout font's size at that scale.
   static int FontPoints(double scale);
-  // The printable box of a page of `pageWidth` x `pageHeight` printer pixels.
+  // The printable box of a page of `pageWidth` x `pageHeight` printer pixels; a margin below
+  // kMinimumMarginMm counts as kMinimumMarginMm.
   static PageBox Box(int printerPpiX, int printerPpiY, int pageWidth, int pageHeight,
                      const PrintMargins& margins);
+  // The distance of two header rows for lines of text `lineHeight` pixels high: a quarter of a
+  // line more than the line, so that descenders and the next row's capitals, brackets and
+  // accents never touch.
+  static int HeaderPitch(int lineHeight);
   // The header block of page 1: labels (translated) and the record's values.
   static std::vector<HeaderItem> Header(const SeismicRecord& record);
   // Where each header item starts, in printer pixels from the page box's left edge, for texts
@@ -85,16 +93,17 @@ class PrintLayout {
   static std::vector<PageRows> PageTable(int lastRow, double stretch, int timeMargin,
                                          int boxHeight);
 
-  // Lays the record out: the context in printer pixels for a font of the given character
-  // size, then the pages. `stretch` (printer pixels per row) below 1 counts as 1.
+  // Lays the record out: the context in printer pixels for a font `charWidth` wide whose
+  // lines of text are `lineHeight` high, then the pages. `stretch` (printer pixels per row)
+  // below 1 counts as 1.
   void Prepare(const TraceArray* traces, int decimation, double stretch, double scale,
-               const PageBox& box, int charWidth, int charHeight);
+               const PageBox& box, int charWidth, int lineHeight);
 
   int PageCount() const { return static_cast<int>(pages.size()); }
   bool HasPage(int page) const { return page >= 1 && page <= PageCount(); }
   // The rows of a page (1 to PageCount); the same whatever was printed before.
   PageRows Rows(int page) const;
-  // The header's room above the first row: on page 1 only.
+  // The header's room above the first row (header rows + 1 pitches): on page 1 only.
   int TimeMargin(int page) const { return page == 1 ? headerMargin : 0; }
   // Printer pixels from the first row of the page down to `row`.
   int RowY(int page, int row) const;
@@ -110,6 +119,7 @@ class PrintLayout {
   int decimation = 1;
   double sampleInterval = 0.0;  // of the first trace
   int lastRow = 0;              // R: lastSample - firstSample
+  int headerPitch = 0;          // printer pixels from one header row to the next
   int headerMargin = 0;         // timeMargin of page 1
   std::vector<PageRows> pages;
 };

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 // GDK and Xlib last: Xlib's macros (Status, None, Bool) would rename the toolkit's names.
 #include <gdk/gdkx.h>
@@ -28,6 +29,8 @@ std::vector<wxWeakRef<wxWindow>> gAbove;
 bool gFollowing = false;
 bool gKeeping = false;
 bool gSettlePending = false;
+gulong gMapHook = 0;
+gulong gUnmapHook = 0;
 
 GtkWindow* WindowOf(wxWindow* window) {
   GtkWidget* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
@@ -81,6 +84,21 @@ class TopLevelFilter : public wxEventFilter {
   }
 };
 
+// Every GTK top-level window that the X server has mapped or that is being unmapped, the toolkit's
+// or not: a dialog GTK runs in a window of its own (the print and page set-up dialogs) sends the
+// toolkit no events, and it can take the focus only once the server shows it.
+gboolean TopLevelMappedOrUnmapped(GSignalInvocationHint*, guint count, const GValue* values,
+                                  gpointer) {
+  if (count > 0) {
+    GObject* object = static_cast<GObject*>(g_value_get_object(&values[0]));
+    if (object && GTK_IS_WINDOW(object) &&
+        gtk_window_get_window_type(GTK_WINDOW(object)) == GTK_WINDOW_TOPLEVEL) {
+      ScheduleSettle();
+    }
+  }
+  return TRUE;  // stays hooked
+}
+
 // Made once and never deleted: the toolkit's lists may still hold them at the end of the process.
 ModalFollower* gFollower = nullptr;
 TopLevelFilter* gFilter = nullptr;
@@ -109,6 +127,43 @@ bool KeptAbove(GtkWindow* window) {
     if (above && WindowOf(above.get()) == window) return true;
   }
   return false;
+}
+
+// The windows of the program's modal dialogs (shown or not) and of its other top-level windows.
+std::set<GtkWindow*> ToolkitWindows() {
+  std::set<GtkWindow*> windows;
+  for (const wxWeakRef<wxDialog>& dialog : gModal) {
+    if (GtkWindow* window = WindowOf(dialog.get())) windows.insert(window);
+  }
+  for (wxWindowList::compatibility_iterator node = wxTopLevelWindows.GetFirst(); node;
+       node = node->GetNext()) {
+    if (GtkWindow* window = WindowOf(node->GetData())) windows.insert(window);
+  }
+  return windows;
+}
+
+// The topmost window of a dialog that GTK runs itself while one of the program's modal dialogs
+// runs (the print dialog, the page set-up dialog and what they open, a file chooser's question):
+// a mapped top-level window, modal or owned by another, that is no window of the toolkit's.
+// Null when none shows.
+GtkWindow* TopNativeDialog(Display* display) {
+  if (gModal.empty()) return nullptr;
+  const std::map<Window, GtkWindow*> ours = MappedTopLevels();
+  const std::set<GtkWindow*> toolkit = ToolkitWindows();
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    return nullptr;
+  }
+  GtkWindow* top = nullptr;
+  for (unsigned i = 0; i < count; ++i) {  // bottom first
+    const auto found = ours.find(children[i]);
+    if (found == ours.end() || toolkit.count(found->second)) continue;
+    GtkWindow* window = found->second;
+    if (gtk_window_get_modal(window) || gtk_window_get_transient_for(window)) top = window;
+  }
+  if (children) XFree(children);
+  return top;
 }
 
 // The main window lowest; the innermost modal dialog and the windows it owns (transient for it,
@@ -223,6 +278,12 @@ void KeepAbove(wxWindow* window) {
 
 void KeepFocusAndOrder(bool on) {
   FollowModalDialogs();
+  if (on && !gMapHook) {
+    gMapHook = g_signal_add_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0,
+                                          TopLevelMappedOrUnmapped, nullptr, nullptr);
+    gUnmapHook = g_signal_add_emission_hook(g_signal_lookup("unmap", GTK_TYPE_WIDGET), 0,
+                                            TopLevelMappedOrUnmapped, nullptr, nullptr);
+  }
   if (on && !gFilter) {
     gFilter = new TopLevelFilter;
     wxEvtHandler::AddFilter(gFilter);
@@ -281,6 +342,9 @@ void Settle() {
   for (const auto& [xid, window] : MappedTopLevels()) {
     if (window != main && !KeptAbove(window)) FitToScreen(window);
   }
+  // A dialog GTK runs in a window of its own opens from the innermost dialog (or in place of it):
+  // it takes the keys.
+  if (GtkWindow* native = TopNativeDialog(display)) top = native;
   Restack(display, main, top);
   GiveFocus(gdkDisplay, display, top ? top : main);
   XFlush(display);

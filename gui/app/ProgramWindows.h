@@ -19,9 +19,10 @@ void FollowModalDialogs();
 bool FollowsModalDialogs();
 
 // From now on, and at once, the windows are kept in order and the focus is given (see Settle)
-// whenever a top-level window of the program shows, hides or goes, and whenever a modal dialog
-// opens or closes. The program's start-up turns this on; window tests, whose many frames are no
-// program's main window, leave it off. Nothing changes where a window manager runs.
+// whenever a top-level window of the program shows, hides or goes (GTK's own dialog windows
+// among them), and whenever a modal dialog opens or closes. The program's start-up turns this
+// on; window tests, whose many frames are no program's main window, leave it off. Nothing
+// changes where a window manager runs.
 void KeepFocusAndOrder(bool on);
 
 // The program's modal dialogs that show now, outermost first; each innermost one ran last.
@@ -43,8 +44,10 @@ void RaiseKeptAbove();
 // Without a window manager: the main window lowest among the program's windows, the others above
 // it as they lay, the innermost modal dialog with the windows it owns above them, and the windows
 // kept above (KeepAbove) above them all; the X input focus goes to that dialog, else to the main
-// window, wherever the pointer is. Does nothing with a window manager, without an X display or
-// while KeepFocusAndOrder is off.
+// window, wherever the pointer is. A dialog that GTK runs in a window of its own while a modal
+// dialog runs (the print and page set-up dialogs, the file chooser the print dialog opens) counts
+// as the innermost one. Does nothing with a window manager, without an X display or while
+// KeepFocusAndOrder is off.
 void Settle();
 
 }  // namespace ProgramWindows

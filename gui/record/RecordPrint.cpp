@@ -34,6 +34,15 @@ RecordPrint::RecordPrint(SeismicRecord* record, ViewOptions* options,
 
 RecordPrint::~RecordPrint() = default;
 
+int RecordPrint::LineHeight(wxDC& dc) {
+  // Some printer contexts give the font's size as its character height (PostScript), others
+  // the height of a whole line (GTK): the taller of that and a text with brackets, capitals and
+  // descenders.
+  wxCoord width = 0, height = 0;
+  dc.GetTextExtent("Hgjpqy[]|", &width, &height);
+  return std::max(dc.GetCharHeight(), static_cast<int>(height));
+}
+
 void RecordPrint::OnPreparePrinting() {
   wxDC* dc = GetDC();
   int printerX = 0, printerY = 0, screenX = 0, screenY = 0;
@@ -61,13 +70,21 @@ void RecordPrint::OnPreparePrinting() {
   BuildHeader(*dc);
   const CheckedViewOptions checked = CheckedViewOptions::Of(*options);
   layout.Prepare(record->Traces.get(), checked.DecimationFactor, stretch, scale, box,
-                 dc->GetCharWidth(), dc->GetCharHeight());
+                 dc->GetCharWidth(), LineHeight(*dc));
   scaler->ScaleAll(record->Traces.get(), &traces);
   pageCount = layout.PageCount();
 }
 
 void RecordPrint::GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int* selPageTo) {
   *minPage = 1;
+  if (pageCount < 0) {
+    // Asked before the printer is chosen (the print dialog is shown first): the pages are not
+    // laid out yet, so no count and no range is offered; the dialog then prints every page.
+    *maxPage = 0;
+    *selPageFrom = 0;
+    *selPageTo = 0;
+    return;
+  }
   *maxPage = pageCount;
   *selPageFrom = 1;
   *selPageTo = pageCount;
@@ -107,6 +124,7 @@ void RecordPrint::DrawPageFrame(wxDC& dc, int page) {
   const PageBox& box = layout.box;
   const int ch = dc.GetCharHeight();
   const int cw = dc.GetCharWidth();
+  const int pitch = layout.headerPitch;
   dc.DrawRectangle(box.x, box.y, box.width, box.height);
   const wxString label = PrintLayout::PageLabel(page, pageCount);
   dc.DrawText(label, box.x + box.width - cw * static_cast<int>(label.length()) - 10,
@@ -115,11 +133,13 @@ void RecordPrint::DrawPageFrame(wxDC& dc, int page) {
   const int margin = layout.TimeMargin(1);
   dc.DrawRectangle(box.x, box.y, box.width, margin);
   dc.DrawRectangle(box.x + 3, box.y + 3, box.width - 6, margin - 6);
-  dc.DrawLine(box.x + 3, box.y + 2 * ch, box.x + box.width - 6, box.y + 2 * ch);
+  dc.DrawLine(box.x + 3, box.y + 2 * pitch, box.x + box.width - 6, box.y + 2 * pitch);
 }
 
 void RecordPrint::DrawHeader(wxDC& dc) {
-  const int ch = dc.GetCharHeight();
+  // Rows a pitch apart, each text in the middle of its row.
+  const int pitch = layout.headerPitch;
+  const int top = (pitch - LineHeight(dc)) / 2;
   const int boxWidth = layout.box.width;
   // The whole header on the page: its columns move closer where the texts are too wide for
   // their places, and where even that is too wide its font becomes smaller.
@@ -138,7 +158,7 @@ void RecordPrint::DrawHeader(wxDC& dc) {
     headerFont.SetPointSize(std::max(1, std::min(points - 1, points * room / std::max(right, 1))));
   }
   for (size_t i = 0; i < header.size(); ++i) {
-    dc.DrawText(header[i].text, x[i], ch / 2 + ch * header[i].row);
+    dc.DrawText(header[i].text, x[i], pitch / 2 + top + pitch * header[i].row);
   }
   dc.SetFont(font);
 }

@@ -26,6 +26,8 @@ class RecordPrint : public wxPrintout {
   ~RecordPrint() override;
 
   void OnPreparePrinting() override;
+  // Pages 1 to the page count once prepared; before that (the print dialog comes first) no
+  // count and no range, so that every page is printed unless the operator picks a range.
   void GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int* selPageTo) override;
   bool HasPage(int page) override;
   // Any page, in any order and as often as asked: its rows come from the page table.
@@ -37,6 +39,9 @@ class RecordPrint : public wxPrintout {
   // Rows from `firstRow` to `endRow` of the page, relative to the page box's origin.
   void DrawTimeAxis(wxDC& dc, int page, int firstRow, int endRow);
   void DrawTrace(wxDC& dc, int page, int trace, int firstRow, int endRow);
+
+  // The height of a line of text in the context's font.
+  static int LineHeight(wxDC& dc);
 
   int PageCount() const { return pageCount; }
   const PrintLayout& Layout() const { return layout; }

@@ -50,6 +50,12 @@ TEST(PrintLayout, ScaleFontAndPageBox) {
             (PageBox{354, 118, kPageWidth - 590, kPageHeight - 354}));
   EXPECT_EQ(PrintLayout::Box(300, 600, 2480, 7016, PrintMargins{10, 10, 20, 20}),
             (PageBox{118, 472, 2480 - 236, 7016 - 944}));
+  // The main window's page set-up has no right margin, and the page set-up dialog allows none
+  // anywhere: the box still keeps 5 mm (118 pixels at 600 per inch) from every edge.
+  EXPECT_EQ(PrintLayout::Box(600, 600, kPageWidth, kPageHeight, PrintMargins{15, 0, 10, 10}),
+            (PageBox{354, 236, kPageWidth - 354 - 118, kPageHeight - 472}));
+  EXPECT_EQ(PrintLayout::Box(600, 600, kPageWidth, kPageHeight, PrintMargins{0, -3, 0, 0}),
+            (PageBox{118, 118, kPageWidth - 236, kPageHeight - 236}));
 }
 
 TEST(PrintLayout, PagesOfRows) {
@@ -102,21 +108,24 @@ TEST(PrintLayout, RecordLaidOutInPrinterPixels) {
   const PrintLayout layout = Prepared(traces.get());
   EXPECT_EQ(layout.lastRow, 4095);
   EXPECT_EQ(layout.context.firstSample, 0);
-  EXPECT_EQ(layout.context.timeMargin, 9 * kCharHeight);
+  // Header rows a quarter line apart: 50 pixels a row, nine rows' room.
+  EXPECT_EQ(PrintLayout::HeaderPitch(kCharHeight), 50);
+  EXPECT_EQ(layout.headerPitch, 50);
+  EXPECT_EQ(layout.context.timeMargin, 450);
   EXPECT_EQ(layout.context.axisMargin, 8 * kCharWidth + 31);
   EXPECT_EQ(layout.context.traceSpacing, (kPageWidth - 590 - 191) / 24);
   EXPECT_EQ(layout.context.amplitude, layout.context.traceSpacing / 2);
-  // Box 6662 high: page 1 (6662 - 360) / 3 = 2100 rows, page 2 the rest.
+  // Box 6662 high: page 1 (6662 - 450) / 3 = 2070 rows, page 2 the rest.
   ASSERT_EQ(layout.PageCount(), 2);
-  EXPECT_EQ(layout.TimeMargin(1), 360);
+  EXPECT_EQ(layout.TimeMargin(1), 450);
   EXPECT_EQ(layout.TimeMargin(2), 0);
   // Whatever order the pages are asked in (copies ask 1, 1, 2, 2; a range may start at 2).
   for (int page : {2, 1, 1, 2, 2}) {
-    EXPECT_EQ(layout.Rows(page), page == 1 ? (PageRows{0, 2100}) : (PageRows{2100, 4095}));
+    EXPECT_EQ(layout.Rows(page), page == 1 ? (PageRows{0, 2070}) : (PageRows{2070, 4095}));
   }
   EXPECT_FALSE(layout.HasPage(0));
   EXPECT_FALSE(layout.HasPage(3));
-  EXPECT_EQ(layout.RowY(2, 2110), 30);
+  EXPECT_EQ(layout.RowY(2, 2080), 30);
 
   // Decimation 2 halves the rows.
   EXPECT_EQ(Prepared(traces.get(), 2).lastRow, 2047);
@@ -153,7 +162,9 @@ TEST(PrintLayout, AWideHeaderIsPackedIntoTheBox) {
       if (items[i].row == items[j].row && items[i].column < items[j].column) {
         EXPECT_GE(x[j], x[i] + widths[i] + cw) << items[i].text << " " << items[j].text;
       }
-      if (items[i].column == items[j].column) EXPECT_EQ(x[i], x[j]);
+      if (items[i].column == items[j].column) {
+        EXPECT_EQ(x[i], x[j]);
+      }
     }
   }
   // Where the block fits, every text stays at its column.
@@ -182,9 +193,9 @@ TEST(PrintLayout, TicksOfAPage) {
         {40, 120, 12, G::None, ""}, {50, 150, 25, G::Dotted, ""},
         {60, 180, 12, G::None, ""}}},
       {"page 2 from the row after the repeated one", 0.0, 1, 2,
-       {{2110, 30, 12, G::None, ""}, {2120, 60, 12, G::None, ""}, {2130, 90, 12, G::None, ""},
-        {2140, 120, 12, G::None, ""}, {2150, 150, 25, G::Dotted, ""},
-        {2160, 180, 12, G::None, ""}}},
+       {{2080, 30, 12, G::None, ""}, {2090, 60, 12, G::None, ""},
+        {2100, 90, 37, G::Solid, "  2100.0"}, {2110, 120, 12, G::None, ""},
+        {2120, 150, 12, G::None, ""}, {2130, 180, 12, G::None, ""}}},
       {"milliseconds at decimation 2", 0.0, 2, 1,
        {{10, 30, 12, G::None, ""}, {20, 60, 12, G::None, ""}, {30, 90, 12, G::None, ""},
         {40, 120, 12, G::None, ""}, {50, 150, 25, G::Dotted, ""}, {60, 180, 12, G::None, ""}},

@@ -8,6 +8,7 @@
 #include <wx/generic/printps.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "display/ViewOptions.h"
+#include "PrintedPages.h"
 #include "gui/record/RecordPrint.h"
 #include "records/CableLayout.h"
 #include "records/SeismicRecord.h"
@@ -35,6 +37,9 @@ struct PrintedRecord {
   PrintedRecord() : layout(24), record(&layout, 24, false), options(true) {
     record.RecordName = "DAT_0042";
     record.Header.Instrument = "IVAK Kestrane SIM-0001";
+    // Texts that reach below the line and above the capitals.
+    record.Header.Client = "Jeppesen Quarrying [Ridge]";
+    record.Header.Observer = "Jay Quigley (QC)";
     for (unsigned t = 0; t < record.Traces->GetCount(); ++t) {
       Trace* trace = record.Traces->Item(t);
       trace->SampleInterval = 0.001;
@@ -142,6 +147,24 @@ TEST(RecordPrint, PagesHeaderAndTracesInThePostScript) {
                 fs::copy_options::overwrite_existing);
   fs::copy_file(pages[1], quarlo_test::ScreensDir() + "/print_page_2.png",
                 fs::copy_options::overwrite_existing);
+
+  // The header's rows stand apart at 300 dpi, a quarter of a row's height at least: the
+  // instrument row above the line, six rows below it. (The PostScript context gives the
+  // font's size as its character height, less than its lines of text.)
+  const printed_pages::HeaderBands header =
+      printed_pages::FindHeaderBands(printed_pages::RenderPage(file, 1, 300, dir + "/header"));
+  EXPECT_EQ(header.above.size(), 1u);
+  ASSERT_EQ(header.below.size(), 6u);
+  EXPECT_GE(header.smallestGap, *std::max_element(header.below.begin(), header.below.end()) / 4);
+  // Every page's ink inside the default margins (15, 10, 5 and 10 mm), the page label under
+  // the box included.
+  const double mm = 72 / 25.4;
+  for (const printed_pages::InkBox& ink : printed_pages::PageInk(file)) {
+    EXPECT_GE(ink.left, 15 * mm - 1);
+    EXPECT_LE(ink.right, 595.3 - 10 * mm + 1);
+    EXPECT_LE(ink.top, 841.9 - 5 * mm + 1);
+    EXPECT_GE(ink.bottom, 5 * mm);
+  }
 
   // Every wavelet is on the page that holds its rows, at its trace, right of the zero line
   // (variable area): more ink there than 300 rows later, where the trace is quiet.
