@@ -14,7 +14,7 @@ if(TARGET quarlo_gui AND TARGET kestrane AND TARGET primary AND TARGET boardsim)
   target_compile_definitions(gui_e2e_acquisition_window PRIVATE
     QUARLO_PRIMARY_BIN="$<TARGET_FILE:primary>" QUARLO_BOARDSIM_BIN="$<TARGET_FILE:boardsim>")
   add_dependencies(gui_e2e_acquisition_window primary boardsim)
-  # One instrument chain per process: each case of these three runs as a test of its own.
+  # One instrument chain per process: each case of these two runs as a test of its own.
   quarlo_add_test(NAME gui_e2e_geophone_test
                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_e2e_geophone_test.cpp
                   LIBS quarlo_gui acquisition kestrane quarlo_test_support GUI NETNS LABELS e2e gui TIMEOUT 300
@@ -22,17 +22,9 @@ if(TARGET quarlo_gui AND TARGET kestrane AND TARGET primary AND TARGET boardsim)
   target_compile_definitions(gui_e2e_geophone_test PRIVATE
     QUARLO_PRIMARY_BIN="$<TARGET_FILE:primary>" QUARLO_BOARDSIM_BIN="$<TARGET_FILE:boardsim>")
   add_dependencies(gui_e2e_geophone_test primary boardsim)
-  quarlo_add_test(NAME gui_e2e_auto_picks
-                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_e2e_auto_picks.cpp
-                  LIBS quarlo_gui acquisition kestrane quarlo_test_support GUI NETNS LABELS e2e gui TIMEOUT 300
-                  ENV "GTEST_FILTER=*/FiltersOff")
-  target_compile_definitions(gui_e2e_auto_picks PRIVATE
-    QUARLO_PRIMARY_BIN="$<TARGET_FILE:primary>" QUARLO_BOARDSIM_BIN="$<TARGET_FILE:boardsim>")
-  add_dependencies(gui_e2e_auto_picks primary boardsim)
   set(more_cases "gui_e2e_acquisition_window:AnAutomaticSaveNamesItsFileAndItsStackStaysOnScreenUntilTheNextShot"
       "gui_e2e_acquisition_window:CtrlSInOptimumOffsetSavesTheRecordAndClosingAsksNothing"
-      "gui_e2e_geophone_test:100us" "gui_e2e_geophone_test:400us" "gui_e2e_geophone_test:1000us"
-      "gui_e2e_auto_picks:FiltersOn")
+      "gui_e2e_geophone_test:100us" "gui_e2e_geophone_test:400us" "gui_e2e_geophone_test:1000us")
   foreach(entry ${more_cases})
     string(REPLACE ":" ";" parts ${entry})
     list(GET parts 0 program)

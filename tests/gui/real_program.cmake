@@ -24,3 +24,23 @@ quarlo_add_real_quarlo_test(NAME gui_real_damaged_settings
 # trace against the simulator's truth, each record dated by its own trigger.
 quarlo_add_real_quarlo_test(NAME gui_real_records
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_records.cpp LIBS records TIMEOUT 480)
+# Automatic first-break picks on three default shots at every sample interval, filters off and
+# on, each setting in a process of its own, every pick against the simulator's truth.
+quarlo_add_real_quarlo_test(NAME gui_real_auto_picks
+                            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_auto_picks.cpp
+                            LIBS records primary_core TIMEOUT 300)
+if(TARGET gui_real_auto_picks)
+  set_tests_properties(gui_real_auto_picks PROPERTIES ENVIRONMENT "GTEST_FILTER=*/20usFiltersOff")
+  foreach(case 20usFiltersOn 40usFiltersOff 40usFiltersOn 100usFiltersOff 100usFiltersOn
+          200usFiltersOff 200usFiltersOn 400usFiltersOff 400usFiltersOn 1000usFiltersOff
+          1000usFiltersOn)
+    add_test(NAME gui_real_auto_picks_${case}
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/netns-run ${CMAKE_SOURCE_DIR}/tests/display-run
+                     $<TARGET_FILE:gui_real_auto_picks>)
+    set_tests_properties(gui_real_auto_picks_${case} PROPERTIES LABELS "e2e;gui" TIMEOUT 300
+                         ENVIRONMENT "GTEST_FILTER=*/${case}")
+    if(NOT QUARLO_HAVE_NETNS)
+      set_tests_properties(gui_real_auto_picks_${case} PROPERTIES RESOURCE_LOCK fixed-ports)
+    endif()
+  endforeach()
+endif()
