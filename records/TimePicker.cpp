@@ -20,8 +20,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr long kShortestTrace = 32;
 // The shortest window of the search for something that stands out; a window of a scale stands
 // out when its energy reaches kRise times the loudest window before it (kRiseAtStart times the
-// trace's lower quartile while no window lies before it). Only a window kContrast times its
-// background counts as standing out at all.
+// trace's lower quartile while no window lies before it). The scale where the first window that
+// stands out does so most is the one taken.
 constexpr double kShortestWindow = 16;
 constexpr double kRise = 8.0;
 constexpr double kRiseAtStart = 12.0;
@@ -34,8 +34,8 @@ constexpr double kLevel = 9.0;
 // windows of the scale where the break stands out (a line follows the drift over that much).
 constexpr long kLongestBackground = 8192;
 constexpr long kBackgroundWindows = 8;
-// The background's first part, where no arrival can have begun yet, sets its tone; its first
-// part again sets the spread.
+// The first part of the stretch before the break, where an arrival is least likely to have
+// begun already, sets the background's tone; a first part again sets its spread.
 constexpr double kHead = 0.7;
 constexpr double kSpreadPart = 0.6;
 // A tone (the mains) is taken when its period is at least kShortestTone samples, the head holds
@@ -46,13 +46,13 @@ constexpr double kToneGain = 0.5;
 constexpr double kChanceFactor = 6.0;
 constexpr int kToneCandidates = 3;
 constexpr int kReweightings = 3;
-// The spread of the trace's quietest windows of this length stands in for the background of a
-// stretch too short to model.
+// The spread of the trace's quieter windows of this length stands in for the background of a
+// stretch too short to model, and is the least spread a line (which leaves the mains in) has.
 constexpr long kQuietWindow = 64;
 constexpr long kShortestModel = 16;
 
 // Running sums of the samples, their moments about the index and their squares: the variance of
-// any stretch about its mean or about the straight line through it, in constant time.
+// any stretch about the straight line through it, in constant time.
 class Sums {
  public:
   explicit Sums(const std::vector<double>& x)
@@ -62,10 +62,6 @@ class Sums {
       moment_[i + 1] = moment_[i] + static_cast<long double>(i) * x[i];
       squares_[i + 1] = squares_[i] + static_cast<long double>(x[i]) * x[i];
     }
-  }
-
-  double Mean(long from, long to) const {
-    return static_cast<double>((sum_[Index(to)] - sum_[Index(from)]) / (to - from));
   }
 
   // The variance of [from, to) about the straight line through it.
