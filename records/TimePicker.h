@@ -1,5 +1,5 @@
-// Automatic first-break picking: the first stretch of a trace whose energy stands out of the
-// trace's background, and in it the sample where the quiet part turns into the loud one.
+// Automatic first-break picking: where something stands out of a trace's background (offset,
+// drift, mains hum and noise), the sample from which the trace leaves that background.
 #pragma once
 
 #include <vector>
@@ -14,14 +14,14 @@ class TimePicker {
   // DC-filtered in place (one pole, 0.999), the spectrum is taken of them as they were.
   int DominantPeriod(std::vector<double>& samples);
 
-  // The first-break sample index of a trace, -1 when no break stands out (never the last
-  // sample; none on a trace of fewer than 128 samples). The window is a third of the period of
-  // the strongest frequency (spectrum entries from 4 on, so the boards' slow drift does not set
-  // it), at least 16 samples and at most n/8; each window's variance about the straight line
-  // through it is its energy, so a DC offset and the drift do not count. The background is the
-  // lower quartile of those energies; the first window above six times it holds the break, and
-  // the break is the split, between three windows before that window's end and one after, into
-  // a quiet and a loud part with the least length-weighted log-variance. The samples are never
-  // changed.
+  // The first-break sample index of a trace, -1 when no break stands out (never the last sample;
+  // none on a trace of fewer than 32 samples). The samples are never changed.
+  // Found at the scale where something stands out most (windows of 16 samples and up, each one's
+  // energy its variance about the straight line through it, against the loudest window before
+  // it); the background before it is then modelled as a line, plus the mains as a tone when the
+  // stretch holds a whole period of one, fitted robustly so that an arrival that has begun counts
+  // for little. The break is the start of the run of samples that leaves that model: read back
+  // from the first sample 8 spreads out of it for as long as the excursions, squared in units of
+  // the spread, add up beyond 9 each.
   int Pick(const std::vector<double>& samples);
 };

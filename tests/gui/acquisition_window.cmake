@@ -14,18 +14,9 @@ if(TARGET quarlo_gui AND TARGET kestrane AND TARGET primary AND TARGET boardsim)
   target_compile_definitions(gui_e2e_acquisition_window PRIVATE
     QUARLO_PRIMARY_BIN="$<TARGET_FILE:primary>" QUARLO_BOARDSIM_BIN="$<TARGET_FILE:boardsim>")
   add_dependencies(gui_e2e_acquisition_window primary boardsim)
-  # One instrument chain per process: each case of these runs as a test of its own.
-  quarlo_add_test(NAME gui_e2e_auto_picks
-                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_e2e_auto_picks.cpp
-                  LIBS quarlo_gui acquisition kestrane quarlo_test_support GUI NETNS LABELS e2e gui TIMEOUT 300
-                  ENV "GTEST_FILTER=*/FiltersOff")
-  target_compile_definitions(gui_e2e_auto_picks PRIVATE
-    QUARLO_PRIMARY_BIN="$<TARGET_FILE:primary>" QUARLO_BOARDSIM_BIN="$<TARGET_FILE:boardsim>")
-  add_dependencies(gui_e2e_auto_picks primary boardsim)
   set(more_cases "gui_e2e_acquisition_window:AnAutomaticSaveNamesItsFileAndItsStackStaysOnScreenUntilTheNextShot"
       "gui_e2e_acquisition_window:CtrlSInOptimumOffsetSavesTheRecordAndClosingAsksNothing"
-      "gui_e2e_acquisition_window:TheTenthGeophoneTestReplacesTheOldestPairWhole"
-      "gui_e2e_auto_picks:FiltersOn")
+      "gui_e2e_acquisition_window:TheTenthGeophoneTestReplacesTheOldestPairWhole")
   foreach(entry ${more_cases})
     string(REPLACE ":" ";" parts ${entry})
     list(GET parts 0 program)

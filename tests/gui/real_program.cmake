@@ -34,3 +34,11 @@ quarlo_add_real_quarlo_test(NAME gui_real_record_numbers
 quarlo_add_real_quarlo_test(NAME gui_real_geophone_test
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_geophone_test.cpp LIBS records display
                             CASES 20us 100us 400us 1000us)
+# Automatic first-break picks on three default shots at every sample interval, filters off and
+# on, each setting in a process of its own, every pick against the simulator's truth.
+quarlo_add_real_quarlo_test(NAME gui_real_auto_picks
+                            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_auto_picks.cpp
+                            LIBS records primary_core TIMEOUT 300
+                            CASES 20usFiltersOff 20usFiltersOn 40usFiltersOff 40usFiltersOn
+                                  100usFiltersOff 100usFiltersOn 200usFiltersOff 200usFiltersOn
+                                  400usFiltersOff 400usFiltersOn 1000usFiltersOff 1000usFiltersOn)

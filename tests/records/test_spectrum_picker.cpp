@@ -147,71 +147,67 @@ TEST(TimePicker, PicksAnImpulsiveFirstBreakAndLeavesTheSamples) {
   }
 }
 
-// A synthetic break on a realistic background, 1 kHz sampling: an arrival (a sustained 40 Hz
-// sine, or a Ricker wavelet that starts near zero) from `onset`, over a DC offset, slow drift,
-// mains hum and noise.
-struct Break {
-  const char* name;
-  std::size_t n, onset;
-  double amplitude;
-  bool ricker;
-  double offset, driftAmplitude, humAmplitude, noise;
-};
-
-// The noise-free arrival alone.
-std::vector<double> Arrival(const Break& b) {
-  std::vector<double> s(b.n, 0.0);
-  for (std::size_t i = b.onset; i < b.n; ++i) {
-    const double t = static_cast<double>(i - b.onset) / 1000.0;
-    if (b.ricker) {
-      const double a = kPi * kPi * 40.0 * 40.0 * (t - 0.025) * (t - 0.025);  // centred 1/f late
-      s[i] = b.amplitude * (1 - 2 * a) * std::exp(-a);
-    } else {
-      s[i] = b.amplitude * std::sin(2 * kPi * 40.0 * t + 0.5) * std::exp(-8.0 * t);
-    }
-  }
-  return s;
+// First breaks on the background a channel of the instrument records, at every sample interval
+// it offers, 4096 samples each: with the filters off a DC offset, drift of 1 to 2.6 Hz and 2000
+// counts, 50 Hz hum of 1600 counts with its third harmonic of 160, and white noise of 100 to 300
+// counts; with the filters on the noise alone (what they leave of the rest). The shot: a 40 Hz
+// Ricker wavelet that starts at its onset (the nearest geophone's 400000 counts down to the
+// farthest one's 8000), and a second arrival of twice its size 30 ms later. Each pick lies on the
+// break: not before the onset, and at most 8 ms after the noise-free arrival first rises above
+// three times the noise.
+double Ricker(double t, double peakHz) {
+  const double a = kPi * kPi * peakHz * peakHz * t * t;
+  return (1 - 2 * a) * std::exp(-a);
 }
 
-// The plain threshold picker: the first sample where the noise-free arrival exceeds `level`.
-long ThresholdPick(const std::vector<double>& arrival, double level) {
-  for (std::size_t i = 0; i < arrival.size(); ++i) {
-    if (std::fabs(arrival[i]) > level) return static_cast<long>(i);
-  }
-  return -1;
-}
-
-TEST(TimePicker, PicksSyntheticBreaksWhereAThresholdPickerDoes) {
-  const Break cases[] = {
-      {"sine on noise", 2048, 300, 5.0, false, 0, 0, 0, 0.01},
-      {"sine late in the trace", 2048, 1500, 5.0, false, 0, 0, 0, 0.01},
-      {"sine 12 ms in", 2048, 12, 5.0, false, 0, 0, 0, 0.01},
-      {"sine over offset and drift", 2048, 430, 5.0, false, 3000.0, 2.0, 0, 0.02},
-      {"sine over hum", 2048, 430, 5.0, false, 0, 0, 0.4, 0.02},
-      {"ricker on noise", 2048, 250, 50.0, true, 0, 0, 0, 0.05},
-      {"ricker over an offset", 4096, 430, 8.0, true, -2500.0, 0, 0, 0.05},
-      {"weak ricker over hum", 2000, 600, 3.0, true, 0, 0.5, 0.3, 0.05},
+TEST(TimePicker, PicksBreaksOverTheInstrumentsBackgroundAtEveryInterval) {
+  struct Arrival {
+    double onset, amplitude;  // s, counts
   };
-  for (const Break& b : cases) {
-    const std::vector<double> arrival = Arrival(b);
-    std::mt19937 gen(static_cast<unsigned>(b.onset));
-    std::normal_distribution<double> noise(0.0, b.noise);
-    std::vector<double> trace(b.n);
-    for (std::size_t i = 0; i < b.n; ++i) {
-      const double t = static_cast<double>(i) / 1000.0;
-      trace[i] = b.offset + b.driftAmplitude * std::sin(2 * kPi * 1.4 * t + 0.3) +
-                 b.humAmplitude * std::sin(2 * kPi * 50.0 * t + 1.1) + noise(gen) + arrival[i];
+  const Arrival arrivals[] = {{0.004, 400000}, {0.012, 66667}, {0.0244, 33333},
+                              {0.0314, 15385}, {0.0374, 11111}, {0.0434, 8333}};
+  const int intervals[] = {20, 40, 100, 200, 400, 1000};
+  constexpr int kSamples = 4096;
+  for (int us : intervals) {
+    for (bool filtered : {false, true}) {
+      for (std::size_t a = 0; a < std::size(arrivals); ++a) {
+        for (int v = 0; v < 5; ++v) {
+          const double dt = us * 1e-6, sigma = 100 + 50 * v, driftHz = 1.0 + 0.4 * v;
+          const double phase = 0.7 + 1.3 * v + static_cast<double>(a);
+          std::mt19937 gen(static_cast<unsigned>(1000 * us + 10 * a + v + (filtered ? 1 : 0)));
+          std::normal_distribution<double> noise(0.0, sigma);
+          std::vector<double> trace(kSamples), arrival(kSamples, 0.0);
+          for (int k = 0; k < kSamples; ++k) {
+            const double t = k * dt, u = t - arrivals[a].onset;
+            if (u >= 0) {
+              arrival[static_cast<std::size_t>(k)] =
+                  arrivals[a].amplitude * (Ricker(u - 0.025, 40) + (u >= 0.03 ? 2 * Ricker(u - 0.055, 40) : 0.0));
+            }
+            double background = noise(gen);
+            if (!filtered) {
+              const double hum = 2 * kPi * 50 * t + 2 * phase;
+              background += (v - 2) * 1300 + 2000 * std::sin(2 * kPi * driftHz * t + phase) +
+                            1600 * std::sin(hum) + 160 * std::sin(3 * hum);
+            }
+            trace[static_cast<std::size_t>(k)] = background + arrival[static_cast<std::size_t>(k)];
+          }
+          long reference = -1;
+          for (int k = 0; k < kSamples && reference < 0; ++k) {
+            if (std::fabs(arrival[static_cast<std::size_t>(k)]) > 3 * sigma) reference = k;
+          }
+          const long onset = static_cast<long>(std::ceil(arrivals[a].onset / dt - 1e-6));
+          const std::vector<double> before = trace;
+          const int pick = TimePicker().Pick(trace);
+          const std::string what = std::to_string(us) + " us, filters " + (filtered ? "on" : "off") +
+                                   ", onset " + std::to_string(arrivals[a].onset * 1e3) + " ms, noise " +
+                                   std::to_string(sigma) + ", reference at sample " + std::to_string(reference);
+          ASSERT_GT(reference, 0) << what;
+          EXPECT_GE(pick, onset) << what;
+          EXPECT_LE((pick - reference) * dt, 0.008) << what << ", pick " << pick;
+          EXPECT_EQ(trace, before) << what;
+        }
+      }
     }
-    // The background a picker sees around the break: hum and noise (the drift is slow).
-    const double background = std::sqrt(b.humAmplitude * b.humAmplitude / 2 + b.noise * b.noise);
-    const long first = ThresholdPick(arrival, 2 * background);
-    const long clear = ThresholdPick(arrival, 6 * background);
-    ASSERT_GE(first, static_cast<long>(b.onset)) << b.name;
-    const std::vector<double> before = trace;
-    const int pick = TimePicker().Pick(trace);
-    EXPECT_GE(pick, first - 3) << b.name;
-    EXPECT_LE(pick, clear + 3) << b.name;
-    EXPECT_EQ(trace, before) << b.name;
   }
 }
 
@@ -221,10 +217,17 @@ TEST(TimePicker, NothingToPick) {
   EXPECT_EQ(picker.Pick(std::vector<double>(500, 0.0)), -1);
   EXPECT_EQ(picker.Pick(std::vector<double>(500, 1234.0)), -1);  // an offset alone
   EXPECT_EQ(picker.Pick(std::vector<double>()), -1);
-  // One period of a slow sine over the trace: drift, no break.
-  std::vector<double> slow(256);
-  for (std::size_t i = 0; i < slow.size(); ++i) slow[i] = std::sin(2 * kPi * static_cast<double>(i) / 256);
-  EXPECT_EQ(picker.Pick(slow), -1);
+  // Slow swings over the trace with the noise every record has: drift, no break.
+  for (const double cycles : {0.5, 1.0, 2.5}) {
+    for (const std::size_t n : {256u, 4096u}) {
+      std::mt19937 gen(static_cast<unsigned>(n));
+      std::normal_distribution<double> noise(0.0, 0.02);
+      std::vector<double> slow(n);
+      for (std::size_t i = 0; i < n; ++i)
+        slow[i] = std::sin(2 * kPi * cycles * static_cast<double>(i) / static_cast<double>(n)) + noise(gen);
+      EXPECT_EQ(picker.Pick(slow), -1) << cycles << " cycles over " << n;
+    }
+  }
   // Noise with hum and drift, a dead phone's channel.
   std::mt19937 gen(7);
   std::normal_distribution<double> noise(0.0, 150.0);

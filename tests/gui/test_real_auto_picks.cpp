@@ -1,0 +1,358 @@
+// Automatic first-break picks with the built Quarlo program on the kit's instrument (boardsim with
+// two 12-channel boards and a 4-channel trigger board, its default signals: offsets, drift, hum
+// and noise; primary; libkestrane.so), driven only with keys from outside, at one sample interval
+// and filter setting per process: 24 traces of the default 4096 samples, three shots, each saved
+// after its shot and opened in a tab of its own, where Auto pick and Save picks from the record
+// view's menu (Space) write its picks beside it.
+//
+// Each saved pick is checked against boardsim's truth of its shot: the noise-free arrival (through
+// the instrument's low cut and notch when they are on) and the background (offset, hum, drift)
+// that the truth dump describes. Every trace whose break stands out is picked, never before the
+// arrival's onset and at most 8 ms after the point where the arrival rises above three times the
+// channel's noise (the noise is what the trace holds beyond the truth); an AIC picker on the same
+// traces, their background taken off, stays within 6.2 ms of that point. A trace whose break does
+// not stand out (a far geophone's first swing taken by the filters) may have no pick; a pick it
+// has lies on its arrival: not before the onset, not past where the arrival is plain to see.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <wx/fileconf.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RealSurveyKit.h"
+#include "acquisition/support/BoardTruth.h"
+#include "records/AcquisitionSetup.h"
+#include "records/CableLayout.h"
+#include "records/SeismicRecord.h"
+#include "records/TraceArray.h"
+#include "support/Eventually.h"
+#include "support/FirstBreakTruth.h"
+#include "support/GuiTest.h"
+#include "support/RealQuarlo.h"
+
+namespace fs = std::filesystem;
+using quarlo_test::RealQuarlo;
+
+namespace {
+
+constexpr int kChannels = 28;   // the kit's instrument
+constexpr int kGeophones = 24;  // the two standard boards
+constexpr int kLeadIn = 5000;   // frames each board records before the window
+constexpr int kSamples = 4096;  // the default record
+constexpr int kShots = 3;
+
+struct Case {
+  int intervalUs;
+  bool filters;
+};
+
+std::string Name(const Case& c) {
+  return std::to_string(c.intervalUs) + "us" + (c.filters ? "FiltersOn" : "FiltersOff");
+}
+
+// What boardsim's truth says of one channel of a shot beyond its signal.
+struct ChannelTruth {
+  int offset = 0;
+  double humHz = 0, humAmp = 0, humPhase = 0, hum3Amp = 0, driftHz = 0, driftAmp = 0, driftPhase = 0;
+  double firstArrival = -1;
+};
+
+struct ShotTruth {
+  acq_test::BoardTruth boards[2];
+  std::vector<ChannelTruth> channels;  // channel 1 .. 24 at index 0 .. 23
+  int pretrig = 0;
+};
+
+bool ReadShotTruth(const fs::path& dir, int shot, ShotTruth* truth) {
+  truth->channels.assign(kGeophones, ChannelTruth{});
+  for (int b = 0; b < 2; ++b) {
+    if (!acq_test::ReadBoardTruth(dir, shot, b, &truth->boards[b])) return false;
+    char name[64];
+    std::snprintf(name, sizeof name, "shot%04d_board%d.txt", shot, b);
+    std::ifstream text(dir / name);
+    std::string line;
+    if (!std::getline(text, line)) return false;
+    const size_t at = line.find(" pretrig ");
+    if (at == std::string::npos) return false;
+    truth->pretrig = std::stoi(line.substr(at + 9));
+    while (std::getline(text, line)) {
+      int c = 0;
+      double scale = 0;
+      ChannelTruth t;
+      const size_t first = line.find(" first_arrival ");
+      if (std::sscanf(line.c_str(),
+                      "channel %d offset %d scale %lf hum_hz %lf hum_amp %lf hum_phase %lf hum3_amp %lf "
+                      "drift_hz %lf drift_amp %lf drift_phase %lf",
+                      &c, &t.offset, &scale, &t.humHz, &t.humAmp, &t.humPhase, &t.hum3Amp, &t.driftHz,
+                      &t.driftAmp, &t.driftPhase) == 10 &&
+          first != std::string::npos && c >= 0 && c < 12) {
+        t.firstArrival = std::stod(line.substr(first + 15));
+        truth->channels[static_cast<size_t>(12 * b + c)] = t;
+      }
+    }
+  }
+  return true;
+}
+
+// One channel of a shot as the truth has it, over the lead-in and the record: the arrivals, and
+// the background (offset, hum with its third harmonic, drift), each through the instrument's
+// filters when they are on.
+struct ChannelBlocks {
+  std::vector<double> arrival, background;  // from the trigger on
+};
+
+ChannelBlocks Blocks(const ShotTruth& truth, int channel, double interval, bool filters) {
+  const int b = (channel - 1) / 12, slot = (channel - 1) % 12;
+  const ChannelTruth& t = truth.channels[static_cast<size_t>(channel - 1)];
+  const acq_test::BoardTruth& board = truth.boards[b];
+  std::vector<std::int32_t> arrival(static_cast<size_t>(board.frames)), background(arrival.size());
+  const double w = 2 * M_PI;
+  for (int k = 0; k < board.frames; ++k) {
+    const double time = (truth.pretrig + k) * interval, hum = w * t.humHz * time + t.humPhase;
+    arrival[static_cast<size_t>(k)] = static_cast<std::int32_t>(std::lrint(board.At(k, slot)));
+    background[static_cast<size_t>(k)] = static_cast<std::int32_t>(
+        std::lrint(t.offset + t.humAmp * std::sin(hum) + t.hum3Amp * std::sin(3 * hum) +
+                   t.driftAmp * std::sin(w * t.driftHz * time + t.driftPhase)));
+  }
+  if (filters) {
+    const int rate = static_cast<int>(std::lround(1.0 / interval));
+    first_break::ApplyFilters(arrival, rate);
+    first_break::ApplyFilters(background, rate);
+  }
+  ChannelBlocks blocks;
+  blocks.arrival.assign(arrival.begin() + kLeadIn, arrival.end());
+  blocks.background.assign(background.begin() + kLeadIn, background.end());
+  return blocks;
+}
+
+// The picks of a REFLEXW pick file (one line per trace, the time in seconds first), as sample
+// indices at `interval`; -1 stays -1.
+std::vector<long> ReadPicks(const std::string& path, double interval) {
+  std::vector<long> picks;
+  std::istringstream text(RealQuarlo::Read(path));
+  std::string line;
+  while (std::getline(text, line)) {
+    double time = 0;
+    if (std::sscanf(line.c_str(), "%lf", &time) == 1) picks.push_back(std::lround(time / interval));
+  }
+  return picks;
+}
+
+// The popup menus that show: top-level windows the window manager would not manage, mapped.
+int OpenMenus() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return -1;
+  int open = 0;
+  for (unsigned long window : RealQuarlo::Stacking()) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.override_redirect &&
+        attributes.map_state == IsViewable && attributes.width > 20 && attributes.height > 20) {
+      ++open;
+    }
+  }
+  XCloseDisplay(display);
+  return open;
+}
+
+// Space opens the record view's menu; each key then chooses in the menu that has opened.
+void ChooseFromMenu(RealQuarlo& quarlo, unsigned long main, const std::vector<std::string>& keys) {
+  ASSERT_TRUE(quarlo.Keys(main, "space"));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    ASSERT_TRUE(quarlo_test::Eventually([&] { return OpenMenus() >= static_cast<int>(i) + 1; }, 10000, 50))
+        << "no menu for " << keys[i] << "\n" << quarlo.Output();
+    ASSERT_TRUE(quarlo.Press(keys[i]));
+  }
+  ASSERT_TRUE(quarlo_test::Eventually([&] { return OpenMenus() == 0; }, 10000, 50));
+}
+
+// Every key typed so far has been handled once the About box (Shift+F1) has come and gone.
+void KeysHandled(RealQuarlo& quarlo, unsigned long main) {
+  ASSERT_TRUE(quarlo.Keys(main, "shift+F1"));
+  const unsigned long about = quarlo.WaitForWindow("About", 30000);
+  ASSERT_NE(about, 0u) << quarlo.Output();
+  ASSERT_TRUE(quarlo.Keys(about, "Return"));
+  ASSERT_TRUE(quarlo.WaitForWindowGone(about));
+}
+
+// Fires once the program has armed the instrument: boardsim's shot number, 0 when it never armed.
+int FireWhenArmed(RealQuarlo& quarlo, int ms = 30000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    const std::string reply = quarlo.Chain().Say("fire");
+    int shot = 0;
+    if (std::sscanf(reply.c_str(), "ok shot %d", &shot) == 1) return shot;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return 0;
+}
+
+class RealAutoPicks : public testing::TestWithParam<Case> {};
+
+TEST_P(RealAutoPicks, EveryBreakThatStandsOutIsPickedWithinTheToleranceOfItsTruth) {
+  const Case param = GetParam();
+  const double interval = param.intervalUs * 1e-6;
+  RealQuarlo quarlo("real_auto_picks_" + Name(param));
+  const fs::path truthDir = fs::path(quarlo.root) / "truth";
+  fs::create_directories(truthDir);
+  {
+    // Records of the default 4096 samples at the interval, each saved after its one shot and
+    // armed again by the operator; 24 traces on the two standard boards.
+    wxFileConfig settings("Quarlo", "", quarlo.inst + "/Quarlo.txt", "", wxCONFIG_USE_LOCAL_FILE);
+    settings.Write("/Settings/WorkingDir", wxString::FromUTF8(quarlo.work));
+    AcquisitionSetup setup;
+    setup.SampleInterval = param.intervalUs;
+    setup.NoOfSamples = kSamples;
+    setup.NoOfStacks = 1;
+    setup.StackingMode = STACK_AUTO;
+    setup.RearmMode = REARM_MANUAL;
+    setup.NoiseMonitorEnabled = 0;
+    if (param.filters) {
+      setup.LowcutFilterEnabled = 1;
+      setup.LowcutFilterSlope = LOWCUT_12DB;
+      setup.LowcutFilterFreq = 0;  // 12 Hz
+      setup.NotchFilter = NOTCH_50HZ;
+    }
+    setup.Save(&settings);
+    CableLayout layout(kChannels);
+    layout.MeasureMode = MEASURE_STANDARD;
+    layout.NrOfActiveTraces = kGeophones;
+    layout.TraceMap.resize(kGeophones);
+    layout.Save(&settings);
+    settings.Flush();
+  }
+  ASSERT_TRUE(quarlo.StartInstrument({"--boards", "std,std,trig:4", "--max-record", "0.2", "--dump-truth",
+                                      truthDir.string()},
+                                     3))
+      << quarlo.Error();
+  ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
+  const unsigned long main = quarlo.MainWindow();
+
+  // F2 opens the acquisition window.
+  ASSERT_TRUE(quarlo.Keys(main, "F2"));
+  ASSERT_NO_FATAL_FAILURE(KeysHandled(quarlo, main));
+
+  std::vector<int> shots;
+  for (int r = 1; r <= kShots; ++r) {
+    SCOPED_TRACE("record " + std::to_string(r));
+    ASSERT_TRUE(quarlo.Keys(main, "F2"));
+    const int shot = FireWhenArmed(quarlo);
+    ASSERT_GT(shot, 0) << quarlo.Output();
+    shots.push_back(shot);
+    char name[32];
+    std::snprintf(name, sizeof name, "/DAT_%04d", r);
+    const std::string record = quarlo.work + name;
+    ASSERT_TRUE(real_survey::ReadWhenWritten(record + ".sg2", kGeophones, 30000)) << quarlo.Output();
+    // File > Open: the saved record in a tab of its own.
+    ASSERT_TRUE(quarlo.Keys(main, "ctrl+o"));
+    const unsigned long open = quarlo.WaitForWindow("Open", 10000);
+    ASSERT_NE(open, 0u) << quarlo.Output();
+    ASSERT_TRUE(quarlo.Keys(open, "ctrl+l"));
+    ASSERT_TRUE(quarlo.Type(record + ".sg2"));
+    ASSERT_TRUE(quarlo.Press("Return"));
+    ASSERT_TRUE(quarlo.WaitForWindowGone(open));
+    ASSERT_NO_FATAL_FAILURE(KeysHandled(quarlo, main));
+    // First breaks > Auto pick, then First breaks > Save picks: the dialog offers the record's
+    // name and the REFLEXW format; OK writes the picks beside the record.
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(quarlo, main, {"1", "1"}));
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(quarlo, main, {"1", "3"}));
+    const unsigned long dialog = quarlo.WaitForWindow("Save first arrival times", 10000);
+    ASSERT_NE(dialog, 0u) << quarlo.Output();
+    if (r == 1) quarlo_test::SaveWindowScreenshot(dialog, "real_auto_picks_save_dialog");
+    ASSERT_TRUE(quarlo.Keys(dialog, "Return"));
+    ASSERT_TRUE(quarlo.WaitForWindowGone(dialog));
+    ASSERT_TRUE(quarlo.WaitForFile(record + ".pck", 10000)) << quarlo.Output();
+    // Ctrl+F4 closes its tab: the acquisition's is in front again.
+    ASSERT_TRUE(quarlo.Keys(main, "ctrl+F4"));
+    ASSERT_NO_FATAL_FAILURE(KeysHandled(quarlo, main));
+  }
+  ASSERT_TRUE(quarlo.Close(main));
+  EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();
+
+  int standingOut = 0;
+  for (int r = 1; r <= kShots; ++r) {
+    SCOPED_TRACE("record " + std::to_string(r));
+    char name[32];
+    std::snprintf(name, sizeof name, "/DAT_%04d", r);
+    const std::string record = quarlo.work + name;
+    const auto saved = real_survey::ReadWhenWritten(record + ".sg2", kGeophones, 1000);
+    ASSERT_TRUE(saved);
+    const std::vector<long> picks = ReadPicks(record + ".pck", interval);
+    ASSERT_EQ(picks.size(), static_cast<size_t>(kGeophones)) << RealQuarlo::Read(record + ".pck");
+    ShotTruth truth;
+    ASSERT_TRUE(ReadShotTruth(truthDir, shots[static_cast<size_t>(r - 1)], &truth));
+    for (unsigned j = 0; j < saved->Traces->GetCount(); ++j) {
+      const Trace& trace = *saved->Traces->Item(j);
+      const int channel = trace.MapItem.channel;
+      const std::string what = "trace " + std::to_string(j + 1) + " (channel " + std::to_string(channel) + ")";
+      ASSERT_GE(channel, 1) << what;
+      ASSERT_LE(channel, kGeophones) << what;
+      ASSERT_EQ(trace.Samples.size(), static_cast<size_t>(kSamples)) << what;
+      ASSERT_NEAR(trace.SampleInterval, interval, 1e-9) << what;
+      const ChannelTruth& t = truth.channels[static_cast<size_t>(channel - 1)];
+      ASSERT_GT(t.firstArrival, 0) << what;
+      const ChannelBlocks blocks = Blocks(truth, channel, interval, param.filters);
+
+      // The channel's noise: what the trace holds beyond the truth (its mean, an offset the
+      // program took off or not, aside).
+      std::vector<double> clean(trace.Samples.size());
+      double mean = 0;
+      for (size_t k = 0; k < clean.size(); ++k) {
+        clean[k] = trace.Samples[k] - blocks.background[k];
+        mean += clean[k] - blocks.arrival[k];
+      }
+      mean /= static_cast<double>(clean.size());
+      double squares = 0;
+      for (size_t k = 0; k < clean.size(); ++k) {
+        clean[k] -= mean;
+        squares += (clean[k] - blocks.arrival[k]) * (clean[k] - blocks.arrival[k]);
+      }
+      const double noise = std::sqrt(squares / static_cast<double>(clean.size()));
+      ASSERT_GT(noise, 50.0) << what;
+      ASSERT_LT(noise, 400.0) << what << ": the trace is not its channel's shot";
+
+      const long onset = static_cast<long>(std::ceil(t.firstArrival / interval - 1e-6));
+      const long reference = first_break::Reference(blocks.arrival, noise);
+      ASSERT_GT(reference, 0) << what;
+      const long pick = picks[j];
+      EXPECT_LT(pick, kSamples - 1) << what;
+      if (first_break::StandsOut(blocks.arrival, noise, onset, reference, interval)) {
+        ++standingOut;
+        const long aic = first_break::AicPickAround(clean, t.firstArrival, reference, interval);
+        EXPECT_LE(std::fabs((aic - reference) * interval), first_break::kAicTolerance)
+            << what << ": AIC at " << aic << ", reference " << reference;
+        EXPECT_GE(pick, onset) << what << ": reference " << reference;
+        EXPECT_LE((pick - reference) * interval, first_break::kTolerance)
+            << what << ": pick " << pick << ", reference " << reference << ", onset " << onset;
+      } else if (pick >= 0) {
+        const long visible = first_break::Visible(blocks.arrival, noise);
+        EXPECT_GE(pick, onset) << what;
+        EXPECT_LE((pick - visible) * interval, first_break::kTolerance) << what << ": pick " << pick;
+      }
+    }
+  }
+  // Filters off, every break stands out; the filters take some far geophones' first swing.
+  if (param.filters) {
+    EXPECT_GE(standingOut, param.intervalUs == 40 ? 40 : 60);
+  } else {
+    EXPECT_EQ(standingOut, kShots * kGeophones);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, RealAutoPicks,
+                         testing::Values(Case{20, false}, Case{20, true}, Case{40, false}, Case{40, true},
+                                         Case{100, false}, Case{100, true}, Case{200, false},
+                                         Case{200, true}, Case{400, false}, Case{400, true},
+                                         Case{1000, false}, Case{1000, true}),
+                         [](const testing::TestParamInfo<Case>& info) { return Name(info.param); });
+
+}  // namespace
