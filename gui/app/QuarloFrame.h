@@ -203,6 +203,10 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   // made, unless an acquisition is armed or busy; the status bar's GPS field says while the
   // server is out of reach and for a few ticks once it is back.
   void ReopenDriverWhenLost();
+  // Where the registry has no usable channel count and the boards answer one: the spread is
+  // made for it and the settings loaded again, so that whatever depends on the count is judged
+  // against the instrument's (the operator told). Not while an acquisition or a dialog runs.
+  void TakeBoardsChannelCount();
   void ShowConnection(QuarloStatusBar* bar);
   int connectionNoticeTicks_ = 0;  // ticks the "connected" notice stays up
   // The trace-files directory of a project file, kept inside the project's folder.

@@ -28,7 +28,9 @@ class NewAcquisitionDialog : public wxDialog {
   int GetNoOfTraces() const { return m_noOfTraces; }
 
   // "AcquistionMode" (spelled so in stored files) and "NoOfTraces" of "/NewAcquisitionSession";
-  // a null configuration reads or writes nothing. A stored mode outside 0-3 reads as Standard.
+  // a null configuration reads or writes nothing. A stored mode outside 0-3 reads as Standard, a
+  // count outside 1 to the instrument's channels as the default count; each is noted for the
+  // operator (SettingsValues::TakeReplaced).
   void LoadConfig(wxConfigBase* config);
   void SaveConfig(wxConfigBase* config);
 

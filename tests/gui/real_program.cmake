@@ -24,3 +24,8 @@ quarlo_add_real_quarlo_test(NAME gui_real_damaged_settings
 # trace against the simulator's truth, each record dated by its own trigger.
 quarlo_add_real_quarlo_test(NAME gui_real_records
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_records.cpp LIBS records TIMEOUT 480)
+# A registry without a channel count and a 28-trace layout: the boards' count is taken when they
+# answer, at the start or later, and the layout records all its traces.
+quarlo_add_real_quarlo_test(NAME gui_real_channel_count
+                            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_channel_count.cpp
+                            LIBS records TIMEOUT 300)
