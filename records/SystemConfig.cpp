@@ -148,7 +148,14 @@ bool SystemConfig::TakeInstrumentChannelCount(int channels) {
   instrumentChannelCountTaken_ = true;
   wxLogMessage("SystemConfig: the boards' %d channels are used, the registry has no usable count",
                channels);
-  // Calibration entries already set keep their channels; others answer the neutral values.
+  // The calibration arrays were made for the stand-in count: made again for the instrument's
+  // channels at the next set-up, which sets every channel.
+  delete[] ChannelCalibrationFactors;
+  ChannelCalibrationFactors = nullptr;
+  calibrationSize_ = 0;
+  delete[] ChannelDCOffsets;
+  ChannelDCOffsets = nullptr;
+  offsetSize_ = 0;
   NumberOfChannels = channels;
   return true;
 }

@@ -74,7 +74,8 @@ class SystemConfig {
   bool RegistryChannelCountUsable() const { return registryChannelCountUsable_; }
   // The boards' own channel count, taken in place of an unusable registry value: true when
   // NumberOfChannels became `channels` (the first time a count within 1..kMaxChannels is
-  // offered; later calls change nothing); the caller tells the operator.
+  // offered; later calls change nothing); the caller tells the operator. The calibration
+  // arrays, made for the stand-in count, are dropped (the next set-up sets every channel).
   bool TakeInstrumentChannelCount(int channels);
   // Whether NumberOfChannels is the instrument's: the registry's usable count or the boards'.
   // Until then it is only the stand-in 24.

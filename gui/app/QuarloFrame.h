@@ -205,7 +205,8 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   void ReopenDriverWhenLost();
   // Where the registry has no usable channel count and the boards answer one: the spread is
   // made for it and the settings loaded again, so that whatever depends on the count is judged
-  // against the instrument's (the operator told). Not while an acquisition or a dialog runs.
+  // against the instrument's (the operator told). Not while a dialog runs or a project is open;
+  // the caller makes sure no acquisition is armed.
   void TakeBoardsChannelCount();
   void ShowConnection(QuarloStatusBar* bar);
   int connectionNoticeTicks_ = 0;  // ticks the "connected" notice stays up

@@ -77,8 +77,11 @@ void QuarloFrame::ReopenDriverWhenLost() {
 }
 
 void QuarloFrame::TakeBoardsChannelCount() {
-  // Only while no acquisition uses the spread and no dialog edits it.
-  if (currentAcqRecord || !ProgramWindows::OpenModalDialogs().empty()) return;
+  // Not while a dialog edits the spread, nor for a project's record (its window of traces is
+  // made for the count). An acquisition that is not armed takes the count at its next arm.
+  if ((currentAcqRecord && currentAcqRecord->Project) || !ProgramWindows::OpenModalDialogs().empty()) {
+    return;
+  }
   const int channels = AcquisitionLink::TakeInstrumentChannelCount();
   if (channels == 0) return;
   AcquisitionLink::TellInstrumentChannelCount(channels);

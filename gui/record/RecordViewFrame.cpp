@@ -137,9 +137,8 @@ RecordViewFrame::RecordViewFrame(wxMDIParentFrame* parent, const wxString& title
   sizer->Add(statusBar, 0, wxEXPAND);
   SetSizer(sizer);
 
-  LoadFrameLayout(wxConfigBase::Get(false));
   // A stored position that was not taken, told once the window runs.
-  CallAfter([] { SettingsValues::ShowReplaced(); });
+  if (LoadFrameLayout(wxConfigBase::Get(false))) CallAfter([] { SettingsValues::ShowReplaced(); });
   if (horizontalSashPosition < 0 || verticalSashPosition < 0) sashDefaultsPending_ = true;
   sized_ = RealSize(GetClientSize());
   if (sized_ && sashDefaultsPending_) {
@@ -214,21 +213,23 @@ wxString RecordViewFrame::GetStatusText(int number) const {
 
 // Layout.
 
-void RecordViewFrame::LoadFrameLayout(wxConfigBase* config) {
-  if (config == nullptr) return;
+bool RecordViewFrame::LoadFrameLayout(wxConfigBase* config) {
+  if (config == nullptr) return false;
   const wxSize client = GetClientSize();
   // A position not stored (or stored negative) takes the default of the first real size.
   // A stored position that is no number of the range is named for the operator.
   using SettingRanges::kHorizontalSashPosition;
   using SettingRanges::kVerticalSashPosition;
   int horizontal = kHorizontalSashPosition.fallback, vertical = kVerticalSashPosition.fallback;
+  bool replaced = false;
   {
     const ConfigPathScope scope(*config, kLayoutGroup);
     for (const auto& [range, value, share] :
          {std::tuple{&kHorizontalSashPosition, &horizontal, _("85 % of the window's height")},
           std::tuple{&kVerticalSashPosition, &vertical, _("85 % of the window's width")}}) {
-      SettingsValues::ReadIntOr(*config, range->key, range->min, range->max, range->fallback,
-                                share, value);
+      if (!config->HasEntry(range->key)) continue;
+      replaced |= !SettingsValues::ReadIntOr(*config, range->key, range->min, range->max,
+                                             range->fallback, share, value);
     }
   }
   if (horizontal < 0 && RealSize(client)) horizontal = int(client.y * kDefaultSashShare);
@@ -236,6 +237,7 @@ void RecordViewFrame::LoadFrameLayout(wxConfigBase* config) {
   horizontalSashPosition = std::max(horizontal, -1);
   verticalSashPosition = std::max(vertical, -1);
   wxLogMessage("Loaded frame layout (%d,%d)", horizontalSashPosition, verticalSashPosition);
+  return replaced;
 }
 
 void RecordViewFrame::SaveFrameLayout(wxConfigBase* config) {
