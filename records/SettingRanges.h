@@ -55,6 +55,8 @@ inline constexpr IntRange kNoisyTrigWarningTime2{"NoisyTrigWarningTime2", 1, 500
 inline constexpr IntRange kNoisyTrigWarningLevel{"NoisyTrigWarningLevel", 1, 100, 1};
 inline constexpr IntRange kNoiseMonitorGraphMin{"NoiseMonitorGraphMin", -140, 0, -100};
 inline constexpr IntRange kNoiseMonitorGraphMax{"NoiseMonitorGraphMax", -130, 0, -10};
+// The graph runs from NoiseMonitorGraphMin up to NoiseMonitorGraphMax: a stored pair whose lower
+// limit lies above its upper gives way to both defaults.
 inline constexpr IntRange kNoiseMonitorPeakHoldTime{"NoiseMonitorPeakHoldTime", 0, 30, 2};
 inline constexpr IntRange kNoiseMonitorThreshold{"NoiseMonitorThreshold", -140, 0, -40};
 // The delay control's own limits; a record allows only DelayLimits of its sampling.
@@ -73,9 +75,6 @@ struct DelayLimits {
   std::int64_t upper;
 };
 DelayLimits DelayLimitsOf(int intervalUs, int samples, int maxSamples);
-
-// The noise-monitor graph runs from NoiseMonitorGraphMin up to NoiseMonitorGraphMax: a stored
-// pair whose lower end is not below its upper end gives way to both defaults.
 
 // ---- The instrument's channel count ----------------------------------------------------------
 // Numbers that count or name the instrument's channels run from 1 to its channel count

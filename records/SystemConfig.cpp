@@ -116,7 +116,10 @@ void SystemConfig::ReadRegistry() {
       RegistryKey(kNumberOfChannels.key), kNumberOfChannels.min, kNumberOfChannels.max,
       "the boards' channel count (24 without boards)", &channels);
   static_assert(kNumberOfChannels.max == kMaxChannels);
-  if (!registryChannelCountUsable_) channels = kNumberOfChannels.fallback;
+  // Without one, the boards' count once taken, else the stand-in.
+  if (!registryChannelCountUsable_) {
+    channels = instrumentChannelCountTaken_ ? NumberOfChannels : kNumberOfChannels.fallback;
+  }
   NumberOfChannels = channels;
 
   ReadProjectNumber();

@@ -35,8 +35,8 @@ ControllerProbe SetControllerProbe(ControllerProbe probe);
 
 // Where the registry has no usable channel count, takes the boards' (once, with the driver
 // open, every configured board online and its channels known); the count taken, or 0 when
-// nothing changed. The caller tells the operator
-// (TellInstrumentChannelCount) once its windows can show it.
+// nothing changed. The caller tells the operator (TellInstrumentChannelCount) once its windows
+// can show it.
 int TakeInstrumentChannelCount();
 // Tells the operator that the boards' `channels` are used for want of a registry count.
 void TellInstrumentChannelCount(int channels);

@@ -69,9 +69,15 @@ struct TwentyFourTraces : VelocityLineView {
 
 class DamagedSettings : public quarlo_test::RecordWindowFixture {
  protected:
+  void SetUp() override {
+    RecordWindowFixture::SetUp();
+    known = SystemConfig::GetInstance()->ChannelCountKnown();
+    channels = SystemConfig::GetInstance()->NumberOfChannels;
+  }
   void TearDown() override {
     SystemConfig::GetInstance()->SetKnownChannelCount(0);
-    SystemConfig::GetInstance()->NumberOfChannels = 24;
+    SystemConfig::GetInstance()->NumberOfChannels = channels;
+    if (known) SystemConfig::GetInstance()->SetKnownChannelCount(channels);
     std::filesystem::remove(RegistryConfig::UserFilePath().ToStdString());
     RecordWindowFixture::TearDown();
   }
@@ -146,6 +152,9 @@ class DamagedSettings : public quarlo_test::RecordWindowFixture {
       }
     }
   }
+
+  bool known = false;
+  int channels = 24;
 
   // The value a file holds under a full key path ("" when missing).
   static std::string Stored(const std::string& path, const std::string& key) {
