@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "records/SettingRanges.h"
 #include "records/SettingsValues.h"
 #include "records/TextCodec.h"
 
@@ -13,15 +14,27 @@ namespace {
 
 const char* const kGroup = "/LayoutGeometryHelper";
 
-// A location key: taken only when its text gives three finite numbers.
-void ReadLocation(const wxConfigBase& config, const wxString& key, const char* format,
-                  Location* p) {
+// The row formats: read, and written with two decimals.
+const char* const kPointRead = "X=%lg, Y=%lg, Z=%lg";
+const char* const kPointWrite = "X=%.2f, Y=%.2f, Z=%.2f";
+const char* const kStepRead = "dx=%lg, dy=%lg, dz=%lg";
+const char* const kStepWrite = "dx=%.2f, dy=%.2f, dz=%.2f";
+
+wxString FormatLocation(const char* format, const Location& p) {
+  return TextCodec::CFormat(format, p.x, p.y, p.z);
+}
+
+// A location key: taken only when its text gives three finite numbers; other text leaves the
+// location as it was, named for the operator.
+void ReadLocation(const wxConfigBase& config, const wxString& key, const char* read,
+                  const char* write, Location* p) {
   wxString text;
   if (!SettingsValues::ReadText(config, key, &text)) return;
   double x = 0, y = 0, z = 0;
-  if (TextCodec::CScan(text, format, &x, &y, &z) != 3 || !std::isfinite(x) ||
+  if (TextCodec::CScan(text, read, &x, &y, &z) != 3 || !std::isfinite(x) ||
       !std::isfinite(y) || !std::isfinite(z)) {
-    wxLogMessage("Layout helper: %s ignored, not three finite numbers: %s", key, text);
+    SettingsValues::NoteReplaced(SettingsValues::SourceOf(config), wxString(kGroup) + "/" + key,
+                                 text, FormatLocation(write, *p));
     return;
   }
   *p = Location(x, y, z);
@@ -34,26 +47,25 @@ LayoutHelperModel::LayoutHelperModel(int rowCount) : rowCount_(rowCount) {}
 void LayoutHelperModel::Load(wxConfigBase* config) {
   if (!config) return;
   const ConfigPathScope scope(*config, kGroup);
-  int row = AUTO_ROW_END;
-  SettingsValues::ReadInt(*config, "AutoRow", &row);
-  autoRow_ = row >= AUTO_ROW_START && row <= AUTO_ROW_SEPARATION ? row : AUTO_ROW_END;
-  ReadLocation(*config, "Start", "X=%lg, Y=%lg, Z=%lg", &start_);
-  ReadLocation(*config, "End", "X=%lg, Y=%lg, Z=%lg", &end_);
-  ReadLocation(*config, "Separation", "dx=%lg, dy=%lg, dz=%lg", &separation_);
+  using SettingRanges::kAutoRow;
+  static_assert(kAutoRow.min == AUTO_ROW_START && kAutoRow.max == AUTO_ROW_SEPARATION &&
+                kAutoRow.fallback == AUTO_ROW_END);
+  int row = kAutoRow.fallback;
+  SettingsValues::ReadIntOr(*config, kAutoRow.key, kAutoRow.min, kAutoRow.max, kAutoRow.fallback,
+                            &row);
+  autoRow_ = row;
+  ReadLocation(*config, "Start", kPointRead, kPointWrite, &start_);
+  ReadLocation(*config, "End", kPointRead, kPointWrite, &end_);
+  ReadLocation(*config, "Separation", kStepRead, kStepWrite, &separation_);
 }
 
 void LayoutHelperModel::Save(wxConfigBase* config) const {
   if (!config) return;
   const ConfigPathScope scope(*config, kGroup);
   SettingsValues::WriteInt(*config, "AutoRow", autoRow_);
-  SettingsValues::WriteText(*config, "Start", TextCodec::CFormat("X=%.2f, Y=%.2f, Z=%.2f",
-                                                                 start_.x, start_.y, start_.z));
-  SettingsValues::WriteText(*config, "End",
-                            TextCodec::CFormat("X=%.2f, Y=%.2f, Z=%.2f", end_.x, end_.y, end_.z));
-  SettingsValues::WriteText(
-      *config, "Separation",
-      TextCodec::CFormat("dx=%.2f, dy=%.2f, dz=%.2f", separation_.x, separation_.y,
-                         separation_.z));
+  SettingsValues::WriteText(*config, "Start", FormatLocation(kPointWrite, start_));
+  SettingsValues::WriteText(*config, "End", FormatLocation(kPointWrite, end_));
+  SettingsValues::WriteText(*config, "Separation", FormatLocation(kStepWrite, separation_));
 }
 
 double& LayoutHelperModel::Component(int field) {

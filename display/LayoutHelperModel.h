@@ -31,7 +31,8 @@ class LayoutHelperModel {
 
   // The group "/LayoutGeometryHelper"; a null configuration does nothing, the caller's path is
   // kept. Load: "AutoRow" outside 0..2 gives 1; a location is taken only when its text gives
-  // three finite numbers. Save writes two decimals and does not flush.
+  // three finite numbers, else it stays; each value not taken is noted for the operator
+  // (SettingsValues::TakeReplaced). Save writes two decimals and does not flush.
   void Load(wxConfigBase* config);
   void Save(wxConfigBase* config) const;
 

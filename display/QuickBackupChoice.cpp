@@ -4,6 +4,7 @@
 #include <wx/config.h>
 #include <wx/translation.h>
 
+#include "records/SettingRanges.h"
 #include "records/SettingsValues.h"
 
 namespace {
@@ -19,7 +20,10 @@ void QuickBackupChoice::Load(wxConfigBase* config) {
   if (!config) return;
   ConfigPathScope scope(*config, kGroup);
   SettingsValues::ReadText(*config, "SelectedBackupTarget", &target);
-  SettingsValues::ReadInt(*config, "BackupMode", &mode);
+  using SettingRanges::kBackupMode;
+  static_assert(kBackupMode.max + 1 == static_cast<int>(kModeTexts.size()));
+  SettingsValues::ReadIntOr(*config, kBackupMode.key, kBackupMode.min, kBackupMode.max,
+                            kBackupMode.fallback, &mode);
 }
 
 void QuickBackupChoice::Save(wxConfigBase* config) const {

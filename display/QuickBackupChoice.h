@@ -16,8 +16,9 @@ class QuickBackupChoice {
   // The texts are translated where they are shown.
   static const std::array<const char*, 3> kModeTexts;
 
-  // "SelectedBackupTarget" and "BackupMode" of "/QuickBackup"; a missing key keeps the value.
-  // The caller's path is kept; a null configuration does nothing.
+  // "SelectedBackupTarget" and "BackupMode" of "/QuickBackup"; a missing key keeps the value, a
+  // mode that is not one of the list gives way to the first, noted for the operator
+  // (SettingsValues::TakeReplaced). The caller's path is kept; a null configuration does nothing.
   void Load(wxConfigBase* config);
   // Writes both keys and flushes. The caller's path is kept; a null configuration does nothing.
   void Save(wxConfigBase* config) const;

@@ -10,6 +10,8 @@
 
 #include "display/NumberText.h"
 #include "display/TranslatedFormat.h"
+#include "records/SettingRanges.h"
+#include "records/SettingsValues.h"
 #include "records/TraceArray.h"
 
 namespace {
@@ -109,22 +111,29 @@ double VelocityLine::GetDefaultSeparation(const TraceArray* traces) {
 
 void VelocityLine::Load(wxConfigBase* config) {
   if (!config) return;
-  const wxString path = config->GetPath();
-  config->SetPath(kGroup);
-  const long traceDiff = config->ReadLong("TraceDiff", kDefaultTraceDiff);
-  const long sampleDiff = config->ReadLong("SampleDiff", kDefaultSampleDiff);
-  config->SetPath(path);
+  using SettingRanges::kSampleDiff;
+  using SettingRanges::kTraceDiff;
+  static_assert(kTraceDiff.fallback == kDefaultTraceDiff && kSampleDiff.fallback == kDefaultSampleDiff);
+  int traceDiff = kTraceDiff.fallback;
+  int sampleDiff = kSampleDiff.fallback;
+  {
+    const ConfigPathScope scope(*config, kGroup);
+    SettingsValues::ReadIntOr(*config, kTraceDiff.key, kTraceDiff.min, kTraceDiff.max,
+                              kTraceDiff.fallback, &traceDiff);
+    SettingsValues::ReadIntOr(*config, kSampleDiff.key, kSampleDiff.min, kSampleDiff.max,
+                              kSampleDiff.fallback, &sampleDiff);
+  }
   secondTrace = Clamp(static_cast<long long>(firstTrace) + traceDiff, INT_MIN, INT_MAX);
   secondRow = Clamp(static_cast<long long>(firstRow) + sampleDiff, INT_MIN, INT_MAX);
 }
 
 void VelocityLine::Save(wxConfigBase* config) {
   if (!config) return;
-  const wxString path = config->GetPath();
-  config->SetPath(kGroup);
-  config->Write("TraceDiff", static_cast<long>(secondTrace) - firstTrace);
-  config->Write("SampleDiff", static_cast<long>(secondRow) - firstRow);
-  config->SetPath(path);
+  {
+    const ConfigPathScope scope(*config, kGroup);
+    SettingsValues::WriteInt(*config, "TraceDiff", static_cast<long>(secondTrace) - firstTrace);
+    SettingsValues::WriteInt(*config, "SampleDiff", static_cast<long>(secondRow) - firstRow);
+  }
   config->Flush();
 }
 

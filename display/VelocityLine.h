@@ -58,7 +58,9 @@ class VelocityLine {
   static double GetDefaultSeparation(const TraceArray* traces);
 
   // The group "/VelocityAnalyzer" (TraceDiff, SampleDiff); nothing without a configuration.
-  // Load sets the second end from the first; Save flushes.
+  // Load sets the second end from the first; a stored difference outside its range
+  // (SettingRanges) or no number gives way to the default, noted for the operator
+  // (SettingsValues::TakeReplaced). Save flushes.
   void Load(wxConfigBase* config);
   void Save(wxConfigBase* config);
 

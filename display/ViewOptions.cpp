@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "records/SettingRanges.h"
 #include "records/SettingsValues.h"
 #include "records/SystemConfig.h"
 
@@ -71,9 +72,13 @@ void ViewOptions::Load(wxConfigBase* config) {
   read("MaxFreq", 50, 25000, &MaxFreq);
   read("FFTDynamicRange", 6, 198, &FFTDynamicRange);
   read("ADCDisplayUnit", 0, 4, &ADCDisplayUnit);
-  // A common-offset record holds at most the channels of the instrument.
-  read("NrOfTracesToDisplay", 1, std::max(1, SystemConfig::GetInstance()->NumberOfChannels),
-       &NrOfTracesToDisplay);
+  // A common-offset record holds at most the channels of the instrument (any an instrument may
+  // have while its count is not known); a count outside shows all channels.
+  const SettingRanges::IntRange traces =
+      SettingRanges::kNrOfTracesToDisplay.For(SystemConfig::GetInstance()->ChannelLimit());
+  SettingsValues::ReadIntOr(*config, traces.key, traces.min, traces.max,
+                            std::max(1, SystemConfig::GetInstance()->NumberOfChannels),
+                            &NrOfTracesToDisplay);
   ReadBool(*config, "ShowLayoutGeometry", &ShowLayoutGeometry);
 }
 

@@ -9,7 +9,9 @@
 
 #include "display/ViewOptions.h"
 #include "records/CableLayout.h"
+#include "records/SettingRanges.h"
 #include "records/SettingsValues.h"
+#include "records/SystemConfig.h"
 #include "records/TextCodec.h"
 
 namespace ViewOptionsChoices {
@@ -145,8 +147,12 @@ int TracesToDisplayShown(int measureMode, const ViewOptions& options, wxConfigBa
   if (measureMode == MEASURE_COMMON_OFFSET) return options.NrOfTracesToDisplay;
   int traces = 0;
   if (config != nullptr) {
+    // Within the range the new-acquisition dialog takes (which names a count outside it): a
+    // count the instrument cannot record shows none.
     const ConfigPathScope scope(*config, "/NewAcquisitionSession");
-    SettingsValues::ReadInt(*config, "NoOfTraces", &traces);
+    const SettingRanges::IntRange range =
+        SettingRanges::kNoOfTraces.For(SystemConfig::GetInstance()->ChannelLimit());
+    if (!SettingsValues::ReadInt(*config, range.key, &traces) || !range.Holds(traces)) traces = 0;
   }
   return traces;
 }

@@ -77,6 +77,6 @@ struct ModeControls {
 std::optional<ModeControls> ModeControlsOf(int modeSelection);
 
 // The traces value of the dialog: NrOfTracesToDisplay in a common-offset survey, otherwise
-// NoOfTraces of "/NewAcquisitionSession" (0 when it is missing, unreadable or there is no
-// configuration); the caller's path is kept.
+// NoOfTraces of "/NewAcquisitionSession" (0 when it is missing, unreadable, outside 1 to the
+// instrument's channels or there is no configuration); the caller's path is kept.
 int TracesToDisplayShown(int measureMode, const ViewOptions& options, wxConfigBase* config);

@@ -223,6 +223,18 @@ void AcquisitionSetup::Load(wxConfigBase* config) {
   ReadRanged(c, kNoiseMonitorEnabled, &NoiseMonitorEnabled);
   ReadRangedOrDefault(c, kNoiseMonitorGraphMin, &NoiseMonitorGraphMin);
   ReadRangedOrDefault(c, kNoiseMonitorGraphMax, &NoiseMonitorGraphMax);
+  if (NoiseMonitorGraphMin > NoiseMonitorGraphMax) {
+    // The graph runs upwards: a pair the other way round gives way to both defaults.
+    for (const auto& [range, field] : {std::pair{&kNoiseMonitorGraphMin, &NoiseMonitorGraphMin},
+                                       std::pair{&kNoiseMonitorGraphMax, &NoiseMonitorGraphMax}}) {
+      *field = range->fallback;
+      wxString stored;
+      if (!SettingsValues::ReadText(c, range->key, &stored)) continue;
+      SettingsValues::NoteReplaced(SettingsValues::SourceOf(c),
+                                   wxString(kGroup) + "/" + range->key, stored,
+                                   TextCodec::CFormat("%d", *field));
+    }
+  }
   ReadRangedOrDefault(c, kNoiseMonitorPeakHoldTime, &NoiseMonitorPeakHoldTime);
   ReadRangedOrDefault(c, kNoiseMonitorThreshold, &NoiseMonitorThreshold);
   ReadRanged(c, kNotchFilter, &NotchFilter);

@@ -45,8 +45,9 @@ class AcquisitionSetup {
   // The group "/Acquisition"; a null configuration does nothing. Load takes a stored number only
   // within its range (SettingRanges; the sample interval: one of the instrument's, the delay:
   // what the loaded sampling allows); a number outside it, or text that is no number, gives way
-  // to the default, logged and noted for the operator (SettingsValues::TakeReplaced). Load never
-  // flushes; Save flushes.
+  // to the default, logged and noted for the operator (SettingsValues::TakeReplaced); so do both
+  // noise-monitor graph limits when the lower is stored above the upper. Load never flushes;
+  // Save flushes.
   void Load(wxConfigBase* config);
   void Save(wxConfigBase* config);
 

@@ -21,14 +21,16 @@ wxString FormatLocation(const Location& p) {
          " Z=" + TextCodec::FormatDouble(p.z);
 }
 
-// Replaces the position only when all three numbers parse (and are finite).
+// Replaces the position only when all three numbers parse and are finite; other text leaves it
+// as it was, named for the operator.
 void ReadLocation(const wxConfigBase& config, const wxString& key, Location* p) {
   wxString text;
   if (!SettingsValues::ReadText(config, key, &text)) return;
   double x = 0, y = 0, z = 0;
-  if (TextCodec::CScan(text, "X=%lg Y=%lg Z=%lg", &x, &y, &z) != 3) return;
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
-    wxLogMessage("Layout: %s ignored, not a finite position: %s", key, text);
+  if (TextCodec::CScan(text, "X=%lg Y=%lg Z=%lg", &x, &y, &z) != 3 || !std::isfinite(x) ||
+      !std::isfinite(y) || !std::isfinite(z)) {
+    SettingsValues::NoteReplaced(SettingsValues::SourceOf(config), config.GetPath() + "/" + key,
+                                 text, FormatLocation(*p));
     return;
   }
   *p = Location(x, y, z);
@@ -221,19 +223,22 @@ void CableLayout::Load(wxConfigBase* config) {
   ranged(kReferenceChannel, &ReferenceChannel);
   ranged(kMeasureMode, &MeasureMode);
 
-  // Channel numbers run from 1 to the instrument's channel count.
-  const int channels = std::max(kFirstChannel, SystemConfig::GetInstance()->NumberOfChannels);
+  // Channel numbers run from 1 to the instrument's channel count (any an instrument may have
+  // while its count is not known).
+  const int channels = SystemConfig::GetInstance()->ChannelLimit();
   const CableLayout defaults(0);
+  const wxString source = SettingsValues::SourceOf(*config);
   wxString text;
   if (SettingsValues::ReadText(*config, "RollAlong", &text)) {
+    // First, last and step, each a channel number; the direction flag may be left out.
     int numbers[4];
     const int parsed = ScanIntList(text, ' ', numbers, 4);
     int32_t* const fields[3] = {&RollAlongFirst, &RollAlongLast, &RollAlongStep};
     const int32_t fallbacks[3] = {defaults.RollAlongFirst, defaults.RollAlongLast,
                                   defaults.RollAlongStep};
-    bool replaced = false;
-    for (int k = 0; k < 3 && k < parsed; ++k) {
-      if (numbers[k] >= kFirstChannel && numbers[k] <= channels) {
+    bool replaced = parsed < 3;
+    for (int k = 0; k < 3; ++k) {
+      if (k < parsed && numbers[k] >= kFirstChannel && numbers[k] <= channels) {
         *fields[k] = numbers[k];
       } else {
         *fields[k] = fallbacks[k];
@@ -242,7 +247,7 @@ void CableLayout::Load(wxConfigBase* config) {
     }
     if (parsed > 3) RollAlongReverse = numbers[3] != 0;
     if (replaced) {
-      SettingsValues::NoteReplaced(SettingsValues::SourceOf(*config), "/Layout/RollAlong", text,
+      SettingsValues::NoteReplaced(source, "/Layout/RollAlong", text,
                                    TextCodec::CFormat("%d %d %d %d", RollAlongFirst, RollAlongLast,
                                                       RollAlongStep, RollAlongReverse ? 1 : 0));
     }
@@ -257,26 +262,30 @@ void CableLayout::Load(wxConfigBase* config) {
   for (size_t k = 0; k < TraceMap.size(); ++k) {
     const int number = static_cast<int>(k + 1);
     const TraceMapItem fallback(number, 1, true, true);
-    if (!SettingsValues::ReadText(*config, TextCodec::CFormat("TraceMapItem-%d", number), &text)) {
+    const wxString key = TextCodec::CFormat("TraceMapItem-%d", number);
+    if (!SettingsValues::ReadText(*config, key, &text)) {
       TraceMap[k] = fallback;
       continue;
     }
+    // Four numbers, the first a channel the instrument has; else the entry's default.
     int item[4];
-    if (ScanIntList(text, ',', item, 4) != 4) continue;
-    if (item[0] < kFirstChannel || item[0] > channels) {
-      // A channel the instrument does not have: the entry's default.
-      SettingsValues::NoteReplaced(SettingsValues::SourceOf(*config),
-                                   TextCodec::CFormat("/Layout/TraceMap/TraceMapItem-%d", number),
-                                   text, TextCodec::CFormat("%d,1,1,1", number));
+    if (ScanIntList(text, ',', item, 4) != 4 || item[0] < kFirstChannel || item[0] > channels) {
+      SettingsValues::NoteReplaced(source, "/Layout/TraceMap/" + key, text,
+                                   TextCodec::CFormat("%d,1,1,1", number));
       TraceMap[k] = fallback;
       continue;
     }
     TraceMap[k] = TraceMapItem(item[0], item[1], item[2] != 0, item[3] != 0);
   }
-  // Never more active traces than receivers.
+  // Never more active traces than receivers (once the instrument's channel count is known); a
+  // count replaced records all receivers.
+  const int receiverCount = static_cast<int>(std::min<size_t>(Receivers.size(), UINT16_MAX));
+  const int most = SystemConfig::GetInstance()->ChannelCountKnown()
+                       ? receiverCount
+                       : std::max(receiverCount, SystemConfig::kMaxChannels);
+  const SettingRanges::IntRange range = kNrOfActiveTraces.For(std::max(most, 1));
   int active = NrOfActiveTraces;
-  SettingsValues::ReadIntOr(*config, "NrOfActiveTraces", 1,
-                            static_cast<int>(std::min<size_t>(Receivers.size(), UINT16_MAX)),
-                            defaults.NrOfActiveTraces, &active);
+  SettingsValues::ReadIntOr(*config, range.key, range.min, range.max, std::max(receiverCount, 1),
+                            &active);
   NrOfActiveTraces = static_cast<uint16_t>(active);
 }

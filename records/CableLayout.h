@@ -61,8 +61,12 @@ class CableLayout {
   // writes every coordinate so that it reads back exactly. Load takes the reference channel,
   // measure mode and unit within their lists (SettingRanges), the roll-along numbers and each
   // trace-map entry's channel from 1 to the instrument's channel count and NrOfActiveTraces
-  // from 1 to the receivers; a number outside gives way to the default (a trace-map entry: its
-  // whole default entry), logged and noted for the operator (SettingsValues::TakeReplaced).
+  // from 1 to the receivers (while the channel count is not known, SystemConfig::ChannelLimit,
+  // up to the most channels an instrument has); a number outside gives way to the default (a
+  // trace-map entry: its whole default entry; NrOfActiveTraces: all receivers). So does a value
+  // that is damaged: a position that is not three finite numbers (it stays as it was), a
+  // roll-along of fewer than three numbers (the numbers there are taken), a trace-map entry that
+  // is not four numbers. Each is logged and noted for the operator (SettingsValues::TakeReplaced).
   void Load(wxConfigBase* config);
   void Save(wxConfigBase* config) const;
 

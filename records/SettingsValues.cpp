@@ -89,26 +89,29 @@ std::vector<Note> TakeNotes() {
   return taken;
 }
 
-// A stored text checked against a range: taken, or replaced by the fallback with a note.
+// A stored text checked against a range: taken, or replaced by the fallback with a note that
+// names `replacement` (the fallback's number when empty).
 template <typename T>
 bool TakeOr(const wxString& source, const wxString& key, const wxString& text, T min, T max,
-            T fallback, T* value, bool (*parse)(const wxString&, T*)) {
+            T fallback, T* value, bool (*parse)(const wxString&, T*),
+            const wxString& replacement = wxString()) {
   T number{};
   if (parse(text, &number) && number >= min && number <= max) {
     *value = number;
     return true;
   }
   *value = fallback;
-  NoteReplaced(source, key, text, LogNumber(fallback));
+  NoteReplaced(source, key, text, replacement.empty() ? LogNumber(fallback) : replacement);
   return false;
 }
 
 template <typename T>
 bool ReadOr(const wxConfigBase& config, const wxString& key, T min, T max, T fallback, T* value,
-            bool (*parse)(const wxString&, T*)) {
+            bool (*parse)(const wxString&, T*), const wxString& replacement = wxString()) {
   wxString text;
   if (!ReadText(config, key, &text)) return false;
-  return TakeOr(SourceOf(config), KeyPath(config, key), text, min, max, fallback, value, parse);
+  return TakeOr(SourceOf(config), KeyPath(config, key), text, min, max, fallback, value, parse,
+                replacement);
 }
 
 // A settings file that knows its path, for the log.
@@ -187,6 +190,11 @@ bool ReadIntOr(const wxConfigBase& config, const wxString& key, int min, int max
 bool ReadDoubleOr(const wxConfigBase& config, const wxString& key, double min, double max,
                   double fallback, double* value) {
   return ReadOr(config, key, min, max, fallback, value, TextCodec::ParseDouble);
+}
+
+bool ReadIntOr(const wxConfigBase& config, const wxString& key, int min, int max, int fallback,
+               const wxString& replacement, int* value) {
+  return ReadOr(config, key, min, max, fallback, value, TextCodec::ParseInt, replacement);
 }
 
 bool TakeIntOr(const wxString& source, const wxString& key, const wxString& text, int min,

@@ -49,6 +49,9 @@ bool ReadIntOr(const wxConfigBase& config, const wxString& key, int min, int max
                int* value);
 bool ReadDoubleOr(const wxConfigBase& config, const wxString& key, double min, double max,
                   double fallback, double* value);
+// The same where the note names the replacement in words (a default worked out later).
+bool ReadIntOr(const wxConfigBase& config, const wxString& key, int min, int max, int fallback,
+               const wxString& replacement, int* value);
 
 // The same check for a text read elsewhere (the registry): `source` names the file and `key`
 // the key. True only for a number taken; false with *value = fallback otherwise.

@@ -22,22 +22,24 @@ constexpr const char* kRegistryGroup = "/Config/";
 
 wxString RegistryKey(const char* name) { return wxString(kRegistryGroup) + name; }
 
-// A colour key: applied only when its text gives three numbers 0..255.
+// A colour key: applied only when its text gives three numbers 0..255; other text leaves the
+// colour as it was, named for the operator.
 void ReadColour(const wxConfigBase& config, const char* key, RgbColour* colour) {
+  using SettingRanges::kColourComponent;
   wxString text;
   if (!SettingsValues::ReadText(config, key, &text)) return;
   int rgb[3] = {0, 0, 0};
-  if (ScanIntList(text, ',', rgb, 3) != 3) {
-    wxLogMessage("SystemConfig: colour %s is not three numbers: %s", key, text);
+  const bool whole = ScanIntList(text, ',', rgb, 3) == 3 && kColourComponent.Holds(rgb[0]) &&
+                     kColourComponent.Holds(rgb[1]) && kColourComponent.Holds(rgb[2]);
+  if (!whole) {
+    SettingsValues::NoteReplaced(SettingsValues::SourceOf(config),
+                                 wxString(kSystemGroup) + "/" + key, text,
+                                 TextCodec::CFormat("%d,%d,%d", colour->red, colour->green,
+                                                    colour->blue));
     return;
   }
-  const int r = rgb[0], g = rgb[1], b = rgb[2];
-  if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) {
-    wxLogMessage("SystemConfig: colour %s out of range: %s", key, text);
-    return;
-  }
-  *colour = RgbColour(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                      static_cast<std::uint8_t>(b));
+  *colour = RgbColour(static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
+                      static_cast<std::uint8_t>(rgb[2]));
 }
 
 // A number of the group within its range; the caller has put the default in already.
@@ -107,21 +109,40 @@ void SystemConfig::ReadRegistry() {
   SerialNumber = "<Not defined>";
   registry.ReadText(RegistryKey("SerialNumber"), &SerialNumber);
 
-  int channels = 24;
+  using namespace SettingRanges;
+  int channels = kNumberOfChannels.fallback;
   // A count outside 1..kMaxChannels is not used: the boards' own count replaces it.
   registryChannelCountUsable_ = registry.ReadIntInRange(
-      RegistryKey("NumberOfChannels"), 1, kMaxChannels,
+      RegistryKey(kNumberOfChannels.key), kNumberOfChannels.min, kNumberOfChannels.max,
       "the boards' channel count (24 without boards)", &channels);
-  if (!registryChannelCountUsable_) channels = 24;
+  static_assert(kNumberOfChannels.max == kMaxChannels);
+  // Without one, the boards' count once taken, else the stand-in.
+  if (!registryChannelCountUsable_) {
+    channels = instrumentChannelCountTaken_ ? NumberOfChannels : kNumberOfChannels.fallback;
+  }
   NumberOfChannels = channels;
 
   ReadProjectNumber();
-  HighImpedanceEnable = 1;
-  registry.ReadInt(RegistryKey("HighImpedanceEnable"), &HighImpedanceEnable);
-  FullScreenModeEnable = 1;
-  registry.ReadInt(RegistryKey("FullScreenModeEnable"), &FullScreenModeEnable);
-  CalibratedDCRemoveEnable = 0;
-  registry.ReadInt(RegistryKey("CalibratedDCRemoveEnable"), &CalibratedDCRemoveEnable);
+  // The switches: a value that is no number gives way to the default, named for the operator.
+  const auto readSwitch = [&registry](const IntRange& range, int* value) {
+    *value = range.fallback;
+    registry.ReadIntInRange(RegistryKey(range.key), range.min, range.max,
+                            TextCodec::CFormat("%d", range.fallback), value);
+  };
+  readSwitch(kHighImpedanceEnable, &HighImpedanceEnable);
+  readSwitch(kFullScreenModeEnable, &FullScreenModeEnable);
+  readSwitch(kCalibratedDCRemoveEnable, &CalibratedDCRemoveEnable);
+}
+
+void SystemConfig::SetKnownChannelCount(int channels) {
+  if (channels == 0) {
+    registryChannelCountUsable_ = false;
+    instrumentChannelCountTaken_ = false;
+    return;
+  }
+  if (channels < 1 || channels > kMaxChannels) return;
+  registryChannelCountUsable_ = true;
+  NumberOfChannels = channels;
 }
 
 bool SystemConfig::TakeInstrumentChannelCount(int channels) {
@@ -130,16 +151,27 @@ bool SystemConfig::TakeInstrumentChannelCount(int channels) {
   instrumentChannelCountTaken_ = true;
   wxLogMessage("SystemConfig: the boards' %d channels are used, the registry has no usable count",
                channels);
-  // Calibration entries already set keep their channels; others answer the neutral values.
+  // The calibration arrays were made for the stand-in count: made again for the instrument's
+  // channels at the next set-up, which sets every channel.
+  delete[] ChannelCalibrationFactors;
+  ChannelCalibrationFactors = nullptr;
+  calibrationSize_ = 0;
+  delete[] ChannelDCOffsets;
+  ChannelDCOffsets = nullptr;
+  offsetSize_ = 0;
   NumberOfChannels = channels;
   return true;
 }
 
 void SystemConfig::ReadProjectNumber() {
+  using SettingRanges::kProjectNumber;
+  static_assert(kProjectNumber.max == kMaxNumber);
   const RegistryConfig registry;
-  int number = 1;
-  ProjectNumber = 1;
-  if (registry.ReadIntInRange(RegistryKey("ProjectNumber"), 0, kMaxNumber, "1", &number)) {
+  int number = kProjectNumber.fallback;
+  ProjectNumber = kProjectNumber.fallback;
+  if (registry.ReadIntInRange(RegistryKey(kProjectNumber.key), kProjectNumber.min,
+                              kProjectNumber.max, TextCodec::CFormat("%d", kProjectNumber.fallback),
+                              &number)) {
     ProjectNumber = number;
   }
 }

@@ -3,6 +3,7 @@
 // colours, record and project numbering, and the record and test file names. One per process.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 #include <wx/config.h>
@@ -73,8 +74,20 @@ class SystemConfig {
   bool RegistryChannelCountUsable() const { return registryChannelCountUsable_; }
   // The boards' own channel count, taken in place of an unusable registry value: true when
   // NumberOfChannels became `channels` (the first time a count within 1..kMaxChannels is
-  // offered; later calls change nothing); the caller tells the operator.
+  // offered; later calls change nothing); the caller tells the operator. The calibration
+  // arrays, made for the stand-in count, are dropped (the next set-up sets every channel).
   bool TakeInstrumentChannelCount(int channels);
+  // Whether NumberOfChannels is the instrument's: the registry's usable count or the boards'.
+  // Until then it is only the stand-in 24.
+  bool ChannelCountKnown() const { return registryChannelCountUsable_ || instrumentChannelCountTaken_; }
+  // The highest channel number (and channel count) a stored setting may hold: NumberOfChannels
+  // once the count is known, kMaxChannels until then, so that a setting that fits the
+  // instrument is never replaced before its channel count is known.
+  int ChannelLimit() const { return ChannelCountKnown() ? std::max(NumberOfChannels, 1) : kMaxChannels; }
+  // Makes `channels` (1..kMaxChannels) the known channel count, as a registry holding it would
+  // (tests); 0 makes the count unknown again, NumberOfChannels as it is. Other counts change
+  // nothing.
+  void SetKnownChannelCount(int channels);
 
   int MaxSamplesPerTrace;
   int HighImpedanceEnable;

@@ -3,6 +3,7 @@
 
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionEvents.h"
+#include "common/KestraneConstants.h"
 #include "records/ErrorMessage.h"
 #include "records/SystemConfig.h"
 
@@ -15,6 +16,23 @@ namespace {
 ControllerProbe& Probe() {
   static ControllerProbe probe;
   return probe;
+}
+
+// The instrument's channel count once the boards have answered it whole: every configured board
+// online and its channels known, and the sum of them what the instrument counts. 0 before (a
+// count taken while boards come up would lack theirs).
+int AnsweredChannelCount(AcquisitionController& controller) {
+  const int boards = controller.GetBoardCount();
+  if (boards <= 0) return 0;
+  int sum = 0;
+  for (int board = 0; board < boards; ++board) {
+    int channels = 0;
+    const int flags = controller.GetBoardStatus(board, &channels, nullptr, nullptr);
+    if ((static_cast<unsigned>(flags) & BOARD_LINK_UP) == 0 || channels <= 0) return 0;
+    sum += channels;
+  }
+  const int channels = controller.GetChannelCount();
+  return channels == sum ? channels : 0;
 }
 
 }  // namespace
@@ -32,15 +50,19 @@ ControllerProbe SetControllerProbe(ControllerProbe probe) {
 
 int TakeInstrumentChannelCount() {
   SystemConfig* system = SystemConfig::GetInstance();
-  if (system->RegistryChannelCountUsable()) return 0;
-  const int channels = AcquisitionController::GetInstance()->GetChannelCount();
-  if (!system->TakeInstrumentChannelCount(channels)) return 0;
+  if (system->ChannelCountKnown()) return 0;
+  AcquisitionController* controller = AcquisitionController::GetInstance();
+  if (!controller->DriverOpen) return 0;
+  const int channels = AnsweredChannelCount(*controller);
+  return system->TakeInstrumentChannelCount(channels) ? channels : 0;
+}
+
+void TellInstrumentChannelCount(int channels) {
   ShowErrorMessage(ERR_OBJECT_MISSING,
                    wxString::Format(
                        _("The registry holds no usable channel count (NumberOfChannels).\n"
                          "The %d channels the boards report are used."),
                        channels));
-  return channels;
 }
 
 void WakeDisplay() {

@@ -34,8 +34,12 @@ using ControllerProbe = std::function<bool()>;
 ControllerProbe SetControllerProbe(ControllerProbe probe);
 
 // Where the registry has no usable channel count, takes the boards' (once, with the driver
-// open) and tells the operator; the count taken, or 0 when nothing changed.
+// open, every configured board online and its channels known); the count taken, or 0 when
+// nothing changed. The caller tells the operator (TellInstrumentChannelCount) once its windows
+// can show it.
 int TakeInstrumentChannelCount();
+// Tells the operator that the boards' `channels` are used for want of a registry count.
+void TellInstrumentChannelCount(int channels);
 
 // The geophone channels as the instrument tells them (where its trigger board begins), with the
 // driver open; otherwise the count stays as it was.

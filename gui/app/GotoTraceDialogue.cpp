@@ -10,6 +10,7 @@
 #include "display/QuarloIds.h"
 #include "gui/setup/FieldCheck.h"
 #include "records/SeismicRecord.h"
+#include "records/SettingRanges.h"
 #include "records/SettingsValues.h"
 
 GotoTraceDialogue::GotoTraceDialogue(wxWindow* parent, SeismicRecord* record,
@@ -19,6 +20,8 @@ GotoTraceDialogue::GotoTraceDialogue(wxWindow* parent, SeismicRecord* record,
       record(record) {
   traceNumber = 1;
   Load(wxConfigBase::Get());
+  // A stored number that was not taken, told before the dialog shows the one used.
+  SettingsValues::ShowReplaced();
 
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* grid = new wxFlexGridSizer(2, 0, 0);
@@ -51,8 +54,10 @@ int GotoTraceDialogue::HighestTrace(const SeismicRecord* record) {
 void GotoTraceDialogue::Load(wxConfigBase* config) {
   if (!config) return;
   ConfigPathScope scope(*config, "/GotoTraceSession");
+  using SettingRanges::kGotoTrace;
   traceNumber = 0;
-  SettingsValues::ReadInt(*config, "GotoTrace", &traceNumber);
+  SettingsValues::ReadIntOr(*config, kGotoTrace.key, kGotoTrace.min, kGotoTrace.max,
+                            kGotoTrace.fallback, &traceNumber);
 }
 
 void GotoTraceDialogue::Save(wxConfigBase* config) {

@@ -19,7 +19,9 @@ class GotoTraceDialogue : public wxDialog {
                     const wxString& label);
   ~GotoTraceDialogue() override;
 
-  // The group "/GotoTraceSession"; nothing happens with a null configuration. Save flushes.
+  // The group "/GotoTraceSession"; nothing happens with a null configuration. Save flushes. Load
+  // takes a number from 1 to 0x3FFF (SettingRanges); any other stored text gives way to 1, noted
+  // for the operator (the dialog tells it when it is made).
   void Load(wxConfigBase* config);
   void Save(wxConfigBase* config);
 

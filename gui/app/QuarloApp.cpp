@@ -154,8 +154,9 @@ bool QuarloApp::OnInit() {
   wxFileSystem::AddHandler(new wxArchiveFSHandler);
   InstallServices();
   SystemConfig::GetInstance();
-  // A registry without a usable channel count: the boards' own, before the spread is made.
-  AcquisitionLink::TakeInstrumentChannelCount();
+  // A registry without a usable channel count: the boards' own, before the spread is made and
+  // the settings are judged against it (told once the main window shows).
+  const int boardsChannels = AcquisitionLink::TakeInstrumentChannelCount();
 
   // Named relative to the folder the program starts in, before the settings change it.
   wxString commandLineFile;
@@ -180,8 +181,12 @@ bool QuarloApp::OnInit() {
     frame->CallAfter([frame, commandLineFile] { frame->OpenCommandLineFile(commandLineFile); });
   }
   // Stored settings that start-up did not take (the registry, the settings file, a project
-  // named on the command line): the operator is told once which, in one box.
-  frame->CallAfter([] { SettingsValues::ShowReplaced(); });
+  // named on the command line): the operator is told once which, in one box; first, where the
+  // boards' channel count stands in for the registry's, that.
+  frame->CallAfter([boardsChannels] {
+    if (boardsChannels > 0) AcquisitionLink::TellInstrumentChannelCount(boardsChannels);
+    SettingsValues::ShowReplaced();
+  });
   return true;
 }
 

@@ -206,6 +206,11 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   // made, unless an acquisition is armed or busy; the status bar's GPS field says while the
   // server is out of reach and for a few ticks once it is back.
   void ReopenDriverWhenLost();
+  // Where the registry has no usable channel count and the boards answer one: the spread is
+  // made for it and the settings loaded again, so that whatever depends on the count is judged
+  // against the instrument's (the operator told). Not while a dialog runs or a project is open;
+  // the caller makes sure no acquisition is armed.
+  void TakeBoardsChannelCount();
   void ShowConnection(QuarloStatusBar* bar);
   int connectionNoticeTicks_ = 0;  // ticks the "connected" notice stays up
   // While the low-battery countdown runs, its text and colours of this tick over the state field,

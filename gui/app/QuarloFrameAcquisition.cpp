@@ -30,6 +30,7 @@
 #include "gui/setup/AcquisitionSetupDialog.h"
 #include "gui/setup/HeaderInfoDialog.h"
 #include "records/SeismicRecord.h"
+#include "records/SettingsValues.h"
 #include "records/SystemConfig.h"
 
 namespace {
@@ -67,18 +68,30 @@ void QuarloFrame::ReopenDriverWhenLost() {
     return;
   }
   AcquisitionController* controller = AcquisitionController::GetInstance();
-  if (controller->CheckConnection() == AcquisitionController::Connection::Reopened) {
+  const AcquisitionController::Connection connection = controller->CheckConnection();
+  if (connection == AcquisitionController::Connection::Reopened) {
     connectionNoticeTicks_ = kConnectedNoticeTicks;
     ShowConnection(GetQuarloStatusBar());
-    // The program started before the server: the boards' channel count stands in for a
-    // registry without one, while no acquisition uses the spread.
-    if (!currentAcqRecord) {
-      if (const int channels = AcquisitionLink::TakeInstrumentChannelCount()) {
-        cableLayout = CableLayout(static_cast<unsigned>(channels));
-        cableLayout.Load(GlobalConfig());
-      }
-    }
   }
+  if (connection != AcquisitionController::Connection::Closed) TakeBoardsChannelCount();
+}
+
+void QuarloFrame::TakeBoardsChannelCount() {
+  // Not while a dialog edits the spread, nor for a project's record (its window of traces is
+  // made for the count). An acquisition that is not armed takes the count at its next arm.
+  if ((currentAcqRecord && currentAcqRecord->Project) || !ProgramWindows::OpenModalDialogs().empty()) {
+    return;
+  }
+  const int channels = AcquisitionLink::TakeInstrumentChannelCount();
+  if (channels == 0) return;
+  AcquisitionLink::TellInstrumentChannelCount(channels);
+  // The spread for the instrument's channels, and the settings that depend on their count
+  // judged against it now: what is in use is saved (the receivers and trace-map entries past
+  // the stand-in count stay in the file as they were), then loaded again.
+  Save(GlobalConfig());
+  cableLayout = CableLayout(static_cast<unsigned>(channels));
+  Load(GlobalConfig());
+  SettingsValues::ShowReplaced();
 }
 
 void QuarloFrame::ShowConnection(QuarloStatusBar* bar) {

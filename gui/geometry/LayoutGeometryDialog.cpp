@@ -237,8 +237,9 @@ wxSizer* LayoutGeometryDialog::CreateRollAlongBox() {
   box->Add(new wxCheckBox(this, ID_LAYOUT_ROLL_REVERSE, _("Roll-along reverse direction")), 0,
            wxALL, 3);
   auto* rows = new wxFlexGridSizer(2, 0, 0);
-  // The spin range is the instrument's channel count, not the dialog's row count.
-  const int channels = std::max(1, SystemConfig::GetInstance()->NumberOfChannels);
+  // The spin range is the instrument's channel count, not the dialog's row count (until the
+  // boards answer it, any an instrument may have: a stored step is never cut to the stand-in).
+  const int channels = SystemConfig::GetInstance()->ChannelLimit();
   const wxString labels[2] = {_("Number of traces:"), _("Step size:")};
   const int ids[2] = {ID_LAYOUT_NO_OF_TRACES, ID_LAYOUT_ROLL_STEP};
   for (int k = 0; k < 2; ++k) {

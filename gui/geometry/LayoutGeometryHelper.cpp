@@ -12,6 +12,7 @@
 #include "display/NumberText.h"
 #include "display/QuarloIds.h"
 #include "gui/setup/FieldCheck.h"
+#include "records/SettingsValues.h"
 
 wxDEFINE_EVENT(EVT_LAYOUT_HELPER_ROW, wxCommandEvent);
 
@@ -53,6 +54,8 @@ LayoutGeometryHelper::LayoutGeometryHelper(wxWindow* parent, int rowCount)
   top->Add(grid, 0, wxALL, 3);
 
   m_model.Load(wxConfigBase::Get(false));
+  // A stored row or location that was not taken, told before the dialog shows what is used.
+  SettingsValues::ShowReplaced();
 
   const wxString rowLabels[3] = {_("Layout start:  "), _("Layout end:  "),
                                  _("Receiver separation:  ")};

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 #include "display/ContextMenus.h"
 #include "display/PickFileRules.h"
@@ -37,6 +38,7 @@
 #include "records/FirFilter.h"
 #include "records/SeismicFileMonitor.h"
 #include "records/SeismicRecord.h"
+#include "records/SettingRanges.h"
 #include "records/SettingsValues.h"
 #include "records/TimePicker.h"
 #include "records/TraceArray.h"
@@ -135,7 +137,8 @@ RecordViewFrame::RecordViewFrame(wxMDIParentFrame* parent, const wxString& title
   sizer->Add(statusBar, 0, wxEXPAND);
   SetSizer(sizer);
 
-  LoadFrameLayout(wxConfigBase::Get(false));
+  // A stored position that was not taken, told once the window runs.
+  if (LoadFrameLayout(wxConfigBase::Get(false))) CallAfter([] { SettingsValues::ShowReplaced(); });
   if (horizontalSashPosition < 0 || verticalSashPosition < 0) sashDefaultsPending_ = true;
   sized_ = RealSize(GetClientSize());
   if (sized_ && sashDefaultsPending_) {
@@ -210,21 +213,31 @@ wxString RecordViewFrame::GetStatusText(int number) const {
 
 // Layout.
 
-void RecordViewFrame::LoadFrameLayout(wxConfigBase* config) {
-  if (config == nullptr) return;
+bool RecordViewFrame::LoadFrameLayout(wxConfigBase* config) {
+  if (config == nullptr) return false;
   const wxSize client = GetClientSize();
   // A position not stored (or stored negative) takes the default of the first real size.
-  int horizontal = -1, vertical = -1;
+  // A stored position that is no number of the range is named for the operator.
+  using SettingRanges::kHorizontalSashPosition;
+  using SettingRanges::kVerticalSashPosition;
+  int horizontal = kHorizontalSashPosition.fallback, vertical = kVerticalSashPosition.fallback;
+  bool replaced = false;
   {
     const ConfigPathScope scope(*config, kLayoutGroup);
-    SettingsValues::ReadInt(*config, "HorizontalSashPosition", &horizontal);
-    SettingsValues::ReadInt(*config, "VerticalSashPosition", &vertical);
+    for (const auto& [range, value, share] :
+         {std::tuple{&kHorizontalSashPosition, &horizontal, _("85 % of the window's height")},
+          std::tuple{&kVerticalSashPosition, &vertical, _("85 % of the window's width")}}) {
+      if (!config->HasEntry(range->key)) continue;
+      replaced |= !SettingsValues::ReadIntOr(*config, range->key, range->min, range->max,
+                                             range->fallback, share, value);
+    }
   }
   if (horizontal < 0 && RealSize(client)) horizontal = int(client.y * kDefaultSashShare);
   if (vertical < 0 && RealSize(client)) vertical = int(client.x * kDefaultSashShare);
   horizontalSashPosition = std::max(horizontal, -1);
   verticalSashPosition = std::max(vertical, -1);
   wxLogMessage("Loaded frame layout (%d,%d)", horizontalSashPosition, verticalSashPosition);
+  return replaced;
 }
 
 void RecordViewFrame::SaveFrameLayout(wxConfigBase* config) {

@@ -66,11 +66,12 @@ class RecordViewFrame : public wxMDIChildFrame {
   // record's modified flag is not touched; the caller owns the filter.
   void ApplyFirFilter(FirFilter* filter);
 
-  // "/ViewSettings": HorizontalSashPosition and VerticalSashPosition. A missing (or negative)
-  // key defaults to 85 % of the window's client height or width, taken from the first real size
-  // of the tab. Saving writes the splitters' positions, or the remembered ones while the lower
+  // "/ViewSettings": HorizontalSashPosition and VerticalSashPosition. A missing key defaults to
+  // 85 % of the window's client height or width, taken from the first real size of the tab; so
+  // does a stored position that is no number from 0 to 32767, noted for the operator (Load is
+  // then true). Saving writes the splitters' positions, or the remembered ones while the lower
   // pane is hidden. Both do nothing without a configuration.
-  void LoadFrameLayout(wxConfigBase* config);
+  bool LoadFrameLayout(wxConfigBase* config);
   void SaveFrameLayout(wxConfigBase* config);
   // Moves the sash of splitter `id` by `delta` pixels; with the lower pane hidden, the
   // remembered position of the top splitter moves instead.

@@ -19,6 +19,7 @@
 #include "gui/record/RecordView.h"
 #include "gui/record/RecordViewFrame.h"
 #include "records/SeismicRecord.h"
+#include "records/SettingsValues.h"
 #include "records/SystemConfig.h"
 #include "records/TraceArray.h"
 
@@ -159,6 +160,8 @@ void RecordView::OnVelocityAnalyzer(wxCommandEvent&) {
   if (!traces || traces->IsEmpty() || !frame || !frame->record) return;
   RecordViewLimits limits(this);
   VelocityLine line(&limits, traces, currentTrace, cursorRow, frame->record->GetUnit());
+  // A stored shape that was not taken, told before the line shows.
+  SettingsValues::ShowReplaced();
   {
     // Deleted before the line: nothing queued to the dialog reaches a line that is gone.
     VelocityAnalyzer analyzer(this, &line, wxID_ANY, wxPoint(100, 5), wxDefaultSize);

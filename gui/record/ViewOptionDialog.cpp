@@ -131,7 +131,11 @@ ViewOptionDialog::ViewOptionDialog(wxWindow* parent, ViewOptions* options, const
                              wxTRANSLATE("Show layout geometry"));
   tracesToDisplay_ = AddSpin(common.window(), common.grid, ID_VIEWOPT_TRACES_TO_DISPLAY,
                              wxTRANSLATE("Number of traces to display:"),
-                             layout->NrOfActiveTraces, std::max<int>(channels, layout->NrOfActiveTraces),
+                             // Until the boards answer the channel count, any an instrument may
+                             // have: a stored count is never cut to the stand-in.
+                             layout->NrOfActiveTraces,
+                             std::max<int>(SystemConfig::GetInstance()->ChannelLimit(),
+                                           layout->NrOfActiveTraces),
                              commonOffset ? channels : GetNoOfTraces());
   boxes->Add(common.sizer, wxGBPosition(2, 1), wxDefaultSpan, wxEXPAND | wxALL, 1);
 

@@ -15,6 +15,7 @@
 #include "display/QuarloIds.h"
 #include "gui/setup/FieldCheck.h"
 #include "records/CableLayout.h"
+#include "records/SettingRanges.h"
 #include "records/SettingsValues.h"
 #include "records/SystemConfig.h"
 
@@ -43,6 +44,8 @@ NewAcquisitionDialog::NewAcquisitionDialog(wxWindow* parent, CableLayout* layout
       m_noOfTraces(Geophones()),
       m_chosenTraces(Geophones()) {
   LoadConfig(wxConfigBase::Get(false));
+  // A stored mode or count that was not taken, told before the dialog shows what is used.
+  SettingsValues::ShowReplaced();
 
   auto* grid = new wxFlexGridSizer(2, 0, 0);
   const auto add = [grid](wxWindow* window) { grid->Add(window, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5); };
@@ -73,14 +76,20 @@ NewAcquisitionDialog::~NewAcquisitionDialog() = default;
 
 void NewAcquisitionDialog::LoadConfig(wxConfigBase* config) {
   if (!config) return;
+  using namespace SettingRanges;
+  static_assert(kAcquistionMode.min == MEASURE_STANDARD && kAcquistionMode.max == MEASURE_COMMON_OFFSET &&
+                kAcquistionMode.fallback == MEASURE_STANDARD);
   ConfigPathScope scope(*config, kGroup);
-  int mode = MEASURE_STANDARD;
-  SettingsValues::ReadInt(*config, "AcquistionMode", &mode);
-  // A mode no survey type has counts as Standard.
-  m_acquisitionMode = mode >= MEASURE_STANDARD && mode <= MEASURE_COMMON_OFFSET ? mode : MEASURE_STANDARD;
-  // Without a stored count the geophone channels are offered, not the trigger board's too.
+  // A mode no survey type has counts as Standard; a count the instrument cannot record gives
+  // way to the geophone channels, as does no stored count (not the trigger board's channels
+  // too). Either replacement is named for the operator.
+  int mode = kAcquistionMode.fallback;
+  SettingsValues::ReadIntOr(*config, kAcquistionMode.key, kAcquistionMode.min, kAcquistionMode.max,
+                            kAcquistionMode.fallback, &mode);
+  m_acquisitionMode = mode;
   m_chosenTraces = Geophones();
-  SettingsValues::ReadInt(*config, "NoOfTraces", &m_chosenTraces);
+  const IntRange traces = kNoOfTraces.For(SystemConfig::GetInstance()->ChannelLimit());
+  SettingsValues::ReadIntInRange(*config, traces.key, traces.min, traces.max, &m_chosenTraces);
   m_noOfTraces = m_chosenTraces;
 }
 

@@ -29,8 +29,10 @@ class NewAcquisitionDialog : public wxDialog {
 
   // "AcquistionMode" (spelled so in stored files) and "NoOfTraces" of "/NewAcquisitionSession";
   // a null configuration reads or writes nothing. A stored mode outside 0-3 reads as Standard;
-  // without a stored count the geophone channels are offered. "NoOfTraces" is the count chosen
-  // last for a standard or roll-along survey, which a survey of a fixed count leaves as it was.
+  // without a stored count, or with one outside 1 to the instrument's channels, the geophone
+  // channels are offered; each replacement is noted for the operator (SettingsValues::TakeReplaced).
+  // "NoOfTraces" is the count chosen last for a standard or roll-along survey, which a survey of a
+  // fixed count leaves as it was.
   void LoadConfig(wxConfigBase* config);
   void SaveConfig(wxConfigBase* config);
 

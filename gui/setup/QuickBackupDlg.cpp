@@ -8,6 +8,7 @@
 
 #include "display/QuarloIds.h"
 #include "gui/setup/Message.h"
+#include "records/SettingsValues.h"
 
 QuickBackupDlg::QuickBackupDlg(wxWindow* parent, const DriveLister& lister)
     : wxDialog(parent, wxID_ANY, _("Quick Backup"), wxDefaultPosition, wxDefaultSize,
@@ -43,6 +44,8 @@ QuickBackupDlg::QuickBackupDlg(wxWindow* parent, const DriveLister& lister)
 
   // Gone before the dialog shows: deleted now, not left for the next idle time.
   delete waitBox;
+  // A stored mode that was not taken, told before the dialog shows the one used.
+  SettingsValues::ShowReplaced();
 }
 
 bool QuickBackupDlg::TransferDataToWindow() { return true; }

@@ -76,11 +76,16 @@ TEST(QuickBackupChoice, GroupIsSavedFlushedAndLoadedKeepingTheCallersPath) {
       << text;
   EXPECT_NE(text.find("PromptBeforeExit=1"), std::string::npos) << text;
 
+  // A mode that is none of the list gives way to the first, named for the operator.
   auto reopened = OpenSettingsFile(wxString::FromUTF8(path));
+  SettingsValues::TakeReplaced();
   loaded.Load(reopened.get());
   EXPECT_EQ(loaded.target, "/media/usb");
-  EXPECT_EQ(loaded.mode, -1);
+  EXPECT_EQ(loaded.mode, 0);
   EXPECT_EQ(reopened->GetPath(), "");
+  const std::vector<wxString> notes = SettingsValues::TakeReplaced();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], wxString::FromUTF8(path) + ": /QuickBackup/BackupMode=-1, 0 is used");
 
   // Without a configuration nothing happens.
   loaded.Load(nullptr);

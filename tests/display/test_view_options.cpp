@@ -103,6 +103,8 @@ TEST(ViewOptions, NoLoadGivesTheDefaultsWhateverTheConfigurationHolds) {
 }
 
 TEST(ViewOptions, LoadTakesOnlyWholeNumbersWithinTheirRanges) {
+  // The instrument's 24 channels are known (the registry's count or the boards').
+  SystemConfig::GetInstance()->SetKnownChannelCount(24);
   struct Case {
     const char* key;
     const char* text;
@@ -154,6 +156,40 @@ TEST(ViewOptions, LoadTakesOnlyWholeNumbersWithinTheirRanges) {
     EXPECT_EQ(Fields(options), Fields(expected));
     EXPECT_EQ(config->GetPath(), "/Other");
   }
+  SystemConfig::GetInstance()->SetKnownChannelCount(0);
+}
+
+// The traces to show count the instrument's channels: judged once their count is known, a count
+// outside shows them all and is noted; until then any count an instrument may have (60) stands.
+TEST(ViewOptions, TracesToDisplayWaitForTheInstrumentsChannelCount) {
+  const std::string path = TempFile("vo_traces", "Quarlo.txt");
+  struct Case {
+    const char* text;
+    int known;  // 0: the count not known yet
+    int shown;
+    bool noted;
+  } cases[] = {{"28", 0, 28, false}, {"60", 0, 60, false}, {"61", 0, 24, true},
+               {"28", 28, 28, false}, {"28", 24, 24, true}, {"0", 24, 24, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " on " + std::to_string(c.known));
+    SystemConfig::GetInstance()->SetKnownChannelCount(c.known);
+    if (c.known == 0) SystemConfig::GetInstance()->NumberOfChannels = 24;
+    WriteBytes(path, std::string("[RecordView]\nNrOfTracesToDisplay=") + c.text + "\n");
+    const auto config = OpenSettingsFile(path);
+    ViewOptions options(true);
+    options.NrOfTracesToDisplay = 5;
+    SettingsValues::TakeReplaced();
+    options.Load(config.get());
+    EXPECT_EQ(options.NrOfTracesToDisplay, c.shown);
+    const std::vector<wxString> notes = SettingsValues::TakeReplaced();
+    ASSERT_EQ(notes.size(), c.noted ? 1u : 0u);
+    if (c.noted) {
+      EXPECT_EQ(notes[0], path + ": /RecordView/NrOfTracesToDisplay=" + c.text + ", " +
+                              std::to_string(c.shown) + " is used");
+    }
+  }
+  SystemConfig::GetInstance()->SetKnownChannelCount(0);
+  SystemConfig::GetInstance()->NumberOfChannels = 24;
 }
 
 TEST(ViewOptions, LoadingAMissingOrEmptyGroupChangesNothing) {

@@ -27,6 +27,10 @@ class MainWindowFixture : public ::testing::Test {
     dir = MakeTempDir(std::string("main_window_") + info->name());
     // A window of its own size unless a test asks for the instrument's full screen.
     SystemConfig::GetInstance()->FullScreenModeEnable = 0;
+    // The instrument's channel count is known, as its registry holds it (a test of a registry
+    // without one makes it unknown itself).
+    channelCountKnown = SystemConfig::GetInstance()->ChannelCountKnown();
+    SystemConfig::GetInstance()->SetKnownChannelCount(SystemConfig::GetInstance()->NumberOfChannels);
     settingsPath = dir + "/Quarlo.txt";
     std::filesystem::create_directories(dir + "/icons");
     std::filesystem::copy_file(std::string(QUARLO_SOURCE_DIR) + "/icons/quarlo.ico",
@@ -40,6 +44,7 @@ class MainWindowFixture : public ::testing::Test {
   void TearDown() override {
     DestroyFrame();
     delete wxConfigBase::Set(previousConfig);
+    if (!channelCountKnown) SystemConfig::GetInstance()->SetKnownChannelCount(0);
   }
 
   QuarloFrame* MakeFrame() {
@@ -83,6 +88,7 @@ class MainWindowFixture : public ::testing::Test {
   wxFileConfig* config = nullptr;
   wxConfigBase* previousConfig = nullptr;
   QuarloFrame* frame = nullptr;
+  bool channelCountKnown = false;  // before the test
   ScopedWorkingDirectory cwd;  // Load changes into the saved working directory
 };
 

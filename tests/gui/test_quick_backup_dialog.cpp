@@ -130,7 +130,8 @@ TEST_F(QuickBackupDialogTest, StoredChoicesSelectTheirEntries) {
       {"", 0, 0},
       {"[QuickBackup]\nSelectedBackupTarget=CARD\nBackupMode=2\n", 1, 2},
       {"[QuickBackup]\nSelectedBackupTarget=/media/gone\nBackupMode=1\n", 0, 1},
-      {"[QuickBackup]\nBackupMode=3\n", 0, -1},
+      // A mode none of the list: the first (and the box that says so).
+      {"[QuickBackup]\nBackupMode=3\n", 0, 0},
   };
   for (const Case& c : cases) {
     std::string group = c.group;

@@ -26,15 +26,19 @@ class CableLayoutTest : public testing::Test {
  protected:
   void SetUp() override {
     channels_ = SystemConfig::GetInstance()->NumberOfChannels;
+    known_ = SystemConfig::GetInstance()->ChannelCountKnown();
     SetChannels(24);
     dir_ = quarlo_test::MakeTempDir("layout");
   }
   void TearDown() override {
-    SetChannels(channels_);
+    SystemConfig::GetInstance()->SetKnownChannelCount(0);
+    SystemConfig::GetInstance()->NumberOfChannels = channels_;
+    if (known_) SystemConfig::GetInstance()->SetKnownChannelCount(channels_);
     SystemConfig::GetInstance()->SetGeophoneChannels(0);
   }
 
-  static void SetChannels(int n) { SystemConfig::GetInstance()->NumberOfChannels = n; }
+  // The instrument's channel count, known (as the registry or the boards give it).
+  static void SetChannels(int n) { SystemConfig::GetInstance()->SetKnownChannelCount(n); }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
   // Saves into a new file and returns its bytes.
@@ -54,6 +58,7 @@ class CableLayoutTest : public testing::Test {
 
  private:
   int channels_ = 24;
+  bool known_ = false;
   std::string dir_;
 };
 
@@ -132,6 +137,8 @@ TEST_F(CableLayoutTest, SaveCoversNumberOfChannelsReceiversOnly) {
   EXPECT_EQ(shortList.find("Receiver-4="), std::string::npos);
 }
 
+// A position that is not three finite numbers stays as it was, named for the operator with what
+// is used instead.
 TEST_F(CableLayoutTest, LocationsApplyOnlyWhenEveryNumberParses) {
   struct Case {
     const char* value;
@@ -154,10 +161,19 @@ TEST_F(CableLayoutTest, LocationsApplyOnlyWhenEveryNumberParses) {
     CableLayout layout(24);
     layout.Receivers[4] = before;
     layout.SourceLocation = before;
+    SettingsValues::TakeReplaced();
     LoadFromText(layout, std::string("[Layout]\nSourceLocation=") + c.value + "\nReceiver-5=" +
                              c.value + "\n");
     EXPECT_EQ(layout.SourceLocation, c.expected) << c.value;
     EXPECT_EQ(layout.Receivers[4], c.expected) << c.value;
+    const std::vector<wxString> notes = SettingsValues::TakeReplaced();
+    if (c.applied) {
+      EXPECT_TRUE(notes.empty()) << c.value;
+      continue;
+    }
+    ASSERT_EQ(notes.size(), 2u) << c.value;
+    EXPECT_EQ(notes[0], Path("load.ini") + ": /Layout/SourceLocation=" + c.value + ", X=7 Y=8 Z=9 is used");
+    EXPECT_EQ(notes[1], Path("load.ini") + ": /Layout/Receiver-5=" + c.value + ", X=7 Y=8 Z=9 is used");
   }
 }
 
@@ -197,54 +213,82 @@ TEST_F(CableLayoutTest, UnitCodeIsLoadedAndSavedAgain) {
   EXPECT_NE(SaveToNewFile(layout, "unit.ini").find("UnitCode=3\n"), std::string::npos);
 }
 
+// The roll-along's numbers are taken as far as they parse; a value of fewer than three numbers is
+// damaged: the missing ones take the defaults of a new layout, and the operator is told.
 TEST_F(CableLayoutTest, RollAlongTakesItsNumbersAsFarAsTheyParse) {
   struct Case {
     const char* value;
     int first, last, step;
     bool reverse;
+    bool noted;
   };
-  // Before loading: 1 6 1 0.
+  // Before loading: 9 12 3 1.
   const Case cases[] = {
-      {"5 10", 5, 10, 1, false},
-      {"2 3 4 1", 2, 3, 4, true},
-      {"2 3 4 7", 2, 3, 4, true},
-      {"7 x 3 1", 7, 6, 1, false},
-      {"9,10", 9, 6, 1, false},
-      {"  8   9", 8, 9, 1, false},
-      {"99999999999 3", 1, 6, 1, false},
-      {"x", 1, 6, 1, false},
-      {"", 1, 6, 1, false},
+      {"5 10", 5, 10, 1, true, true},
+      {"2 3 4", 2, 3, 4, true, false},
+      {"2 3 4 0", 2, 3, 4, false, false},
+      {"2 3 4 7", 2, 3, 4, true, false},
+      {"7 x 3 1", 7, 6, 1, true, true},
+      {"9,10", 9, 6, 1, true, true},
+      {"8   9", 8, 9, 1, true, true},
+      {"99999999999 3", 1, 6, 1, true, true},
+      {"x", 1, 6, 1, true, true},
+      {"", 1, 6, 1, true, true},
   };
   for (const Case& c : cases) {
     CableLayout layout(24);
+    layout.RollAlongFirst = 9;
+    layout.RollAlongLast = 12;
+    layout.RollAlongStep = 3;
+    layout.RollAlongReverse = true;
+    SettingsValues::TakeReplaced();
     LoadFromText(layout, std::string("[Layout]\nRollAlong=") + c.value + "\n");
     EXPECT_EQ(layout.RollAlongFirst, c.first) << c.value;
     EXPECT_EQ(layout.RollAlongLast, c.last) << c.value;
     EXPECT_EQ(layout.RollAlongStep, c.step) << c.value;
     EXPECT_EQ(layout.RollAlongReverse, c.reverse) << c.value;
+    const std::vector<wxString> notes = SettingsValues::TakeReplaced();
+    ASSERT_EQ(notes.size(), c.noted ? 1u : 0u) << c.value;
+    if (c.noted) {
+      EXPECT_EQ(notes[0], Path("load.ini") + ": /Layout/RollAlong=" + c.value + ", " +
+                              TextCodec::CFormat("%d %d %d %d", c.first, c.last, c.step, c.reverse ? 1 : 0) +
+                              " is used");
+    }
   }
 }
 
+// A trace-map entry is four numbers; one that is not gives way to the entry's default (channel
+// k, polarity 1, stack and on), named for the operator.
 TEST_F(CableLayoutTest, TraceMapItemsApplyOnlyWhenAllFourNumbersParse) {
   struct Case {
     const char* value;
     TraceMapItem expected;
   };
   const TraceMapItem before(9, -1, false, false);
+  const TraceMapItem fallback(3, 1, true, true);
   const Case cases[] = {
       {"5,-1,0,1", TraceMapItem(5, -1, false, true)},
       {"5,1,7,0", TraceMapItem(5, 1, true, false)},
       {"5, 1, 1, 1", TraceMapItem(5, 1, true, true)},
-      {"5,0,1", before},
-      {"5;1;1;1", before},
-      {"a,1,1,1", before},
-      {"", before},
+      {"5,0,1", fallback},
+      {"5;1;1;1", fallback},
+      {"a,1,1,1", fallback},
+      {"", fallback},
   };
   for (const Case& c : cases) {
     CableLayout layout(24);
     layout.TraceMap[2] = before;
+    SettingsValues::TakeReplaced();
     LoadFromText(layout, std::string("[Layout/TraceMap]\nTraceMapItem-3=") + c.value + "\n");
     EXPECT_EQ(layout.TraceMap[2], c.expected) << c.value;
+    const std::vector<wxString> notes = SettingsValues::TakeReplaced();
+    if (c.expected == fallback) {
+      ASSERT_EQ(notes.size(), 1u) << c.value;
+      EXPECT_EQ(notes[0], Path("load.ini") + ": /Layout/TraceMap/TraceMapItem-3=" + c.value +
+                              ", 3,1,1,1 is used");
+    } else {
+      EXPECT_TRUE(notes.empty()) << c.value;
+    }
   }
   // Load never changes the size of the trace map.
   CableLayout layout(2);
@@ -252,17 +296,25 @@ TEST_F(CableLayoutTest, TraceMapItemsApplyOnlyWhenAllFourNumbersParse) {
   EXPECT_EQ(layout.TraceMap.size(), 2u);
 }
 
-TEST_F(CableLayoutTest, InvalidActiveTraceCountGivesWayToTheDefaultAndIsNoted) {
+// NrOfActiveTraces from 1 to the receivers; one outside (or no number) gives way to all
+// receivers, noted. While the instrument's channel count is not known (no registry count, no
+// boards' answer yet) a count any instrument may have is kept: it is judged once the count is.
+TEST_F(CableLayoutTest, InvalidActiveTraceCountGivesWayToAllReceiversAndIsNoted) {
   struct Case {
     const char* value;
+    bool known;  // the instrument's 24 channels known
     int expected;
     bool replaced;
   };
   const Case cases[] = {
-      {"12", 12, false}, {"24", 24, false}, {"1", 1, false},  {"0", 1, true},    {"25", 1, true},
-      {"-1", 1, true},   {"abc", 1, true},  {"70000", 1, true}, {"", 1, true},
+      {"12", true, 12, false},   {"24", true, 24, false},  {"1", true, 1, false},
+      {"0", true, 24, true},     {"25", true, 24, true},   {"-1", true, 24, true},
+      {"abc", true, 24, true},   {"70000", true, 24, true}, {"", true, 24, true},
+      {"28", false, 28, false},  {"60", false, 60, false},  {"61", false, 24, true},
+      {"0", false, 24, true},    {"abc", false, 24, true},
   };
   for (const Case& c : cases) {
+    SystemConfig::GetInstance()->SetKnownChannelCount(c.known ? 24 : 0);
     CableLayout layout(24);
     layout.NrOfActiveTraces = 5;
     SettingsValues::TakeReplaced();
@@ -339,6 +391,27 @@ TEST_F(CableLayoutTest, NumbersOutsideTheirRangesGiveWayToTheDefaultAndAreNoted)
     const wxString expected = Path("load.ini") + ": " + c.note;
     EXPECT_EQ(notes[0], expected);
     EXPECT_TRUE(log.Contains(expected)) << c.text;
+  }
+}
+
+// Channel numbers are judged against the instrument's channel count once it is known; before,
+// any channel an instrument may have (up to 60) is kept, so a 28-channel layout survives a start
+// on a registry without a count.
+TEST_F(CableLayoutTest, ChannelNumbersWaitForTheInstrumentsChannelCount) {
+  const std::string text =
+      "[Layout]\nRollAlong=3 28 2 0\n[Layout/TraceMap]\nTraceMapItem-3=28,-1,1,1\nNrOfActiveTraces=28\n";
+  for (const int known : {0, 28, 24}) {
+    SCOPED_TRACE(known);
+    SystemConfig::GetInstance()->SetKnownChannelCount(known);
+    CableLayout layout(24);
+    SettingsValues::TakeReplaced();
+    LoadFromText(layout, text);
+    const bool fits = known != 24;
+    EXPECT_EQ(layout.RollAlongLast, fits ? 28 : 6);
+    EXPECT_EQ(layout.TraceMap[2], fits ? TraceMapItem(28, -1, true, true) : TraceMapItem(3, 1, true, true));
+    // A 24-receiver spread holds no more than 24 active traces once the count is known.
+    EXPECT_EQ(layout.NrOfActiveTraces, known == 0 ? 28 : 24);
+    EXPECT_EQ(SettingsValues::TakeReplaced().size(), known == 0 ? 0u : known == 28 ? 1u : 3u);
   }
 }
 

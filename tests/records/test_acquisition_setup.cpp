@@ -186,6 +186,7 @@ TEST_F(AcquisitionSetupTest, NumbersOutsideTheirRangesGiveWayToTheDefaultAndAreN
     int AcquisitionSetup::*field;
     int lowest, highest;  // the range the dialog offers
     int fallback;
+    const char* partner = "";  // the graph's other limit, so that the pair stays ordered
   } cases[] = {
       {"NoOfStacks", &AcquisitionSetup::NoOfStacks, 0, 256, 0},
       {"StackingMode", &AcquisitionSetup::StackingMode, 0, 3, STACK_AUTO},
@@ -204,8 +205,10 @@ TEST_F(AcquisitionSetupTest, NumbersOutsideTheirRangesGiveWayToTheDefaultAndAreN
       {"NoisyTrigWarningTime2", &AcquisitionSetup::NoisyTrigWarningTime2, 1, 5000, 20},
       {"NoisyTrigWarningLevel", &AcquisitionSetup::NoisyTrigWarningLevel, 1, 100, 1},
       {"NoiseMonitorEnabled", &AcquisitionSetup::NoiseMonitorEnabled, 0, 1, 0},
-      {"NoiseMonitorGraphMin", &AcquisitionSetup::NoiseMonitorGraphMin, -140, 0, -100},
-      {"NoiseMonitorGraphMax", &AcquisitionSetup::NoiseMonitorGraphMax, -130, 0, -10},
+      {"NoiseMonitorGraphMin", &AcquisitionSetup::NoiseMonitorGraphMin, -140, 0, -100,
+       "NoiseMonitorGraphMax=0\n"},
+      {"NoiseMonitorGraphMax", &AcquisitionSetup::NoiseMonitorGraphMax, -130, 0, -10,
+       "NoiseMonitorGraphMin=-140\n"},
       {"NoiseMonitorPeakHoldTime", &AcquisitionSetup::NoiseMonitorPeakHoldTime, 0, 30, 2},
       {"NoiseMonitorThreshold", &AcquisitionSetup::NoiseMonitorThreshold, -140, 0, -40},
       {"NotchFilter", &AcquisitionSetup::NotchFilter, 0, 2, NOTCH_OFF},
@@ -220,7 +223,8 @@ TEST_F(AcquisitionSetupTest, NumbersOutsideTheirRangesGiveWayToTheDefaultAndAreN
     const auto line = [&c](const std::string& value) { return std::string(c.key) + "=" + value; };
     for (int taken : {c.lowest, c.highest}) {
       SettingsValues::TakeReplaced();
-      const AcquisitionSetup loaded = LoadFrom(line(std::to_string(taken)) + "\n", Unusual());
+      const AcquisitionSetup loaded =
+          LoadFrom(line(std::to_string(taken)) + "\n" + c.partner, Unusual());
       EXPECT_EQ(loaded.*c.field, taken) << line(std::to_string(taken));
       EXPECT_TRUE(SettingsValues::TakeReplaced().empty()) << line(std::to_string(taken));
     }
@@ -228,7 +232,7 @@ TEST_F(AcquisitionSetupTest, NumbersOutsideTheirRangesGiveWayToTheDefaultAndAreN
                                    std::string("x") + c.key, std::string("99999999999")}) {
       SettingsValues::TakeReplaced();
       settings_test::LogCatcher log;
-      const AcquisitionSetup loaded = LoadFrom(line(bad) + "\n", Unusual());
+      const AcquisitionSetup loaded = LoadFrom(line(bad) + "\n" + c.partner, Unusual());
       EXPECT_EQ(loaded.*c.field, c.fallback) << line(bad);
       const std::vector<wxString> notes = SettingsValues::TakeReplaced();
       ASSERT_EQ(notes.size(), 1u) << line(bad);
@@ -283,6 +287,35 @@ TEST_F(AcquisitionSetupTest, SampleIntervalAndDelayFollowTheInstrumentAndTheLoad
     ASSERT_TRUE(saved.SaveFile(File("delay.acq")));
     EXPECT_NE(ReadBytes(File("delay.acq")).find(text), std::string::npos) << text;
     std::filesystem::remove(File("delay.acq"));
+  }
+}
+
+// The noise-monitor graph runs from its lower limit up to its upper: a pair stored the other way
+// round gives way to both defaults (-100 and -10), each stored limit named; equal limits stand.
+TEST_F(AcquisitionSetupTest, NoiseGraphLimitsTheWrongWayRoundGiveWayToTheDefaults) {
+  const InstrumentSwitches switches(1, 1);
+  struct Case {
+    const char* text;
+    int min, max;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"NoiseMonitorGraphMin=-80\nNoiseMonitorGraphMax=-20\n", -80, -20, {}},
+      {"NoiseMonitorGraphMin=-50\nNoiseMonitorGraphMax=-50\n", -50, -50, {}},
+      {"NoiseMonitorGraphMin=-10\nNoiseMonitorGraphMax=-100\n", -100, -10,
+       {"NoiseMonitorGraphMin=-10, -100 is used", "NoiseMonitorGraphMax=-100, -10 is used"}},
+      // The upper limit missing is -10: a lower limit of -5 lies above it.
+      {"NoiseMonitorGraphMin=-5\n", -100, -10, {"NoiseMonitorGraphMin=-5, -100 is used"}},
+  };
+  for (const Case& c : cases) {
+    SettingsValues::TakeReplaced();
+    const AcquisitionSetup loaded = LoadFrom(c.text, Unusual());
+    EXPECT_EQ(loaded.NoiseMonitorGraphMin, c.min) << c.text;
+    EXPECT_EQ(loaded.NoiseMonitorGraphMax, c.max) << c.text;
+    const std::vector<wxString> notes = SettingsValues::TakeReplaced();
+    ASSERT_EQ(notes.size(), c.notes.size()) << c.text;
+    for (size_t i = 0; i < notes.size(); ++i) {
+      EXPECT_EQ(notes[i], File("load.txt") + ": /Acquisition/" + c.notes[i]) << c.text;
+    }
   }
 }
 

@@ -154,12 +154,54 @@ TEST_F(SystemConfigTest, NumberOfChannelsOnlyWithinOneToSixtyElseTheBoards) {
     // Where the registry's count is unusable the boards' is taken, once; a usable one stays.
     const bool usable = c.usable;
     EXPECT_EQ(config.RegistryChannelCountUsable(), usable) << c.line;
+    // Until the boards answer, settings are judged against the most channels an instrument has.
+    EXPECT_EQ(config.ChannelCountKnown(), usable) << c.line;
+    EXPECT_EQ(config.ChannelLimit(), usable ? c.channels : SystemConfig::kMaxChannels) << c.line;
+    config.SetChannelCalibration(3, 0.5);
     EXPECT_FALSE(config.TakeInstrumentChannelCount(0)) << c.line;
     EXPECT_FALSE(config.TakeInstrumentChannelCount(61)) << c.line;
     EXPECT_EQ(config.TakeInstrumentChannelCount(28), !usable) << c.line;
     EXPECT_EQ(config.NumberOfChannels, usable ? c.channels : 28) << c.line;
+    EXPECT_TRUE(config.ChannelCountKnown()) << c.line;
+    EXPECT_EQ(config.ChannelLimit(), usable ? c.channels : 28) << c.line;
+    // Calibration made for the stand-in count is set again for the boards' channels.
+    EXPECT_EQ(config.GetChannelCalibration(3), usable && c.channels > 3 ? 0.5 : 1.0) << c.line;
+    config.SetChannelCalibration(26, 0.25);
+    EXPECT_EQ(config.GetChannelCalibration(26), config.NumberOfChannels > 26 ? 0.25 : 1.0) << c.line;
     EXPECT_FALSE(config.TakeInstrumentChannelCount(36)) << c.line;
     EXPECT_EQ(config.NumberOfChannels, usable ? c.channels : 28) << c.line;
+  }
+}
+
+// The registry's switches: any number is taken (non-zero is on); text that is no number gives
+// way to the switch's default, named for the operator with the registry file.
+TEST_F(SystemConfigTest, RegistrySwitchesThatAreNoNumberTakeTheirDefaultsAndAreNoted) {
+  struct Case {
+    const char* line;
+    int high, fullScreen, calibrated;
+    const char* note;  // "" for none
+  } cases[] = {
+      {"HighImpedanceEnable=0", 0, 1, 0, ""},
+      {"CalibratedDCRemoveEnable=2", 1, 1, 2, ""},
+      {"FullScreenModeEnable=-1", 1, -1, 0, ""},
+      {"HighImpedanceEnable=abc", 1, 1, 0, "/Config/HighImpedanceEnable=abc, 1 is used"},
+      {"FullScreenModeEnable=yes", 1, 1, 0, "/Config/FullScreenModeEnable=yes, 1 is used"},
+      {"CalibratedDCRemoveEnable=1.5", 1, 1, 0, "/Config/CalibratedDCRemoveEnable=1.5, 0 is used"},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(MachineFile(), std::string("[Config]\n") + c.line + "\n");
+    SettingsValues::TakeReplaced();
+    const SystemConfig config;
+    EXPECT_EQ(config.HighImpedanceEnable, c.high) << c.line;
+    EXPECT_EQ(config.FullScreenModeEnable, c.fullScreen) << c.line;
+    EXPECT_EQ(config.CalibratedDCRemoveEnable, c.calibrated) << c.line;
+    const std::vector<wxString> notes = SettingsValues::TakeReplaced();
+    if (*c.note == '\0') {
+      EXPECT_TRUE(notes.empty()) << c.line;
+    } else {
+      ASSERT_EQ(notes.size(), 1u) << c.line;
+      EXPECT_EQ(notes[0], MachineFile() + ": " + c.note);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // GoogleTest main for window tests: the tests run inside a real wxApp on the display of
 // xvfb-run (GTK on X11), every wx assert fails the running test, and HOME, the XDG folders, the
-// registry files and the power log live in a temporary folder.
+// registry files and the power log live in a temporary folder. The machine's registry holds the
+// channel count of a 24-channel instrument, as an instrument's does.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/config.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "support/GuiTest.h"
 #include "support/TempHome.h"
@@ -31,6 +33,7 @@ __attribute__((weak)) wxApp* quarlo_test::MakeTestApp() { return new GuiTestApp;
 
 int main(int argc, char** argv) {
   const std::string home = quarlo_test::TempHome();
+  std::ofstream(std::getenv("QUARLO_REGISTRY_MACHINE")) << "[Config]\nNumberOfChannels=24\n";
   setenv("GDK_BACKEND", "x11", 1);
   setenv("NO_AT_BRIDGE", "1", 1);
   testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,184 @@
+// The built Quarlo program on a registry that holds no channel count (NumberOfChannels missing),
+// with the layout a 28-channel instrument left: 28 receivers, 28 trace-map entries and 28 active
+// traces. Whether the boards answer before the program starts or only later, nothing of the
+// layout is replaced: the shot records all 28 traces at their stored positions, each measurement
+// channel holding its own signal (against boardsim's truth), and the settings file keeps
+// NrOfActiveTraces=28.
+#include <gtest/gtest.h>
+
+#include <wx/fileconf.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "RealProgramSteps.h"
+#include "acquisition/support/BoardTruth.h"
+#include "records/CableLayout.h"
+#include "records/SystemConfig.h"
+#include "support/FileBytes.h"
+
+using namespace real_program;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kChannels = 28;   // two channel boards and the 4-channel trigger board
+constexpr int kSamples = 1024;  // 1024 samples at 1 ms
+constexpr int kLeadIn = 5000;   // frames each board records before the window
+
+// Receiver k (1-based) stands at x = 2 (k - 1) m.
+Location Station(int k) { return Location(2.0 * (k - 1), 0, 0); }
+
+class RealChannelCount : public RealProgram {
+ protected:
+  // The registry without NumberOfChannels, and a settings file with records of 1024 samples at
+  // 1 ms and the 28-trace layout.
+  void WriteInstrumentFiles(RealQuarlo& quarlo) {
+    quarlo_test::WriteBytes(quarlo.root + "/registry-machine.ini",
+                            "[Config]\nInstrumentType=Kestrane Pro\nSerialNumber=SIM-0001\n"
+                            "FullScreenModeEnable=0\n");
+    SystemConfig* system = SystemConfig::GetInstance();
+    const int channels = system->NumberOfChannels;
+    system->NumberOfChannels = kChannels;
+    {
+      wxFileConfig settings("Quarlo", "", quarlo.inst + "/Quarlo.txt", "", wxCONFIG_USE_LOCAL_FILE);
+      settings.Write("/Settings/WorkingDir", wxString::FromUTF8(quarlo.work));
+      settings.Write("/Acquisition/SampleInterval", 1000L);
+      settings.Write("/Acquisition/NoOfSamples", static_cast<long>(kSamples));
+      settings.Write("/Acquisition/NoOfStacks", 4L);
+      settings.Write("/Acquisition/StackingMode", 3L);
+      settings.Write("/Acquisition/NoiseMonitorEnabled", 0L);
+      CableLayout layout(kChannels);
+      layout.NrOfActiveTraces = kChannels;
+      for (int k = 1; k <= kChannels; ++k) layout.Receivers[static_cast<size_t>(k - 1)] = Station(k);
+      layout.Save(&settings);
+      settings.Flush();
+    }
+    system->NumberOfChannels = channels;
+  }
+
+  // The box that tells the boards' channel count is used in place of the registry's: closed.
+  void CloseChannelCountBox(RealQuarlo& quarlo) {
+    ASSERT_TRUE(Eventually([&] { return quarlo.FocusWindow() != quarlo.MainWindow() &&
+                                        quarlo.FocusWindow() > 1; }, 20000))
+        << Windows(quarlo);
+    EXPECT_EQ(quarlo.FocusedDialogText(),
+              "The registry holds no usable channel count (NumberOfChannels).\n"
+              "The 28 channels the boards report are used.");
+    const unsigned long box = quarlo.FocusWindow();
+    ASSERT_TRUE(quarlo.Press("Return"));
+    ASSERT_TRUE(quarlo.WaitForWindowGone(box));
+  }
+
+  // A shot and F3 in the acquisition in front (armed with F2): DAT_0001.sg2 holds 28 traces,
+  // trace j on channel j + 1 at its stored station, each measurement channel its own signal.
+  void ShootSaveAndCheck(RealQuarlo& quarlo, const fs::path& truth) {
+    ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
+    ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
+    const int shot = Shots(quarlo);
+    const std::string saved = quarlo.work + "/DAT_0001.sg2";
+    ASSERT_NO_FATAL_FAILURE(SaveWithF3(quarlo, saved));
+    const auto record = ReadRecord(saved);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->Traces->GetCount(), static_cast<unsigned>(kChannels));
+    for (unsigned j = 0; j < record->Traces->GetCount(); ++j) {
+      const Trace& trace = *record->Traces->Item(j);
+      EXPECT_EQ(trace.MapItem.channel, static_cast<int>(j) + 1) << j;
+      EXPECT_EQ(trace.StackCount, 1u) << j;
+      EXPECT_EQ(trace.Samples.size(), static_cast<size_t>(kSamples)) << j;
+      EXPECT_EQ(trace.ReceiverLocation, Station(static_cast<int>(j) + 1)) << j;
+    }
+    ExpectOwnSignals(*record, truth, shot);
+  }
+
+  // Each measurement channel's trace (the first 24) against the noise-free signal boardsim
+  // dumped for every channel of the two channel boards, both with their means taken out (the
+  // offsets and the slow drift): its own channel's signal fits best.
+  static void ExpectOwnSignals(const SeismicRecord& record, const fs::path& truthDir, int shot) {
+    acq_test::BoardTruth truth[2];
+    for (int b = 0; b < 2; ++b) ASSERT_TRUE(acq_test::ReadBoardTruth(truthDir, shot, b, &truth[b])) << shot;
+    const auto centred = [](std::vector<double> v) {
+      double mean = 0;
+      for (double x : v) mean += x;
+      mean /= static_cast<double>(v.size());
+      for (double& x : v) x -= mean;
+      return v;
+    };
+    for (unsigned j = 0; j < 24; ++j) {
+      const Trace& trace = *record.Traces->Item(j);
+      const std::vector<double> samples = centred(trace.Samples);
+      int best = 0;
+      double bestRms = std::numeric_limits<double>::max();
+      for (int c = 1; c <= 24; ++c) {
+        std::vector<double> expected(samples.size());
+        for (size_t k = 0; k < samples.size(); ++k) {
+          expected[k] = truth[(c - 1) / 12].At(kLeadIn + static_cast<int>(k), (c - 1) % 12);
+        }
+        expected = centred(expected);
+        double sum = 0;
+        for (size_t k = 0; k < samples.size(); ++k) sum += (samples[k] - expected[k]) * (samples[k] - expected[k]);
+        const double rms = std::sqrt(sum / static_cast<double>(samples.size()));
+        if (rms < bestRms) {
+          bestRms = rms;
+          best = c;
+        }
+      }
+      EXPECT_EQ(best, trace.MapItem.channel) << "trace " << j;
+    }
+  }
+
+  // The program closed: the settings file it wrote keeps the 28 active traces and the layout's
+  // last receiver, and the log names no replaced setting.
+  void CloseAndCheckSettings(RealQuarlo& quarlo) {
+    ASSERT_TRUE(quarlo.Close(quarlo.MainWindow()));
+    EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();
+    const std::string saved = RealQuarlo::Read(quarlo.inst + "/Quarlo.txt");
+    EXPECT_NE(saved.find("\nNrOfActiveTraces=28\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nReceiver-28=X=54 Y=0 Z=0\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nTraceMapItem-28=28,1,1,1\n"), std::string::npos) << saved;
+    const std::string log = RealQuarlo::Read(quarlo.inst + "/Quarlo.log");
+    EXPECT_EQ(log.find("Settings replaced"), std::string::npos) << log;
+  }
+};
+
+}  // namespace
+
+// The instrument runs before the program starts: the boards' count is known from the start.
+TEST_F(RealChannelCount, BoardsAnsweringAtStartRecordTheWholeLayout) {
+  RealQuarlo quarlo("real_channel_count_start");
+  ASSERT_NO_FATAL_FAILURE(WriteInstrumentFiles(quarlo));
+  const fs::path truth = fs::path(quarlo.root) / "truth";
+  fs::create_directories(truth);
+  std::vector<std::string> boardsim = kBoards;
+  boardsim.insert(boardsim.end(), {"--dump-truth", truth.string()});
+  ASSERT_TRUE(quarlo.StartInstrument(boardsim, 3)) << quarlo.Error();
+  ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
+  ASSERT_NO_FATAL_FAILURE(CloseChannelCountBox(quarlo));
+  ASSERT_TRUE(quarlo.WaitForFocus(quarlo.MainWindow())) << quarlo.Focused();
+  ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
+  ASSERT_NO_FATAL_FAILURE(ShootSaveAndCheck(quarlo, truth));
+  ASSERT_NO_FATAL_FAILURE(CloseAndCheckSettings(quarlo));
+}
+
+// The program starts before the instrument: until the boards answer, nothing that depends on the
+// channel count is judged. The program finds the instrument on its own, takes the boards' count,
+// and F2 records all 28 traces.
+TEST_F(RealChannelCount, BoardsAnsweringLateRecordTheWholeLayout) {
+  RealQuarlo quarlo("real_channel_count_late");
+  ASSERT_NO_FATAL_FAILURE(WriteInstrumentFiles(quarlo));
+  const fs::path truth = fs::path(quarlo.root) / "truth";
+  fs::create_directories(truth);
+  ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
+  std::vector<std::string> boardsim = kBoards;
+  boardsim.insert(boardsim.end(), {"--dump-truth", truth.string()});
+  ASSERT_TRUE(quarlo.StartInstrument(boardsim, 3)) << quarlo.Error();
+  ASSERT_NO_FATAL_FAILURE(CloseChannelCountBox(quarlo));
+  ASSERT_TRUE(quarlo.WaitForFocus(quarlo.MainWindow())) << quarlo.Focused();
+  ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
+  ASSERT_NO_FATAL_FAILURE(ShootSaveAndCheck(quarlo, truth));
+  ASSERT_NO_FATAL_FAILURE(CloseAndCheckSettings(quarlo));
+}
