@@ -206,8 +206,9 @@ TEST_F(DamagedSettings, EveryDamagedValueIsNamedInTheBoxAndWrittenBackAsUsed) {
         "/Acquisition/NoiseMonitorGraphMax=-90, -10 is used"},
        {"/Acquisition/NoiseMonitorGraphMin=-100", "/Acquisition/NoiseMonitorGraphMax=-10"}},
       // The dialogs' and windows' own groups.
+      // A count past the 24 channels: the geophone channels (the trigger board takes the last two).
       {Owner::NewAcquisition, "[NewAcquisitionSession]\nNoOfTraces=99\n",
-       {"/NewAcquisitionSession/NoOfTraces=99, 24 is used"}, {"/NewAcquisitionSession/NoOfTraces=24"}},
+       {"/NewAcquisitionSession/NoOfTraces=99, 22 is used"}, {"/NewAcquisitionSession/NoOfTraces=22"}},
       {Owner::NewAcquisition, "[NewAcquisitionSession]\nAcquistionMode=7\n",
        {"/NewAcquisitionSession/AcquistionMode=7, 0 is used"},
        {"/NewAcquisitionSession/AcquistionMode=0"}},

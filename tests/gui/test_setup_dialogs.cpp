@@ -134,7 +134,7 @@ TEST_F(NewAcquisitionTest, TheTraceCountFollowsTheStoredModeAndCount) {
       {"roll-along above the geophone channels", MEASURE_ROLL_ALONG, 24, MEASURE_ROLL_ALONG, kGeophones, true},
       {"common offset: one", MEASURE_COMMON_OFFSET, 10, MEASURE_COMMON_OFFSET, 1, false},
       {"a mode of no survey counts as standard", 7, 10, MEASURE_STANDARD, 10, true},
-      {"a count above the channels", MEASURE_STANDARD, 99, MEASURE_STANDARD, 24, true},
+      {"a count above the channels: the geophone channels", MEASURE_STANDARD, 99, MEASURE_STANDARD, kGeophones, true},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
