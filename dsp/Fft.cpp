@@ -187,15 +187,18 @@ void MixedFft::SmallTransform(Complex* data) const {
   if (in != data) std::copy(in, in + size_, data);
 }
 
-void MixedFft::Transform(const double* in, double* out, bool inverse, double scale) const {
+void MixedFft::Transform(const double* in, std::size_t valid, double* out, bool inverse,
+                         double scale) const {
   if (size_ == 0) return;
+  if (valid > 2 * size_) valid = 2 * size_;
   if (kernels_ != nullptr) {
     double* work = reinterpret_cast<double*>(work_.data());
-    kernels_->columns(grid_, inverse, in, work);
+    kernels_->columns(grid_, inverse, in, valid, work);
     kernels_->rows(grid_, inverse, work, out, scale);
     return;
   }
-  if (in != out) std::copy(in, in + 2 * size_, out);
+  if (in != out) std::copy(in, in + valid, out);
+  std::fill(out + valid, out + 2 * size_, 0.0);
   Complex* data = reinterpret_cast<Complex*>(out);
   if (inverse) {
     SmallTransform<true>(data);
@@ -208,28 +211,34 @@ void MixedFft::Transform(const double* in, double* out, bool inverse, double sca
 }
 
 void MixedFft::Forward(Complex* data) const {
-  Transform(reinterpret_cast<const double*>(data), reinterpret_cast<double*>(data), false, 1.0);
+  Transform(reinterpret_cast<const double*>(data), 2 * size_, reinterpret_cast<double*>(data), false, 1.0);
 }
 
 void MixedFft::InverseUnscaled(Complex* data) const {
-  Transform(reinterpret_cast<const double*>(data), reinterpret_cast<double*>(data), true, 1.0);
+  Transform(reinterpret_cast<const double*>(data), 2 * size_, reinterpret_cast<double*>(data), true, 1.0);
 }
 
 bool RealFft::Prepare(std::size_t length, FftKernels kernels) {
   length_ = 0;
+  split_.clear();
   post_.clear();
   half_ = MixedFft();
   if (length == 0 || (length > 1 && (length % 2 != 0 || !MixedFft::IsSmooth(length / 2)))) return false;
+  kernels_ = kernels == FftKernels::Portable ? &fft_kernels::PortableKernels()
+                                             : &fft_kernels::FastestKernels();
   if (length >= 2) {
     const std::size_t m = length / 2;
     if (!half_.Prepare(m, kernels)) return false;
+    tail_ = 1 + kernels_->lanes * fft_kernels::SplitBlocks(m, kernels_->lanes);
     try {
-      post_.resize(m);
+      split_ = fft_kernels::SplitTable(m, kernels_->lanes);
+      post_.resize(tail_ <= m / 2 ? m / 2 + 1 - tail_ : 0);
     } catch (const std::bad_alloc&) {
       half_ = MixedFft();
+      split_.clear();
       return false;
     }
-    for (std::size_t k = 0; k < m; ++k) post_[k] = UnitRoot(k, length);
+    for (std::size_t k = tail_; k <= m / 2; ++k) post_[k - tail_] = UnitRoot(k, length);
   }
   length_ = length;
   return true;
@@ -245,29 +254,22 @@ void RealFft::Forward(const double* x, std::size_t count, Complex* spectrum) con
   }
   const std::size_t m = length_ / 2;
   // The even samples as real parts, the odd ones as imaginary parts: x itself read as m complex
-  // values, or a zero-padded copy of it.
-  if (count == length_) {
-    half_.Transform(x, reinterpret_cast<double*>(spectrum), false, 1.0);
-  } else {
-    const std::size_t pairs = count / 2;
-    for (std::size_t i = 0; i < pairs; ++i) spectrum[i] = Complex(x[2 * i], x[2 * i + 1]);
-    std::size_t i = pairs;
-    if (count % 2) spectrum[i++] = Complex(x[count - 1], 0.0);
-    std::fill(spectrum + i, spectrum + m, Complex(0.0, 0.0));
-    half_.Forward(spectrum);
-  }
+  // values, zeros after its count values.
+  half_.Transform(x, count, reinterpret_cast<double*>(spectrum), false, 1.0);
   // Z = E + i*O, E and O the transforms of the even and odd samples; X[k] = E[k] + W^k O[k]
-  // and X[m-k] = conj(E[k] - W^k O[k]).
+  // and X[m-k] = conj(E[k] - W^k O[k]). The kernels take the k below tail_ (the same
+  // operations, several k at a time).
   const Complex z0 = spectrum[0];
   spectrum[0] = z0.real() + z0.imag();
   spectrum[m] = z0.real() - z0.imag();
-  for (std::size_t k = 1; k <= m / 2; ++k) {
+  if (!split_.empty()) kernels_->realForwardSplit(reinterpret_cast<double*>(spectrum), split_.data(), m);
+  for (std::size_t k = tail_; k <= m / 2; ++k) {
     const Complex a = spectrum[k];
     const Complex b = std::conj(spectrum[m - k]);
     const double er = 0.5 * (a.real() + b.real()), ei = 0.5 * (a.imag() + b.imag());
     // O = (a - b) / 2i
     const double orr = 0.5 * (a.imag() - b.imag()), oi = -0.5 * (a.real() - b.real());
-    const double wr = post_[k].real(), wi = post_[k].imag();
+    const double wr = post_[k - tail_].real(), wi = post_[k - tail_].imag();
     const double tr = wr * orr - wi * oi, ti = wr * oi + wi * orr;
     spectrum[k] = Complex(er + tr, ei + ti);
     spectrum[m - k] = Complex(er - tr, -(ei - ti));
@@ -284,18 +286,29 @@ void RealFft::Inverse(Complex* spectrum, double* x) const {
   // Z[m-k] = conj(E[k]) + i*conj(O[k]).
   const double x0 = spectrum[0].real(), xm = spectrum[m].real();
   spectrum[0] = Complex(0.5 * (x0 + xm), 0.5 * (x0 - xm));
-  for (std::size_t k = 1; k <= m / 2; ++k) {
+  if (!split_.empty()) kernels_->realInverseSplit(reinterpret_cast<double*>(spectrum), split_.data(), m);
+  for (std::size_t k = tail_; k <= m / 2; ++k) {
     const Complex a = spectrum[k];
     const Complex b = std::conj(spectrum[m - k]);
     const double er = 0.5 * (a.real() + b.real()), ei = 0.5 * (a.imag() + b.imag());
     const double dr = 0.5 * (a.real() - b.real()), di = 0.5 * (a.imag() - b.imag());
-    const double wr = post_[k].real(), wi = -post_[k].imag();
+    const double wr = post_[k - tail_].real(), wi = -post_[k - tail_].imag();
     const double orr = dr * wr - di * wi, oi = dr * wi + di * wr;
     spectrum[k] = Complex(er - oi, ei + orr);
     spectrum[m - k] = Complex(er + oi, -ei + orr);
   }
   // z[n] = x[2n] + i*x[2n+1]: the inverse of Z, divided by m, is x itself.
-  half_.Transform(reinterpret_cast<const double*>(spectrum), x, true, 1.0 / static_cast<double>(m));
+  half_.Transform(reinterpret_cast<const double*>(spectrum), 2 * m, x, true, 1.0 / static_cast<double>(m));
+}
+
+void MultiplyByConjugate(Complex* a, const Complex* b, std::size_t count) {
+  const fft_kernels::Kernels& kernels = fft_kernels::FastestKernels();
+  kernels.multiplyConjugate(reinterpret_cast<double*>(a), reinterpret_cast<const double*>(b), count);
+  for (std::size_t k = count / kernels.lanes * kernels.lanes; k < count; ++k) {
+    const double ar = a[k].real(), ai = a[k].imag();
+    const double br = b[k].real(), bi = -b[k].imag();
+    a[k] = Complex(ar * br - ai * bi, ar * bi + ai * br);
+  }
 }
 
 const RealFft* CachedRealFft(std::size_t length) {
@@ -315,7 +328,7 @@ const RealFft* CachedRealFft(std::size_t length) {
   return result;
 }
 
-bool AmplitudeSpectrum(double* data, std::size_t length) {
+bool HalfAmplitudeSpectrum(const double* x, std::size_t count, std::size_t length, double* magnitudes) {
   if (length == 0) return true;
   if (!IsPowerOfTwo(length)) return false;
   const RealFft* fft = CachedRealFft(length);
@@ -328,16 +341,20 @@ bool AmplitudeSpectrum(double* data, std::size_t length) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  fft->Forward(data, spectrum.data());
+  fft->Forward(x, count, spectrum.data());
   const double scale = 1.0 / static_cast<double>(length);
-  const std::size_t half = length / 2;
   // |X| as the square root of the squares: the transform of finite samples cannot overflow
   // there, and it is several times faster than the overflow-safe hypot.
-  for (std::size_t k = 0; k <= half; ++k) {
+  for (std::size_t k = 0; k <= length / 2; ++k) {
     const double re = spectrum[k].real(), im = spectrum[k].imag();
-    data[k] = std::sqrt(re * re + im * im) * scale;
+    magnitudes[k] = std::sqrt(re * re + im * im) * scale;
   }
-  for (std::size_t k = half + 1; k < length; ++k) data[k] = data[length - k];
+  return true;
+}
+
+bool AmplitudeSpectrum(double* data, std::size_t length) {
+  if (!HalfAmplitudeSpectrum(data, length, length, data)) return false;
+  for (std::size_t k = length / 2 + 1; k < length; ++k) data[k] = data[length - k];
   return true;
 }
 

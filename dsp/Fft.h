@@ -35,8 +35,9 @@ class MixedFft {
   // x[n] = sum_k X[k] * exp(+2*pi*i*k*n/N), not divided by N, in place.
   void InverseUnscaled(std::complex<double>* data) const;
   // The forward or inverse transform of in (N interleaved complex values: re, im), multiplied by
-  // scale, into out. in may be out.
-  void Transform(const double* in, double* out, bool inverse, double scale) const;
+  // scale, into out. Only the first `valid` doubles of in are read (at most 2N); the rest count
+  // as zeros. in may be out.
+  void Transform(const double* in, std::size_t valid, double* out, bool inverse, double scale) const;
 
  private:
   template <bool Inverse>
@@ -93,14 +94,28 @@ class RealFft {
  private:
   std::size_t length_ = 0;
   MixedFft half_;
-  std::vector<std::complex<double>> post_;  // exp(-2*pi*i*k/L), k = 0 .. L/2 - 1
+  const fft_kernels::Kernels* kernels_ = nullptr;
+  // exp(-2*pi*i*k/L) for the k from 1 to L/4 that the kernels take a block at a time, and for
+  // the rest from tail_ on.
+  std::vector<fft_kernels::Block> split_;
+  std::size_t tail_ = 1;
+  std::vector<std::complex<double>> post_;
 };
+
+// a[k] *= conj(b[k]) for k = 0 .. count - 1: the spectrum of a correlation.
+void MultiplyByConjugate(std::complex<double>* a, const std::complex<double>* b, std::size_t count);
 
 // A prepared real transform of `length` points from a small per-thread cache, or null when
 // RealFft cannot take the length or the tables cannot be set up.
 const RealFft* CachedRealFft(std::size_t length);
 
-// Amplitude spectrum in place (its work array is kept per thread between calls): data[k] becomes |X[k]| / L for k = 0 .. L/2 and the mirror
+// magnitudes[k] = |X[k]| / L for k = 0 .. L/2, X the transform of x[0 .. count-1] followed by
+// zeros up to L (count at most L). L must be a power of two; magnitudes may be x. Its work
+// array is kept per thread between calls. False (magnitudes unchanged) when the transform
+// cannot be set up.
+bool HalfAmplitudeSpectrum(const double* x, std::size_t count, std::size_t length, double* magnitudes);
+
+// Amplitude spectrum in place: data[k] becomes |X[k]| / L for k = 0 .. L/2 and the mirror
 // |X[L-k]| / L above L/2, X being the transform of the L values. L must be a power of two.
 // False (data unchanged) when the transform cannot be set up.
 bool AmplitudeSpectrum(double* data, std::size_t length);

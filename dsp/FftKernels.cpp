@@ -116,7 +116,7 @@ bool Grid::Prepare(std::size_t n, std::size_t laneCount) {
         }
       }
     }
-    buffer.resize(2 * (kSweepColumns / laneCount) * (r > c ? r : c) / perBlock);
+    buffer.resize((kSweepColumns / laneCount + 1) * (r > c ? r : c) / perBlock + 1);
   } catch (const std::bad_alloc&) {
     twiddles.clear();
     buffer.clear();
@@ -126,6 +126,18 @@ bool Grid::Prepare(std::size_t n, std::size_t laneCount) {
   columns = c;
   lanes = laneCount;
   return true;
+}
+
+std::vector<Block> SplitTable(std::size_t m, std::size_t lanes) {
+  const std::size_t blocks = SplitBlocks(m, lanes);
+  const std::size_t perBlock = 8 / (2 * lanes);
+  const std::size_t kOf[4] = {0, lanes == 4 ? 2u : 1u, lanes == 4 ? 1u : 2u, 3};
+  std::vector<Block> table((blocks + perBlock - 1) / perBlock);
+  double* t = table.empty() ? nullptr : table.front().v;
+  for (std::size_t j = 0; j < blocks; ++j, t += 2 * lanes) {
+    for (std::size_t lane = 0; lane < lanes; ++lane) UnitRoot(1 + lanes * j + kOf[lane], 2 * m, t[lane], t[lanes + lane]);
+  }
+  return table;
 }
 
 namespace portable {
@@ -147,13 +159,16 @@ namespace avx2 {
 #endif
 
 const Kernels& PortableKernels() {
-  static const Kernels kernels{portable::kLanes, &portable::Columns, &portable::Rows};
+  static const Kernels kernels{portable::kLanes,           &portable::Columns,
+                               &portable::Rows,             &portable::RealForwardSplit,
+                               &portable::RealInverseSplit, &portable::MultiplyConjugate};
   return kernels;
 }
 
 const Kernels& FastestKernels() {
 #ifdef QUARLO_FFT_AVX2
-  static const Kernels kAvx2{avx2::kLanes, &avx2::Columns, &avx2::Rows};
+  static const Kernels kAvx2{avx2::kLanes,           &avx2::Columns,          &avx2::Rows,
+                             &avx2::RealForwardSplit, &avx2::RealInverseSplit, &avx2::MultiplyConjugate};
   static const bool hasAvx2 = __builtin_cpu_supports("avx2");
   if (hasAvx2) return kAvx2;
 #endif

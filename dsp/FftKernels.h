@@ -40,7 +40,7 @@ struct Grid {
   // exp(-2*pi*i*row*column/N) in the order the column pass uses them: per group of `lanes`
   // columns, per row, the lanes' real parts then their imaginary parts.
   std::vector<Block> twiddles;
-  // 2 * kSweepColumns / lanes buffers of BufferLength() elements of `lanes` complex values;
+  // kSweepColumns / lanes + 1 buffers of BufferLength() elements of `lanes` complex values;
   // the kernels write them, so one Grid serves one thread at a time.
   mutable std::vector<Block> buffer;
 
@@ -51,15 +51,32 @@ struct Grid {
   bool Prepare(std::size_t n, std::size_t laneCount);
 };
 
+// Blocks of `lanes` values k (from 1 up) that the real transforms' split takes together with
+// their partners m - k, disjoint from them; the k after them are left to the caller.
+inline std::size_t SplitBlocks(std::size_t m, std::size_t lanes) {
+  return m >= 2 * lanes + 1 ? (m - 2 * lanes - 1) / (2 * lanes) + 1 : 0;
+}
+
+// W^k = exp(-2*pi*i*k/(2m)) for the k of those blocks, in the order the kernels take them: per
+// block, the lanes' real parts then their imaginary parts.
+std::vector<Block> SplitTable(std::size_t m, std::size_t lanes);
+
 // The two passes; src, work and dst hold interleaved complex values (re, im). Forward uses
 // exp(-2*pi*i*...), inverse its conjugate and no division.
 struct Kernels {
   std::size_t lanes;  // 4 (AVX2) or 2 (portable)
-  // work[n] = twiddle * (transform down column n % columns)[n / columns], from src; src may be
-  // work.
-  void (*columns)(const Grid& grid, bool inverse, const double* src, double* work);
+  // work[n] = twiddle * (transform down column n % columns)[n / columns], from src, of which
+  // the first `valid` doubles are read and the rest taken as zeros; src may be work.
+  void (*columns)(const Grid& grid, bool inverse, const double* src, std::size_t valid, double* work);
   // dst[k] = scale * the row transforms of work, transposed: dst must not be work.
   void (*rows)(const Grid& grid, bool inverse, const double* work, double* dst, double scale);
+  // The split of a real transform of 2m points at the k of SplitBlocks(m, lanes) and their
+  // partners m - k, in place on z (interleaved complex): from the half-length transform Z to
+  // the spectrum X, and back (see RealFft).
+  void (*realForwardSplit)(double* z, const Block* table, std::size_t m);
+  void (*realInverseSplit)(double* z, const Block* table, std::size_t m);
+  // a[k] *= conj(b[k]) for the first count / lanes * lanes of count values.
+  void (*multiplyConjugate)(double* a, const double* b, std::size_t count);
 };
 
 // The kernels for this processor (AVX2 when it has it), or the portable ones.
