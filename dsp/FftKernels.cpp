@@ -131,11 +131,13 @@ bool Grid::Prepare(std::size_t n, std::size_t laneCount) {
 std::vector<Block> SplitTable(std::size_t m, std::size_t lanes) {
   const std::size_t blocks = SplitBlocks(m, lanes);
   const std::size_t perBlock = 8 / (2 * lanes);
+  // Lanes hold a block's k in the order 0, 2, 1, 3 (four lanes) or 0, 1 (two).
   const std::size_t kOf[4] = {0, lanes == 4 ? 2u : 1u, lanes == 4 ? 1u : 2u, 3};
   std::vector<Block> table((blocks + perBlock - 1) / perBlock);
   double* t = table.empty() ? nullptr : table.front().v;
   for (std::size_t j = 0; j < blocks; ++j, t += 2 * lanes) {
-    for (std::size_t lane = 0; lane < lanes; ++lane) UnitRoot(1 + lanes * j + kOf[lane], 2 * m, t[lane], t[lanes + lane]);
+    for (std::size_t lane = 0; lane < lanes; ++lane)
+      UnitRoot(1 + lanes * j + kOf[lane], 2 * m, t[lane], t[lanes + lane]);
   }
   return table;
 }

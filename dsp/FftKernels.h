@@ -1,10 +1,11 @@
 // The large transforms' inner work: a transform of N = rows x columns points done as `rows`-point
 // transforms down the columns, a twiddle per point, then `columns`-point transforms along the
-// rows (written transposed, so the result comes out in natural order). Each of these short
-// transforms runs on four columns or rows at once, one in each lane of a vector of four doubles,
-// in a small work buffer that stays in the cache. The kernels come in two builds of the same
-// code: a portable one and one for processors with AVX2, chosen at run time; both do the same
-// operations in the same order and give identical results.
+// rows (written transposed, so the result comes out in natural order). These short transforms
+// run several at once, one column or row in each lane of a vector of doubles, in small work
+// buffers that stay in the cache; the real transforms' split and the correlation's spectrum
+// product run in the same lanes. The kernels come in two builds of the same code, chosen at run
+// time: four lanes for processors with AVX2, two in the portable build. Each lane does the same
+// operations in the same order in both, so they give identical results.
 #pragma once
 #include <cstddef>
 #include <vector>
@@ -61,8 +62,8 @@ inline std::size_t SplitBlocks(std::size_t m, std::size_t lanes) {
 // block, the lanes' real parts then their imaginary parts.
 std::vector<Block> SplitTable(std::size_t m, std::size_t lanes);
 
-// The two passes; src, work and dst hold interleaved complex values (re, im). Forward uses
-// exp(-2*pi*i*...), inverse its conjugate and no division.
+// One build of the kernels. src, work, dst, z, a and b hold interleaved complex values (re, im).
+// Forward uses exp(-2*pi*i*...), inverse its conjugate and no division.
 struct Kernels {
   std::size_t lanes;  // 4 (AVX2) or 2 (portable)
   // work[n] = twiddle * (transform down column n % columns)[n / columns], from src, of which
