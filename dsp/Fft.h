@@ -3,7 +3,6 @@
 #pragma once
 #include <complex>
 #include <cstddef>
-#include <cstdint>
 #include <vector>
 
 #include "dsp/FftKernels.h"
@@ -18,8 +17,8 @@ enum class FftKernels { Fastest, Portable };
 // lengths of a record such as 480000), with a work array of the same size made by Prepare: one
 // object transforms on one thread at a time. Small sizes go through self-sorting stages of
 // radix 4, 2, 3 and 5; from 64 points on, the size is split into rows x columns near its square
-// root and the short transforms down the columns and along the rows run four at a time in a
-// buffer that stays in the cache.
+// root and the short transforms down the columns and along the rows run several at a time in
+// vector lanes, in buffers that stay in the cache (see FftKernels.h).
 class MixedFft {
  public:
   MixedFft() = default;
