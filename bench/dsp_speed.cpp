@@ -5,13 +5,16 @@
 //   FFT on the same samples: bench/dsp_vs_numpy.py runs this program as
 //     bench_dsp_speed --emit DIR   writes DIR/fft.f64 (2^19 samples), DIR/ref.f64 and DIR/x.f64
 //                                  (480000 samples each), doubles in the machine's order;
-//     bench_dsp_speed --once DIR   runs both once after a warm-up run, prints their seconds and
-//                                  writes DIR/spectrum.c128 and DIR/correlation.f64;
+//     bench_dsp_speed --time DIR   runs each once to warm up, then times five runs of each and
+//                                  prints their median seconds; writes DIR/spectrum.c128 and
+//                                  DIR/correlation.f64;
 // - the amplitude spectrum of a 480000-sample trace and the FFT correlation of two such traces
-//   against the least work they need (the bare transforms on arrays prepared beforehand), which
-//   shows what their work arrays cost; and their first call on a new thread, where the tables
-//   and work arrays are made;
+//   against the least work they need (the bare transforms on arrays prepared beforehand, the
+//   magnitudes computed as the spectrum computes them), which shows what their work arrays
+//   cost (goal: at most 1.2 each); and their first call on a new thread, where the tables and
+//   work arrays are made;
 // - a 1023-tap FIR filter against a plain convolution loop written here.
+// It exits with 1 when a goal it prints is missed.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -35,6 +38,10 @@ volatile double g_sink;
 
 constexpr std::size_t kTrace = 480000;
 constexpr std::size_t kFftPoints = std::size_t{1} << 19;
+
+// What the kept work arrays may add to the least work of the amplitude spectrum and of the
+// correlation: copying the trace in and the result out, nothing faulted in.
+constexpr double kWorkArrayGoal = 1.2;
 
 bool WriteDoubles(const std::string& path, const double* v, std::size_t n) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -64,9 +71,10 @@ int Emit(const std::string& dir) {
              : 1;
 }
 
-// One timed run of the FFT and of the correlation on the emitted samples, each after a warm-up
-// run (tables and work arrays made); their outputs for the script's check.
-int Once(const std::string& dir) {
+// Timed runs of the FFT and of the correlation on the emitted samples, after a warm-up run of
+// each (tables and work arrays made); their outputs for the script's check.
+int Timed(const std::string& dir) {
+  constexpr int kRuns = 5;
   std::vector<double> x(kFftPoints), ref(kTrace), other(kTrace), r(kTrace);
   if (!ReadDoubles(dir + "/fft.f64", x) || !ReadDoubles(dir + "/ref.f64", ref) ||
       !ReadDoubles(dir + "/x.f64", other)) {
@@ -75,21 +83,30 @@ int Once(const std::string& dir) {
   const dsp::RealFft* fft = dsp::CachedRealFft(kFftPoints);
   std::vector<Complex> spectrum(kFftPoints / 2 + 1);
   fft->Forward(x.data(), spectrum.data());
-  const double tFft = bench::TimeOf([&] { fft->Forward(x.data(), spectrum.data()); });
   dsp::CircularCorrelate(ref.data(), other.data(), r.data(), kTrace);
-  const double tCorrelation = bench::TimeOf([&] { dsp::CircularCorrelate(ref.data(), other.data(), r.data(), kTrace); });
-  std::printf("fft %.6f\ncorrelation %.6f\n", tFft, tCorrelation);
+  std::vector<double> tFft, tCorrelation;
+  for (int i = 0; i < kRuns; ++i) {
+    tFft.push_back(bench::TimeOf([&] { fft->Forward(x.data(), spectrum.data()); }));
+    tCorrelation.push_back(bench::TimeOf([&] { dsp::CircularCorrelate(ref.data(), other.data(), r.data(), kTrace); }));
+  }
+  std::printf("fft %.6f\ncorrelation %.6f\n", bench::Median(tFft), bench::Median(tCorrelation));
   return WriteDoubles(dir + "/spectrum.c128", reinterpret_cast<const double*>(spectrum.data()), 2 * spectrum.size()) &&
                  WriteDoubles(dir + "/correlation.f64", r.data(), r.size())
              ? 0
              : 1;
 }
 
-void PrintRatio(const char* what, const std::vector<std::vector<double>>& times, const char* a,
-                const char* b) {
-  std::printf("%s: %s %.3f ms, %s %.3f ms; time %s / %s %s\n", what, a,
+// Prints time a / time b, and its goal when there is one (0: none); false when it is missed.
+bool PrintRatio(const char* what, const std::vector<std::vector<double>>& times, const char* a,
+                const char* b, double goal = 0) {
+  const bench::Ratio ratio = bench::RatioOf(times, 0, 1);
+  std::printf("%s: %s %.3f ms, %s %.3f ms; time %s / %s %s", what, a,
               bench::MedianTime(times, 0) * 1e3, b, bench::MedianTime(times, 1) * 1e3, a, b,
-              bench::Describe(bench::RatioOf(times, 0, 1)).c_str());
+              bench::Describe(ratio).c_str());
+  const bool met = goal == 0 || ratio.median <= goal;
+  if (goal != 0) std::printf(" (goal: at most %.1f: %s)", goal, met ? "met" : "MISSED");
+  std::printf("\n");
+  return met;
 }
 
 // Seconds of f's first run on a thread of its own (its per-thread tables and work arrays new).
@@ -104,8 +121,9 @@ double OnNewThread(F&& f) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--emit") return Emit(argv[2]);
-  if (argc == 3 && std::string(argv[1]) == "--once") return Once(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--time") return Timed(argv[2]);
   bench::PrintConditions("one");
+  bool met = true;
   const std::vector<double> trace = quarlo_test::RandomSamples(kTrace, 1);
   const std::vector<double> other = quarlo_test::RandomSamples(kTrace, 3);
   std::printf("references: numpy's FFT for the FFT and the correlation (bench/dsp_vs_numpy.py); here the bare "
@@ -138,15 +156,15 @@ int main(int argc, char** argv) {
     std::printf("  2^19 / (2^10 scaled by N log N): %.2f\n", bench::Median(times) / scaled);
   }
 
-  // Amplitude spectrum of one trace (zero-padded to 2^19) against the bare transform and the
-  // magnitudes on prepared arrays.
+  // Amplitude spectrum of one trace (zero-padded to 2^19) against the bare transform, the
+  // magnitudes and the pick of the nearest bins on prepared arrays.
   {
     constexpr std::size_t n = std::size_t{1} << 19;
     const dsp::RealFft* fft = dsp::CachedRealFft(n);
     std::vector<double> padded(n, 0.0), work;
     std::copy(trace.begin(), trace.end(), padded.begin());
     std::vector<Complex> spectrum(n / 2 + 1);
-    std::vector<double> magnitude(n / 2 + 1);
+    std::vector<double> magnitude(n / 2 + 1), entries(kTrace);
     FFT spectra;
     const auto times = bench::Interleaved(15, {
         [&] {
@@ -156,13 +174,28 @@ int main(int argc, char** argv) {
         [&] {
           return bench::TimeOf([&] {
             fft->Forward(padded.data(), spectrum.data());
-            for (std::size_t k = 0; k <= n / 2; ++k) magnitude[k] = std::abs(spectrum[k]) / n;
-            g_sink = magnitude[7];
+            // As the spectrum computes them: the square root of the squares, scaled.
+            const double scale = 1.0 / static_cast<double>(n);
+            for (std::size_t k = 0; k <= n / 2; ++k) {
+              const double re = spectrum[k].real(), im = spectrum[k].imag();
+              magnitude[k] = std::sqrt(re * re + im * im) * scale;
+            }
+            // Entry k from the nearest bin floor(k L / n + 0.5), mirrored above L/2.
+            std::size_t bin = 0, rest = kTrace;
+            for (std::size_t k = 0; k < kTrace; ++k) {
+              entries[k] = magnitude[bin <= n / 2 ? bin : n - bin];
+              rest += 2 * n;
+              while (rest >= 2 * kTrace) {
+                rest -= 2 * kTrace;
+                ++bin;
+              }
+            }
+            g_sink = entries[7];
           });
         },
     });
-    PrintRatio("amplitude spectrum of 480000 samples", times, "FFT::AmplitudeSpectrum",
-               "bare transform");
+    met &= PrintRatio("amplitude spectrum of 480000 samples", times, "FFT::AmplitudeSpectrum",
+                      "bare transform", kWorkArrayGoal);
     std::vector<double> first = trace;
     const double t = OnNewThread([&] { FFT().AmplitudeSpectrum(first, FFT::WINDOW_NONE); });
     std::printf("  first call on a new thread (tables and work arrays made): %.3f ms, %.1f x a later call\n",
@@ -182,13 +215,14 @@ int main(int argc, char** argv) {
           return bench::TimeOf([&] {
             fft->Forward(trace.data(), kTrace, a.data());
             fft->Forward(other.data(), kTrace, b.data());
-            for (std::size_t k = 0; k <= p / 2; ++k) a[k] *= std::conj(b[k]);
+            dsp::MultiplyByConjugate(a.data(), b.data(), p / 2 + 1);
             fft->Inverse(a.data(), linear.data());
             g_sink = linear[37];
           });
         },
     });
-    PrintRatio("FFT correlation of 480000 samples", times, "CircularCorrelate", "bare transforms");
+    met &= PrintRatio("FFT correlation of 480000 samples", times, "CircularCorrelate", "bare transforms",
+                      kWorkArrayGoal);
     const double t = OnNewThread([&] { dsp::CircularCorrelate(trace.data(), other.data(), r.data(), kTrace); });
     std::printf("  first call on a new thread (tables and work arrays made): %.1f ms, %.1f x a later call\n",
                 t * 1e3, t / bench::MedianTime(times, 0));
@@ -224,5 +258,5 @@ int main(int argc, char** argv) {
     });
     PrintRatio("FIR 1023 taps over 480000 samples", times, "RunFir", "plain convolution");
   }
-  return 0;
+  return met ? 0 : 1;
 }

@@ -51,11 +51,7 @@ bool CorrelateAtLength(const double* ref, const double* x, std::size_t count, st
   fft->Forward(ref, count, refSpectrum);
   fft->Forward(x, count, work.xSpectrum.data());
   // R[m] = REF[m] * conj(X[m]).
-  for (std::size_t k = 0; k <= p / 2; ++k) {
-    const double ar = refSpectrum[k].real(), ai = refSpectrum[k].imag();
-    const double br = xSpectrum[k].real(), bi = -xSpectrum[k].imag();
-    refSpectrum[k] = std::complex<double>(ar * br - ai * bi, ar * bi + ai * br);
-  }
+  MultiplyByConjugate(refSpectrum, xSpectrum, p / 2 + 1);
   fft->Inverse(refSpectrum, out);
   return true;
 }

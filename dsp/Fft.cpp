@@ -1,4 +1,4 @@
-// Fast Fourier transforms of power-of-two lengths: complex radix 2, real input through a
+// Fast Fourier transforms of lengths with no prime factor above 5: complex, real input through a
 // half-length complex transform, and the scaled amplitude spectrum of a real array.
 #include "dsp/Fft.h"
 
@@ -24,86 +24,13 @@ Complex UnitRoot(std::size_t k, std::size_t n) {
 
 }  // namespace
 
-bool ComplexFft::Prepare(std::size_t size) {
-  size_ = 0;
-  bitReverse_.clear();
-  twiddles_.clear();
-  if (!IsPowerOfTwo(size) || size > (std::size_t{1} << 31)) return false;
-  try {
-    bitReverse_.resize(size);
-    twiddles_.resize(size > 1 ? size - 1 : 0);
-  } catch (const std::bad_alloc&) {
-    bitReverse_.clear();
-    twiddles_.clear();
+bool ComplexFft::Prepare(std::size_t size, FftKernels kernels) {
+  if (!IsPowerOfTwo(size)) {
+    fft_ = MixedFft();
     return false;
   }
-  unsigned bits = 0;
-  while ((std::size_t{1} << bits) < size) ++bits;
-  for (std::size_t i = 0; i < size; ++i) {
-    std::size_t r = 0;
-    for (unsigned b = 0; b < bits; ++b) r |= ((i >> b) & 1u) << (bits - 1 - b);
-    bitReverse_[i] = static_cast<std::uint32_t>(r);
-  }
-  for (std::size_t h = 1; h < size; h <<= 1) {
-    for (std::size_t j = 0; j < h; ++j) twiddles_[h - 1 + j] = UnitRoot(j, 2 * h);
-  }
-  size_ = size;
-  return true;
+  return fft_.Prepare(size, kernels);
 }
-
-namespace {
-
-// Butterflies of one stage (half size h) over the points [begin, end), end - begin a multiple
-// of 2h. Components are handled as plain doubles: std::complex multiplication would take the
-// slow path that checks for infinities.
-template <bool Inverse>
-void Stage(double* d, std::size_t begin, std::size_t end, std::size_t h, const Complex* w) {
-  for (std::size_t start = begin; start < end; start += 2 * h) {
-    double* a = d + 2 * start;
-    double* b = d + 2 * (start + h);
-    for (std::size_t j = 0; j < h; ++j) {
-      const double wr = w[j].real();
-      const double wi = Inverse ? -w[j].imag() : w[j].imag();
-      const double br = b[2 * j];
-      const double bi = b[2 * j + 1];
-      const double vr = br * wr - bi * wi;
-      const double vi = br * wi + bi * wr;
-      const double ar = a[2 * j];
-      const double ai = a[2 * j + 1];
-      a[2 * j] = ar + vr;
-      a[2 * j + 1] = ai + vi;
-      b[2 * j] = ar - vr;
-      b[2 * j + 1] = ai - vi;
-    }
-  }
-}
-
-// Points per block whose early stages are done while the block stays in the cache.
-constexpr std::size_t kCacheBlock = std::size_t{1} << 11;
-
-}  // namespace
-
-template <bool Inverse>
-void ComplexFft::Transform(Complex* data) const {
-  const std::size_t n = size_;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t r = bitReverse_[i];
-    if (r > i) std::swap(data[i], data[r]);
-  }
-  double* d = reinterpret_cast<double*>(data);
-  // Stages that combine points within one block run block by block; the later ones over the
-  // whole array.
-  const std::size_t block = std::min(n, kCacheBlock);
-  for (std::size_t begin = 0; begin < n; begin += block) {
-    for (std::size_t h = 1; h < block; h <<= 1)
-      Stage<Inverse>(d, begin, begin + block, h, twiddles_.data() + (h - 1));
-  }
-  for (std::size_t h = block; h < n; h <<= 1) Stage<Inverse>(d, 0, n, h, twiddles_.data() + (h - 1));
-}
-
-void ComplexFft::Forward(Complex* data) const { Transform<false>(data); }
-
-void ComplexFft::InverseUnscaled(Complex* data) const { Transform<true>(data); }
 
 bool MixedFft::IsSmooth(std::size_t size) {
   if (size == 0) return false;
@@ -113,33 +40,53 @@ bool MixedFft::IsSmooth(std::size_t size) {
   return size == 1;
 }
 
-bool MixedFft::Prepare(std::size_t size) {
+namespace {
+
+// From this size on the transform goes through the rows x columns grid.
+constexpr std::size_t kGridSize = 64;
+
+}  // namespace
+
+bool MixedFft::Prepare(std::size_t size, FftKernels kernels) {
   size_ = 0;
   radices_.clear();
   twiddles_.clear();
+  grid_ = fft_kernels::Grid();
+  kernels_ = nullptr;
   work_.clear();
   if (!IsSmooth(size) || size > (std::size_t{1} << 31)) return false;
-  std::size_t rest = size;
-  for (const unsigned r : {4u, 2u, 3u, 5u}) {
-    while (rest % r == 0) {
-      radices_.push_back(r);
-      rest /= r;
-    }
-  }
   try {
     work_.resize(size);
-    twiddles_.reserve(2 * size);
-    std::size_t n = size;
-    for (const unsigned r : radices_) {
-      const std::size_t m = n / r;
-      for (std::size_t p = 0; p < m; ++p) {
-        for (unsigned k = 1; k < r; ++k) twiddles_.push_back(UnitRoot(p * k % n, n));
+    if (size >= kGridSize) {
+      kernels_ = kernels == FftKernels::Portable ? &fft_kernels::PortableKernels()
+                                                 : &fft_kernels::FastestKernels();
+      if (!grid_.Prepare(size, kernels_->lanes)) {
+        kernels_ = nullptr;
+        work_.clear();
+        return false;
       }
-      n = m;
+    } else {
+      std::size_t rest = size;
+      for (const unsigned r : {4u, 2u, 3u, 5u}) {
+        while (rest % r == 0) {
+          radices_.push_back(r);
+          rest /= r;
+        }
+      }
+      std::size_t n = size;
+      for (const unsigned r : radices_) {
+        const std::size_t m = n / r;
+        for (std::size_t p = 0; p < m; ++p) {
+          for (unsigned k = 1; k < r; ++k) twiddles_.push_back(UnitRoot(p * k % n, n));
+        }
+        n = m;
+      }
     }
   } catch (const std::bad_alloc&) {
     radices_.clear();
     twiddles_.clear();
+    grid_ = fft_kernels::Grid();
+    kernels_ = nullptr;
     work_.clear();
     return false;
   }
@@ -219,7 +166,7 @@ void MixedStage(const Complex* in, Complex* out, std::size_t m, std::size_t s, c
 }  // namespace
 
 template <bool Inverse>
-void MixedFft::Transform(Complex* data) const {
+void MixedFft::SmallTransform(Complex* data) const {
   Complex* in = data;
   Complex* out = work_.data();
   std::size_t n = size_, s = 1;
@@ -240,25 +187,58 @@ void MixedFft::Transform(Complex* data) const {
   if (in != data) std::copy(in, in + size_, data);
 }
 
-void MixedFft::Forward(Complex* data) const { Transform<false>(data); }
+void MixedFft::Transform(const double* in, std::size_t valid, double* out, bool inverse,
+                         double scale) const {
+  if (size_ == 0) return;
+  if (valid > 2 * size_) valid = 2 * size_;
+  if (kernels_ != nullptr) {
+    double* work = reinterpret_cast<double*>(work_.data());
+    kernels_->columns(grid_, inverse, in, valid, work);
+    kernels_->rows(grid_, inverse, work, out, scale);
+    return;
+  }
+  if (in != out) std::copy(in, in + valid, out);
+  std::fill(out + valid, out + 2 * size_, 0.0);
+  Complex* data = reinterpret_cast<Complex*>(out);
+  if (inverse) {
+    SmallTransform<true>(data);
+  } else {
+    SmallTransform<false>(data);
+  }
+  if (scale != 1.0) {
+    for (std::size_t i = 0; i < 2 * size_; ++i) out[i] *= scale;
+  }
+}
 
-void MixedFft::InverseUnscaled(Complex* data) const { Transform<true>(data); }
+void MixedFft::Forward(Complex* data) const {
+  Transform(reinterpret_cast<const double*>(data), 2 * size_, reinterpret_cast<double*>(data), false, 1.0);
+}
 
-bool RealFft::Prepare(std::size_t length) {
+void MixedFft::InverseUnscaled(Complex* data) const {
+  Transform(reinterpret_cast<const double*>(data), 2 * size_, reinterpret_cast<double*>(data), true, 1.0);
+}
+
+bool RealFft::Prepare(std::size_t length, FftKernels kernels) {
   length_ = 0;
+  split_.clear();
   post_.clear();
-  mixed_ = MixedFft();
-  const bool power = IsPowerOfTwo(length);
-  if (!power && (length % 2 != 0 || !MixedFft::IsSmooth(length / 2))) return false;
+  half_ = MixedFft();
+  if (length == 0 || (length > 1 && (length % 2 != 0 || !MixedFft::IsSmooth(length / 2)))) return false;
+  kernels_ = kernels == FftKernels::Portable ? &fft_kernels::PortableKernels()
+                                             : &fft_kernels::FastestKernels();
   if (length >= 2) {
     const std::size_t m = length / 2;
-    if (power ? !half_.Prepare(m) : !mixed_.Prepare(m)) return false;
+    if (!half_.Prepare(m, kernels)) return false;
+    tail_ = 1 + kernels_->lanes * fft_kernels::SplitBlocks(m, kernels_->lanes);
     try {
-      post_.resize(m);
+      split_ = fft_kernels::SplitTable(m, kernels_->lanes);
+      post_.resize(tail_ <= m / 2 ? m / 2 + 1 - tail_ : 0);
     } catch (const std::bad_alloc&) {
+      half_ = MixedFft();
+      split_.clear();
       return false;
     }
-    for (std::size_t k = 0; k < m; ++k) post_[k] = UnitRoot(k, length);
+    for (std::size_t k = tail_; k <= m / 2; ++k) post_[k - tail_] = UnitRoot(k, length);
   }
   length_ = length;
   return true;
@@ -273,28 +253,23 @@ void RealFft::Forward(const double* x, std::size_t count, Complex* spectrum) con
     return;
   }
   const std::size_t m = length_ / 2;
-  const std::size_t pairs = count / 2;
-  for (std::size_t i = 0; i < pairs; ++i) spectrum[i] = Complex(x[2 * i], x[2 * i + 1]);
-  std::size_t i = pairs;
-  if (count % 2) spectrum[i++] = Complex(x[count - 1], 0.0);
-  std::fill(spectrum + i, spectrum + m, Complex(0.0, 0.0));
-  if (mixed_.Size() != 0) {
-    mixed_.Forward(spectrum);
-  } else {
-    half_.Forward(spectrum);
-  }
+  // The even samples as real parts, the odd ones as imaginary parts: x itself read as m complex
+  // values, zeros after its count values.
+  half_.Transform(x, count, reinterpret_cast<double*>(spectrum), false, 1.0);
   // Z = E + i*O, E and O the transforms of the even and odd samples; X[k] = E[k] + W^k O[k]
-  // and X[m-k] = conj(E[k] - W^k O[k]).
+  // and X[m-k] = conj(E[k] - W^k O[k]). The kernels take the k below tail_ (the same
+  // operations, several k at a time).
   const Complex z0 = spectrum[0];
   spectrum[0] = z0.real() + z0.imag();
   spectrum[m] = z0.real() - z0.imag();
-  for (std::size_t k = 1; k <= m / 2; ++k) {
+  if (!split_.empty()) kernels_->realForwardSplit(reinterpret_cast<double*>(spectrum), split_.data(), m);
+  for (std::size_t k = tail_; k <= m / 2; ++k) {
     const Complex a = spectrum[k];
     const Complex b = std::conj(spectrum[m - k]);
     const double er = 0.5 * (a.real() + b.real()), ei = 0.5 * (a.imag() + b.imag());
     // O = (a - b) / 2i
     const double orr = 0.5 * (a.imag() - b.imag()), oi = -0.5 * (a.real() - b.real());
-    const double wr = post_[k].real(), wi = post_[k].imag();
+    const double wr = post_[k - tail_].real(), wi = post_[k - tail_].imag();
     const double tr = wr * orr - wi * oi, ti = wr * oi + wi * orr;
     spectrum[k] = Complex(er + tr, ei + ti);
     spectrum[m - k] = Complex(er - tr, -(ei - ti));
@@ -311,25 +286,28 @@ void RealFft::Inverse(Complex* spectrum, double* x) const {
   // Z[m-k] = conj(E[k]) + i*conj(O[k]).
   const double x0 = spectrum[0].real(), xm = spectrum[m].real();
   spectrum[0] = Complex(0.5 * (x0 + xm), 0.5 * (x0 - xm));
-  for (std::size_t k = 1; k <= m / 2; ++k) {
+  if (!split_.empty()) kernels_->realInverseSplit(reinterpret_cast<double*>(spectrum), split_.data(), m);
+  for (std::size_t k = tail_; k <= m / 2; ++k) {
     const Complex a = spectrum[k];
     const Complex b = std::conj(spectrum[m - k]);
     const double er = 0.5 * (a.real() + b.real()), ei = 0.5 * (a.imag() + b.imag());
     const double dr = 0.5 * (a.real() - b.real()), di = 0.5 * (a.imag() - b.imag());
-    const double wr = post_[k].real(), wi = -post_[k].imag();
+    const double wr = post_[k - tail_].real(), wi = -post_[k - tail_].imag();
     const double orr = dr * wr - di * wi, oi = dr * wi + di * wr;
     spectrum[k] = Complex(er - oi, ei + orr);
     spectrum[m - k] = Complex(er + oi, -ei + orr);
   }
-  if (mixed_.Size() != 0) {
-    mixed_.InverseUnscaled(spectrum);
-  } else {
-    half_.InverseUnscaled(spectrum);
-  }
-  const double scale = 1.0 / static_cast<double>(m);
-  for (std::size_t i = 0; i < m; ++i) {
-    x[2 * i] = spectrum[i].real() * scale;
-    x[2 * i + 1] = spectrum[i].imag() * scale;
+  // z[n] = x[2n] + i*x[2n+1]: the inverse of Z, divided by m, is x itself.
+  half_.Transform(reinterpret_cast<const double*>(spectrum), 2 * m, x, true, 1.0 / static_cast<double>(m));
+}
+
+void MultiplyByConjugate(Complex* a, const Complex* b, std::size_t count) {
+  const fft_kernels::Kernels& kernels = fft_kernels::FastestKernels();
+  kernels.multiplyConjugate(reinterpret_cast<double*>(a), reinterpret_cast<const double*>(b), count);
+  for (std::size_t k = count / kernels.lanes * kernels.lanes; k < count; ++k) {
+    const double ar = a[k].real(), ai = a[k].imag();
+    const double br = b[k].real(), bi = -b[k].imag();
+    a[k] = Complex(ar * br - ai * bi, ar * bi + ai * br);
   }
 }
 
@@ -350,7 +328,7 @@ const RealFft* CachedRealFft(std::size_t length) {
   return result;
 }
 
-bool AmplitudeSpectrum(double* data, std::size_t length) {
+bool HalfAmplitudeSpectrum(const double* x, std::size_t count, std::size_t length, double* magnitudes) {
   if (length == 0) return true;
   if (!IsPowerOfTwo(length)) return false;
   const RealFft* fft = CachedRealFft(length);
@@ -363,16 +341,20 @@ bool AmplitudeSpectrum(double* data, std::size_t length) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  fft->Forward(data, spectrum.data());
+  fft->Forward(x, count, spectrum.data());
   const double scale = 1.0 / static_cast<double>(length);
-  const std::size_t half = length / 2;
   // |X| as the square root of the squares: the transform of finite samples cannot overflow
   // there, and it is several times faster than the overflow-safe hypot.
-  for (std::size_t k = 0; k <= half; ++k) {
+  for (std::size_t k = 0; k <= length / 2; ++k) {
     const double re = spectrum[k].real(), im = spectrum[k].imag();
-    data[k] = std::sqrt(re * re + im * im) * scale;
+    magnitudes[k] = std::sqrt(re * re + im * im) * scale;
   }
-  for (std::size_t k = half + 1; k < length; ++k) data[k] = data[length - k];
+  return true;
+}
+
+bool AmplitudeSpectrum(double* data, std::size_t length) {
+  if (!HalfAmplitudeSpectrum(data, length, length, data)) return false;
+  for (std::size_t k = length / 2 + 1; k < length; ++k) data[k] = data[length - k];
   return true;
 }
 

@@ -52,33 +52,39 @@ StatusCode FFT::AmplitudeSpectrum(std::vector<double>& samples, unsigned type) {
   const std::size_t length = dsp::NextPowerOfTwo(n);
   if (length == 0) return ERR_OBJECT_MISSING;
   try {
-    // The spectrum is made in a separate array (zero-padded to L) and copied back only when
-    // the transform succeeded, so a failure leaves the samples as they were. The array is kept
-    // between calls: the spectra of a record's traces all have one length.
+    // The samples are read where they are (zeros after them up to L); a window goes onto a copy,
+    // and the magnitudes into a separate array, so that a failure leaves the samples as they
+    // were. The array is kept between calls: the spectra of a record's traces all have one
+    // length.
     thread_local std::vector<double> work;
-    if (work.size() < length) work.resize(length);
-    std::copy(samples.begin(), samples.end(), work.begin());
-    std::fill(work.begin() + static_cast<std::ptrdiff_t>(n),
-              work.begin() + static_cast<std::ptrdiff_t>(length), 0.0);
-    WindowSamples(work.data(), n, type);
-    if (!dsp::AmplitudeSpectrum(work.data(), length)) {
+    const bool windowed = type < WindowTypeCount && kWindows[type].kind != dsp::WindowKind::Rectangle;
+    const std::size_t half = length / 2 + 1;
+    const std::size_t needed = windowed ? std::max(n, half) : half;
+    if (work.size() < needed) work.resize(needed);
+    const double* input = samples.data();
+    if (windowed) {
+      std::copy(samples.begin(), samples.end(), work.begin());
+      WindowSamples(work.data(), n, type);
+      input = work.data();
+    }
+    if (!dsp::HalfAmplitudeSpectrum(input, n, length, work.data())) {
       wxLogMessage("FFT: no transform tables for %lu points", static_cast<unsigned long>(length));
       return ERR_OBJECT_MISSING;
     }
-    if (length == n) {
-      std::copy(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(n), samples.begin());
-      return STATUS_OK;
-    }
-    // Nearest bin of each of the n entries, floor(k L / n + 0.5) = (2 k L + n) / (2 n), in
-    // exact integer arithmetic (2 k L stays far below 2^64 for any trace that fits in memory).
+    // Nearest bin of each of the n entries, floor(k L / n + 0.5) = floor((2 k L + n) / (2 n)),
+    // in exact integer arithmetic without a division per entry: the numerator is kept as
+    // bin * 2n + rest, and each entry adds 2L < 4n to it. Above L/2 the mirror |X[L-j]|.
     const std::uint64_t twiceLength = 2u * static_cast<std::uint64_t>(length);
     const std::uint64_t twiceCount = 2u * static_cast<std::uint64_t>(n);
-    std::uint64_t numerator = n;
+    std::uint64_t bin = 0, rest = n;
     for (std::size_t k = 0; k < n; ++k) {
-      std::size_t bin = static_cast<std::size_t>(numerator / twiceCount);
-      if (bin >= length) bin = length - 1;
-      samples[k] = work[bin];
-      numerator += twiceLength;
+      const std::size_t j = bin < length ? static_cast<std::size_t>(bin) : length - 1;
+      samples[k] = work[j <= length / 2 ? j : length - j];
+      rest += twiceLength;
+      while (rest >= twiceCount) {
+        rest -= twiceCount;
+        ++bin;
+      }
     }
   } catch (const std::bad_alloc&) {
     wxLogMessage("FFT: no memory for %lu points", static_cast<unsigned long>(length));

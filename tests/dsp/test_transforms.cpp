@@ -30,23 +30,42 @@ double MaxAbs(const std::vector<double>& v) {
   return m;
 }
 
+// The direct DFT of complex samples, X[k] = sum_j x[j] exp(-2 pi i k j / n), summed in long
+// double with a table of the n roots.
+std::vector<std::complex<double>> DirectComplexDft(const std::vector<std::complex<double>>& x) {
+  const std::size_t n = x.size();
+  std::vector<std::complex<long double>> roots(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    const long double a = -2 * std::numbers::pi_v<long double> * static_cast<long double>(j) / static_cast<long double>(n);
+    roots[j] = {std::cos(a), std::sin(a)};
+  }
+  std::vector<std::complex<double>> result(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    std::complex<long double> sum = 0;
+    for (std::size_t j = 0; j < n; ++j) sum += std::complex<long double>(x[j]) * roots[k * j % n];
+    result[k] = std::complex<double>(sum);
+  }
+  return result;
+}
+
+std::vector<std::complex<double>> RandomComplex(std::size_t n, unsigned seedRe, unsigned seedIm) {
+  const std::vector<double> re = RandomSamples(n, seedRe), im = RandomSamples(n, seedIm);
+  std::vector<std::complex<double>> data(n);
+  for (std::size_t i = 0; i < n; ++i) data[i] = {re[i], im[i]};
+  return data;
+}
+
 // A prepared transform of n points: forward against the direct DFT of random complex samples
 // (seeds for the real and the imaginary parts), and back again to the samples.
 template <typename Fft>
 void ExpectForwardAndBackAgainstTheDirectDft(Fft& fft, std::size_t n, unsigned seedRe,
                                              unsigned seedIm) {
-  const std::vector<double> re = RandomSamples(n, seedRe), im = RandomSamples(n, seedIm);
-  std::vector<std::complex<double>> data(n);
-  for (std::size_t i = 0; i < n; ++i) data[i] = {re[i], im[i]};
-  const std::vector<std::complex<double>> input = data;
+  const std::vector<std::complex<double>> input = RandomComplex(n, seedRe, seedIm);
+  const std::vector<std::complex<double>> expected = DirectComplexDft(input);
+  std::vector<std::complex<double>> data = input;
   fft.Forward(data.data());
-  for (std::size_t k = 0; k < n; ++k) {
-    std::complex<double> expected = 0;
-    for (std::size_t j = 0; j < n; ++j)
-      expected += input[j] * std::polar(1.0, -2 * kPi * static_cast<double>(k * j % n) /
-                                                 static_cast<double>(n));
-    ASSERT_NEAR(std::abs(data[k] - expected), 0.0, 1e-11) << n << " " << k;
-  }
+  for (std::size_t k = 0; k < n; ++k)
+    ASSERT_NEAR(std::abs(data[k] - expected[k]), 0.0, 1e-11) << n << " " << k;
   fft.InverseUnscaled(data.data());
   for (std::size_t i = 0; i < n; ++i)
     ASSERT_NEAR(std::abs(data[i] / static_cast<double>(n) - input[i]), 0.0, 1e-13) << n << " " << i;
@@ -100,6 +119,99 @@ TEST(MixedFft, MatchesTheDirectDftForEveryRadixAndTheirMixes) {
     dsp::MixedFft fft;
     ASSERT_TRUE(fft.Prepare(n)) << n;
     ASSERT_NO_FATAL_FAILURE(ExpectForwardAndBackAgainstTheDirectDft(fft, n, 5, 6));
+  }
+}
+
+TEST(MixedFft, LargeSizesMatchTheDirectDftInBothKernelBuildsAlike) {
+  // From 64 points on the size is split into rows x columns, whose transforms run several at a
+  // time in vector lanes (four with AVX2, two in the portable build). Sizes whose splits take
+  // every radix (8, 4, 2, 5, 3) down the columns and along the rows, groups of columns and rows
+  // that leave lanes unused (5, 9, 15, 45 ...), and rows wider than one sweep of columns:
+  // 64 = 8 x 8, 100 = 5 x 20, 135 = 9 x 15, 192 = 16 x 12, 270 = 15 x 18, 1024 = 32 x 32,
+  // 1350 = 30 x 45, 2048 = 32 x 64. Both builds do the same operations in the same order, so
+  // their results are identical (on a processor without AVX2 both are the portable build).
+  for (std::size_t n : {64u, 100u, 135u, 192u, 270u, 1024u, 1350u, 2048u}) {
+    dsp::MixedFft fastest, portable;
+    ASSERT_TRUE(fastest.Prepare(n)) << n;
+    ASSERT_TRUE(portable.Prepare(n, dsp::FftKernels::Portable)) << n;
+    ASSERT_NO_FATAL_FAILURE(ExpectForwardAndBackAgainstTheDirectDft(fastest, n, 11, 12));
+    ASSERT_NO_FATAL_FAILURE(ExpectForwardAndBackAgainstTheDirectDft(portable, n, 11, 12));
+    const std::vector<std::complex<double>> input = RandomComplex(n, 13, 14);
+    for (const bool inverse : {false, true}) {
+      std::vector<std::complex<double>> a = input, b = input;
+      if (inverse) {
+        fastest.InverseUnscaled(a.data());
+        portable.InverseUnscaled(b.data());
+      } else {
+        fastest.Forward(a.data());
+        portable.Forward(b.data());
+      }
+      for (std::size_t k = 0; k < n; ++k) ASSERT_EQ(a[k], b[k]) << n << " " << k << " " << inverse;
+    }
+  }
+}
+
+TEST(MixedFft, TransformReadsOnlyTheValidValuesAndScales) {
+  // Into another array, the values after `valid` doubles taken as zeros (also in the middle of
+  // a complex value and of a group of lanes), the result scaled: the small and the large path.
+  for (std::size_t n : {12u, 135u, 1024u}) {
+    for (const dsp::FftKernels kernels : {dsp::FftKernels::Fastest, dsp::FftKernels::Portable}) {
+      dsp::MixedFft fft;
+      ASSERT_TRUE(fft.Prepare(n, kernels));
+      for (std::size_t valid : {std::size_t{0}, std::size_t{1}, n - 1, n, 2 * n - 3, 2 * n}) {
+        const std::vector<std::complex<double>> input = RandomComplex(n, 15, 16);
+        std::vector<std::complex<double>> padded = input;
+        double* d = reinterpret_cast<double*>(padded.data());
+        std::fill(d + valid, d + 2 * n, 0.0);
+        const std::vector<std::complex<double>> expected = DirectComplexDft(padded);
+        // Poison after the valid values: they must not be read.
+        std::vector<double> in(reinterpret_cast<const double*>(input.data()),
+                               reinterpret_cast<const double*>(input.data()) + valid);
+        in.resize(2 * n, std::nan(""));
+        std::vector<std::complex<double>> out(n);
+        fft.Transform(in.data(), valid, reinterpret_cast<double*>(out.data()), false, 0.5);
+        for (std::size_t k = 0; k < n; ++k)
+          ASSERT_NEAR(std::abs(out[k] - 0.5 * expected[k]), 0.0, 1e-11) << n << " " << valid << " " << k;
+      }
+    }
+  }
+}
+
+TEST(RealFft, LargeLengthsWithShortInputsMatchTheDirectDftInBothKernelBuilds) {
+  // Half lengths on the rows x columns path; the split of the half-length transform into the
+  // spectrum takes blocks of k in vector lanes and the last k one by one. Inputs shorter than
+  // the length (odd counts end inside a complex value), and back again.
+  for (std::size_t n : {128u, 200u, 540u, 2048u, 2700u}) {
+    for (const dsp::FftKernels kernels : {dsp::FftKernels::Fastest, dsp::FftKernels::Portable}) {
+      dsp::RealFft fft;
+      ASSERT_TRUE(fft.Prepare(n, kernels)) << n;
+      for (std::size_t count : {n, n - 1, n / 2 + 3, std::size_t{1}}) {
+        const std::vector<double> x = RandomSamples(count, 17);
+        std::vector<double> padded(n, 0.0);
+        std::copy(x.begin(), x.end(), padded.begin());
+        const std::vector<std::complex<double>> expected =
+            DirectComplexDft(std::vector<std::complex<double>>(padded.begin(), padded.end()));
+        std::vector<std::complex<double>> spectrum(n / 2 + 1);
+        fft.Forward(x.data(), count, spectrum.data());
+        for (std::size_t k = 0; k <= n / 2; ++k)
+          ASSERT_NEAR(std::abs(spectrum[k] - expected[k]), 0.0, 1e-11) << n << " " << count << " " << k;
+        std::vector<double> back(n);
+        fft.Inverse(spectrum.data(), back.data());
+        for (std::size_t i = 0; i < n; ++i) ASSERT_NEAR(back[i], padded[i], 1e-13) << n << " " << count << " " << i;
+      }
+    }
+  }
+}
+
+TEST(MultiplyByConjugate, EveryValueInLanesAndAfterThem) {
+  for (std::size_t count : {0u, 1u, 3u, 4u, 7u, 8u, 13u}) {
+    const std::vector<std::complex<double>> a = RandomComplex(count, 18, 19), b = RandomComplex(count, 20, 21);
+    std::vector<std::complex<double>> product = a;
+    dsp::MultiplyByConjugate(product.data(), b.data(), count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::complex<double> expected = a[k] * std::conj(b[k]);
+      ASSERT_NEAR(std::abs(product[k] - expected), 0.0, 1e-15) << count << " " << k;
+    }
   }
 }
 
