@@ -6,10 +6,12 @@
 // machine's poll queues within 20 ms of the last sample) to the end of the record view's first
 // paint after the shot was stacked and the views rescaled, ending with a round trip to the X
 // server. The first shot after the program's start is compared with the median of the later
-// shots of the same record (goal at most 1.5; the program exits with 1 when missed); the first
-// shot of the next record after a save is printed beside it. Each shot records its whole 9.6 s
-// (20 us), the boards sending their samples meanwhile. The chain uses the fixed ports and the
-// window a display:
+// shots of the same record; the first shot of the next record after a save is printed beside it.
+// The program starts three times (it runs itself with "once", each start a process of its own,
+// with its own chain): the median of the three ratios, with the smallest and largest (goal at
+// most 1.5; the program exits with 1 when missed). Each shot records its whole 9.6 s (20 us),
+// the boards sending their samples meanwhile. The chain uses the fixed ports and the window a
+// display:
 //   tests/netns-run tests/display-run build/bench/bench_shot_to_screen
 #include <unistd.h>
 #include <wx/config.h>
@@ -46,6 +48,7 @@ constexpr unsigned kTraces = 60;
 constexpr int kSamples = 480000;
 constexpr int kLaterShots = 6;
 constexpr double kGoal = 1.5;
+constexpr int kStarts = 3;
 
 // Times one shot at a time: from the window's EVENT_SAMPLING_DONE to the end of the record view's
 // first paint after the main window's refresh that follows the stacking.
@@ -118,10 +121,9 @@ bool Run(ShotWatch* watch, F&& done, double seconds = 120) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  bench::PrintConditions("the program's GUI thread; boardsim and primary are processes of their own");
+// One program start: its shots timed; "ratios <first after the start> <first after a save>" over
+// the later shots' median as its last line. Whether its shots completed.
+int RunOnce(int argc, char** argv) {
   log_level_mask = 0;  // the driver library's log
   const bench::TempDir dir("bench-shot-to-screen");
   if (!dir.Made()) return 1;
@@ -186,36 +188,25 @@ int main(int argc, char** argv) {
     return Run(&watch, [&] { return window->GetStateId() == ARMED; });
   };
 
-  std::printf("automatic stacking, %u traces x %d samples (record's doubles %.1f MB), five boards; "
-              "from the window's news that sampling ended to the record view's paint of the shot\n",
-              kTraces, kSamples, kTraces * kSamples * 8.0 / 1e6);
   double first = 0;
   std::vector<double> later;
   ok = shot(1, &first);
-  if (ok) std::printf("first shot after the start:        %6.3f s\n", first);
   for (int i = 0; ok && i < kLaterShots; ++i) {
     double seconds = 0;
     ok = shot(static_cast<uint32_t>(i + 2), &seconds);
-    if (ok) {
-      later.push_back(seconds);
-      std::printf("shot %d of the record:              %6.3f s\n", i + 2, seconds);
-    }
+    later.push_back(seconds);
   }
   double afterSave = 0;
   if (ok) {
     AcquisitionLink::PostEvent(window, EVENT_STOP_AND_SAVE);
     ok = Run(&watch, [&] { return window->GetStateId() == IDLE; }) && shot(1, &afterSave);
-    if (ok) std::printf("first shot after a save:           %6.3f s\n", afterSave);
   }
-  bool met = false;
   if (ok) {
     const double median = bench::Median(later);
-    const double ratio = first / median;
-    met = ratio <= kGoal;
-    std::printf("later shots' median:               %6.3f s\n", median);
-    std::printf("first shot after the start / later shots' median: %.2f (goal at most %.1f: %s)\n",
-                ratio, kGoal, met ? "met" : "MISSED");
-    std::printf("first shot after a save / later shots' median:    %.2f\n", afterSave / median);
+    std::printf("  first shot %.3f s; shots 2-%d:", first, kLaterShots + 1);
+    for (double seconds : later) std::printf(" %.3f", seconds);
+    std::printf(" (median %.3f s); first shot after a save %.3f s\n", median, afterSave);
+    std::printf("ratios %.4f %.4f\n", first / median, afterSave / median);
   } else {
     std::fprintf(stderr, "bench: the shots did not complete (state %s)\n%s\n", window->stateMachine->GetStateName(),
                  chain.Output("boardsim.out").c_str());
@@ -224,5 +215,56 @@ int main(int argc, char** argv) {
   Run(nullptr, [&] { return window->GetStateId() <= NOT_ARMED; }, 20);
   frame->Destroy();
   bench::PumpRounds();
-  return ok && met ? 0 : 1;
+  return ok ? 0 : 1;
+}
+
+// Runs this program again for one start; its ratios come back from its last line.
+bool RunChild(const char* self, double* first, double* afterSave) {
+  std::fflush(stdout);
+  FILE* child = popen((std::string("'") + self + "' once").c_str(), "r");
+  if (!child) return false;
+  char line[512];
+  bool got = false;
+  while (std::fgets(line, sizeof line, child)) {
+    if (std::sscanf(line, "ratios %lf %lf", first, afterSave) == 2) {
+      got = true;
+      continue;
+    }
+    std::fputs(line, stdout);
+  }
+  return pclose(child) == 0 && got;
+}
+
+std::string Spread(std::vector<double> v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", bench::Median(v), *std::min_element(v.begin(), v.end()),
+                *std::max_element(v.begin(), v.end()));
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "once") == 0) return RunOnce(argc, argv);
+  bench::PrintConditions("the program's GUI thread; boardsim and primary are processes of their own");
+  std::printf("automatic stacking, %u traces x %d samples (record's doubles %.1f MB), five boards; from the "
+              "window's news that sampling ended to the record view's paint of the shot\n",
+              kTraces, kSamples, kTraces * kSamples * 8.0 / 1e6);
+  std::vector<double> firsts, afterSaves;
+  for (int start = 1; start <= kStarts; ++start) {
+    std::printf("start %d of %d:\n", start, kStarts);
+    double first = 0, afterSave = 0;
+    if (!RunChild(argv[0], &first, &afterSave)) {
+      std::fprintf(stderr, "bench: start %d did not complete\n", start);
+      return 1;
+    }
+    firsts.push_back(first);
+    afterSaves.push_back(afterSave);
+  }
+  const bool met = bench::Median(firsts) <= kGoal;
+  std::printf("over %d program starts, median (smallest-largest):\n", kStarts);
+  std::printf("first shot after the start / later shots' median: %s (goal at most %.1f: %s)\n",
+              Spread(firsts).c_str(), kGoal, met ? "met" : "MISSED");
+  std::printf("first shot after a save / later shots' median:    %s\n", Spread(afterSaves).c_str());
+  return met ? 0 : 1;
 }
