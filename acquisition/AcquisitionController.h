@@ -138,6 +138,11 @@ class AcquisitionController {
   // an armed instrument), so that the next arm is not refused; whether there was one.
   bool ReleaseKeptArm();
   bool Trig();
+  // Makes the raw buffer of the next transfer's size ready, its pages resident, so that the shot
+  // after the trigger writes into memory already had. Called when the instrument is armed;
+  // nothing while a previewed shot waits for its answer, and a buffer of the right size (the
+  // last shot's) is kept as it is.
+  void PrepareTransfer();
   bool TransferData();
   bool StackData(TraceArray& traces);
   bool DeleteFromStack(TraceArray& traces);
@@ -182,6 +187,13 @@ class AcquisitionController {
   void Sleep(int ms);
   // Frees the last shot's samples; it can no longer be taken off the stack.
   void ReleaseRawBuffer();
+  // The bytes of the next transfer: in simulation the record's traces and the samples a shot
+  // gives each, else the instrument's answer. False when refused (logged when `log`) or, for
+  // the instrument, without an open driver.
+  bool TransferBytes(uint64_t* needed, bool log);
+  // The raw buffer made `needed` bytes long (a buffer of another size is freed first); false
+  // when it cannot be had.
+  bool SizeRawBuffer(uint64_t needed);
 
   // Preview stacking: stacks the shot of RawBuffer into the traces for the operator's answer.
   void StackPreview(TraceArray& traces, int channels);

@@ -100,38 +100,31 @@ bool AcquisitionController::Trig() {
   return true;
 }
 
-bool AcquisitionController::TransferData() {
-  // While a previewed shot waits for its answer, the raw buffer holds what the answer needs.
-  if (IsPreviewPending()) {
-    wxLogMessage("A shot waits to be accepted or rejected: no transfer");
-    return false;
-  }
-  uint64_t needed = 0;
+bool AcquisitionController::TransferBytes(uint64_t* needed, bool log) {
+  *needed = 0;
   if (Simulated) {
     const TraceArray* traces = Record ? Record->Traces.get() : nullptr;
-    if (traces && traces->GetCount() > 0) {
-      needed = static_cast<uint64_t>(traces->GetCount()) * traces->Item(0)->GetSampleCount() * 4ull;
-    }
-    if (needed > 0x7FFFFFFFull) {
-      wxLogMessage("Transfer of %llu bytes refused", static_cast<unsigned long long>(needed));
+    if (traces) *needed = static_cast<uint64_t>(traces->GetCount()) * traces->ShotSampleCount() * 4ull;
+    if (*needed > 0x7FFFFFFFull) {
+      if (log) wxLogMessage("Transfer of %llu bytes refused", static_cast<unsigned long long>(*needed));
       return false;
     }
-  } else {
-    if (!DriverOpen) return false;
-    const int size = getMinimumDataBufferSizeForAllChannels();
-    // The size comes from the server: only a size the instrument can really send is allocated.
-    if (size <= 0 || static_cast<uint64_t>(size) > MaxTransferBytes()) {
-      wxLogMessage("Transfer size of %d bytes refused", size);
-      return false;
-    }
-    needed = static_cast<uint64_t>(size);
+    return true;
   }
+  if (!DriverOpen) return false;
+  const int size = getMinimumDataBufferSizeForAllChannels();
+  // The size comes from the server: only a size the instrument can really send is allocated.
+  if (size <= 0 || static_cast<uint64_t>(size) > MaxTransferBytes()) {
+    if (log) wxLogMessage("Transfer size of %d bytes refused", size);
+    return false;
+  }
+  *needed = static_cast<uint64_t>(size);
+  return true;
+}
+
+bool AcquisitionController::SizeRawBuffer(uint64_t needed) {
   // The buffer has the size of the set-up in use: a smaller shot does not keep a larger one.
-  if (RawBuffer && RawBufferSize != needed) {
-    std::free(RawBuffer);
-    RawBuffer = nullptr;
-    RawBufferSize = 0;
-  }
+  if (RawBuffer && RawBufferSize != needed) ReleaseRawBuffer();
   if (!RawBuffer && needed > 0) {
     RawBuffer = static_cast<int32_t*>(std::malloc(needed));
     if (!RawBuffer) {
@@ -140,10 +133,36 @@ bool AcquisitionController::TransferData() {
     }
     RawBufferSize = static_cast<uint32_t>(needed);
   }
+  return true;
+}
+
+void AcquisitionController::PrepareTransfer() {
+  // A previewed shot's answer needs the raw buffer as it is; the last shot's buffer of the right
+  // size is in use already (and can still be taken off the stack).
+  if (IsPreviewPending() || !IsAvailable()) return;
+  uint64_t needed = 0;
+  if (!TransferBytes(&needed, false) || needed == 0) return;
+  if (RawBuffer && RawBufferSize == needed) return;
+  // Its pages are had now, while the instrument waits for the trigger, not after it.
+  if (SizeRawBuffer(needed) && RawBuffer) std::memset(RawBuffer, 0, RawBufferSize);
+}
+
+bool AcquisitionController::TransferData() {
+  // While a previewed shot waits for its answer, the raw buffer holds what the answer needs.
+  if (IsPreviewPending()) {
+    wxLogMessage("A shot waits to be accepted or rejected: no transfer");
+    return false;
+  }
+  // The stack still shown since the record was saved gives back the samples it holds: the shot
+  // is stacked into them.
+  if (Record && Record->Traces) Record->Traces->ReclaimSamples();
+  uint64_t needed = 0;
+  if (!TransferBytes(&needed, true) || !SizeRawBuffer(needed)) return false;
   LastShotDeletable = false;
-  if (RawBuffer) std::memset(RawBuffer, 0, RawBufferSize);
   int count = 0;
   if (Simulated) {
+    // The simulated shot is added onto zeros; the instrument's answer fills the buffer whole.
+    if (RawBuffer) std::memset(RawBuffer, 0, RawBufferSize);
     count = RawBuffer ? GenerateSimulatedData(Record) : 0;
   } else {
     count = getDataForAllChannels(RawBuffer, static_cast<int>(RawBufferSize));
@@ -154,6 +173,8 @@ bool AcquisitionController::TransferData() {
 
 bool AcquisitionController::StackData(TraceArray& traces) {
   if (!IsAvailable()) return false;
+  // Samples still lent to the stack shown since the last save come back (zeroed) first.
+  traces.ReclaimSamples();
   int channels = 0;
   if (Simulated) {
     channels = Record ? static_cast<int>(Record->Traces->GetCount()) : 0;

@@ -69,6 +69,7 @@ bool CycleState::ArmSequenceA() {
   if (!Rules() || Rules()->Pre_Arm()) {
     wxLogMessage("Acquisition setup: ok");
     controller.BeforeSampling();
+    controller.PrepareTransfer();
     if (controller.Arm()) {
       wxLogMessage("ARM: ok");
       return true;
@@ -81,7 +82,9 @@ bool CycleState::ArmSequenceB() {
   AcquisitionController& controller = Controller();
   // Whatever was sent since the last arm (the noise monitor's 20 us and 512 samples, a live
   // change in the setup dialog) must not sample into the record's traces.
-  if (SetupHardwareForArm(controller, AcqSetup()) && controller.Arm()) {
+  if (!SetupHardwareForArm(controller, AcqSetup())) return ArmFailed();
+  controller.PrepareTransfer();
+  if (controller.Arm()) {
     wxLogMessage("ARM: ok");
     return true;
   }

@@ -1,12 +1,15 @@
 // The memory the acquisition window holds through a shot cycle: the real main window opens a new
 // acquisition of 60 traces x 480000 samples (F2's path, no dialog) on simulated data (the
-// program's own stand-in for the driver). With automatic stacking it takes one shot, stacks nine
-// more and saves the record; with preview stacking each shot waits for the operator's answer: it
-// accepts the first, rejects the second, accepts three more and saves. At each step it prints
-// the resident memory the window added over the record's doubles (60 x 480000 x 8 bytes =
-// 230.4 MB; goal at most 2.1), and the peak of the cycle. Each stacking mode runs in a process of
-// its own (the program runs itself with "auto" and then "preview"; either alone with that
-// argument). The main window needs a display: run it under xvfb-run.
+// program's own stand-in for the driver), armed again after every save as in the field. With
+// automatic stacking it takes one shot, stacks eight more, the tenth saves the record by itself,
+// and one more shot starts the next record; with preview stacking each shot waits for the
+// operator's answer: it accepts the first, rejects the second, accepts three more, saves (F3) and
+// takes the next record's first shot. At each step it prints the resident memory the window
+// added, and the peak (VmHWM) within the step, over the record's doubles (60 x 480000 x 8 bytes
+// = 230.4 MB; goal at most 2.1 at every step, the program exits with 1 when missed). Each
+// stacking mode runs in a process of its own (the program runs itself with "auto" and then
+// "preview"; either alone with that argument). The main window needs a display: run it under
+// xvfb-run.
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,6 +19,7 @@
 #include <wx/evtloop.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +50,8 @@ namespace {
 constexpr unsigned kTraces = 60;
 constexpr int kSamples = 480000;
 constexpr double kRecordBytes = double(kTraces) * kSamples * 8;
+constexpr int kStacks = 10;
+constexpr double kGoal = 2.1;
 
 // Pumps until `done` holds or `seconds` have passed; whether it held.
 template <typename F>
@@ -90,6 +96,19 @@ double PeakResidentBytes() {
   return 0;
 }
 
+// The peak (VmHWM) starts again from the resident memory of now.
+void ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+// Record files saved into `dir`.
+int SavedRecords(const std::filesystem::path& dir) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) n += entry.path().extension() == ".sg2";
+  return n;
+}
+
 // Runs this program again with `mode` as its argument; whether it succeeded.
 bool RunMode(const char* self, const char* mode) {
   char* const args[] = {const_cast<char*>(self), const_cast<char*>(mode), nullptr};
@@ -130,10 +149,13 @@ int main(int argc, char** argv) {
                                 wxString::FromUTF8(dir.string()));
   frame->Show();
   wxLog::EnableLogging(false);  // the log pane is not measured
-  // The set-up New reads: 60 traces of 480000 samples, shots stacked until the operator saves.
+  // The set-up New reads: 60 traces of 480000 samples, armed again after every save. Automatic
+  // stacking saves by itself after ten shots; preview stacking waits for the operator's save.
   frame->acquisitionSetup.NoOfSamples = kSamples;
-  frame->acquisitionSetup.NoOfStacks = 0;
+  frame->acquisitionSetup.NoOfStacks = previewMode ? 0 : kStacks;
   frame->acquisitionSetup.StackingMode = previewMode ? STACK_PREVIEW : STACK_AUTO;
+  frame->acquisitionSetup.RearmMode = REARM_AUTO;
+  frame->acquisitionSetup.NoiseMonitorEnabled = 0;
   frame->cableLayout.NrOfActiveTraces = kTraces;
   frame->Save(wxConfigBase::Get());
   AcquisitionController* controller = AcquisitionController::GetInstance();
@@ -144,19 +166,25 @@ int main(int argc, char** argv) {
 
   std::printf("%s stacking: acquisition window of %u traces x %d samples on simulated data; record's doubles %.1f MB\n",
               previewMode ? "preview" : "automatic", kTraces, kSamples, kRecordBytes / 1e6);
-  std::printf("%-28s %12s %16s\n", "step", "RSS added MB", "/ record doubles");
+  std::printf("%-36s %14s %20s\n", "step (peak: VmHWM within the step)", "RSS added MB", "/ record doubles");
   bool ok = true;
+  double worst = 0;
   PaintWatch paints;
   // Each step is measured once the window has shown it: its views painted and the toolkit idle.
   int mark = 0;  // paints before the step began
+  ResetPeak();
   auto report = [&](const char* step) {
     if (!PumpUntil([&] { return paints.paints > mark; }, 20)) std::fprintf(stderr, "bench: %s: no paint\n", step);
     const auto settle = bench::Clock::now() + std::chrono::milliseconds(300);
     PumpUntil([&] { return bench::Clock::now() > settle; });
     const double added = ResidentBytes() - base;
+    const double peak = PeakResidentBytes() - base;
+    worst = std::max(worst, peak);
     mark = paints.paints;
-    std::printf("%-28s %12.1f %16.2f\n", step, added / 1e6, added / kRecordBytes);
+    std::printf("%-36s %6.1f peak %6.1f %9.2f peak %5.2f\n", step, added / 1e6, peak / 1e6,
+                added / kRecordBytes, peak / kRecordBytes);
     std::fflush(stdout);
+    ResetPeak();
   };
 
   wxCommandEvent command(wxEVT_MENU, wxID_NEW);
@@ -173,21 +201,26 @@ int main(int argc, char** argv) {
   }
   report("before the first shot");
 
+  // Armed when not yet, as the operator's F2 does.
+  auto arm = [&] {
+    if (window->GetStateId() == ARMED) return true;
+    AcquisitionLink::PostEvent(window, EVENT_ARM);
+    return PumpUntil([&] { return window->GetStateId() == ARMED; });
+  };
+  // Automatic stacking: a shot stacked, and the program armed again (after the save that the
+  // last shot of a stack brings).
   auto shot = [&] {
     const uint32_t before = controller->ShotCount;
-    if (window->GetStateId() != ARMED) {
-      AcquisitionLink::PostEvent(window, EVENT_ARM);
-      if (!PumpUntil([&] { return window->GetStateId() == ARMED; })) return false;
-    }
+    const int saves = SavedRecords(dir);
+    if (!arm()) return false;
     AcquisitionLink::PostEvent(window, EVENT_TEST_SIGNAL);
-    return PumpUntil([&] { return controller->ShotCount > before && window->GetStateId() == ARMED; });
+    return PumpUntil([&] {
+      return window->GetStateId() == ARMED && (controller->ShotCount > before || SavedRecords(dir) > saves);
+    });
   };
   // Preview stacking: a shot shown, waiting for the answer; then the answer.
   auto preview = [&] {
-    if (window->GetStateId() != ARMED) {
-      AcquisitionLink::PostEvent(window, EVENT_ARM);
-      if (!PumpUntil([&] { return window->GetStateId() == ARMED; })) return false;
-    }
+    if (!arm()) return false;
     AcquisitionLink::PostEvent(window, EVENT_TEST_SIGNAL);
     return PumpUntil([&] { return window->GetStateId() == DATA_PENDING; });
   };
@@ -209,27 +242,37 @@ int main(int argc, char** argv) {
     report("after reject");
     for (int i = 0; ok && i < 3; ++i) ok = preview() && answer(EVENT_ACCEPT);
     report("after accepting 4 shots");
+    if (ok) {
+      // The operator's save (F3 while armed): the program saves and arms again at once.
+      AcquisitionLink::PostEvent(window, EVENT_SAVE);
+      ok = PumpUntil([&] { return SavedRecords(dir) == 1 && window->GetStateId() == ARMED; });
+      report("after the save, armed again");
+    }
+    ok = ok && preview();
+    report("the next shot awaiting the answer");
+    ok = ok && answer(EVENT_ACCEPT);
+    report("after accepting it");
   } else {
     ok = shot();
     report("after a shot");
-    for (int i = 1; ok && i < 10; ++i) ok = shot();
-    report("after stacking 10 shots");
+    for (int i = 1; ok && i < kStacks - 1; ++i) ok = shot();
+    report("after stacking 9 shots");
+    ok = ok && shot() && SavedRecords(dir) == 1;
+    report("the 10th: the save, armed again");
+    ok = ok && shot();
+    report("the next shot after the save");
   }
-  if (ok) {
-    AcquisitionLink::PostEvent(window, EVENT_STOP_AND_SAVE);
-    ok = PumpUntil([&] { return window->GetStateId() == IDLE; });
-    report("after a save");
-  }
-  bool saved = false;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() == ".sg2") saved = true;
-  }
-  if (!ok || !saved) std::fprintf(stderr, "the shot cycle did not complete (%s)\n", saved ? "saved" : "nothing saved");
+  const int saved = SavedRecords(dir);
+  if (!ok || saved != 1) std::fprintf(stderr, "the shot cycle did not complete (%d records saved)\n", saved);
   const double peak = PeakResidentBytes() - base;
-  std::printf("%-28s %12.1f %16.2f\n", "peak of the whole cycle", peak / 1e6, peak / kRecordBytes);
-  std::printf("goal: at most 2.10 at every step\n");
+  worst = std::max(worst, peak);
+  const bool met = worst <= kGoal * kRecordBytes;
+  std::printf("%-36s %6.1f %29.2f\n", "peak of the whole cycle (VmHWM)", worst / 1e6, worst / kRecordBytes);
+  std::printf("goal: at most %.2f at every step: %s\n", kGoal, met ? "met" : "MISSED");
 
+  AcquisitionLink::PostEvent(window, EVENT_CANCEL);
+  PumpUntil([&] { return window->GetStateId() <= NOT_ARMED; }, 10);
   frame->Destroy();
   bench::PumpRounds();
-  return ok && saved ? 0 : 1;
+  return ok && saved == 1 && met ? 0 : 1;
 }

@@ -5,7 +5,8 @@
 // A deflection is a pixel offset from the trace's zero line, so 16 bits hold every one a window
 // can show; the rare deflection outside -32767 .. 32767 (a clip limit beyond the 16-bit range)
 // is kept whole beside the short ones, so that every value reads back exactly as it was scaled.
-// A trace without data keeps its row count and no values: all its deflections read 0.
+// A trace without data keeps its row count and no values: all its deflections read 0; the memory
+// its values will take is kept ready.
 #pragma once
 
 #include <algorithm>
@@ -35,11 +36,14 @@ class ScaledTrace {
   // The short deflections, or null when the trace holds no values (all read 0).
   const std::int16_t* data() const { return narrow_.empty() ? nullptr : narrow_.data(); }
 
-  // `rows` deflections, all 0, and no memory for them.
+  // `rows` deflections, all 0. The memory for their values is had now (its pages touched) and
+  // kept: a trace without data is shown before its first shot, whose values then go into
+  // memory already in use instead of fresh pages after the trigger.
   void SetBlank(std::size_t rows) {
     rows_ = rows;
-    std::vector<std::int16_t>().swap(narrow_);
-    std::vector<std::pair<std::uint32_t, std::int32_t>>().swap(wide_);
+    wide_.clear();
+    if (narrow_.capacity() < rows) narrow_.resize(rows);
+    narrow_.clear();
   }
   // The deflections p[0 .. rows-1], reusing the memory held.
   void Assign(const std::int32_t* p, std::size_t rows) {

@@ -542,7 +542,18 @@ unsigned TraceScaler::ScaleSpectrum(Trace* trace, std::vector<double>& spectrum,
     pixels.assign(n, static_cast<std::int32_t>(amplitude));
     return 0u;
   };
-  if (silent || trace->StackCount == 0) return flat();
+  if (silent || trace->StackCount == 0) {
+    // A trace without data is shown before its first shot: the transform's tables and work
+    // arrays for its length are made now, once per length on this thread, and not after the
+    // trigger when the first spectrum is wanted.
+    thread_local std::size_t prepared = 0;
+    if (trace->StackCount == 0 && n > 0 && prepared != n) {
+      prepared = n;
+      std::fill(spectrum.begin(), spectrum.end(), 0.0);
+      FFT().AmplitudeSpectrum(spectrum, static_cast<unsigned>(o.FFTWindowFunc));
+    }
+    return flat();
+  }
 
   // Only the DC goes: any filter in front of the transform would tilt the levels.
   if (o.RemoveDCOffset) {

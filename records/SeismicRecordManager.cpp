@@ -84,7 +84,7 @@ void SeismicRecordManager::ApplySetup(const AcquisitionSetup& setup, Trace& trac
   const int samples = std::clamp(setup.NoOfSamples, 0, maxSamples);
   if (samples != setup.NoOfSamples)
     wxLogMessage("NoOfSamples %d out of range, traces get %d samples", setup.NoOfSamples, samples);
-  trace.Samples.resize(static_cast<size_t>(samples), 0.0);
+  trace.SetSampleCount(static_cast<size_t>(samples));
 
   AcquisitionFilter& filter = trace.Filter;
   filter.AliasFrequency = setup.AliasFrequency;

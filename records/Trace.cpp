@@ -25,6 +25,14 @@ void Trace::ClearData() {
   OwnProject = true;
 }
 
+void Trace::SetSampleCount(size_t count) {
+  if (Samples.empty() && Owner && Owner->SamplesLent()) {
+    Owner->NoteLentSampleCount(count);
+    return;
+  }
+  Samples.resize(count, 0.0);
+}
+
 void Trace::GetMinMax(double& min, double& max) const {
   min = DBL_MAX;
   max = -DBL_MAX;

@@ -43,6 +43,9 @@ class Trace {
   const wxString& GetNote();
 
   unsigned GetSampleCount() const { return static_cast<unsigned>(Samples.size()); }
+  // Gives the trace `count` samples (those added are zero). A trace without samples whose array
+  // has lent them out only has the count noted for it (TraceArray::LendSamples).
+  void SetSampleCount(size_t count);
 
   // Project trace files and their table trace_info.txt (defined with the trace-file code).
   StatusCode WriteTraceFile(const wxString& directory, bool overwrite, SeismicRecord* record);

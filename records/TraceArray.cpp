@@ -12,7 +12,10 @@
 #include "records/SystemConfig.h"
 #include "records/TextCodec.h"
 
-TraceArray::~TraceArray() = default;
+TraceArray::~TraceArray() {
+  if (lender_) lender_->ReclaimSamples();
+  if (borrower_) borrower_->lender_ = nullptr;
+}
 
 bool TraceArray::Append(std::unique_ptr<Trace> trace) {
   if (!trace || Traces.size() >= MaxTraces) return false;
@@ -40,9 +43,50 @@ void TraceArray::Resize(unsigned count, int sampleCount) {
     sampleCount = maxSamples;
   }
   Traces.reserve(count);
+  if (SamplesLent()) lentSampleCount_ = static_cast<size_t>(std::max(sampleCount, 0));
+  const int made = SamplesLent() ? 0 : sampleCount;
   for (unsigned i = 1; i <= count; ++i)
-    Traces.push_back(std::make_unique<Trace>(this, static_cast<int>(i), sampleCount));
+    Traces.push_back(std::make_unique<Trace>(this, static_cast<int>(i), made));
   LoadTraceMap(wxConfigBase::Get(false));
+}
+
+std::unique_ptr<TraceArray> TraceArray::LendSamples() {
+  ReclaimSamples(true);
+  auto copies = std::make_unique<TraceArray>();
+  copies->TraceFilesDirectory = TraceFilesDirectory;
+  copies->TraceFileCount = TraceFileCount;
+  copies->ProjectUuid = ProjectUuid;
+  lentSampleCount_ = Traces.empty() ? 0 : Traces[0]->Samples.size();
+  for (auto& trace : Traces) {
+    // The samples go first, so that the copy of the trace copies none.
+    std::vector<double> samples;
+    samples.swap(trace->Samples);
+    auto copy = std::make_unique<Trace>(*trace);
+    copy->Samples.swap(samples);
+    copies->Append(std::move(copy));
+  }
+  borrower_ = copies.get();
+  copies->lender_ = this;
+  return copies;
+}
+
+void TraceArray::ReclaimSamples(bool asLent) {
+  TraceArray* copies = borrower_;
+  if (!copies) return;
+  borrower_ = nullptr;
+  copies->lender_ = nullptr;
+  for (size_t i = 0; i < Traces.size(); ++i) {
+    Trace& trace = *Traces[i];
+    // A trace given samples of its own meanwhile keeps them.
+    if (!trace.Samples.empty()) continue;
+    if (i < copies->Traces.size()) trace.Samples.swap(copies->Traces[i]->Samples);
+    if (!asLent) trace.Samples.assign(lentSampleCount_, 0.0);
+  }
+}
+
+size_t TraceArray::ShotSampleCount() const {
+  if (SamplesLent()) return lentSampleCount_;
+  return Traces.empty() ? 0 : Traces[0]->Samples.size();
 }
 
 void TraceArray::SaveTraceMap(wxConfigBase* config) const {

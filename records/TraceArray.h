@@ -26,7 +26,8 @@ class TraceArray {
   TraceArray() = default;
   TraceArray(const TraceArray&) = delete;
   TraceArray& operator=(const TraceArray&) = delete;
-  // Deletes every trace without writing the trace map.
+  // Deletes every trace without writing the trace map. Copies holding lent samples give them
+  // back first.
   virtual ~TraceArray();
 
   unsigned GetCount() const { return static_cast<unsigned>(Traces.size()); }
@@ -42,8 +43,29 @@ class TraceArray {
   void Clear();
   // Clear, then `count` traces numbered 1..count of `sampleCount` zero samples (bounded by
   // MaxTraces and SystemConfig's MaxSamplesPerTrace), then the trace map of the global
-  // configuration applied to them.
+  // configuration applied to them. While the samples are lent (below) the new traces get no
+  // sample storage yet: the count is noted for them.
   void Resize(unsigned count, int sampleCount);
+
+  // Lending the samples, so that a stack can stay on screen after its record started anew
+  // without a second copy of its samples. LendSamples moves the samples of every trace into a
+  // copy of the trace, in the array it returns, and leaves these traces without samples. While
+  // the loan stands, Resize and Trace::SetSampleCount give this array's traces no sample storage
+  // and only note how many samples each is to get. ReclaimSamples ends the loan: each trace
+  // without samples takes the storage of the copy at its position (new storage where there is
+  // none), sized to the noted count and zeroed, so that the next shot is stacked into memory
+  // already in use, and the copies are left without samples. The copies' end ends the loan
+  // likewise. A second loan first ends the one that stands.
+  std::unique_ptr<TraceArray> LendSamples();
+  bool SamplesLent() const { return borrower_ != nullptr; }
+  // Ends the loan, if one stands. With `asLent` the samples come back as they were lent (the
+  // record was not started anew), else as the noted count of zeros.
+  void ReclaimSamples(bool asLent = false);
+  // While the samples are lent: the count of samples each trace is to get.
+  void NoteLentSampleCount(size_t count) { lentSampleCount_ = count; }
+  // The samples a shot gives each trace: the first trace's count, or the noted count while the
+  // samples are lent.
+  size_t ShotSampleCount() const;
   // "/TraceMap": "Trace-%d" = "channel,polarity,stack,on" per position. Null does nothing.
   void SaveTraceMap(wxConfigBase* config) const;
   void LoadTraceMap(wxConfigBase* config);
@@ -70,4 +92,7 @@ class TraceArray {
 
  private:
   std::vector<std::unique_ptr<Trace>> Traces;
+  TraceArray* borrower_ = nullptr;  // the copies holding this array's samples (not owned)
+  TraceArray* lender_ = nullptr;    // the array whose samples these copies hold (not owned)
+  size_t lentSampleCount_ = 0;
 };

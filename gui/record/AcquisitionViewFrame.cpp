@@ -63,12 +63,11 @@ namespace {
 // The failure code of a geophone test whose data could not be acquired.
 constexpr int kGeophoneTestFailed = static_cast<int>(0x80000400u);
 
-// A copy of every trace of `traces`, samples included.
-std::unique_ptr<TraceArray> CopyTraces(const TraceArray& traces) {
-  auto copy = std::make_unique<TraceArray>();
-  for (unsigned i = 0; i < traces.GetCount(); ++i) copy->Append(std::make_unique<Trace>(*traces.Item(i)));
-  return copy;
-}
+// The commands that read or write the samples of the window's record: while the stack of the
+// last save is shown, the record's samples are lent to it, so it ends first.
+constexpr int kSampleCommands[] = {wxID_SAVE,    wxID_SAVEAS,   wxID_PRINT,
+                                   ID_AUTO_PICK, ID_LOAD_PICKS, ID_CROSS_CORRELATE,
+                                   ID_MOVING_AVERAGE, ID_FIR_FILTER, ID_UNFILTER};
 
 // The record's name, header and bookkeeping without its traces: the test record gets traces of
 // its own, so the samples of a full record are never copied.
@@ -109,6 +108,12 @@ AcquisitionViewFrame::AcquisitionViewFrame(wxMDIParentFrame* parent, const wxStr
     stateMachine = new Acquisition_FSM(this, &statusMessage, setup, record, rules);
   }
   PushEventHandler(new AcquisitionEvtHandler(stateMachine));
+  for (int id : kSampleCommands) {
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+      EndSavedStack();
+      event.Skip();
+    }, id);
+  }
 
   // The driver's warm-up; the window is usable without a driver, so every result is ignored.
   AcquisitionController* controller = AcquisitionController::GetInstance();
@@ -128,6 +133,8 @@ AcquisitionViewFrame::~AcquisitionViewFrame() {
   AcquisitionController::GetInstance()->SetPowerSave(true);
   // A window closed with the test record shown deletes its own record, not the test record.
   EndGeophoneTest();
+  // The record goes with the window: its samples come back from the stack shown as they are.
+  if (record && record->Traces) record->Traces->ReclaimSamples(true);
   delete stateMachine;
   stateMachine = nullptr;
   delete rules;
@@ -192,21 +199,41 @@ void AcquisitionViewFrame::OnAcqCommand(wxCommandEvent& event) {
     RefreshViews();
     return;
   }
-  // The stack a save writes is kept before the state machine starts the next record.
+  // The stack a save writes stays on screen while the state machine starts the next record,
+  // without a copy: the record lends it its samples and has them back for the next shot.
   std::unique_ptr<TraceArray> stack;
   if (event.GetId() == EVENT_SAVED && GetStateId() == SAVING && record && record == OwnRecord() &&
-      record->Traces && !record->Traces->IsClear()) {
-    stack = CopyTraces(*record->Traces);
+      !record->Project && record->Traces && !record->Traces->IsClear()) {
+    savedStack_.reset();
+    stack = record->Traces->LendSamples();
   }
   stateMachine->DoAction(event);
-  if (stack && record->Traces->IsClear()) {
-    savedStack_ = std::move(stack);
-    RefreshViews();
-  } else if (savedStack_ && record == OwnRecord() && record->Traces && !record->Traces->IsClear()) {
-    // The next shot is in: its data are shown from now on.
+  if (stack) {
+    if (record->Traces->IsClear()) {
+      savedStack_ = std::move(stack);
+      RefreshViews();
+    } else {
+      // Not started anew: the record keeps its samples as they were.
+      record->Traces->ReclaimSamples(true);
+    }
+  } else if (savedStack_ && !StackShown()) {
+    // The next shot's samples are in the record again: its data are shown from now on.
     savedStack_.reset();
   }
   event.Skip();  // on to the main window
+}
+
+bool AcquisitionViewFrame::StackShown() const {
+  const SeismicRecord* own = OwnRecord();
+  return savedStack_ && own && own == record && own->Traces && own->Traces->SamplesLent() &&
+         own->Traces->IsClear();
+}
+
+void AcquisitionViewFrame::EndSavedStack() {
+  if (!savedStack_) return;
+  // Its end gives the record its samples back, zeroed; the views show the record again.
+  savedStack_.reset();
+  RefreshViews();
 }
 
 SeismicRecord* AcquisitionViewFrame::OwnRecord() const {
@@ -214,9 +241,7 @@ SeismicRecord* AcquisitionViewFrame::OwnRecord() const {
 }
 
 TraceArray* AcquisitionViewFrame::ShownTraces() {
-  if (savedStack_ && record && record == OwnRecord() && record->Traces && record->Traces->IsClear()) {
-    return savedStack_.get();
-  }
+  if (StackShown()) return savedStack_.get();
   return RecordViewFrame::ShownTraces();
 }
 
@@ -314,7 +339,7 @@ void AcquisitionViewFrame::OnRunGeophoneTest(wxCommandEvent&) {
   SystemConfig* config = SystemConfig::GetInstance();
   const int samples = GeophoneAnalysis::TestSampleCount(setup->SampleInterval, config->MaxSamplesPerTrace);
   // A test still held from before is let go first; the test's record is shown, not the last
-  // saved stack.
+  // saved stack, which gives the window's record its samples back.
   EndGeophoneTest();
   savedStack_.reset();
   testRecord = CopyWithoutTraces(*record);

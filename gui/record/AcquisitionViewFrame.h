@@ -30,8 +30,9 @@ class AcquisitionViewFrame : public RecordViewFrame, public AcquisitionRepaint {
   bool ShowSpreadMarkers() override { return true; }
   bool IsAcquisitionFrame() override { return true; }
   // After a save the record starts again empty, but the views keep showing the stack just saved
-  // until the next shot brings data (or the traces are cleared, or the geophone test shows its
-  // own record).
+  // until the next shot brings data (or the traces are cleared, the geophone test shows its own
+  // record, or a command reads or writes the record's samples). The record lends the stack its
+  // samples meanwhile: no second record is held.
   TraceArray* ShownTraces() override;
   // The record window's key filters, then an acquisition key handler on each view.
   void PushEventHandlers() override;
@@ -102,8 +103,16 @@ class AcquisitionViewFrame : public RecordViewFrame, public AcquisitionRepaint {
   // The window's own record, also while the geophone test's record is shown.
   SeismicRecord* OwnRecord() const;
 
+  // Whether the views show the stack of the last save: the record's samples are lent to it and
+  // the record holds no data.
+  bool StackShown() const;
+  // Ends the showing of the stack of the last save (the record has its samples back, zeroed)
+  // and rescales the views.
+  void EndSavedStack();
+
   bool untitled_ = false;
-  // The stack of the last save, shown while the record holds no data; null when none is kept.
+  // The stack of the last save, holding the samples the record lent it, shown while the record
+  // holds no data; null when none is kept.
   std::unique_ptr<TraceArray> savedStack_;
 
   wxDECLARE_EVENT_TABLE();

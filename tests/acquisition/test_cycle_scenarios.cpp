@@ -4,6 +4,7 @@
 // record tells exactly which shots were stacked into it.
 #include <wx/defs.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -208,6 +209,7 @@ TEST_F(CycleScenario, PreviewShowsEachShotAloneAndARejectedShotLeavesTheAccepted
     EXPECT_EQ(record->Traces->Item(i)->Samples[7], ShotSample(2, static_cast<int>(i), 7)) << "shown alone";
     EXPECT_EQ(record->Traces->Item(i)->StackCount, 2u);
   }
+  const uint32_t shotBytes = AcquisitionController::GetInstance()->RawBufferSize;
   Press(WXK_ESCAPE);  // reject
   EXPECT_EQ(machine->GetStateId(), NOT_ARMED);
   ExpectShots(*record, {1});
@@ -218,7 +220,12 @@ TEST_F(CycleScenario, PreviewShowsEachShotAloneAndARejectedShotLeavesTheAccepted
   ASSERT_TRUE(Reach(ARMED, 3));
   ExpectShots(*record, {1, 3});
   EXPECT_EQ(AcquisitionController::GetInstance()->ShotCount, 2u);
-  EXPECT_EQ(AcquisitionController::GetInstance()->RawBuffer, nullptr);
+  // Armed again: the next shot's buffer is made while the instrument waits, of the shot's size,
+  // holding no stack any more.
+  const AcquisitionController* c = AcquisitionController::GetInstance();
+  ASSERT_NE(c->RawBuffer, nullptr);
+  EXPECT_EQ(c->RawBufferSize, shotBytes);
+  EXPECT_EQ(std::count(c->RawBuffer, c->RawBuffer + c->RawBufferSize / 4, 0), std::ptrdiff_t{c->RawBufferSize / 4});
   Press(WXK_ESCAPE);
   EXPECT_EQ(machine->GetStateId(), NOT_ARMED);
   EXPECT_FALSE(Armed());

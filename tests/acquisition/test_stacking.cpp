@@ -1,7 +1,9 @@
 // Transfer and stacking: the raw buffer's reuse and its bounds, stacking by channel and
 // polarity, the notes of a stacked trace, taking the last shot off once, and the answer to a
 // previewed shot.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ControllerTest.h"
@@ -82,6 +84,83 @@ TEST_F(ControllerTest, ARecordWithoutStackedDataKeepsNoShotSamples) {
   EXPECT_FALSE(c->DeleteFromStack(*record.Traces));
   ASSERT_TRUE(c->TransferData()) << "the next shot allocates them again";
   EXPECT_NE(c->RawBuffer, nullptr);
+}
+
+TEST_F(ControllerTest, ArmingMakesTheNextShotsBufferResidentAndKeepsTheLastShot) {
+  Configure([](Script& s) {
+    s.sampleCount = kSamples;
+    s.bufferSize = 24 * kSamples * 4;
+  });
+  AcquisitionController* c = OpenController();
+  c->PrepareTransfer();
+  ASSERT_NE(c->RawBuffer, nullptr);
+  ASSERT_EQ(c->RawBufferSize, uint32_t(24 * kSamples * 4));
+  EXPECT_EQ(std::count(c->RawBuffer, c->RawBuffer + 24 * kSamples, 0), 24 * kSamples);
+  // The shot goes into the buffer made ready, not into one beside it.
+  const int32_t* ready = c->RawBuffer;
+  auto traces = TracesOnChannels({1, 2});
+  ASSERT_TRUE(c->TransferData());
+  EXPECT_EQ(c->RawBuffer, ready);
+  ASSERT_TRUE(c->StackData(*traces));
+
+  // Armed again onto the stack: the last shot stays, and can still be taken off.
+  const std::vector<int32_t> shot(c->RawBuffer, c->RawBuffer + c->RawBufferSize / 4);
+  c->PrepareTransfer();
+  EXPECT_EQ(c->RawBuffer, ready);
+  EXPECT_EQ(std::vector<int32_t>(c->RawBuffer, c->RawBuffer + c->RawBufferSize / 4), shot);
+  EXPECT_TRUE(c->LastShotDeletable);
+
+  // While a previewed shot waits, the buffer holds the stacks: arming leaves it as it is.
+  ASSERT_TRUE(c->TransferData());
+  c->SaveStack(*traces);
+  ASSERT_TRUE(c->StackData(*traces));
+  ASSERT_TRUE(c->IsPreviewPending());
+  const std::vector<int32_t> stacks(c->RawBuffer, c->RawBuffer + c->RawBufferSize / 4);
+  c->PrepareTransfer();
+  EXPECT_EQ(std::vector<int32_t>(c->RawBuffer, c->RawBuffer + c->RawBufferSize / 4), stacks);
+  c->RestoreStack(*traces);
+
+  // Another set-up: a buffer of its size; a size the instrument cannot send: none, unlogged.
+  Configure([](Script& s) { s.bufferSize = 4000; });
+  c->PrepareTransfer();
+  EXPECT_EQ(c->RawBufferSize, 4000u);
+  EXPECT_FALSE(c->LastShotDeletable);
+  Configure([](Script& s) { s.bufferSize = -4; });
+  log.Clear();
+  c->PrepareTransfer();
+  EXPECT_EQ(c->RawBufferSize, 4000u);
+  EXPECT_FALSE(log.Contains("refused"));
+}
+
+TEST_F(ControllerTest, TheFirstShotAfterASaveIsStackedIntoTheSamplesTheSavedStackHeld) {
+  Configure([](Script& s) {
+    s.channels = 2;
+    s.sampleCount = kSamples;
+    s.sample = [](int c, int j) { return static_cast<int>(Shot(c + 1, j)); };
+  });
+  AcquisitionController* c = OpenController();
+  SeismicRecord record(nullptr, 0, false);
+  record.Traces->Resize(2, kSamples);
+  for (unsigned i = 0; i < 2; ++i) record.Traces->Item(i)->MapItem = TraceMapItem(int(i) + 1, 1, true, true);
+  c->SetRecord(AcquisitionSetup(), &record);
+  ASSERT_TRUE(c->TransferData());
+  ASSERT_TRUE(c->StackData(*record.Traces));
+  // Saved: the stack keeps the samples on screen while the record starts anew.
+  std::unique_ptr<TraceArray> saved = record.Traces->LendSamples();
+  const double* storage = saved->Item(1)->Samples.data();
+  record.ClearAll();
+  record.Traces->Resize(2, kSamples);
+  for (unsigned i = 0; i < 2; ++i) record.Traces->Item(i)->MapItem = TraceMapItem(int(i) + 1, 1, true, true);
+  c->SetRecord(AcquisitionSetup(), &record);
+
+  ASSERT_TRUE(c->TransferData());
+  EXPECT_FALSE(record.Traces->SamplesLent());
+  EXPECT_TRUE(saved->Item(1)->Samples.empty());
+  ASSERT_TRUE(c->StackData(*record.Traces));
+  const Trace& t = *record.Traces->Item(1);
+  EXPECT_EQ(t.Samples.data(), storage) << "the shot is stacked into the memory the saved stack held";
+  EXPECT_EQ(t.StackCount, 1u);
+  for (int j = 0; j < kSamples; ++j) ASSERT_EQ(t.Samples[j], Shot(2, j)) << j;
 }
 
 TEST_F(ControllerTest, ATransferThatBringsNothingFailsAndTheLastShotCanNoLongerBeDeleted) {

@@ -6,6 +6,22 @@ if(TARGET quarlo_gui AND TARGET kestrane)
                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_acquisition_window.cpp
                   LIBS quarlo_gui acquisition kestrane quarlo_test_support GUI NETNS)
 endif()
+# The acquisition window's heap through a whole cycle at the largest record, simulated data: at
+# most 2.1 times the record's doubles at every moment. Each stacking mode in a process of its own.
+if(TARGET quarlo_gui AND TARGET kestrane)
+  quarlo_add_test(NAME gui_acquisition_memory
+                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_acquisition_memory.cpp
+                  LIBS quarlo_gui acquisition kestrane quarlo_test_support GUI NETNS
+                  ENV "GTEST_FILTER=*.AutomaticStacking*")
+  add_test(NAME gui_acquisition_memory_preview
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/netns-run ${CMAKE_SOURCE_DIR}/tests/display-run
+                   $<TARGET_FILE:gui_acquisition_memory>)
+  set_tests_properties(gui_acquisition_memory_preview PROPERTIES LABELS gui TIMEOUT 300
+                       ENVIRONMENT "GTEST_FILTER=*.PreviewStacking*")
+  if(NOT QUARLO_HAVE_NETNS)
+    set_tests_properties(gui_acquisition_memory_preview PROPERTIES RESOURCE_LOCK fixed-ports)
+  endif()
+endif()
 if(TARGET quarlo_gui AND TARGET kestrane AND TARGET primary AND TARGET boardsim)
   quarlo_add_test(NAME gui_e2e_acquisition_window
                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_e2e_acquisition_window.cpp

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <wx/msgdlg.h>
 #include <wx/modalhook.h>
 #include <wx/testing.h>
@@ -25,6 +27,7 @@
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "gui/record/RecordView.h"
+#include "gui/record/TraceView.h"
 #include "records/CableLayout.h"
 #include "records/SystemConfig.h"
 #include "records/SeismicRecord.h"
@@ -220,6 +223,86 @@ TEST_F(AcquisitionWindowTest, ClearingTracesAsksFirst) {
       EXPECT_EQ(traces.Item(i)->StackCount == 0, c.cleared[i]) << "trace " << i + 1;
       EXPECT_EQ(traces.Item(i)->Samples[10] == 0.0, c.cleared[i]) << "trace " << i + 1;
     }
+  }
+}
+
+// SAVING as the cycle's: the answer of a save (value 0) clears the record and goes to IDLE; any
+// other value leaves the record as it is.
+class ClearingSave : public FakeState {
+ public:
+  ClearingSave(Acquisition_FSM* machine, FakeStateLog* log) : FakeState(machine, SAVING, log) {}
+  int DoAction(wxCommandEvent& event) override {
+    FakeState::DoAction(event);
+    if (event.GetId() != EVENT_SAVED || event.GetInt() != 0) return 0;
+    Machine()->Record()->ClearAll();
+    return IDLE;
+  }
+};
+
+TEST_F(AcquisitionWindowTest, TheStackJustSavedStaysShownWithTheRecordsOwnSamples) {
+  AcquisitionViewFrame::testStates = [this](Acquisition_FSM* machine) {
+    std::vector<std::unique_ptr<State>> states = FakeStates(&log)(machine);
+    states[SAVING - 1] = std::make_unique<ClearingSave>(machine, &log);
+    return states;
+  };
+  ASSERT_NE(Open(), nullptr);
+  TraceArray& traces = *window->record->Traces;
+  auto save = [&](int value) {
+    wxQueueEvent(window, MakeAcquisitionEvent(EVENT_RECORD_CHANGED, SAVING).Clone());
+    wxQueueEvent(window, MakeAcquisitionEvent(EVENT_SAVED, value).Clone());
+    PumpEvents(50);
+  };
+  auto stacked = [&] {
+    for (unsigned i = 0; i < traces.GetCount(); ++i) {
+      traces.Item(i)->Samples.assign(256, 10.0 + i);
+      traces.Item(i)->StackCount = 2;
+    }
+  };
+
+  // A save answered without the record started anew: the record keeps its samples.
+  stacked();
+  const double* storage = traces.Item(1)->Samples.data();
+  save(-1);
+  EXPECT_FALSE(traces.SamplesLent());
+  EXPECT_EQ(traces.Item(1)->Samples, std::vector<double>(256, 11.0));
+  EXPECT_EQ(window->recordView->Traces(), &traces);
+
+  // Saved and started anew: the views show the stack, which holds the record's own samples;
+  // the record itself is empty.
+  save(0);
+  TraceArray* shown = window->recordView->Traces();
+  ASSERT_NE(shown, &traces);
+  EXPECT_EQ(window->traceView->Traces(), shown);
+  EXPECT_EQ(shown->Item(1)->Samples.data(), storage) << "no second copy of the samples";
+  EXPECT_EQ(shown->Item(1)->Samples, std::vector<double>(256, 11.0));
+  EXPECT_EQ(shown->Item(1)->StackCount, 2u);
+  EXPECT_TRUE(traces.IsClear());
+  EXPECT_TRUE(traces.SamplesLent());
+  EXPECT_EQ(window->GetStateId(), IDLE);
+
+  // A command that reads the record's samples finds them in the record, zeroed.
+  Command(ID_AUTO_PICK);
+  PumpEvents(30);
+  EXPECT_FALSE(traces.SamplesLent());
+  EXPECT_EQ(traces.Item(1)->Samples, std::vector<double>(256, 0.0));
+  EXPECT_EQ(traces.Item(1)->Samples.data(), storage);
+  EXPECT_EQ(window->recordView->Traces(), &traces);
+
+  // So does a clear of the traces, and a geophone test (one that fails here, without a driver).
+  for (int id : {ID_CLEAR_ALL_TRACES, ID_RUN_GEOPHONE_TEST}) {
+    SCOPED_TRACE(id);
+    stacked();
+    save(0);
+    ASSERT_TRUE(traces.SamplesLent());
+    if (id == ID_CLEAR_ALL_TRACES) {
+      wxTEST_DIALOG(Command(id), ExpectQuestion(wxYES, "Confirm?", "Clear all traces?"));
+    } else {
+      Command(id);
+    }
+    PumpEvents(30);
+    EXPECT_FALSE(traces.SamplesLent());
+    EXPECT_EQ(traces.Item(0)->Samples, std::vector<double>(256, 0.0));
+    EXPECT_EQ(window->recordView->Traces(), &traces);
   }
 }
 

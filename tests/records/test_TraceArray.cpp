@@ -1,10 +1,12 @@
 // TraceArray: the trace map in "/TraceMap" when traces are discarded and made, bounds on what
-// sizes memory, clearing, extents and the shift of trace contents.
+// sizes memory, clearing, extents, the shift of trace contents and the lending of the samples.
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "RecordTestSupport.h"
 #include "records/TraceArray.h"
@@ -239,6 +241,93 @@ TEST_F(TraceArrayTest, ShiftTracesBothWays) {
   single[0]->Number = 5;
   EXPECT_EQ(single.ShiftTraces(1), single[0]);
   EXPECT_EQ(single[0]->Number, 0u);
+}
+
+// A stacked record of three traces of 10 samples: trace p holds 100 p + j, stack count p + 1.
+void FillStacked(TraceArray& traces) {
+  traces.Resize(3, 10);
+  for (unsigned p = 0; p < 3; ++p) {
+    for (unsigned j = 0; j < 10; ++j) traces[p]->Samples[j] = 100.0 * p + j;
+    traces[p]->StackCount = p + 1;
+    traces[p]->Note = TextCodec::CFormat("note %u", p);
+  }
+}
+
+TEST_F(TraceArrayTest, LentSamplesMoveToTheCopiesAndComeBackZeroedForTheNextShot) {
+  TraceArray traces;
+  FillStacked(traces);
+  std::vector<const double*> storage;
+  for (unsigned p = 0; p < 3; ++p) storage.push_back(traces[p]->Samples.data());
+
+  std::unique_ptr<TraceArray> copies = traces.LendSamples();
+  ASSERT_TRUE(traces.SamplesLent());
+  ASSERT_EQ(copies->GetCount(), 3u);
+  for (unsigned p = 0; p < 3; ++p) {
+    const Trace& copy = *copies->Item(p);
+    EXPECT_EQ(copy.Samples.data(), storage[p]) << "moved, not copied";
+    EXPECT_EQ(copy.Samples[7], 100.0 * p + 7);
+    EXPECT_EQ(copy.StackCount, p + 1);
+    EXPECT_EQ(copy.Note, TextCodec::CFormat("note %u", p));
+    EXPECT_EQ(copy.Owner, copies.get());
+    EXPECT_EQ(traces[p]->GetSampleCount(), 0u);
+    EXPECT_EQ(traces[p]->StackCount, p + 1);
+  }
+  EXPECT_EQ(traces.ShotSampleCount(), 10u);
+
+  // The record starts anew meanwhile: its traces note their count and get no storage.
+  traces.ClearAll();
+  traces.Resize(2, 8);
+  traces[1]->SetSampleCount(6);
+  EXPECT_EQ(traces.ShotSampleCount(), 6u);
+  EXPECT_EQ(traces[0]->GetSampleCount(), 0u);
+  EXPECT_EQ(copies->Item(2)->Samples[9], 209.0) << "the copies are untouched";
+
+  traces.ReclaimSamples();
+  EXPECT_FALSE(traces.SamplesLent());
+  for (unsigned p = 0; p < 2; ++p) {
+    EXPECT_EQ(traces[p]->Samples, std::vector<double>(6, 0.0)) << p;
+    EXPECT_EQ(traces[p]->Samples.data(), storage[p]) << "the storage in use before";
+    EXPECT_TRUE(copies->Item(p)->Samples.empty());
+  }
+  EXPECT_EQ(copies->Item(2)->Samples.size(), 10u) << "a copy beyond the traces keeps its samples";
+  traces.ReclaimSamples();  // no loan: nothing
+  EXPECT_EQ(traces[0]->GetSampleCount(), 6u);
+  traces[0]->SetSampleCount(9);
+  EXPECT_EQ(traces[0]->GetSampleCount(), 9u);
+}
+
+TEST_F(TraceArrayTest, ALoanUndoneGivesTheSamplesBackAsTheyWere) {
+  TraceArray traces;
+  FillStacked(traces);
+  std::unique_ptr<TraceArray> copies = traces.LendSamples();
+  traces.ReclaimSamples(true);
+  for (unsigned p = 0; p < 3; ++p) {
+    ASSERT_EQ(traces[p]->GetSampleCount(), 10u);
+    EXPECT_EQ(traces[p]->Samples[3], 100.0 * p + 3);
+  }
+  // A second loan ends the first: the samples are lent once, to the newest copies.
+  std::unique_ptr<TraceArray> first = traces.LendSamples();
+  std::unique_ptr<TraceArray> second = traces.LendSamples();
+  EXPECT_TRUE(first->Item(0)->Samples.empty());
+  EXPECT_EQ(second->Item(1)->Samples[4], 104.0);
+}
+
+TEST_F(TraceArrayTest, TheCopiesEndGivesTheSamplesBackAndTheLendersEndLeavesTheCopiesTheirs) {
+  TraceArray traces;
+  FillStacked(traces);
+  std::unique_ptr<TraceArray> copies = traces.LendSamples();
+  // A trace given samples of its own meanwhile keeps them.
+  traces[2]->Samples.assign(4, 7.0);
+  copies.reset();
+  EXPECT_FALSE(traces.SamplesLent());
+  EXPECT_EQ(traces[0]->Samples, std::vector<double>(10, 0.0));
+  EXPECT_EQ(traces[2]->Samples, std::vector<double>(4, 7.0));
+
+  auto lender = std::make_unique<TraceArray>();
+  FillStacked(*lender);
+  copies = lender->LendSamples();
+  lender.reset();
+  EXPECT_EQ(copies->Item(1)->Samples[2], 102.0);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // as the operator sees it: the field's background colour ("No data" on black, "Data in memory"
 // on blue, "<<< ARMED >>>" on green). The field is 220 pixels wide in the bar at the bottom of the
 // main window; no other part of the bar or the window paints a run of that length in one of
-// these colours. For the end-to-end tests and benchmarks of the real program (RealQuarlo.h).
+// these colours. Preview stacking's "Accept or reject?" is on yellow green. For the end-to-end tests and benchmarks of the real program (RealQuarlo.h).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -12,7 +12,7 @@
 
 namespace quarlo_test {
 
-enum class StateShown { Other, NoData, DataInMemory, Armed };
+enum class StateShown { Other, NoData, DataInMemory, Armed, AcceptOrReject };
 
 inline const char* StateShownName(StateShown state) {
   switch (state) {
@@ -22,6 +22,8 @@ inline const char* StateShownName(StateShown state) {
       return "Data in memory";
     case StateShown::Armed:
       return "<<< ARMED >>>";
+    case StateShown::AcceptOrReject:
+      return "Accept or reject?";
     case StateShown::Other:
       break;
   }
@@ -66,6 +68,7 @@ inline StateShown ShownState(unsigned long mainWindow) {
               if (colour == 0x000000) shown = StateShown::NoData;
               if (colour == 0x0000FF) shown = StateShown::DataInMemory;
               if (colour == 0x00FF00) shown = StateShown::Armed;
+              if (colour == 0x99CC32) shown = StateShown::AcceptOrReject;
               if (shown != StateShown::Other) break;
             }
             colour = pixel;
