@@ -1,11 +1,12 @@
 // The lower panes of a record window on a trace change, for one trace of 480000 samples:
 // - the frequency view's rescale (the spectrum of the trace with its dB rows, and the curve's
 //   columns of a 1000-pixel plot) next to the bare real FFT of 2^19 points it pads to, measured
-//   in the same run; goal at most 4x;
+//   in the same run; goal at most 4x; once with the default options (no window) and once with
+//   the Hanning window;
 // - the trace view's rescale (geometry and the trace's deflections, Normalize at D = 1) next to
 //   one plain pass over the samples (each read once, one multiply, one int written).
 // Each round times both of a pair back to back, the order alternating; the median of the
-// per-round ratios is printed with its spread.
+// per-round ratios is printed with its spread. The exit status is 1 when a goal is missed.
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "display/TraceViewGeometry.h"
 #include "display/ViewOptions.h"
 #include "dsp/Fft.h"
+#include "records/FFT.h"
 #include "records/TraceArray.h"
 #include "tests/support/RandomSamples.h"
 
@@ -55,13 +57,16 @@ TextMetrics Metrics() {
   return metrics;
 }
 
-void Report(const char* what, const std::vector<std::vector<double>>& times, const char* reference,
+// Prints one line; false when the ratio misses its goal (0: none).
+bool Report(const char* what, const std::vector<std::vector<double>>& times, const char* reference,
             double goal) {
   const bench::Ratio ratio = bench::RatioOf(times, 0, 1);
+  const bool met = goal <= 0 || ratio.median <= goal;
   std::printf("%-28s %8.2f ms   %-24s %8.2f ms   ratio %s", what, bench::MedianTime(times, 0) * 1e3,
               reference, bench::MedianTime(times, 1) * 1e3, bench::Describe(ratio).c_str());
-  if (goal > 0) std::printf("   goal <= %.0fx: %s", goal, ratio.median <= goal ? "met" : "MISSED");
+  if (goal > 0) std::printf("   goal <= %.0fx: %s", goal, met ? "met" : "MISSED");
   std::printf("\n");
+  return met;
 }
 
 }  // namespace
@@ -72,17 +77,22 @@ int main() {
   Trace* trace = record->Item(0);
   ViewOptions options(true);
 
-  // The frequency view's trace change.
+  // The frequency view's trace change, with the default options and with a window.
   FrequencyViewGeometry spectrumView;
   TraceScaler spectrumScaler(&options, &spectrumView.context);
+  ViewOptions windowOptions(true);
+  windowOptions.FFTWindowFunc = FFT::WINDOW_HANNING;
+  TraceScaler windowScaler(&windowOptions, &spectrumView.context);
   spectrumView.Update(kPlotWidth + 40, kPlotHeight, Metrics());
   std::vector<double> spectrum;
   PixelVector rows;
-  auto frequencyChange = [&] {
-    spectrumScaler.ScaleSpectrum(trace, spectrum, rows);
+  auto changeWith = [&](TraceScaler& scaler) {
+    scaler.ScaleSpectrum(trace, spectrum, rows);
     const std::vector<int> curve = spectrumView.CurveColumns(rows, trace->SampleInterval, 1000);
     g_sink = spectrum[spectrum.size() / 3] + curve[curve.size() / 2];
   };
+  auto frequencyChange = [&] { changeWith(spectrumScaler); };
+  auto windowedChange = [&] { changeWith(windowScaler); };
   dsp::RealFft fft;
   if (!fft.Prepare(kFftPoints)) {
     std::fprintf(stderr, "no transform tables for %zu points\n", kFftPoints);
@@ -110,18 +120,25 @@ int main() {
     g_sink = plainOut[kSamples / 2];
   };
 
-  // The first calls size the work arrays and the FFT tables; later ones reuse them.
+  // The first calls size the work arrays and make the FFT tables and the window; later ones
+  // reuse them.
   frequencyChange();
+  windowedChange();
   bareFft();
   traceChange();
   plainPass();
 
   std::printf("one trace of %d samples, %d interleaved rounds\n", kSamples, kRounds);
-  Report("frequency view trace change", bench::Interleaved(kRounds, {[&] { return bench::TimeOf(frequencyChange); },
-                                                                     [&] { return bench::TimeOf(bareFft); }}),
-         "real FFT of 2^19 points", 4.0);
-  Report("trace view rescale", bench::Interleaved(kRounds, {[&] { return bench::TimeOf(traceChange); },
-                                                            [&] { return bench::TimeOf(plainPass); }}),
-         "plain pass", 0.0);
-  return 0;
+  bool met = true;
+  met &= Report("frequency view trace change", bench::Interleaved(kRounds, {[&] { return bench::TimeOf(frequencyChange); },
+                                                                            [&] { return bench::TimeOf(bareFft); }}),
+                "real FFT of 2^19 points", 4.0);
+  met &= Report("the same, Hanning window", bench::Interleaved(kRounds, {[&] { return bench::TimeOf(windowedChange); },
+                                                                         [&] { return bench::TimeOf(bareFft); }}),
+                "real FFT of 2^19 points", 4.0);
+  met &= Report("trace view rescale", bench::Interleaved(kRounds, {[&] { return bench::TimeOf(traceChange); },
+                                                                   [&] { return bench::TimeOf(plainPass); }}),
+                "plain pass", 0.0);
+  std::printf("%s\n", met ? "goals: all met" : "goals: MISSED");
+  return met ? 0 : 1;
 }

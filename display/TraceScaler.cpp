@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "display/CheckedViewOptions.h"
+#include "display/DecibelLevels.h"
 #include "display/DisplayMath.h"
 #include "display/ViewContext.h"
 #include "display/ViewOptions.h"
@@ -525,64 +526,72 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
 
 unsigned TraceScaler::ScaleSpectrum(Trace* trace, std::vector<double>& spectrum,
                                     PixelVector& pixels) {
-  spectrum.clear();
-  pixels.clear();
-  if (trace == nullptr) return 0;
+  if (trace == nullptr) {
+    spectrum.clear();
+    pixels.clear();
+    return 0;
+  }
   const CheckedViewOptions o = CheckedViewOptions::Of(*options_);
   const double amplitude = std::max(context_->amplitude, 0);
-  const std::size_t n = trace->Samples.size();
-  spectrum.assign(trace->Samples.begin(), trace->Samples.end());
-  bool silent = true;
-  for (double& value : spectrum) {
-    value = FiniteOrZero(value);
-    silent = silent && value == 0.0;
-  }
+  const std::vector<double>& x = trace->Samples;
+  const std::size_t n = x.size();
   auto flat = [&] {
-    std::fill(spectrum.begin(), spectrum.end(), 0.0);
+    spectrum.assign(n, 0.0);
     pixels.assign(n, static_cast<std::int32_t>(amplitude));
     return 0u;
   };
-  if (silent || trace->StackCount == 0) {
+  if (trace->StackCount == 0) {
     // A trace without data is shown before its first shot: the transform's tables and work
     // arrays for its length are made now, once per length on this thread, and not after the
     // trigger when the first spectrum is wanted.
     thread_local std::size_t prepared = 0;
-    if (trace->StackCount == 0 && n > 0 && prepared != n) {
+    if (n > 0 && prepared != n) {
       prepared = n;
-      std::fill(spectrum.begin(), spectrum.end(), 0.0);
+      spectrum.assign(n, 0.0);
       FFT().AmplitudeSpectrum(spectrum, static_cast<unsigned>(o.FFTWindowFunc));
     }
     return flat();
   }
 
-  // Only the DC goes: any filter in front of the transform would tilt the levels.
-  if (o.RemoveDCOffset) {
-    const double mean = Statistics(spectrum, true, false).mean;
-    for (double& v : spectrum) v -= mean;
-  }
+  // The values that go into the transform, in one pass: NaN and infinities as 0, less the mean
+  // (only the DC goes: any filter in front of the transform would tilt the levels), divided by
+  // the stack count. The mean of the samples as they are is that of their finite values.
+  const double mean = o.RemoveDCOffset ? Statistics(x, true, false).mean : 0.0;
   const double stacks = static_cast<double>(trace->StackCount);
-  for (double& v : spectrum) v /= stacks;
+  spectrum.resize(n);
+  double* y = spectrum.data();
+  const Double2 mean2 = Splat2(mean), stacks2 = Splat2(stacks);
+  Mask2 nonzero = {0, 0};
+  std::size_t k = 0;
+  for (; k + 2 <= n; k += 2) {
+    const Double2 v = Finite2(Load2(x.data() + k));
+    nonzero |= v != Splat2(0.0);
+    Double2 w = v - mean2;
+    if (stacks != 1.0) w /= stacks2;
+    std::memcpy(y + k, &w, sizeof w);
+  }
+  bool silent = (nonzero[0] | nonzero[1]) == 0;
+  for (; k < n; ++k) {
+    const double v = FiniteOrZero(x[k]);
+    silent = silent && v == 0.0;
+    y[k] = (v - mean) / stacks;
+  }
+  if (silent) return flat();
+
   FFT fft;
   fft.AmplitudeSpectrum(spectrum, static_cast<unsigned>(o.FFTWindowFunc));
 
   std::size_t peakIndex = 0;
   double peak = spectrum[0];
-  for (std::size_t k = 1; k <= n / 2; ++k) {
-    if (spectrum[k] >= peak) {
-      peak = spectrum[k];
-      peakIndex = k;
+  for (std::size_t j = 1; j <= n / 2; ++j) {
+    if (spectrum[j] >= peak) {
+      peak = spectrum[j];
+      peakIndex = j;
     }
   }
   if (!(peak > 0.0) || !std::isfinite(peak)) return flat();
 
-  const double range = o.FFTDynamicRange;
   pixels.resize(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    const double level = 20.0 * std::log10(spectrum[k] / peak);
-    spectrum[k] = level;
-    double row = std::fabs(level * amplitude / range);
-    if (!(row < amplitude)) row = amplitude;
-    pixels[k] = static_cast<std::int32_t>(row);
-  }
+  display::DecibelLevels(spectrum.data(), n, peak, amplitude, o.FFTDynamicRange, pixels.data());
   return static_cast<unsigned>(peakIndex);
 }

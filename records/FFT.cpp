@@ -36,6 +36,24 @@ void WindowSamples(double* samples, std::size_t count, unsigned type) {
   dsp::ApplyWindow(kWindows[type].kind, samples, count, dsp::kKaiserBeta);
 }
 
+// The window of one kind and length, made once and kept: a record's traces all have one length,
+// and making a window takes a cosine (Kaiser: a Bessel series) per sample, longer than the
+// transform itself. The values are those that FFT::ApplyWindow multiplies by.
+const std::vector<double>& CachedWindow(dsp::WindowKind kind, std::size_t length) {
+  struct Kept {
+    dsp::WindowKind kind = dsp::WindowKind::Rectangle;
+    std::vector<double> values;
+  };
+  thread_local Kept kept;
+  if (kept.kind != kind || kept.values.size() != length) {
+    kept.values.clear();
+    kept.values.resize(length);
+    dsp::FillWindow(kind, kept.values.data(), length, dsp::kKaiserBeta);
+    kept.kind = kind;
+  }
+  return kept.values;
+}
+
 }  // namespace
 
 const char* FFT::WindowLabel(unsigned type) {
@@ -63,8 +81,8 @@ StatusCode FFT::AmplitudeSpectrum(std::vector<double>& samples, unsigned type) {
     if (work.size() < needed) work.resize(needed);
     const double* input = samples.data();
     if (windowed) {
-      std::copy(samples.begin(), samples.end(), work.begin());
-      WindowSamples(work.data(), n, type);
+      const std::vector<double>& window = CachedWindow(kWindows[type].kind, n);
+      for (std::size_t i = 0; i < n; ++i) work[i] = samples[i] * window[i];
       input = work.data();
     }
     if (!dsp::HalfAmplitudeSpectrum(input, n, length, work.data())) {

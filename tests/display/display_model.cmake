@@ -1,5 +1,6 @@
-# The display model suites: view options, trace scaling, the view rules and the menu models.
-foreach(topic view_options trace_scaler view_rules context_menus)
+# The display model suites: view options, trace scaling, the spectrum's levels, the view rules and
+# the menu models.
+foreach(topic view_options trace_scaler spectrum_levels view_rules context_menus)
   quarlo_add_test(NAME display_test_${topic} SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_${topic}.cpp
                   LIBS display quarlo_test_support WX)
 endforeach()

@@ -118,6 +118,30 @@ TEST(FFT, WindowTypesAndUnknownTypes) {
   EXPECT_EQ(FFT::WindowLabel(9), nullptr);
 }
 
+// The window is made once for a kind and length and kept: whatever came before, a windowed
+// spectrum is bit for bit the spectrum of the samples that ApplyWindow windows.
+TEST(FFT, WindowedSpectrumIsTheSpectrumOfTheWindowedSamples) {
+  std::mt19937 gen(9);
+  std::normal_distribution<double> dist(0.0, 100.0);
+  struct Step {
+    unsigned type;
+    std::size_t n;
+  };
+  const Step steps[] = {{1, 1000}, {1, 1000}, {1, 37},   {5, 37},  {5, 4096}, {0, 4096},
+                        {5, 4096}, {7, 1},    {3, 1000}, {4, 999}, {4, 1000}, {6, 1000},
+                        {2, 1000}, {9, 1000}, {1, 1000}};
+  for (const Step& step : steps) {
+    std::vector<double> x(step.n);
+    for (double& v : x) v = std::round(dist(gen));
+    std::vector<double> windowed = x;
+    FFT fft;
+    fft.ApplyWindow(windowed, step.type);
+    ASSERT_EQ(fft.AmplitudeSpectrum(windowed, FFT::WINDOW_NONE), STATUS_OK);
+    ASSERT_EQ(fft.AmplitudeSpectrum(x, step.type), STATUS_OK);
+    EXPECT_EQ(x, windowed) << "window " << step.type << ", " << step.n << " samples";
+  }
+}
+
 // A quiet trace with a first arrival at `onset`: low noise, then a 40 Hz wavelet decaying at
 // `decay` per second (1 kHz sampling).
 std::vector<double> ShotTrace(std::size_t n, std::size_t onset, double decay, unsigned seed) {
