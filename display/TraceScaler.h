@@ -55,7 +55,7 @@ class TraceScaler {
   // Work space of one trace, kept between traces so that a rescale allocates nothing new.
   struct Work {
     std::vector<double> values;
-    std::vector<double> gains;
+    std::vector<double> levels;  // AGC
     PixelVector pixels;
   };
   // Pixels: PixelVector, or 16-bit deflections when the clip limit lies within their range.
