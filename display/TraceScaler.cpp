@@ -8,6 +8,7 @@
 #include "display/TraceScaler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -141,14 +142,16 @@ QUARLO_WIDE_INLINE void StoreDeflections4(Double4 v, Double4 limit, T* out) {
   }
 }
 
+std::atomic<bool> g_wideAllowed{true};
+
 // Whether the processor has them (asked once; no loader-resolved function, which the sanitizer
-// builds cannot take).
+// builds cannot take) and they are allowed.
 bool WideVectors() {
   static const bool wide = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
   }();
-  return wide;
+  return wide && g_wideAllowed.load(std::memory_order_relaxed);
 }
 #endif
 
@@ -382,7 +385,61 @@ void WriteLevels(const std::vector<double>& levels, const RowSpan& span, double 
   for (; k < span.kEnd; ++k) out[k] = Deflection(gain * q[k], limit);
 }
 
-// The four chains of the AGC levels (see AgcLevels): chain c makes the levels b[c] .. b[c] +
+// Where the AGC levels go as they are made: One(k, q) for level k, Two(k, q2) for levels k and
+// k + 1, Four(ka, kb, q4) for levels ka, ka + 1 (lower half) and kb, kb + 1 (upper half).
+// KeepLevels stores them; Deflections turns them into the deflections clip(g q) of the rows
+// of the span, all of them inside it (kInside) or each checked.
+struct KeepLevels {
+  double* q;
+  void One(std::int64_t k, double level) { q[k] = level; }
+  void Two(std::int64_t k, Double2 levels) { std::memcpy(q + k, &levels, sizeof levels); }
+#if QUARLO_WIDE_VECTORS
+  QUARLO_WIDE_INLINE void Four(std::int64_t ka, std::int64_t kb, Double4 levels) {
+    const Double2 low = Low2(levels), high = High2(levels);
+    std::memcpy(q + ka, &low, sizeof low);
+    std::memcpy(q + kb, &high, sizeof high);
+  }
+#endif
+};
+
+template <class T, bool kInside>
+struct Deflections {
+  T* out;                   // row 0 of the span's offset
+  std::int64_t begin, end;  // the rows of the span
+  double gain, limit;
+
+  void One(std::int64_t k, double level) {
+    if (k >= begin && k < end) out[k] = static_cast<T>(Deflection(gain * level, limit));
+  }
+  void Two(std::int64_t k, Double2 levels) {
+    if (kInside || (k >= begin && k + 1 < end)) {
+      StoreDeflections2(Splat2(gain) * levels, Splat2(limit), out + k);
+    } else {
+      One(k, levels[0]);
+      One(k + 1, levels[1]);
+    }
+  }
+#if QUARLO_WIDE_VECTORS
+  QUARLO_WIDE_INLINE void Four(std::int64_t ka, std::int64_t kb, Double4 levels) {
+    if constexpr (kInside) {
+      Double4 v = Splat4(gain) * levels;
+      const Double4 limit4 = Splat4(limit);
+      v = v > limit4 ? limit4 : v;
+      v = v < -limit4 ? -limit4 : v;
+      const Int4 p = __builtin_convertvector(v, Int4);
+      out[ka] = static_cast<T>(p[0]);
+      out[ka + 1] = static_cast<T>(p[1]);
+      out[kb] = static_cast<T>(p[2]);
+      out[kb + 1] = static_cast<T>(p[3]);
+    } else {
+      Two(ka, Low2(levels));
+      Two(kb, High2(levels));
+    }
+  }
+#endif
+};
+
+// The four chains of the AGC levels (see AgcWalk): chain c makes the levels b[c] .. b[c] +
 // 2 pairs - 1, two a step, its sum starting from s[c] (the window sum of the level before its
 // first), and leaves its last sum in s[c]. Returns the largest |q| of the levels it made.
 struct AgcChains {
@@ -391,11 +448,11 @@ struct AgcChains {
   double scale;     // G W
   double smallest;  // the least divisor
   std::int64_t h;
-  double* q;
 };
 
-double AgcChainsNarrow(const AgcChains& c, const std::int64_t (&b)[4], std::int64_t pairs,
-                       double (&s)[4]) {
+template <class Emit>
+double AgcChainsNarrow(const AgcChains& c, Emit& emit, const std::int64_t (&b)[4],
+                       std::int64_t pairs, double (&s)[4]) {
   const double* v = c.v;
   const std::int64_t h = c.h;
   const Double2 scale2 = Splat2(c.scale), smallest2 = Splat2(c.smallest), mean2 = Splat2(c.mean);
@@ -408,7 +465,7 @@ double AgcChainsNarrow(const AgcChains& c, const std::int64_t (&b)[4], std::int6
     const Double2 sums = base + (step + __builtin_shuffle(zero2, step, Mask2{0, 2}));
     base = __builtin_shuffle(sums, Mask2{1, 1});
     const Double2 levels2 = scale2 / (sums > smallest2 ? sums : smallest2) * (Load2(v + k) - mean2);
-    std::memcpy(c.q + k, &levels2, sizeof levels2);
+    emit.Two(k, levels2);
     const Double2 a = Abs2(levels2);
     largest2 = a > largest2 ? a : largest2;
   };
@@ -429,8 +486,9 @@ double AgcChainsNarrow(const AgcChains& c, const std::int64_t (&b)[4], std::int6
 #if QUARLO_WIDE_VECTORS
 // The same with two chains side by side, each in its own half of a 256-bit vector: levels ka,
 // ka+1 in the lower half, kb, kb+1 in the upper.
-QUARLO_WIDE_INLINE void WidePairStep(const AgcChains& c, Double4& base, std::int64_t ka,
-                                     std::int64_t kb, Double4& largest4) {
+template <class Emit>
+QUARLO_WIDE_INLINE void WidePairStep(const AgcChains& c, Emit& emit, Double4& base,
+                                     std::int64_t ka, std::int64_t kb, Double4& largest4) {
   const double* v = c.v;
   const std::int64_t h = c.h;
   const Double4 mean4 = Splat4(c.mean), zero4 = Splat4(0.0), smallest4 = Splat4(c.smallest);
@@ -440,20 +498,19 @@ QUARLO_WIDE_INLINE void WidePairStep(const AgcChains& c, Double4& base, std::int
   base = __builtin_shuffle(sums, Mask4{1, 1, 3, 3});
   const Double4 levels4 =
       Splat4(c.scale) / (sums > smallest4 ? sums : smallest4) * (LoadPairs(v + ka, v + kb) - mean4);
-  const Double2 low = Low2(levels4), high = High2(levels4);
-  std::memcpy(c.q + ka, &low, sizeof low);
-  std::memcpy(c.q + kb, &high, sizeof high);
+  emit.Four(ka, kb, levels4);
   const Double4 a = Abs4(levels4);
   largest4 = a > largest4 ? a : largest4;
 }
 
-QUARLO_WIDE double AgcChainsWide(const AgcChains& c, const std::int64_t (&b)[4],
+template <class Emit>
+QUARLO_WIDE double AgcChainsWide(const AgcChains& c, Emit& emit, const std::int64_t (&b)[4],
                                  std::int64_t pairs, double (&s)[4]) {
   Double4 largest4 = Splat4(0.0);
   Double4 s01 = {s[0], s[0], s[1], s[1]}, s23 = {s[2], s[2], s[3], s[3]};
   for (std::int64_t i = 0; i < 2 * pairs; i += 2) {
-    WidePairStep(c, s01, b[0] + i, b[1] + i, largest4);
-    WidePairStep(c, s23, b[2] + i, b[3] + i, largest4);
+    WidePairStep(c, emit, s01, b[0] + i, b[1] + i, largest4);
+    WidePairStep(c, emit, s23, b[2] + i, b[3] + i, largest4);
   }
   s[0] = s01[0];
   s[1] = s01[2];
@@ -467,17 +524,15 @@ QUARLO_WIDE double AgcChainsWide(const AgcChains& c, const std::int64_t (&b)[4],
 // values centred on k (the window stops moving h values before either end of the trace, so the
 // first and last h + 1 levels share one window). Computed as (G W / S(k)) y(k) with S(k) the
 // window sum. y(k) = v[k] - mean: the decimated values (mean 0), or the samples themselves at
-// D = 1 when none is NaN or infinite. Writes the m levels into `levels` and returns the largest
-// |q|.
+// D = 1 when none is NaN or infinite. Hands the m levels to `emit` and returns the largest |q|.
 //
 // The running sum S(k) = S(k-1) + |y(k+h)| - |y(k-h-1)| moves two values a step, and runs in
 // four chains over four stretches of the trace, each started from its own window sum, so that
 // the additions do not wait on each other. The division of every level is most of the work:
 // where the processor has 256-bit vectors, two chains run side by side.
-double AgcLevels(const double* v, double mean, std::int64_t m, std::int64_t h, double target,
-                 std::vector<double>& levels) {
-  levels.resize(static_cast<std::size_t>(m));
-  double* q = levels.data();
+template <class Emit>
+double AgcWalk(const double* v, double mean, std::int64_t m, std::int64_t h, double target,
+               Emit& emit) {
   const double scale = target * static_cast<double>(2 * h + 1);
   // A silent window (sum 0) holds only zeros, so its level is 0 whatever it is divided by; the
   // sum is kept above the smallest divisor that leaves G W / S finite, so that no 0 x infinity
@@ -490,8 +545,9 @@ double AgcLevels(const double* v, double mean, std::int64_t m, std::int64_t h, d
     return sum;
   };
   auto level = [&](std::int64_t k, double sum) {
-    q[k] = scale / std::max(sum, smallest) * (v[k] - mean);
-    largest = std::max(largest, std::fabs(q[k]));
+    const double q = scale / std::max(sum, smallest) * (v[k] - mean);
+    emit.One(k, q);
+    largest = std::max(largest, std::fabs(q));
   };
 
   const double head = windowSum(h);
@@ -503,12 +559,12 @@ double AgcLevels(const double* v, double mean, std::int64_t m, std::int64_t h, d
     const std::int64_t b[4] = {first, first + 2 * pairs, first + 4 * pairs, first + 6 * pairs};
     double s[4] = {windowSum(b[0] - 1), windowSum(b[1] - 1), windowSum(b[2] - 1),
                    windowSum(b[3] - 1)};
-    const AgcChains chains{v, mean, scale, smallest, h, q};
+    const AgcChains chains{v, mean, scale, smallest, h};
 #if QUARLO_WIDE_VECTORS
-    const double chained = WideVectors() ? AgcChainsWide(chains, b, pairs, s)
-                                         : AgcChainsNarrow(chains, b, pairs, s);
+    const double chained = WideVectors() ? AgcChainsWide(chains, emit, b, pairs, s)
+                                         : AgcChainsNarrow(chains, emit, b, pairs, s);
 #else
-    const double chained = AgcChainsNarrow(chains, b, pairs, s);
+    const double chained = AgcChainsNarrow(chains, emit, b, pairs, s);
 #endif
     largest = std::max(largest, chained);
     double sum = s[3];
@@ -528,6 +584,14 @@ TraceScaler::TraceScaler(ViewOptions* options, ViewContext* context)
     : options_(options), context_(context) {}
 
 TraceScaler::~TraceScaler() = default;
+
+void TraceScaler::AllowWideVectors(bool allowed) {
+#if QUARLO_WIDE_VECTORS
+  g_wideAllowed = allowed;
+#else
+  (void)allowed;
+#endif
+}
 
 double TraceScaler::GlobalPeak(const TraceArray* traces, bool lessMean) {
   double peak = 0.0;
@@ -558,6 +622,7 @@ void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
                                 : 0.0;
   const unsigned count = traces->GetCount();
   scaled->Resize(count);
+  memos_.resize(count);
   const std::size_t rows = static_cast<std::size_t>(std::max(context_->sampleCount, 0));
   // Every deflection is clipped to the clip limit (Hyperbolic to the amplitude, which is no
   // more): within 16 bits the scaler writes the short values straight away.
@@ -571,9 +636,9 @@ void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
     }
     if (narrow) {
       (*scaled)[i].FillNarrow(
-          [&](std::vector<std::int16_t>& pixels) { ScaleWith(o, trace, pixels, globalPeak, work); });
+          [&](std::vector<std::int16_t>& pixels) { ScaleWith(o, trace, pixels, globalPeak, work, &memos_[i]); });
     } else {
-      ScaleWith(o, trace, work.pixels, globalPeak, work);
+      ScaleWith(o, trace, work.pixels, globalPeak, work, &memos_[i]);
       (*scaled)[i].Assign(work.pixels.data(), work.pixels.size());
     }
   };
@@ -633,12 +698,12 @@ void TraceScaler::ScaleTrace(Trace* trace, PixelVector& pixels, double globalPea
     pixels.clear();
     return;
   }
-  ScaleWith(CheckedViewOptions::Of(*options_), *trace, pixels, globalPeak, work_);
+  ScaleWith(CheckedViewOptions::Of(*options_), *trace, pixels, globalPeak, work_, nullptr);
 }
 
 template <class Pixels>
 void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pixels& pixels,
-                            double globalPeak, Work& work) const {
+                            double globalPeak, Work& work, AgcMemo* memo) const {
   const ViewContext& c = *context_;
   const std::size_t count = static_cast<std::size_t>(std::max(c.sampleCount, 0));
   if (trace.StackCount == 0) {
@@ -701,7 +766,28 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
       std::int64_t h = window / 2;
       const std::int64_t rows = static_cast<std::int64_t>(m);
       if (2 * h + 1 > rows) h = (rows - 1) / 2;
-      const double largest = AgcLevels(values, mean, rows, h, kAgcTargetLevel, work.levels);
+      using Pixel = typename Pixels::value_type;
+      const AgcKey key{x.data(), x.size(), stats.mean, stats.finite, d, o.RemoveDCOffset, h};
+      if (memo && memo->valid && memo->key == key) {
+        // Samples as at the last rescale: the deflections straight from the levels, with the
+        // gain of the largest level found then, kept when the largest is the same again.
+        const double f = FiniteGain(o.ScaleFactor * amplitude / memo->largest);
+        const std::int64_t begin = static_cast<std::int64_t>(span.kBegin);
+        const std::int64_t end = static_cast<std::int64_t>(span.kEnd);
+        double again = 0.0;
+        if (begin == 0 && end == rows) {
+          Deflections<Pixel, true> direct{out, begin, end, f, limit};
+          again = AgcWalk(values, mean, rows, h, kAgcTargetLevel, direct);
+        } else {
+          Deflections<Pixel, false> direct{out, begin, end, f, limit};
+          again = AgcWalk(values, mean, rows, h, kAgcTargetLevel, direct);
+        }
+        if (again == memo->largest) return;
+      }
+      work.levels.resize(static_cast<std::size_t>(rows));
+      KeepLevels keep{work.levels.data()};
+      const double largest = AgcWalk(values, mean, rows, h, kAgcTargetLevel, keep);
+      if (memo) *memo = AgcMemo{largest > 0.0, key, largest};
       if (!(largest > 0.0)) return zeros();
       const double f = FiniteGain(o.ScaleFactor * amplitude / largest);
       WriteLevels(work.levels, span, f, limit, pixels);

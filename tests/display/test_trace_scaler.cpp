@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "DisplayTestKit.h"
@@ -662,23 +663,78 @@ TEST_F(Scaling, AgcDeflectionsStayAsPinned) {
       {480000, 200, 1, true, false, -1000, 0, 5000, 0xfe483061b1653c2cull},
   };
   options.Mode = 2;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "n " << c.n << " window " << c.window << " D " << c.d
-                                    << " offset " << c.offset);
-    options.AGC_Window = c.window;
-    options.DecimationFactor = c.d;
-    options.RemoveDCOffset = c.dc;
-    context.amplitude = c.amplitude;
-    context.sampleOffset = c.offset;
-    context.sampleCount = c.count > 0 ? c.count : c.n / c.d;
-    const auto array = display_test::MakeArray(
-        {{ShotLike(c.n, static_cast<std::uint32_t>(c.n + c.window), c.nonFinite)}});
-    Pixels pixels;
-    scaler.ScaleTrace(array->Item(0), pixels, 0.0);
-    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(context.sampleCount));
-    ScaledTraces scaled;
-    scaler.ScaleAll(array.get(), &scaled);
-    EXPECT_EQ(scaled[0].ToPixels(), pixels);
-    EXPECT_EQ(Fingerprint(pixels), c.pinned);
+  // The passes on 256-bit vectors (where the processor has them) and on two-value vectors.
+  for (bool wide : {true, false}) {
+    TraceScaler::AllowWideVectors(wide);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "n " << c.n << " window " << c.window << " D " << c.d
+                                      << " offset " << c.offset << " wide " << wide);
+      options.AGC_Window = c.window;
+      options.DecimationFactor = c.d;
+      options.RemoveDCOffset = c.dc;
+      context.amplitude = c.amplitude;
+      context.sampleOffset = c.offset;
+      context.sampleCount = c.count > 0 ? c.count : c.n / c.d;
+      const auto array = display_test::MakeArray(
+          {{ShotLike(c.n, static_cast<std::uint32_t>(c.n + c.window), c.nonFinite)}});
+      Pixels pixels;
+      scaler.ScaleTrace(array->Item(0), pixels, 0.0);
+      ASSERT_EQ(pixels.size(), static_cast<std::size_t>(context.sampleCount));
+      EXPECT_EQ(Fingerprint(pixels), c.pinned);
+      // ScaleAll, and again on the same samples (the deflections then come from one walk).
+      ScaledTraces scaled;
+      scaler.ScaleAll(array.get(), &scaled);
+      EXPECT_EQ(scaled[0].ToPixels(), pixels);
+      scaler.ScaleAll(array.get(), &scaled);
+      EXPECT_EQ(scaled[0].ToPixels(), pixels);
+    }
   }
+  TraceScaler::AllowWideVectors(true);
+}
+
+TEST_F(Scaling, AgcRescaleAfterTheSamplesChangeShowsTheNewSamples) {
+  // A rescale of the same record keeps what it learnt at the last one; whatever changed since
+  // (samples in place, the loudest sample moved with the mean unchanged, another record in the
+  // same memory, the view's amplitude, the window) gives what a scaler new to the record gives.
+  options.Mode = 2;
+  options.AGC_Window = 20;
+  options.RemoveDCOffset = true;
+  context.amplitude = 1000;
+  const int n = 20000;
+  const auto array = display_test::MakeArray({{ShotLike(n, 5, false)}, {ShotLike(n, 6, true)}});
+  context.sampleCount = n;
+  auto fresh = [&] {
+    ViewOptions same = options;
+    ViewContext sameContext = context;
+    TraceScaler newScaler(&same, &sameContext);
+    ScaledTraces scaled;
+    newScaler.ScaleAll(array.get(), &scaled);
+    return std::vector<Pixels>{scaled[0].ToPixels(), scaled[1].ToPixels()};
+  };
+  auto shown = [&](ScaledTraces& scaled) {
+    scaler.ScaleAll(array.get(), &scaled);
+    return std::vector<Pixels>{scaled[0].ToPixels(), scaled[1].ToPixels()};
+  };
+  ScaledTraces scaled;
+  EXPECT_EQ(shown(scaled), fresh());
+  EXPECT_EQ(shown(scaled), fresh());
+  std::vector<double>& x = array->Item(0)->Samples;
+  // The loudest sample moved: same samples, same sum, another largest level.
+  const auto loudest = std::max_element(x.begin(), x.end(), [](double a, double b) {
+    return std::fabs(a - 1500.0) < std::fabs(b - 1500.0);
+  });
+  std::swap(*loudest, x[100]);
+  EXPECT_EQ(shown(scaled), fresh());
+  // Every sample halved in place (the same memory).
+  for (double& v : x) v *= 0.5;
+  EXPECT_EQ(shown(scaled), fresh());
+  // One sample larger.
+  x[n / 3] += 50000.0;
+  EXPECT_EQ(shown(scaled), fresh());
+  context.amplitude = 37;
+  EXPECT_EQ(shown(scaled), fresh());
+  options.AGC_Window = 7;
+  EXPECT_EQ(shown(scaled), fresh());
+  options.DecimationFactor = 2;
+  EXPECT_EQ(shown(scaled), fresh());
 }
