@@ -2,6 +2,8 @@
 // one SEG-2 file from its trace files.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <wx/filefn.h>
 
 #include <sys/wait.h>
@@ -159,6 +161,23 @@ TEST(TraceFiles, RewriteWithAndWithoutOverwrite) {
   const std::vector<std::string> lines = p.infoLines();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(Tokens(lines[3])[6], "12");
+
+  // Again over a backup that is longer than the file and another file's mode: the backup holds
+  // exactly the file it replaced, with that file's mode.
+  const std::string second = ReadBytes(p.path("TRACE_00007.trc"));
+  {
+    std::ofstream longer(p.path("TRACE_00007.trc.bak"), std::ios::app | std::ios::binary);
+    longer << std::string(100000, 'x');
+  }
+  std::filesystem::permissions(p.path("TRACE_00007.trc"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_read);
+  t.MapItem.channel = 13;
+  ASSERT_EQ(t.WriteTraceFile(p.wdir(), true, p.record.get()), STATUS_OK);
+  EXPECT_EQ(ReadBytes(p.path("TRACE_00007.trc.bak")), second);
+  EXPECT_EQ(std::filesystem::status(p.path("TRACE_00007.trc.bak")).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
 
   // A new trace number above the count appends a row.
   Trace& u = p.trace(1);
