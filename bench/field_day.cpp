@@ -4,6 +4,7 @@
 // program's resident memory after the first 100 shots and then every 100, its growth since shot
 // 100 (the goal: within 5 %), whether every record file came in order, and the shots fired
 // against the shots stacked in the files (their STACK counts summed): equal when none was lost.
+// Exits with 1 when the goal is missed, a file is out of order or a shot was lost.
 // Needs the fixed ports and a display of its own:
 //   tests/netns-run tests/display-run build/bench/bench_field_day [shots]
 #include <unistd.h>
@@ -155,9 +156,11 @@ int main(int argc, char** argv) {
   const int counted = status.rfind("ok shot ", 0) == 0 ? std::atoi(status.c_str() + 8) : -1;
   std::printf("shots fired %d (boardsim's count %d), shots stacked in the files %ld: %s\n", shots,
               counted, stacked, stacked == shots && counted == shots ? "equal" : "NOT EQUAL");
-  std::printf("RSS growth after shot 100: highest %+.1f %% (goal within 5 %%)\n",
-              at100 > 0 ? 100.0 * (highest - at100) / at100 : 0.0);
+  const double growth = at100 > 0 ? 100.0 * (highest - at100) / at100 : 0.0;
+  const bool met = growth <= 5.0;
+  std::printf("RSS growth after shot 100: highest %+.1f %% (goal within 5 %%: %s)\n", growth,
+              met ? "met" : "MISSED");
   quarlo.Close(quarlo.MainWindow());
   quarlo.Wait(20000);
-  return 0;
+  return met && inOrder == files && stacked == shots && counted == shots ? 0 : 1;
 }

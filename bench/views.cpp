@@ -5,7 +5,7 @@
 // - the trace view's rescale (geometry and the trace's deflections, Normalize at D = 1) next to
 //   one plain pass over the samples (each read once, one multiply, one int written).
 // Each round times both of a pair back to back, the order alternating; the median of the
-// per-round ratios is printed with its spread.
+// per-round ratios is printed with its spread. Exits with 1 when the goal is missed.
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -55,13 +55,16 @@ TextMetrics Metrics() {
   return metrics;
 }
 
-void Report(const char* what, const std::vector<std::vector<double>>& times, const char* reference,
+// Prints the pair's figures; false when it has a goal and misses it.
+bool Report(const char* what, const std::vector<std::vector<double>>& times, const char* reference,
             double goal) {
   const bench::Ratio ratio = bench::RatioOf(times, 0, 1);
+  const bool met = goal <= 0 || ratio.median <= goal;
   std::printf("%-28s %8.2f ms   %-24s %8.2f ms   ratio %s", what, bench::MedianTime(times, 0) * 1e3,
               reference, bench::MedianTime(times, 1) * 1e3, bench::Describe(ratio).c_str());
-  if (goal > 0) std::printf("   goal <= %.0fx: %s", goal, ratio.median <= goal ? "met" : "MISSED");
+  if (goal > 0) std::printf("   goal <= %.0fx: %s", goal, met ? "met" : "MISSED");
   std::printf("\n");
+  return met;
 }
 
 }  // namespace
@@ -117,11 +120,12 @@ int main() {
   plainPass();
 
   std::printf("one trace of %d samples, %d interleaved rounds\n", kSamples, kRounds);
-  Report("frequency view trace change", bench::Interleaved(kRounds, {[&] { return bench::TimeOf(frequencyChange); },
-                                                                     [&] { return bench::TimeOf(bareFft); }}),
-         "real FFT of 2^19 points", 4.0);
-  Report("trace view rescale", bench::Interleaved(kRounds, {[&] { return bench::TimeOf(traceChange); },
-                                                            [&] { return bench::TimeOf(plainPass); }}),
-         "plain pass", 0.0);
-  return 0;
+  bool met = Report("frequency view trace change",
+                    bench::Interleaved(kRounds, {[&] { return bench::TimeOf(frequencyChange); },
+                                                 [&] { return bench::TimeOf(bareFft); }}),
+                    "real FFT of 2^19 points", 4.0);
+  met = Report("trace view rescale", bench::Interleaved(kRounds, {[&] { return bench::TimeOf(traceChange); },
+                                                                  [&] { return bench::TimeOf(plainPass); }}),
+               "plain pass", 0.0) && met;
+  return met ? 0 : 1;
 }
