@@ -83,9 +83,23 @@ bool BackUp(const wxString& path, const std::string* bytesRead) {
     if (!ReadFileBytes(from, &copied, &mode)) return false;
     bytes = &copied;
   }
-  const int out = ::open((from + ".bak").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Only a plain file of its own is written over: a link (symbolic, or a second name of another
+  // file) is removed and the backup made anew, so that no other file is ever written.
+  const std::string to = from + ".bak";
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  struct stat existing {};
+  if (out >= 0 && (::fstat(out, &existing) != 0 || !S_ISREG(existing.st_mode) ||
+                   existing.st_nlink != 1)) {
+    ::close(out);
+    out = -1;
+    errno = ELOOP;
+  }
+  if (out < 0 && errno == ELOOP) {
+    ::unlink(to.c_str());
+    out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }
   if (out < 0) return false;
-  bool ok = true;
+  bool ok = ::ftruncate(out, 0) == 0;
   std::size_t done = 0;
   while (ok && done < bytes->size()) {
     const ssize_t n = ::write(out, bytes->data() + done, bytes->size() - done);

@@ -179,6 +179,29 @@ TEST(TraceFiles, RewriteWithAndWithoutOverwrite) {
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                 std::filesystem::perms::group_read);
 
+  // A backup that is a link, symbolic or a second name of another file: that file is never
+  // written; the backup becomes a file of its own.
+  const std::string other = p.path("other.txt");
+  for (bool symbolic : {true, false}) {
+    SCOPED_TRACE(symbolic);
+    {
+      std::ofstream(other, std::ios::binary) << "not a trace";
+    }
+    std::filesystem::remove(p.path("TRACE_00007.trc.bak"));
+    if (symbolic) {
+      std::filesystem::create_symlink(other, p.path("TRACE_00007.trc.bak"));
+    } else {
+      std::filesystem::create_hard_link(other, p.path("TRACE_00007.trc.bak"));
+    }
+    const std::string before = ReadBytes(p.path("TRACE_00007.trc"));
+    ASSERT_EQ(t.WriteTraceFile(p.wdir(), true, p.record.get()), STATUS_OK);
+    EXPECT_EQ(ReadBytes(other), "not a trace");
+    EXPECT_EQ(ReadBytes(p.path("TRACE_00007.trc.bak")), before);
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        std::filesystem::symlink_status(p.path("TRACE_00007.trc.bak"))));
+    EXPECT_EQ(std::filesystem::hard_link_count(p.path("TRACE_00007.trc.bak")), 1u);
+  }
+
   // A new trace number above the count appends a row.
   Trace& u = p.trace(1);
   u.Number = 8;
