@@ -643,8 +643,8 @@ void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
     }
   };
 
-  // Threads pay off from about a million samples; each takes every n-th trace, so that traces
-  // of unequal length share out evenly.
+  // Threads pay off from about a million samples. Each takes the next trace not yet taken, so
+  // that traces of unequal length, and a thread the machine holds back, share out evenly.
   std::size_t samples = 0;
   for (unsigned i = 0; i < count; ++i) samples += traces->Item(i)->Samples.size();
   const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
@@ -656,33 +656,33 @@ void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
     for (unsigned i = 0; i < count; ++i) scaleOne(i, work_);
     return;
   }
-  // A helper's failure (no memory) is handed back to the caller once all have finished.
-  std::vector<Work> works(threads - 1);
+  // The helpers' work space is kept from one rescale to the next, as the caller's is.
+  if (helperWorks_.size() < threads - 1) helperWorks_.resize(threads - 1);
+  std::atomic<unsigned> next{0};
+  auto scaleShare = [&](Work& work) {
+    for (unsigned i = next.fetch_add(1); i < count; i = next.fetch_add(1)) scaleOne(i, work);
+  };
+  // A helper's failure (no memory) is handed back to the caller once all have finished; the
+  // traces no thread could be started for are the others'.
   std::vector<std::exception_ptr> failures(threads - 1);
   std::vector<std::thread> helpers;
   helpers.reserve(threads - 1);
-  // Shares no thread could be started for are the caller's.
-  unsigned own = 1;
   for (unsigned t = 1; t < threads; ++t) {
     try {
       helpers.emplace_back([&, t] {
         try {
-          for (unsigned i = t; i < count; i += threads) scaleOne(i, works[t - 1]);
+          scaleShare(helperWorks_[t - 1]);
         } catch (...) {
           failures[t - 1] = std::current_exception();
         }
       });
     } catch (const std::system_error&) {
-      own = threads - t + 1;
       break;
     }
   }
   std::exception_ptr failure;
   try {
-    for (unsigned i = 0; i < count; i += threads) scaleOne(i, work_);
-    for (unsigned t = threads - own + 1; t < threads; ++t) {
-      for (unsigned i = t; i < count; i += threads) scaleOne(i, work_);
-    }
+    scaleShare(work_);
   } catch (...) {
     failure = std::current_exception();
   }

@@ -91,6 +91,8 @@ class TraceScaler {
   ViewOptions* options_;
   ViewContext* context_;
   Work work_;
+  // The work space of ScaleAll's helper threads, one each.
+  std::vector<Work> helperWorks_;
   // ScaleAll's notes, by trace index.
   std::vector<AgcMemo> memos_;
 };
