@@ -1,6 +1,7 @@
 // Stacking a full shot (60 traces of 480000 samples) into the record and taking it off again,
 // against a plain dst[j] += src[j] loop over the same traces and raw buffer, in interleaved pairs
-// of the same run. Prints the median ratio of each pair; the target is within 1.5x.
+// of the same run. Prints the median ratio of each pair; the target is within 1.5x (the exit
+// status is 1 when it is missed).
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -61,6 +62,7 @@ int main() {
   std::printf("shot of %d traces x %u samples (%.1f MB of samples)\n", kTraces, samples, mb);
   std::printf("StackData / plain loop:       median ratio %5.2f over %d pairs\n", bench::Median(stackRatios), kRounds);
   std::printf("DeleteFromStack / plain loop: median ratio %5.2f over %d pairs\n", bench::Median(deleteRatios), kRounds);
-  std::printf("target: within 1.5x\n");
-  return 0;
+  const bool met = bench::Median(stackRatios) <= 1.5 && bench::Median(deleteRatios) <= 1.5;
+  std::printf("target: within 1.5x: %s\n", met ? "met" : "MISSED");
+  return met ? 0 : 1;
 }

@@ -197,9 +197,11 @@ int main(int argc, char** argv)
                 100.0 * double(changed) / double(samples.size()));
     std::printf("server filter stage %.1f ms, plain cascade loop %.1f ms\n", bench::MedianTime(times, 0) * 1e3,
                 bench::MedianTime(times, 1) * 1e3);
-    std::printf("time server filter stage / plain cascade loop %s   (goal at most 1.20; median (smallest-largest)"
-                " of the rounds)\n",
-                bench::Describe(bench::RatioOf(times, 0, 1)).c_str());
+    const bench::Ratio ratio = bench::RatioOf(times, 0, 1);
+    const bool met = ratio.median <= 1.2;
+    std::printf("time server filter stage / plain cascade loop %s   (goal at most 1.20: %s; median"
+                " (smallest-largest) of the rounds)\n",
+                bench::Describe(ratio).c_str(), met ? "met" : "MISSED");
     std::printf("(bench/filter_vs_scipy.py compares the stage with scipy's sosfilt)\n");
-    return identical ? 0 : 1;
+    return identical && met ? 0 : 1;
 }

@@ -10,7 +10,7 @@ a warm-up run, in its own process) from the int32 samples to int32 samples; this
 same work with sosfilt - the int32 samples converted to float64, filtered, rounded and converted
 back to int32, all timed - right before or after it, in alternating order, and prints the median
 of the per-pair ratios scipy / server stage with their spread: how many times faster the server's
-stage is (goal: at least 2).
+stage is (goal: at least 2; the exit status is 1 when it is missed).
 """
 import os
 import statistics
@@ -73,8 +73,9 @@ def main():
     print(f"scipy sosfilt / server filter stage           {statistics.median(ratios):6.2f}  "
           f"(pairs {len(ratios)}: {min(ratios):.2f} .. {max(ratios):.2f}; "
           f"{statistics.median(scipy_times):.4f} s / {statistics.median(server_times):.4f} s)")
-    print("(goal: at least 2.00)")
-    return 0
+    met = statistics.median(ratios) >= 2.0
+    print(f"(goal: at least 2.00: {'met' if met else 'MISSED'})")
+    return 0 if met else 1
 
 
 if __name__ == "__main__":

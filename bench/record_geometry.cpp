@@ -4,6 +4,7 @@
 // safe rewrite of the same files needs (each file read, its backup written, its bytes written
 // beside it, synced once and renamed over it: one sync per file, as OK's goal) and `cp -a`
 // (no sync). The syncs wait for the disk, so the times follow the machine's other writers.
+// Goal: OK at most 1.2 times the safe rewrite (the exit status is 1 when missed).
 #include <wx/init.h>
 #include <wx/log.h>
 
@@ -35,7 +36,9 @@ namespace {
 
 constexpr unsigned kTraceFiles = 1000;
 constexpr int kSamples = 4096;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
+// OK over the safe rewrite, at most: one sync per file, as the reference.
+constexpr double kGoal = 1.2;
 
 // `cp -a from to` (fixed argument list, no shell); false when it did not succeed.
 bool CopyFolder(const std::string& from, const std::string& to) {
@@ -136,9 +139,11 @@ int main() {
   std::printf("%-44s %10.3f  (%d files)\n", "safe rewrite: read, backup, write, sync, rename",
               bench::MedianTime(times, 1), rewritten);
   std::printf("%-44s %10.3f\n", "cp -a of the folder (no sync)", bench::MedianTime(times, 2));
-  std::printf("time OK / safe rewrite %s   (near 1: one sync per file)\n",
-              bench::Describe(bench::RatioOf(times, 0, 1)).c_str());
+  const bench::Ratio ok = bench::RatioOf(times, 0, 1);
+  const bool met = ok.median <= kGoal;
+  std::printf("time OK / safe rewrite %s   (goal at most %.2f: one sync per file; %s)\n",
+              bench::Describe(ok).c_str(), kGoal, met ? "met" : "MISSED");
   std::printf("time OK / cp -a %s\n", bench::Describe(bench::RatioOf(times, 0, 2)).c_str());
   std::filesystem::remove_all(dir);
-  return written == static_cast<int>(kTraceFiles) ? 0 : 1;
+  return written == static_cast<int>(kTraceFiles) && met ? 0 : 1;
 }

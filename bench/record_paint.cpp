@@ -7,7 +7,7 @@
 //     the picture onto the window.
 // Each pair is measured back to back, the order alternating; the median of the per-pair ratios
 // is printed with its spread. Every measurement ends with a round trip to the X server, so that
-// what it sent there is drawn.
+// what it sent there is drawn. Exits with 1 when the redraw misses its budget.
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
   bench::PrintConditions("the GUI thread and the X server");
   bench::ScreenApp app(argc, argv);
   if (!app.Started()) return 1;
+  bool budgetMet = true;
   {
     auto* options = new ViewOptions(true);
     const bench::RecordOnScreen screen(MakeRecord, options, wxSize(kWidth, kHeight));
@@ -130,8 +131,9 @@ int main(int argc, char** argv) {
       }));
     }
     const double redrawMs = bench::Median(redraws) * 1e3;
+    budgetMet = redrawMs <= kBudgetMs;
     std::printf("%-28s %8.2f ms   budget %.0f ms: %s\n", "full redraw, default view", redrawMs,
-                kBudgetMs, redrawMs <= kBudgetMs ? "met" : "MISSED");
+                kBudgetMs, budgetMet ? "met" : "MISSED");
 
     // The cursor: one '+' (its old and new rows repainted) against copying its strip of the
     // picture onto the window.
@@ -165,5 +167,5 @@ int main(int argc, char** argv) {
     std::printf("reference of the cursor move: a blit of its one-row strip of a ready picture\n");
     Report("cursor move", bench::Interleaved(kRounds * 3, {move, blit}), "blit of its strip");
   }
-  return 0;
+  return budgetMet ? 0 : 1;
 }

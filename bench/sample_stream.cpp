@@ -8,7 +8,8 @@
 // - Steady state, filters on (24 dB/octave 30 Hz high-pass, 50 Hz notch) against filters off
 //   (goal: at most 2), checking that the filters changed the samples.
 // Each ratio is the median of the per-round ratios with its spread; the measurements of a round
-// run interleaved (A B, then B A, ...). It binds the instrument's fixed ports: run it as
+// run interleaved (A B, then B A, ...). Exits with 1 when a goal is missed or the samples are not
+// as sent. It binds the instrument's fixed ports: run it as
 // `tests/netns-run build/bench/bench_sample_stream` when another primary runs.
 #include <fcntl.h>
 #include <poll.h>
@@ -177,12 +178,17 @@ double Fetch(std::vector<int32_t>& buffer)
 }
 
 // One line: the ratio of the first measurement's time to the second's over the rounds, the
-// median times and the goal.
-void Print(const char* what, const std::vector<std::vector<double>>& times, const char* goal)
+// median times and the goal (none when 0); false when the goal is missed.
+bool Print(const char* what, const std::vector<std::vector<double>>& times, double goal)
 {
-    std::printf("%-50s %s  (%.3f s / %.3f s)%s%s\n", what, bench::Describe(bench::RatioOf(times, 0, 1)).c_str(),
-                bench::MedianTime(times, 0), bench::MedianTime(times, 1), goal ? "   goal at most " : "",
-                goal ? goal : "");
+    const bench::Ratio ratio = bench::RatioOf(times, 0, 1);
+    const bool met = goal <= 0 || ratio.median <= goal;
+    char goalText[48] = "";
+    if (goal > 0)
+        std::snprintf(goalText, sizeof goalText, "   goal at most %.2f: %s", goal, met ? "met" : "MISSED");
+    std::printf("%-50s %s  (%.3f s / %.3f s)%s\n", what, bench::Describe(ratio).c_str(), bench::MedianTime(times, 0),
+                bench::MedianTime(times, 1), goalText);
+    return met;
 }
 
 int Run(const std::string& dir)
@@ -282,13 +288,14 @@ int Run(const std::string& dir)
                 kBoards * kBoardBytes / 1e6, kAnswerBytes / 1e6);
     std::printf("ratios: median (smallest-largest) over %d starts (first fetch) or %d rounds (steady)\n", kStarts / 2,
                 kRounds);
-    Print("first fetch after start-up / steady, filters off", starts[0], "1.50");
-    Print("first fetch after start-up / steady, filters on", starts[1], "1.50");
-    Print("steady fetch, filters off / plain loopback", vs_loopback, nullptr);
-    Print("steady fetch, filters on / filters off", on_vs_off, "2.00");
+    bool met = Print("first fetch after start-up / steady, filters off", starts[0], 1.5);
+    met = Print("first fetch after start-up / steady, filters on", starts[1], 1.5) && met;
+    Print("steady fetch, filters off / plain loopback", vs_loopback, 0.0);
+    met = Print("steady fetch, filters on / filters off", on_vs_off, 2.0) && met;
     std::printf("filters off: samples as the board sent them: %s; the filters changed %.1f%% of the samples\n",
                 as_sent ? "yes" : "NO", 100.0 * double(changed) / double(off.size()));
-    return as_sent && changed > off.size() / 2 ? 0 : 1;
+    // A missed goal fails the run too (the folder kept with primary's output).
+    return as_sent && changed > off.size() / 2 && met ? 0 : 1;
 }
 
 } // namespace

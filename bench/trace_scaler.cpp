@@ -5,7 +5,9 @@
 // median of the per-pair ratios is printed with its spread. Goals: at most 4x the plain pass in
 // Normalize, Enhanced and AGC at D = 1; Hyperbolic at most 1.5x one asinh per sample; the
 // default view's rescale well inside the 100 ms redraw budget (the paint is measured with the
-// record window).
+// record window). AGC is measured twice: the record rescaled again (as on a size change), and
+// two records in turn, so that every rescale meets new samples. Exits with 1 when a goal is
+// missed.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -67,6 +69,9 @@ std::unique_ptr<TraceArray> MakeRecord() {
 int main() {
   bench::PrintConditions("the scaler's share-out: one per processor, at most 8; the reference alike");
   const std::unique_ptr<TraceArray> record = MakeRecord();
+  // The same samples in other memory: rescaled in turn with the record, every AGC rescale meets
+  // samples other than those of its last rescale.
+  const std::unique_ptr<TraceArray> other = MakeRecord();
   ViewOptions options(true);
   ViewContext context;
   TraceScaler scaler(&options, &context);
@@ -112,18 +117,22 @@ int main() {
               "per sample\n", threads);
   std::printf("%-11s %2s %12s %12s %9s %17s %s\n", "mode", "D", "rescale ms", "reference ms",
               "ratio", "spread", "goal");
-  const Mode modes[] = {{1, "Normalize"}, {0, "Enhanced"}, {2, "AGC"}, {3, "Hyperbolic"}};
+  const Mode modes[] = {{1, "Normalize"}, {0, "Enhanced"}, {2, "AGC"}, {3, "Hyperbolic"},
+                        {2, "AGC, new"}};
   bool allMet = true;
   double defaultViewMs = 0.0;
   for (const Mode& m : modes) {
+    const bool fresh = &m == &modes[4];
     for (int d : {1, 8}) {
       options.Mode = m.mode;
       options.DecimationFactor = d;
       context.SetTimeRange(record.get(), d);
       context.amplitude = 8;
       const bool hyperbolic = m.mode == 3;
+      bool turn = false;
       auto rescale = [&] {
-        scaler.ScaleAll(record.get(), &scaled);
+        turn = !turn;
+        scaler.ScaleAll(fresh && turn ? other.get() : record.get(), &scaled);
         g_sink = scaled[kTraces - 1][context.sampleCount / 2];
       };
       auto reference = [&] { hyperbolic ? asinhPass() : plainPass(); };
@@ -165,6 +174,8 @@ int main() {
   }
   std::printf("default view (Normalize, D = 1) rescale: %.1f ms of the 100 ms redraw budget\n",
               defaultViewMs);
+  std::printf("(AGC: the same record rescaled again, as on a size change; AGC, new: two records\n"
+              " rescaled in turn, so that every rescale meets other samples than its last)\n");
   std::printf("%s\n", allMet ? "all ratio goals met" : "some ratio goals MISSED");
-  return 0;
+  return allMet ? 0 : 1;
 }

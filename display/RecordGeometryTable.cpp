@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "display/TraceInfoRows.h"
@@ -158,6 +159,15 @@ RecordGeometryTable::SaveResult RecordGeometryTable::SaveProject() {
   // Each file is replaced safely on its own; their lines of trace_info.txt are replaced
   // together, in one write of the table.
   std::vector<std::pair<unsigned, wxString>> lines;
+  // The record's traces by number, found once (a project holds thousands).
+  std::unordered_multimap<int, Trace*> shownByNumber;
+  // The bytes of the file being rewritten, as read: its backup is written from them.
+  std::string bytes;
+  TraceArray& shown = *record_->Traces;
+  for (unsigned i = 0; i < shown.GetCount(); ++i) {
+    Trace* t = shown.Item(i);
+    shownByNumber.emplace(static_cast<int>(t->Number), t);
+  }
 
   for (const Row& row : rows_) {
     if (!row.editable) {
@@ -167,7 +177,7 @@ RecordGeometryTable::SaveResult RecordGeometryTable::SaveProject() {
     scratch.Header = EmptyHeader();
     Trace trace(scratch.Traces.get(), -1, 0);
     const StatusCode read =
-        trace.ReadTraceFile(directory, static_cast<unsigned>(row.traceNumber), &scratch);
+        trace.ReadTraceFile(directory, static_cast<unsigned>(row.traceNumber), &scratch, &bytes);
     if (read != STATUS_OK) {
       ++result.skipped;
       continue;
@@ -176,7 +186,7 @@ RecordGeometryTable::SaveResult RecordGeometryTable::SaveProject() {
     const std::array<ShownNumber, 6>& v = row.values;
     trace.SourceLocation = Location(v[0].Value(), v[1].Value(), v[2].Value());
     trace.ReceiverLocation = Location(v[3].Value(), v[4].Value(), v[5].Value());
-    const StatusCode written = trace.WriteTraceFileOnly(directory, true, &scratch);
+    const StatusCode written = trace.WriteTraceFileOnly(directory, true, &scratch, &bytes);
     if (written == STATUS_OK) {
       ++result.written;
       wxString line;
@@ -184,12 +194,10 @@ RecordGeometryTable::SaveResult RecordGeometryTable::SaveProject() {
       lines.emplace_back(trace.Number, line);
       // The trace in memory holds what its file now holds: a later save of the record's
       // traces writes the new locations, not the old ones.
-      TraceArray& shown = *record_->Traces;
-      for (unsigned i = 0; i < shown.GetCount(); ++i) {
-        Trace& inMemory = *shown.Item(i);
-        if (static_cast<int>(inMemory.Number) != row.traceNumber) continue;
-        inMemory.SourceLocation = trace.SourceLocation;
-        inMemory.ReceiverLocation = trace.ReceiverLocation;
+      const auto [first, last] = shownByNumber.equal_range(row.traceNumber);
+      for (auto it = first; it != last; ++it) {
+        it->second->SourceLocation = trace.SourceLocation;
+        it->second->ReceiverLocation = trace.ReceiverLocation;
       }
     } else {
       ++result.failed;

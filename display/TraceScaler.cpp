@@ -8,6 +8,7 @@
 #include "display/TraceScaler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -92,6 +93,69 @@ inline void StoreDeflections2(Double2 v, Double2 limit, T* out) {
   out[1] = static_cast<T>(p[1]);
 }
 
+#if defined(__x86_64__)
+// 256-bit vectors, for the processors that have them (AVX2): the passes over the samples run
+// on them where they would take most of a rescale, every lane computed by the same operations
+// as on two-value vectors, so the results are the same to the last bit.
+#define QUARLO_WIDE_VECTORS 1
+typedef double Double4 __attribute__((vector_size(32)));
+typedef std::int64_t Mask4 __attribute__((vector_size(32)));
+typedef std::int32_t Int4 __attribute__((vector_size(16)));
+typedef std::int16_t Short4 __attribute__((vector_size(8)));
+
+#define QUARLO_WIDE __attribute__((target("avx2")))
+#define QUARLO_WIDE_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+QUARLO_WIDE_INLINE Double4 Load4(const double* p) {
+  Double4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+QUARLO_WIDE_INLINE Double4 Splat4(double x) { return Double4{x, x, x, x}; }
+
+QUARLO_WIDE_INLINE Double4 Abs4(Double4 x) {
+  const Mask4 magnitude = {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
+  return reinterpret_cast<Double4>(reinterpret_cast<Mask4>(x) & magnitude);
+}
+
+QUARLO_WIDE_INLINE Mask4 IsFinite4(Double4 x) { return Abs4(x) <= Splat4(DBL_MAX); }
+
+// The pair at a in the lower half, the pair at b in the upper.
+QUARLO_WIDE_INLINE Double4 LoadPairs(const double* a, const double* b) {
+  return __builtin_shufflevector(Load2(a), Load2(b), 0, 1, 2, 3);
+}
+
+QUARLO_WIDE_INLINE Double2 Low2(Double4 x) { return __builtin_shufflevector(x, x, 0, 1); }
+QUARLO_WIDE_INLINE Double2 High2(Double4 x) { return __builtin_shufflevector(x, x, 2, 3); }
+
+// Four deflections as StoreDeflections2 makes two.
+template <class T>
+QUARLO_WIDE_INLINE void StoreDeflections4(Double4 v, Double4 limit, T* out) {
+  v = v > limit ? limit : v;
+  v = v < -limit ? -limit : v;
+  const Int4 p = __builtin_convertvector(v, Int4);
+  if constexpr (sizeof(T) == sizeof(std::int16_t)) {
+    const Short4 narrow = __builtin_convertvector(p, Short4);
+    std::memcpy(out, &narrow, sizeof narrow);
+  } else {
+    std::memcpy(out, &p, sizeof p);
+  }
+}
+
+std::atomic<bool> g_wideAllowed{true};
+
+// Whether the processor has them (asked once; no loader-resolved function, which the sanitizer
+// builds cannot take) and they are allowed.
+bool WideVectors() {
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return wide && g_wideAllowed.load(std::memory_order_relaxed);
+}
+#endif
+
 // Mean and extremes of a trace, NaN and infinite samples counted as 0; an empty trace gives 0
 // for all three. The mean sums blocks of 16 samples in double (exact for A/D counts) and adds
 // the block sums in extended precision.
@@ -102,11 +166,19 @@ struct SampleStats {
   bool finite = true;  // no sample was NaN or infinite
 };
 
+// The whole blocks of 16 samples from the start: their sum (each block summed in double, the
+// block sums added in extended precision), extremes and count of finite samples.
+struct BlockSums {
+  std::size_t count = 0;  // samples in the blocks
+  long double total = 0.0L;
+  double low = DBL_MAX;
+  double high = -DBL_MAX;
+  std::int64_t finite = 0;
+};
+
 template <bool kExtremes>
-SampleStats StatisticsOf(const std::vector<double>& samples) {
-  SampleStats stats;
-  const std::size_t n = samples.size();
-  const double* x = samples.data();
+BlockSums SumBlocks(const double* x, std::size_t n) {
+  BlockSums sums;
   long double total = 0.0L;
   Double2 lo = Splat2(DBL_MAX), hi = Splat2(-DBL_MAX);
   Mask2 finiteCount = {0, 0};  // minus the number of finite samples, per lane
@@ -136,8 +208,66 @@ SampleStats StatisticsOf(const std::vector<double>& samples) {
     const Double2 s = (s0 + s1) + (s2 + s3);
     total += static_cast<long double>(s[0]) + s[1];
   }
-  double low = lo[0] < lo[1] ? lo[0] : lo[1], high = hi[0] > hi[1] ? hi[0] : hi[1];
-  stats.finite = -(finiteCount[0] + finiteCount[1]) == static_cast<std::int64_t>(k);
+  sums.count = k;
+  sums.total = total;
+  sums.low = lo[0] < lo[1] ? lo[0] : lo[1];
+  sums.high = hi[0] > hi[1] ? hi[0] : hi[1];
+  sums.finite = -(finiteCount[0] + finiteCount[1]);
+  return sums;
+}
+
+#if QUARLO_WIDE_VECTORS
+// The same with s0, s1 in one 256-bit vector and s2, s3 in another.
+template <bool kExtremes>
+QUARLO_WIDE BlockSums SumBlocksWide(const double* x, std::size_t n) {
+  BlockSums sums;
+  long double total = 0.0L;
+  Double4 lo = Splat4(DBL_MAX), hi = Splat4(-DBL_MAX);
+  Mask4 finiteCount = {0, 0, 0, 0};
+  std::size_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    Double4 s01 = Splat4(0), s23 = s01;
+    for (std::size_t j = k; j < k + 16; j += 8) {
+      Double4 v01 = Load4(x + j), v23 = Load4(x + j + 4);
+      const Mask4 f01 = IsFinite4(v01), f23 = IsFinite4(v23);
+      finiteCount += f01 + f23;
+      v01 = reinterpret_cast<Double4>(reinterpret_cast<Mask4>(v01) & f01);
+      v23 = reinterpret_cast<Double4>(reinterpret_cast<Mask4>(v23) & f23);
+      s01 += v01;
+      s23 += v23;
+      if constexpr (kExtremes) {
+        const Double4 c = v01 < v23 ? v01 : v23;
+        lo = c < lo ? c : lo;
+        const Double4 g = v01 > v23 ? v01 : v23;
+        hi = g > hi ? g : hi;
+      }
+    }
+    const Double2 s = (Low2(s01) + High2(s01)) + (Low2(s23) + High2(s23));
+    total += static_cast<long double>(s[0]) + s[1];
+  }
+  sums.count = k;
+  sums.total = total;
+  sums.low = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+  sums.high = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+  sums.finite = -((finiteCount[0] + finiteCount[1]) + (finiteCount[2] + finiteCount[3]));
+  return sums;
+}
+#endif
+
+template <bool kExtremes>
+SampleStats StatisticsOf(const std::vector<double>& samples) {
+  SampleStats stats;
+  const std::size_t n = samples.size();
+  const double* x = samples.data();
+#if QUARLO_WIDE_VECTORS
+  const BlockSums blocks = WideVectors() ? SumBlocksWide<kExtremes>(x, n) : SumBlocks<kExtremes>(x, n);
+#else
+  const BlockSums blocks = SumBlocks<kExtremes>(x, n);
+#endif
+  std::size_t k = blocks.count;
+  long double total = blocks.total;
+  double low = blocks.low, high = blocks.high;
+  stats.finite = blocks.finite == static_cast<std::int64_t>(k);
   for (; k < n; ++k) {
     stats.finite = stats.finite && std::isfinite(x[k]);
     const double v = FiniteOrZero(x[k]);
@@ -231,6 +361,17 @@ void WriteLinear(const std::vector<double>& values, int d, const RowSpan& span, 
 
 // p(k) = clip(gain x q(k)) for the rows of the span: the AGC deflections from their levels,
 // which are finite by construction.
+#if QUARLO_WIDE_VECTORS
+// Four at a time: the rows of the span from k on, while four remain; returns the next row.
+template <class T>
+QUARLO_WIDE std::size_t WriteLevelsWide(const double* q, std::size_t k, std::size_t end,
+                                        double gain, double limit, T* out) {
+  const Double4 gain4 = Splat4(gain), limit4 = Splat4(limit);
+  for (; k + 4 <= end; k += 4) StoreDeflections4(gain4 * Load4(q + k), limit4, out + k);
+  return k;
+}
+#endif
+
 template <class Pixels>
 void WriteLevels(const std::vector<double>& levels, const RowSpan& span, double gain, double limit,
                  Pixels& pixels) {
@@ -238,41 +379,86 @@ void WriteLevels(const std::vector<double>& levels, const RowSpan& span, double 
   auto* out = pixels.data() + span.offset;
   const Double2 gain2 = Splat2(gain), limit2 = Splat2(limit);
   std::size_t k = span.kBegin;
+#if QUARLO_WIDE_VECTORS
+  if (WideVectors()) k = WriteLevelsWide(q, k, span.kEnd, gain, limit, out);
+#endif
   for (; k + 2 <= span.kEnd; k += 2) StoreDeflections2(gain2 * Load2(q + k), limit2, out + k);
   for (; k < span.kEnd; ++k) out[k] = Deflection(gain * q[k], limit);
 }
 
-// The AGC levels q(k) = (G / a(k)) y(k), a(k) the mean of |y| over the window of W = 2h + 1
-// values centred on k (the window stops moving h values before either end of the trace, so the
-// first and last h + 1 levels share one window). Computed as (G W / S(k)) y(k) with S(k) the
-// window sum. y(k) = v[k] - mean: the decimated values (mean 0), or the samples themselves at
-// D = 1 when none is NaN or infinite. Writes the m levels into `levels` and returns the largest
-// |q|.
-//
-// The running sum S(k) = S(k-1) + |y(k+h)| - |y(k-h-1)| moves two values a step, and runs in
-// four chains over four stretches of the trace, each started from its own window sum, so that
-// the additions do not wait on each other.
-double AgcLevels(const double* v, double mean, std::int64_t m, std::int64_t h, double target,
-                 std::vector<double>& levels) {
-  levels.resize(static_cast<std::size_t>(m));
-  double* q = levels.data();
-  const double scale = target * static_cast<double>(2 * h + 1);
-  // A silent window (sum 0) holds only zeros, so its level is 0 whatever it is divided by; the
-  // sum is kept above the smallest divisor that leaves G W / S finite, so that no 0 x infinity
-  // is ever made.
-  const double smallest = std::max(scale / DBL_MAX * 4.0, DBL_MIN);
-  const Double2 scale2 = Splat2(scale), smallest2 = Splat2(smallest), mean2 = Splat2(mean);
+// Where the AGC levels go as they are made: One(k, q) for level k, Two(k, q2) for levels k and
+// k + 1, Four(ka, kb, q4) for levels ka, ka + 1 (lower half) and kb, kb + 1 (upper half).
+// KeepLevels stores them; Deflections turns them into the deflections clip(g q) of the rows
+// of the span, all of them inside it (kInside) or each checked.
+struct KeepLevels {
+  double* q;
+  void One(std::int64_t k, double level) { q[k] = level; }
+  void Two(std::int64_t k, Double2 levels) { std::memcpy(q + k, &levels, sizeof levels); }
+#if QUARLO_WIDE_VECTORS
+  QUARLO_WIDE_INLINE void Four(std::int64_t ka, std::int64_t kb, Double4 levels) {
+    const Double2 low = Low2(levels), high = High2(levels);
+    std::memcpy(q + ka, &low, sizeof low);
+    std::memcpy(q + kb, &high, sizeof high);
+  }
+#endif
+};
+
+template <class T, bool kInside>
+struct Deflections {
+  T* out;                   // row 0 of the span's offset
+  std::int64_t begin, end;  // the rows of the span
+  double gain, limit;
+
+  void One(std::int64_t k, double level) {
+    if (k >= begin && k < end) out[k] = static_cast<T>(Deflection(gain * level, limit));
+  }
+  void Two(std::int64_t k, Double2 levels) {
+    if (kInside || (k >= begin && k + 1 < end)) {
+      StoreDeflections2(Splat2(gain) * levels, Splat2(limit), out + k);
+    } else {
+      One(k, levels[0]);
+      One(k + 1, levels[1]);
+    }
+  }
+#if QUARLO_WIDE_VECTORS
+  QUARLO_WIDE_INLINE void Four(std::int64_t ka, std::int64_t kb, Double4 levels) {
+    if constexpr (kInside) {
+      Double4 v = Splat4(gain) * levels;
+      const Double4 limit4 = Splat4(limit);
+      v = v > limit4 ? limit4 : v;
+      v = v < -limit4 ? -limit4 : v;
+      const Int4 p = __builtin_convertvector(v, Int4);
+      out[ka] = static_cast<T>(p[0]);
+      out[ka + 1] = static_cast<T>(p[1]);
+      out[kb] = static_cast<T>(p[2]);
+      out[kb + 1] = static_cast<T>(p[3]);
+    } else {
+      Two(ka, Low2(levels));
+      Two(kb, High2(levels));
+    }
+  }
+#endif
+};
+
+// The four chains of the AGC levels (see AgcWalk): chain c makes the levels b[c] .. b[c] +
+// 2 pairs - 1, two a step, its sum starting from s[c] (the window sum of the level before its
+// first), and leaves its last sum in s[c]. Returns the largest |q| of the levels it made.
+struct AgcChains {
+  const double* v;
+  double mean;
+  double scale;     // G W
+  double smallest;  // the least divisor
+  std::int64_t h;
+};
+
+template <class Emit>
+double AgcChainsNarrow(const AgcChains& c, Emit& emit, const std::int64_t (&b)[4],
+                       std::int64_t pairs, double (&s)[4]) {
+  const double* v = c.v;
+  const std::int64_t h = c.h;
+  const Double2 scale2 = Splat2(c.scale), smallest2 = Splat2(c.smallest), mean2 = Splat2(c.mean);
   const Double2 zero2 = Splat2(0.0);
   Double2 largest2 = zero2;
-  auto windowSum = [&](std::int64_t centre) {
-    double sum = 0.0;
-    for (std::int64_t j = centre - h; j <= centre + h; ++j) sum += std::fabs(v[j] - mean);
-    return sum;
-  };
-  auto level = [&](std::int64_t k, double sum) {
-    q[k] = scale / std::max(sum, smallest) * (v[k] - mean);
-    largest2[0] = std::max(largest2[0], std::fabs(q[k]));
-  };
   // Two levels k, k+1 of one chain: the sums move two values on from `base` (held in both
   // lanes), which becomes the second sum.
   auto pairStep = [&](Double2& base, std::int64_t k) {
@@ -280,9 +466,89 @@ double AgcLevels(const double* v, double mean, std::int64_t m, std::int64_t h, d
     const Double2 sums = base + (step + __builtin_shuffle(zero2, step, Mask2{0, 2}));
     base = __builtin_shuffle(sums, Mask2{1, 1});
     const Double2 levels2 = scale2 / (sums > smallest2 ? sums : smallest2) * (Load2(v + k) - mean2);
-    std::memcpy(q + k, &levels2, sizeof levels2);
+    emit.Two(k, levels2);
     const Double2 a = Abs2(levels2);
     largest2 = a > largest2 ? a : largest2;
+  };
+  Double2 s0 = Splat2(s[0]), s1 = Splat2(s[1]), s2 = Splat2(s[2]), s3 = Splat2(s[3]);
+  for (std::int64_t i = 0; i < 2 * pairs; i += 2) {
+    pairStep(s0, b[0] + i);
+    pairStep(s1, b[1] + i);
+    pairStep(s2, b[2] + i);
+    pairStep(s3, b[3] + i);
+  }
+  s[0] = s0[0];
+  s[1] = s1[0];
+  s[2] = s2[0];
+  s[3] = s3[0];
+  return std::max(largest2[0], largest2[1]);
+}
+
+#if QUARLO_WIDE_VECTORS
+// The same with two chains side by side, each in its own half of a 256-bit vector: levels ka,
+// ka+1 in the lower half, kb, kb+1 in the upper.
+template <class Emit>
+QUARLO_WIDE_INLINE void WidePairStep(const AgcChains& c, Emit& emit, Double4& base,
+                                     std::int64_t ka, std::int64_t kb, Double4& largest4) {
+  const double* v = c.v;
+  const std::int64_t h = c.h;
+  const Double4 mean4 = Splat4(c.mean), zero4 = Splat4(0.0), smallest4 = Splat4(c.smallest);
+  const Double4 step = Abs4(LoadPairs(v + ka + h, v + kb + h) - mean4) -
+                       Abs4(LoadPairs(v + ka - h - 1, v + kb - h - 1) - mean4);
+  const Double4 sums = base + (step + __builtin_shuffle(zero4, step, Mask4{0, 4, 2, 6}));
+  base = __builtin_shuffle(sums, Mask4{1, 1, 3, 3});
+  const Double4 levels4 =
+      Splat4(c.scale) / (sums > smallest4 ? sums : smallest4) * (LoadPairs(v + ka, v + kb) - mean4);
+  emit.Four(ka, kb, levels4);
+  const Double4 a = Abs4(levels4);
+  largest4 = a > largest4 ? a : largest4;
+}
+
+template <class Emit>
+QUARLO_WIDE double AgcChainsWide(const AgcChains& c, Emit& emit, const std::int64_t (&b)[4],
+                                 std::int64_t pairs, double (&s)[4]) {
+  Double4 largest4 = Splat4(0.0);
+  Double4 s01 = {s[0], s[0], s[1], s[1]}, s23 = {s[2], s[2], s[3], s[3]};
+  for (std::int64_t i = 0; i < 2 * pairs; i += 2) {
+    WidePairStep(c, emit, s01, b[0] + i, b[1] + i, largest4);
+    WidePairStep(c, emit, s23, b[2] + i, b[3] + i, largest4);
+  }
+  s[0] = s01[0];
+  s[1] = s01[2];
+  s[2] = s23[0];
+  s[3] = s23[2];
+  return std::max(std::max(largest4[0], largest4[1]), std::max(largest4[2], largest4[3]));
+}
+#endif
+
+// The AGC levels q(k) = (G / a(k)) y(k), a(k) the mean of |y| over the window of W = 2h + 1
+// values centred on k (the window stops moving h values before either end of the trace, so the
+// first and last h + 1 levels share one window). Computed as (G W / S(k)) y(k) with S(k) the
+// window sum. y(k) = v[k] - mean: the decimated values (mean 0), or the samples themselves at
+// D = 1 when none is NaN or infinite. Hands the m levels to `emit` and returns the largest |q|.
+//
+// The running sum S(k) = S(k-1) + |y(k+h)| - |y(k-h-1)| moves two values a step, and runs in
+// four chains over four stretches of the trace, each started from its own window sum, so that
+// the additions do not wait on each other. The division of every level is most of the work:
+// where the processor has 256-bit vectors, two chains run side by side.
+template <class Emit>
+double AgcWalk(const double* v, double mean, std::int64_t m, std::int64_t h, double target,
+               Emit& emit) {
+  const double scale = target * static_cast<double>(2 * h + 1);
+  // A silent window (sum 0) holds only zeros, so its level is 0 whatever it is divided by; the
+  // sum is kept above the smallest divisor that leaves G W / S finite, so that no 0 x infinity
+  // is ever made.
+  const double smallest = std::max(scale / DBL_MAX * 4.0, DBL_MIN);
+  double largest = 0.0;
+  auto windowSum = [&](std::int64_t centre) {
+    double sum = 0.0;
+    for (std::int64_t j = centre - h; j <= centre + h; ++j) sum += std::fabs(v[j] - mean);
+    return sum;
+  };
+  auto level = [&](std::int64_t k, double sum) {
+    const double q = scale / std::max(sum, smallest) * (v[k] - mean);
+    emit.One(k, q);
+    largest = std::max(largest, std::fabs(q));
   };
 
   const double head = windowSum(h);
@@ -291,24 +557,26 @@ double AgcLevels(const double* v, double mean, std::int64_t m, std::int64_t h, d
   double tail = head;
   if (first <= last) {
     const std::int64_t pairs = (last - first + 1) / 8;  // per chain
-    const std::int64_t b0 = first, b1 = b0 + 2 * pairs, b2 = b1 + 2 * pairs, b3 = b2 + 2 * pairs;
-    Double2 s0 = Splat2(windowSum(b0 - 1)), s1 = Splat2(windowSum(b1 - 1)),
-            s2 = Splat2(windowSum(b2 - 1)), s3 = Splat2(windowSum(b3 - 1));
-    for (std::int64_t i = 0; i < 2 * pairs; i += 2) {
-      pairStep(s0, b0 + i);
-      pairStep(s1, b1 + i);
-      pairStep(s2, b2 + i);
-      pairStep(s3, b3 + i);
-    }
-    double sum = s3[0];
-    for (std::int64_t k = b3 + 2 * pairs; k <= last; ++k) {
+    const std::int64_t b[4] = {first, first + 2 * pairs, first + 4 * pairs, first + 6 * pairs};
+    double s[4] = {windowSum(b[0] - 1), windowSum(b[1] - 1), windowSum(b[2] - 1),
+                   windowSum(b[3] - 1)};
+    const AgcChains chains{v, mean, scale, smallest, h};
+#if QUARLO_WIDE_VECTORS
+    const double chained = WideVectors() ? AgcChainsWide(chains, emit, b, pairs, s)
+                                         : AgcChainsNarrow(chains, emit, b, pairs, s);
+#else
+    const double chained = AgcChainsNarrow(chains, emit, b, pairs, s);
+#endif
+    largest = std::max(largest, chained);
+    double sum = s[3];
+    for (std::int64_t k = b[3] + 2 * pairs; k <= last; ++k) {
       sum = sum - std::fabs(v[k - h - 1] - mean) + std::fabs(v[k + h] - mean);
       level(k, sum);
     }
     tail = sum;
   }
   for (std::int64_t k = std::max(m - h, first); k < m; ++k) level(k, tail);
-  return std::max(largest2[0], largest2[1]);
+  return largest;
 }
 
 }  // namespace
@@ -317,6 +585,14 @@ TraceScaler::TraceScaler(ViewOptions* options, ViewContext* context)
     : options_(options), context_(context) {}
 
 TraceScaler::~TraceScaler() = default;
+
+void TraceScaler::AllowWideVectors(bool allowed) {
+#if QUARLO_WIDE_VECTORS
+  g_wideAllowed = allowed;
+#else
+  (void)allowed;
+#endif
+}
 
 double TraceScaler::GlobalPeak(const TraceArray* traces, bool lessMean) {
   double peak = 0.0;
@@ -347,6 +623,7 @@ void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
                                 : 0.0;
   const unsigned count = traces->GetCount();
   scaled->Resize(count);
+  memos_.resize(count);
   const std::size_t rows = static_cast<std::size_t>(std::max(context_->sampleCount, 0));
   // Every deflection is clipped to the clip limit (Hyperbolic to the amplitude, which is no
   // more): within 16 bits the scaler writes the short values straight away.
@@ -360,15 +637,15 @@ void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
     }
     if (narrow) {
       (*scaled)[i].FillNarrow(
-          [&](std::vector<std::int16_t>& pixels) { ScaleWith(o, trace, pixels, globalPeak, work); });
+          [&](std::vector<std::int16_t>& pixels) { ScaleWith(o, trace, pixels, globalPeak, work, &memos_[i]); });
     } else {
-      ScaleWith(o, trace, work.pixels, globalPeak, work);
+      ScaleWith(o, trace, work.pixels, globalPeak, work, &memos_[i]);
       (*scaled)[i].Assign(work.pixels.data(), work.pixels.size());
     }
   };
 
-  // Threads pay off from about a million samples; each takes every n-th trace, so that traces
-  // of unequal length share out evenly.
+  // Threads pay off from about a million samples. Each takes the next trace not yet taken, so
+  // that traces of unequal length, and a thread the machine holds back, share out evenly.
   std::size_t samples = 0;
   for (unsigned i = 0; i < count; ++i) samples += traces->Item(i)->Samples.size();
   const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
@@ -380,33 +657,33 @@ void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
     for (unsigned i = 0; i < count; ++i) scaleOne(i, work_);
     return;
   }
-  // A helper's failure (no memory) is handed back to the caller once all have finished.
-  std::vector<Work> works(threads - 1);
+  // The helpers' work space is kept from one rescale to the next, as the caller's is.
+  if (helperWorks_.size() < threads - 1) helperWorks_.resize(threads - 1);
+  std::atomic<unsigned> next{0};
+  auto scaleShare = [&](Work& work) {
+    for (unsigned i = next.fetch_add(1); i < count; i = next.fetch_add(1)) scaleOne(i, work);
+  };
+  // A helper's failure (no memory) is handed back to the caller once all have finished; the
+  // traces no thread could be started for are the others'.
   std::vector<std::exception_ptr> failures(threads - 1);
   std::vector<std::thread> helpers;
   helpers.reserve(threads - 1);
-  // Shares no thread could be started for are the caller's.
-  unsigned own = 1;
   for (unsigned t = 1; t < threads; ++t) {
     try {
       helpers.emplace_back([&, t] {
         try {
-          for (unsigned i = t; i < count; i += threads) scaleOne(i, works[t - 1]);
+          scaleShare(helperWorks_[t - 1]);
         } catch (...) {
           failures[t - 1] = std::current_exception();
         }
       });
     } catch (const std::system_error&) {
-      own = threads - t + 1;
       break;
     }
   }
   std::exception_ptr failure;
   try {
-    for (unsigned i = 0; i < count; i += threads) scaleOne(i, work_);
-    for (unsigned t = threads - own + 1; t < threads; ++t) {
-      for (unsigned i = t; i < count; i += threads) scaleOne(i, work_);
-    }
+    scaleShare(work_);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -422,12 +699,12 @@ void TraceScaler::ScaleTrace(Trace* trace, PixelVector& pixels, double globalPea
     pixels.clear();
     return;
   }
-  ScaleWith(CheckedViewOptions::Of(*options_), *trace, pixels, globalPeak, work_);
+  ScaleWith(CheckedViewOptions::Of(*options_), *trace, pixels, globalPeak, work_, nullptr);
 }
 
 template <class Pixels>
 void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pixels& pixels,
-                            double globalPeak, Work& work) const {
+                            double globalPeak, Work& work, AgcMemo* memo) const {
   const ViewContext& c = *context_;
   const std::size_t count = static_cast<std::size_t>(std::max(c.sampleCount, 0));
   if (trace.StackCount == 0) {
@@ -490,10 +767,31 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
       std::int64_t h = window / 2;
       const std::int64_t rows = static_cast<std::int64_t>(m);
       if (2 * h + 1 > rows) h = (rows - 1) / 2;
-      const double largest = AgcLevels(values, mean, rows, h, kAgcTargetLevel, work.gains);
+      using Pixel = typename Pixels::value_type;
+      const AgcKey key{x.data(), x.size(), stats.mean, stats.finite, d, o.RemoveDCOffset, h};
+      if (memo && memo->valid && memo->key == key) {
+        // Samples as at the last rescale: the deflections straight from the levels, with the
+        // gain of the largest level found then, kept when the largest is the same again.
+        const double f = FiniteGain(o.ScaleFactor * amplitude / memo->largest);
+        const std::int64_t begin = static_cast<std::int64_t>(span.kBegin);
+        const std::int64_t end = static_cast<std::int64_t>(span.kEnd);
+        double again = 0.0;
+        if (begin == 0 && end == rows) {
+          Deflections<Pixel, true> direct{out, begin, end, f, limit};
+          again = AgcWalk(values, mean, rows, h, kAgcTargetLevel, direct);
+        } else {
+          Deflections<Pixel, false> direct{out, begin, end, f, limit};
+          again = AgcWalk(values, mean, rows, h, kAgcTargetLevel, direct);
+        }
+        if (again == memo->largest) return;
+      }
+      work.levels.resize(static_cast<std::size_t>(rows));
+      KeepLevels keep{work.levels.data()};
+      const double largest = AgcWalk(values, mean, rows, h, kAgcTargetLevel, keep);
+      if (memo) *memo = AgcMemo{largest > 0.0, key, largest};
       if (!(largest > 0.0)) return zeros();
       const double f = FiniteGain(o.ScaleFactor * amplitude / largest);
-      WriteLevels(work.gains, span, f, limit, pixels);
+      WriteLevels(work.levels, span, f, limit, pixels);
       return;
     }
     case kHyperbolic: {

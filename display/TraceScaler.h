@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "display/ScaledTraces.h"
@@ -47,6 +48,10 @@ class TraceScaler {
   // samples at 0, D, 2D, ...; floor(n / D) values). Returns the number of values written.
   std::size_t Decimate(const std::vector<double>& samples, std::vector<double>& out);
 
+  // Whether the passes over the samples may run on 256-bit vectors, as they do by default where
+  // the processor has them (for tests of the two-value passes; the results are the same).
+  static void AllowWideVectors(bool allowed);
+
   // The largest absolute finite sample of the array (0 for none); with `lessMean`, the largest
   // distance of a sample from its own trace's mean, as drawn with the DC offset removed.
   static double GlobalPeak(const TraceArray* traces, bool lessMean = false);
@@ -55,15 +60,39 @@ class TraceScaler {
   // Work space of one trace, kept between traces so that a rescale allocates nothing new.
   struct Work {
     std::vector<double> values;
-    std::vector<double> gains;
+    std::vector<double> levels;  // AGC
     PixelVector pixels;
   };
+  // What the AGC found in a trace at one rescale, for the next: the samples, their statistics
+  // and the window it read, and the largest level. A rescale of the same samples writes the
+  // deflections in one walk with that level's gain and keeps them when the walk finds the same
+  // largest level again (any other samples cost one more walk and nothing else).
+  struct AgcKey {
+    const double* samples = nullptr;
+    std::size_t count = 0;
+    double mean = 0.0;
+    bool finite = false;
+    int decimation = 0;
+    bool removeDC = false;
+    std::int64_t halfWindow = 0;
+    bool operator==(const AgcKey&) const = default;
+  };
+  struct AgcMemo {
+    bool valid = false;
+    AgcKey key;
+    double largest = 0.0;
+  };
   // Pixels: PixelVector, or 16-bit deflections when the clip limit lies within their range.
+  // `memo` (null for none) is the AGC's note of the trace's last rescale.
   template <class Pixels>
   void ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pixels& pixels,
-                 double globalPeak, Work& work) const;
+                 double globalPeak, Work& work, AgcMemo* memo) const;
 
   ViewOptions* options_;
   ViewContext* context_;
   Work work_;
+  // The work space of ScaleAll's helper threads, one each.
+  std::vector<Work> helperWorks_;
+  // ScaleAll's notes, by trace index.
+  std::vector<AgcMemo> memos_;
 };

@@ -10,6 +10,8 @@
 
 #include <wx/log.h>
 
+#include <array>
+
 namespace SEG2Keywords {
 
 const char* const FileKeywords[13] = {
@@ -26,9 +28,20 @@ enum FileKeyword {
   kObserver, kProcessingDate, kProcessingTime, kTraceSort, kUnits, kNote
 };
 
+// The keywords as wxString, made once: finding one and writing one then converts no text (a
+// project of many trace files reads and writes thousands of them).
+const wxString& Keyword(int i) {
+  static const std::array<wxString, 13> keywords = [] {
+    std::array<wxString, 13> made;
+    for (int k = 0; k < 13; ++k) made[k] = wxString::FromAscii(SEG2Keywords::FileKeywords[k]);
+    return made;
+  }();
+  return keywords[static_cast<size_t>(i)];
+}
+
 int FindKeyword(const wxString& keyword) {
   for (int i = 0; i < 13; ++i) {
-    if (keyword == SEG2Keywords::FileKeywords[i]) return i;
+    if (keyword == Keyword(i)) return i;
   }
   return -1;
 }
@@ -64,7 +77,7 @@ SEG2FileDescriptor::~SEG2FileDescriptor() = default;
 bool SEG2FileDescriptor::BuildStrings(const HeaderInfo& h, int unitCode) {
   strings.clear();
   auto add = [this](int keyword, const wxString& value) {
-    strings.emplace_back(SEG2Keywords::FileKeywords[keyword], value);
+    strings.emplace_back(Keyword(keyword), value);
   };
   add(kAcquisitionDate, DateText(h.AcquisitionTime));
   add(kAcquisitionTime, TimeText(h.AcquisitionTime));

@@ -9,6 +9,7 @@
 #include <wx/log.h>
 #include <wx/tokenzr.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -79,9 +80,20 @@ enum TraceKeyword {
   kNote = 35
 };
 
+// The keywords as wxString, made once: finding one and writing one then converts no text (a
+// project of many trace files reads and writes thousands of them).
+const wxString& Keyword(int i) {
+  static const std::array<wxString, 36> keywords = [] {
+    std::array<wxString, 36> made;
+    for (int k = 0; k < 36; ++k) made[k] = wxString::FromAscii(SEG2Keywords::TraceKeywords[k]);
+    return made;
+  }();
+  return keywords[static_cast<size_t>(i)];
+}
+
 int FindKeyword(const wxString& keyword) {
   for (int i = 0; i < 36; ++i) {
-    if (keyword == SEG2Keywords::TraceKeywords[i]) return i;
+    if (keyword == Keyword(i)) return i;
   }
   return -1;
 }
@@ -126,7 +138,7 @@ bool SEG2TraceDescriptor::Build(Trace& trace, bool doubleSamples) {
   strings.clear();
   const AcquisitionFilter& f = trace.Filter;
   auto add = [this](int keyword, const wxString& value) {
-    strings.emplace_back(SEG2Keywords::TraceKeywords[keyword], value);
+    strings.emplace_back(Keyword(keyword), value);
   };
   add(kAliasFilter, TextCodec::CFormat("%d %d", f.AliasFrequency, f.AliasSlope));
   add(kChannelNumber, TextCodec::CFormat("%d", trace.MapItem.channel));

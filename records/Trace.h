@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <string>
 #include <vector>
 
 #include "records/AcquisitionFilter.h"
@@ -49,12 +50,17 @@ class Trace {
 
   // Project trace files and their table trace_info.txt (defined with the trace-file code).
   StatusCode WriteTraceFile(const wxString& directory, bool overwrite, SeismicRecord* record);
-  StatusCode ReadTraceFile(wxString directory, unsigned number, SeismicRecord* record);
+  // `fileBytes` (when given) gets the file's bytes as read, for a backup written from them.
+  StatusCode ReadTraceFile(wxString directory, unsigned number, SeismicRecord* record,
+                           std::string* fileBytes = nullptr);
   StatusCode AppendTraceInfoFile(const wxString& directory, SeismicRecord* record);
   StatusCode UpdateTraceInfoFile(const wxString& directory, SeismicRecord* record);
   // The trace's file alone, as WriteTraceFile writes it, with the table left as it is: for
   // many traces at once, whose lines then replace theirs in one write with ReplaceTraceInfoLines.
-  StatusCode WriteTraceFileOnly(const wxString& directory, bool overwrite, SeismicRecord* record);
+  // `previousBytes` (when given) are the bytes of the file being replaced, as just read: its
+  // backup is written from them instead of reading the file again.
+  StatusCode WriteTraceFileOnly(const wxString& directory, bool overwrite, SeismicRecord* record,
+                                const std::string* previousBytes = nullptr);
   // Replaces the line of each given trace number in trace_info.txt, written once; numbers
   // without a line are not added. STATUS_OK also when the table cannot be read (nothing written).
   static StatusCode ReplaceTraceInfoLines(const wxString& directory,

@@ -12,8 +12,14 @@
 #include <wx/ffile.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/wfstream.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 #include <unordered_map>
 #include <string>
@@ -37,6 +43,72 @@ bool ReadWholeFile(const wxString& path, std::string* bytes) {
   if (length < 0) return false;
   bytes->resize(static_cast<size_t>(length));
   return file.Read(bytes->data(), bytes->size()) == bytes->size();
+}
+
+// Copies the file at `path` (its bytes as just read, when given) to "<path>.bak" with its mode.
+// A backup already there is written over in place rather than removed and made anew: on a
+// project of many trace files, a new file for every backup costs the file system more than the
+// rest of the rewrite.
+// The whole file at `path` into *bytes (and its mode into *mode); false when it could not be
+// read whole.
+bool ReadFileBytes(const std::string& path, std::string* bytes, mode_t* mode) {
+  const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat source {};
+  bool ok = ::fstat(in, &source) == 0 && S_ISREG(source.st_mode);
+  if (ok) {
+    *mode = source.st_mode & 07777;
+    bytes->resize(static_cast<std::size_t>(source.st_size));
+    std::size_t done = 0;
+    while (ok && done < bytes->size()) {
+      const ssize_t n = ::read(in, bytes->data() + done, bytes->size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<std::size_t>(n);
+    }
+  }
+  ::close(in);
+  return ok;
+}
+
+bool BackUp(const wxString& path, const std::string* bytesRead) {
+  const std::string from(path.fn_str());
+  std::string copied;
+  mode_t mode = 0644;
+  const std::string* bytes = bytesRead;
+  if (bytes) {
+    struct stat source {};
+    if (::stat(from.c_str(), &source) == 0) mode = source.st_mode & 07777;
+  } else {
+    if (!ReadFileBytes(from, &copied, &mode)) return false;
+    bytes = &copied;
+  }
+  // Only a plain file of its own is written over: a link (symbolic, or a second name of another
+  // file) is removed and the backup made anew, so that no other file is ever written.
+  const std::string to = from + ".bak";
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  struct stat existing {};
+  if (out >= 0 && (::fstat(out, &existing) != 0 || !S_ISREG(existing.st_mode) ||
+                   existing.st_nlink != 1)) {
+    ::close(out);
+    out = -1;
+    errno = ELOOP;
+  }
+  if (out < 0 && errno == ELOOP) {
+    ::unlink(to.c_str());
+    out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }
+  if (out < 0) return false;
+  bool ok = ::ftruncate(out, 0) == 0;
+  std::size_t done = 0;
+  while (ok && done < bytes->size()) {
+    const ssize_t n = ::write(out, bytes->data() + done, bytes->size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = ::fchmod(out, mode) == 0 && ok;
+  return ::close(out) == 0 && ok;
 }
 
 // Replaces a file through a temporary file in the same folder, renamed only after every write.
@@ -74,7 +146,7 @@ StatusCode Trace::WriteTraceFile(const wxString& directory, bool overwrite,
 }
 
 StatusCode Trace::WriteTraceFileOnly(const wxString& directory, bool overwrite,
-                                     SeismicRecord* record) {
+                                     SeismicRecord* record, const std::string* previousBytes) {
   const wxString path = TraceFilePath(directory, Number);
   if (!FromFile) {
     // A trace not stored before was shot when its record was: its NOTE and its row of
@@ -93,21 +165,27 @@ StatusCode Trace::WriteTraceFileOnly(const wxString& directory, bool overwrite,
       return ERR_FILE_EXISTS;
     }
     // The previous file stays as a backup; a failed copy does not stop the write.
-    wxLogNull quiet;
-    if (!wxCopyFile(path, path + ".bak", true)) {
-      wxLogWarning("Could not back up %s", path);
-    }
+    if (!BackUp(path, previousBytes)) wxLogWarning("Could not back up %s", path);
   }
-  const std::unique_ptr<ReplacementFile> out = SEG2Codec::OpenReplacement(path);
-  if (!out->IsOk()) {
-    wxLogError("Could not open file %s for writing.", path);
-    status = ERR_FILE_OPEN;
-  } else {
-    SEG2_File file(out.get(), nullptr, false, false);
+  // The file is made in memory and written in one piece (a trace file is one trace).
+  wxMemoryOutputStream made;
+  {
+    SEG2_File file(&made, nullptr, false, false);
     status = file.WriteSingleTrace(this, record);
-    if (status != STATUS_OK) {
+  }
+  if (status != STATUS_OK) {
+    if (IsErrorStatus(status) && status != ERR_OBJECT_MISSING) status = ERR_OUTPUT_STREAM;
+    wxLogError("Error saving file: %s", path);
+  } else {
+    const std::unique_ptr<ReplacementFile> out = SEG2Codec::OpenReplacement(path);
+    const wxStreamBuffer* buffer = made.GetOutputStreamBuffer();
+    if (!out->IsOk()) {
+      wxLogError("Could not open file %s for writing.", path);
+      status = ERR_FILE_OPEN;
+    } else if (!SEG2Codec::WriteAll(*out, buffer->GetBufferStart(),
+                                    static_cast<size_t>(made.GetLength()))) {
       out->Discard();
-      if (IsErrorStatus(status) && status != ERR_OBJECT_MISSING) status = ERR_OUTPUT_STREAM;
+      status = ERR_OUTPUT_STREAM;
     } else if (!out->Close()) {
       status = ERR_OUTPUT_STREAM;
     }
@@ -120,7 +198,8 @@ StatusCode Trace::WriteTraceFileOnly(const wxString& directory, bool overwrite,
   return status;
 }
 
-StatusCode Trace::ReadTraceFile(wxString directory, unsigned number, SeismicRecord* record) {
+StatusCode Trace::ReadTraceFile(wxString directory, unsigned number, SeismicRecord* record,
+                                std::string* fileBytes) {
   const wxString path = TraceFilePath(directory, number);
   Number = number;
   if (!wxFileExists(path)) {
@@ -130,13 +209,13 @@ StatusCode Trace::ReadTraceFile(wxString directory, unsigned number, SeismicReco
     }
     return ERR_FILE_NOT_EXISTING;
   }
-  std::unique_ptr<wxFFileInputStream> in;
-  {
-    wxLogNull quiet;
-    in = std::make_unique<wxFFileInputStream>(path, "rb");
-  }
-  if (!in->IsOk()) return ERR_INPUT_STREAM;
-  SEG2_File file(in.get(), nullptr, false);
+  // A trace file is one trace: read whole, then taken apart in memory.
+  std::string read;
+  std::string& bytes = fileBytes ? *fileBytes : read;
+  mode_t mode = 0;
+  if (!ReadFileBytes(std::string(path.fn_str()), &bytes, &mode)) return ERR_INPUT_STREAM;
+  wxMemoryInputStream in(bytes.data(), bytes.size());
+  SEG2_File file(&in, nullptr, false);
   StatusCode status = file.ReadTrace(this, record);
   if (status != STATUS_OK) return status;
   FromFile = true;
@@ -168,8 +247,9 @@ StatusCode Trace::ReadTraceFile(wxString directory, unsigned number, SeismicReco
 }
 
 bool Trace::FormatInfoColumn(wxString& out, const wxString& text, bool wide) {
+  // Right-aligned in the column, as "%20s" or "%40s" would set it (a longer text whole).
   const size_t width = wide ? 40 : 20;
-  out = wxString::Format(wide ? "%40s" : "%20s", text);
+  out = text.length() < width ? wxString(' ', width - text.length()) + text : text;
   return text.length() < width;
 }
 

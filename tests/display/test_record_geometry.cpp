@@ -172,6 +172,19 @@ TEST(RecordGeometry, ProjectModeRewritesEveryReadableTraceFile) {
     EXPECT_EQ(project.Item(n - 1).ReceiverLocation, Location(10 + n / 3.0, -2.25, 0.125)) << n;
     EXPECT_EQ(project.Item(n - 1).SourceLocation, Location(0.5 * n, 1, 0)) << n;
   }
+
+  // OK again: each backup now holds the file the first OK wrote.
+  std::map<unsigned, std::string> filesAfterFirst;
+  for (unsigned n : {1u, 2u, 3u, 4u}) filesAfterFirst[n] = ReadBytes(project.TraceFile(n));
+  RecordGeometryTable again(&project.record);
+  again.SetText(1, RecordGeometryTable::COLUMN_REC_X, "7");
+  EXPECT_EQ(again.Save().written, 4);
+  for (unsigned n : {1u, 2u, 3u, 4u}) {
+    EXPECT_EQ(ReadBytes(project.TraceFile(n) + ".bak"), filesAfterFirst[n]) << n;
+  }
+  EXPECT_EQ(StoredTrace(project, project.dir, 2).trace.ReceiverLocation.x, 7.0);
+  EXPECT_EQ(StoredTrace(project, project.dir, 1).trace.ReceiverLocation,
+            Location(42.5, -2.25, 0.125));
 }
 
 TEST(RecordGeometry, ProjectWithoutTable) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "DisplayTestKit.h"
@@ -591,4 +592,149 @@ TEST(ViewContextTimeRange, BadRecordsGiveAnEmptyOrBoundedGeometry) {
     EXPECT_GE(context.sampleCount, 0) << delay;
     EXPECT_LE(context.sampleCount, 200) << delay;
   }
+}
+
+namespace {
+
+// FNV-1a over the deflections: one number that changes with any one of them.
+std::uint64_t Fingerprint(const Pixels& pixels) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::int32_t p : pixels) {
+    std::uint32_t u = static_cast<std::uint32_t>(p);
+    for (int b = 0; b < 4; ++b) {
+      h = (h ^ (u & 0xFFu)) * 1099511628211ull;
+      u >>= 8;
+    }
+  }
+  return h;
+}
+
+// A shot-like trace of A/D counts from a fixed generator (the same on every machine): noise
+// with a DC offset, a loud arrival, a silent stretch, and NaN or infinite samples when asked.
+std::vector<double> ShotLike(int n, std::uint32_t seed, bool nonFinite) {
+  std::vector<double> x(static_cast<std::size_t>(n));
+  std::uint32_t state = seed;
+  for (int k = 0; k < n; ++k) {
+    state = state * 1664525u + 1013904223u;
+    double v = static_cast<double>(static_cast<int>(state >> 16) - 32768) * 0.25 + 1500.0;
+    if (k > n / 3 && k < n / 3 + n / 10) v += 60000.0 * std::sin(k * 0.07);
+    if (k > n / 2 && k < n / 2 + n / 20) v = 0.0;
+    x[static_cast<std::size_t>(k)] = v;
+  }
+  if (nonFinite && n > 8) {
+    x[2] = NAN;
+    x[static_cast<std::size_t>(n / 2 - 1)] = INFINITY;
+    x[static_cast<std::size_t>(n - 3)] = -INFINITY;
+  }
+  return x;
+}
+
+}  // namespace
+
+TEST_F(Scaling, AgcDeflectionsStayAsPinned) {
+  // The AGC deflections of a table of records, pinned as the scaler first made them: a faster
+  // scaler must give every one of them unchanged, through ScaleTrace (32-bit pixels) and
+  // through ScaleAll (16-bit pixels when the clip limit allows).
+  struct Case {
+    int n;
+    int window;        // ms at 1 ms per sample
+    int d;
+    bool dc;           // DC offset removed
+    bool nonFinite;    // NaN and infinite samples
+    int offset;        // context sampleOffset (rows the trace moves down)
+    int count;         // rows of the pixel vector (0: as many as the decimated trace)
+    int amplitude;
+    std::uint64_t pinned;
+  };
+  const Case cases[] = {
+      {2, 20, 1, true, false, 0, 0, 10, 0xf4ee33960238d978ull},
+      {9, 3, 1, false, false, 0, 0, 10, 0xe000f6e471cebfeaull},
+      {37, 20, 1, true, true, 0, 0, 1000, 0x000330fc8a5b7e68ull},
+      {1001, 20, 1, true, false, 0, 0, 1000, 0x7f35102d378b9211ull},
+      {1001, 4, 1, false, false, 5, 0, 1000, 0x637a2d03843c2310ull},
+      {4099, 50, 1, true, true, -100, 3000, 1000, 0x2fbb70c25f4b60b5ull},
+      {4099, 1, 3, true, false, 0, 0, 100, 0x4c39cfcc9b106d1aull},
+      {4099, 1000, 1, true, false, 0, 0, 20000, 0x54eff0c4644a4b83ull},
+      {100003, 20, 1, true, false, 0, 0, 1000, 0xaee6dae3a449904cull},
+      {100003, 20, 1, false, false, 250, 60000, 40, 0x06ed5fa20750c62eull},
+      {100003, 20, 8, true, false, 0, 0, 1000, 0x5185349f53735419ull},
+      {100003, 7, 2, true, true, -7, 0, 1000, 0xb20274e020fbf986ull},
+      {480000, 20, 1, true, false, 0, 0, 8, 0x27d505c54d7eb2c4ull},
+      {480000, 200, 1, true, false, -1000, 0, 5000, 0xfe483061b1653c2cull},
+  };
+  options.Mode = 2;
+  // The passes on 256-bit vectors (where the processor has them) and on two-value vectors.
+  for (bool wide : {true, false}) {
+    TraceScaler::AllowWideVectors(wide);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "n " << c.n << " window " << c.window << " D " << c.d
+                                      << " offset " << c.offset << " wide " << wide);
+      options.AGC_Window = c.window;
+      options.DecimationFactor = c.d;
+      options.RemoveDCOffset = c.dc;
+      context.amplitude = c.amplitude;
+      context.sampleOffset = c.offset;
+      context.sampleCount = c.count > 0 ? c.count : c.n / c.d;
+      const auto array = display_test::MakeArray(
+          {{ShotLike(c.n, static_cast<std::uint32_t>(c.n + c.window), c.nonFinite)}});
+      Pixels pixels;
+      scaler.ScaleTrace(array->Item(0), pixels, 0.0);
+      ASSERT_EQ(pixels.size(), static_cast<std::size_t>(context.sampleCount));
+      EXPECT_EQ(Fingerprint(pixels), c.pinned);
+      // ScaleAll, and again on the same samples (the deflections then come from one walk).
+      ScaledTraces scaled;
+      scaler.ScaleAll(array.get(), &scaled);
+      EXPECT_EQ(scaled[0].ToPixels(), pixels);
+      scaler.ScaleAll(array.get(), &scaled);
+      EXPECT_EQ(scaled[0].ToPixels(), pixels);
+    }
+  }
+  TraceScaler::AllowWideVectors(true);
+}
+
+TEST_F(Scaling, AgcRescaleAfterTheSamplesChangeShowsTheNewSamples) {
+  // A rescale of the same record keeps what it learnt at the last one; whatever changed since
+  // (samples in place, the loudest sample moved with the mean unchanged, another record in the
+  // same memory, the view's amplitude, the window) gives what a scaler new to the record gives.
+  options.Mode = 2;
+  options.AGC_Window = 20;
+  options.RemoveDCOffset = true;
+  context.amplitude = 1000;
+  const int n = 20000;
+  const auto array = display_test::MakeArray({{ShotLike(n, 5, false)}, {ShotLike(n, 6, true)}});
+  context.sampleCount = n;
+  auto fresh = [&] {
+    ViewOptions same = options;
+    ViewContext sameContext = context;
+    TraceScaler newScaler(&same, &sameContext);
+    ScaledTraces scaled;
+    newScaler.ScaleAll(array.get(), &scaled);
+    return std::vector<Pixels>{scaled[0].ToPixels(), scaled[1].ToPixels()};
+  };
+  auto shown = [&](ScaledTraces& scaled) {
+    scaler.ScaleAll(array.get(), &scaled);
+    return std::vector<Pixels>{scaled[0].ToPixels(), scaled[1].ToPixels()};
+  };
+  ScaledTraces scaled;
+  EXPECT_EQ(shown(scaled), fresh());
+  EXPECT_EQ(shown(scaled), fresh());
+  std::vector<double>& x = array->Item(0)->Samples;
+  // The loudest sample moved: same samples, same sum, another largest level.
+  const auto loudest = std::max_element(x.begin(), x.end(), [](double a, double b) {
+    return std::fabs(a - 1500.0) < std::fabs(b - 1500.0);
+  });
+  std::swap(*loudest, x[100]);
+  EXPECT_EQ(shown(scaled), fresh());
+  // Every sample halved in place (the same memory).
+  for (double& v : x) v *= 0.5;
+  EXPECT_EQ(shown(scaled), fresh());
+  // One sample larger.
+  x[n / 3] += 50000.0;
+  EXPECT_EQ(shown(scaled), fresh());
+  context.amplitude = 37;
+  EXPECT_EQ(shown(scaled), fresh());
+  options.AGC_Window = 7;
+  EXPECT_EQ(shown(scaled), fresh());
+  options.DecimationFactor = 2;
+  EXPECT_EQ(shown(scaled), fresh());
 }

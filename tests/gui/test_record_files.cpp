@@ -137,6 +137,11 @@ class ReadBegins : public wxEventFilter {
 
 TEST_F(RecordFilesTest, TheFileDialogIsGoneAndTheStatusBarSaysReadingWhenTheReadBegins) {
   MakeFrame();
+  // The read's progress dialog tells when the read begins: up at its first update here.
+  SeismicProgressMonitor::ShowAtOnce(true);
+  struct Restore {
+    ~Restore() { SeismicProgressMonitor::ShowAtOnce(false); }
+  } restore;
   const std::string record = data + "/READ.SG2";
   WriteRecordFile(record, 3);
   {
@@ -699,34 +704,61 @@ TEST_F(RecordFilesTest, QuickBackupListsTheFilesWithoutFollowingLinks) {
 TEST_F(RecordFilesTest, TheProgressDialogClosesOnEveryWayOut) {
   MakeFrame();
   {
+    // A read that is still running after a moment: its dialog comes up at the next update.
+    const auto made = std::chrono::steady_clock::now();
     SeismicProgressMonitor monitor("Reading: /data/DAT_0001.sg2", "Initializing ...", nullptr);
-    ASSERT_EQ(ShownProgressDialogs(), (std::vector<wxGenericProgressDialog*>{&monitor.dialog}));
-    EXPECT_EQ(monitor.dialog.GetTitle(), "Reading: /data/DAT_0001.sg2");
-    EXPECT_EQ(monitor.dialog.GetMessage(), "Initializing ...");
+    EXPECT_TRUE(monitor.Update(10, "Reading trace #3"));
+    if (std::chrono::steady_clock::now() - made < SeismicProgressMonitor::kShowAfter) {
+      EXPECT_TRUE(ShownProgressDialogs().empty());
+      EXPECT_EQ(monitor.Dialog(), nullptr);
+    }
+    PumpEvents(static_cast<int>(SeismicProgressMonitor::kShowAfter.count()) + 50);
     EXPECT_TRUE(monitor.Update(40, "Reading trace #10"));
+    ASSERT_NE(monitor.Dialog(), nullptr);
+    wxProgressDialog& dialog = *monitor.Dialog();
+    ASSERT_EQ(ShownProgressDialogs(), (std::vector<wxGenericProgressDialog*>{&dialog}));
+    EXPECT_EQ(dialog.GetTitle(), "Reading: /data/DAT_0001.sg2");
+    EXPECT_EQ(dialog.GetMessage(), "Reading trace #10");
+    EXPECT_EQ(dialog.GetValue(), 40);
     PumpEvents(300);
-    SaveScreenshot(&monitor.dialog, "progress_dialog");
+    SaveScreenshot(&dialog, "progress_dialog");
     // An empty message keeps the one shown; 100 percent hides the dialog at once.
     const auto shown = std::chrono::steady_clock::now();
     EXPECT_TRUE(monitor.Update(60));
-    EXPECT_EQ(monitor.dialog.GetMessage(), "Reading trace #10");
-    EXPECT_EQ(monitor.dialog.GetValue(), 60);
+    EXPECT_EQ(dialog.GetMessage(), "Reading trace #10");
+    EXPECT_EQ(dialog.GetValue(), 60);
     // The next trace's report right after it is not drawn: each drawing waits for the screen.
     EXPECT_TRUE(monitor.Update(61, "Reading trace #11"));
     if (std::chrono::steady_clock::now() - shown < SeismicProgressMonitor::kUpdateInterval) {
-      EXPECT_EQ(monitor.dialog.GetValue(), 60);
-      EXPECT_EQ(monitor.dialog.GetMessage(), "Reading trace #10");
+      EXPECT_EQ(dialog.GetValue(), 60);
+      EXPECT_EQ(dialog.GetMessage(), "Reading trace #10");
     }
     EXPECT_TRUE(monitor.Update(100, "Reading trace #24"));
     EXPECT_TRUE(ShownProgressDialogs().empty());
   }
   {
-    // Gone before any update.
+    // A write done in a moment never shows one.
     SeismicProgressMonitor monitor("Saving file: x", "Initializing ...", nullptr);
+    EXPECT_TRUE(monitor.Update(0, "Writing trace #1"));
+    EXPECT_TRUE(monitor.Update(100, "Writing trace #2"));
+    EXPECT_EQ(monitor.Dialog(), nullptr);
+    EXPECT_TRUE(ShownProgressDialogs().empty());
+  }
+  {
+    // Up at once (as a test may ask), and gone with the monitor before its last update.
+    SeismicProgressMonitor::ShowAtOnce(true);
+    SeismicProgressMonitor monitor("Saving file: x", "Initializing ...", nullptr);
+    EXPECT_TRUE(monitor.Update(5));
     EXPECT_EQ(ShownProgressDialogs().size(), 1u);
+    SeismicProgressMonitor::ShowAtOnce(false);
   }
   EXPECT_TRUE(ShownProgressDialogs().empty());
 
+  // The reads and saves below show their dialogs at once, so that each way out has one to close.
+  SeismicProgressMonitor::ShowAtOnce(true);
+  struct Restore {
+    ~Restore() { SeismicProgressMonitor::ShowAtOnce(false); }
+  } restore;
   // A read that fails: the dialog is gone before the message and after it, which says why.
   const std::string broken = data + "/broken.sg2";
   WriteRecordFile(broken, 6);

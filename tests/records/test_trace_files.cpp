@@ -2,6 +2,8 @@
 // one SEG-2 file from its trace files.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <wx/filefn.h>
 
 #include <sys/wait.h>
@@ -159,6 +161,46 @@ TEST(TraceFiles, RewriteWithAndWithoutOverwrite) {
   const std::vector<std::string> lines = p.infoLines();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(Tokens(lines[3])[6], "12");
+
+  // Again over a backup that is longer than the file and another file's mode: the backup holds
+  // exactly the file it replaced, with that file's mode.
+  const std::string second = ReadBytes(p.path("TRACE_00007.trc"));
+  {
+    std::ofstream longer(p.path("TRACE_00007.trc.bak"), std::ios::app | std::ios::binary);
+    longer << std::string(100000, 'x');
+  }
+  std::filesystem::permissions(p.path("TRACE_00007.trc"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_read);
+  t.MapItem.channel = 13;
+  ASSERT_EQ(t.WriteTraceFile(p.wdir(), true, p.record.get()), STATUS_OK);
+  EXPECT_EQ(ReadBytes(p.path("TRACE_00007.trc.bak")), second);
+  EXPECT_EQ(std::filesystem::status(p.path("TRACE_00007.trc.bak")).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+
+  // A backup that is a link, symbolic or a second name of another file: that file is never
+  // written; the backup becomes a file of its own.
+  const std::string other = p.path("other.txt");
+  for (bool symbolic : {true, false}) {
+    SCOPED_TRACE(symbolic);
+    {
+      std::ofstream(other, std::ios::binary) << "not a trace";
+    }
+    std::filesystem::remove(p.path("TRACE_00007.trc.bak"));
+    if (symbolic) {
+      std::filesystem::create_symlink(other, p.path("TRACE_00007.trc.bak"));
+    } else {
+      std::filesystem::create_hard_link(other, p.path("TRACE_00007.trc.bak"));
+    }
+    const std::string before = ReadBytes(p.path("TRACE_00007.trc"));
+    ASSERT_EQ(t.WriteTraceFile(p.wdir(), true, p.record.get()), STATUS_OK);
+    EXPECT_EQ(ReadBytes(other), "not a trace");
+    EXPECT_EQ(ReadBytes(p.path("TRACE_00007.trc.bak")), before);
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        std::filesystem::symlink_status(p.path("TRACE_00007.trc.bak"))));
+    EXPECT_EQ(std::filesystem::hard_link_count(p.path("TRACE_00007.trc.bak")), 1u);
+  }
 
   // A new trace number above the count appends a row.
   Trace& u = p.trace(1);
