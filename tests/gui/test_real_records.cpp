@@ -28,8 +28,10 @@
 #include "records/CableLayout.h"
 #include "records/SEG2_File.h"
 #include "records/SeismicRecord.h"
+#include "support/Eventually.h"
 #include "support/GuiTest.h"
 #include "support/RealQuarlo.h"
+#include "support/StateField.h"
 #include "RealSurveyKit.h"
 
 namespace fs = std::filesystem;
@@ -121,17 +123,21 @@ wxDateTime WholeSecondsNow() {
   return now;
 }
 
-// Fires once the program has armed the instrument: boardsim's shot number, 0 when it never armed
-// within `ms`. `fired` is the wall-clock second just before the fire that was taken.
+// Fires the moment the window says armed: boardsim's shot number, 0 when the window never said
+// armed within `ms` or the shot was not taken. `fired` is the wall-clock second just before the
+// fire.
 int FireWhenArmed(RealQuarlo& quarlo, wxDateTime* fired, int ms = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    *fired = WholeSecondsNow();
-    const std::string reply = quarlo.Chain().Say("fire");
-    int shot = 0;
-    if (std::sscanf(reply.c_str(), "ok shot %d", &shot) == 1) return shot;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (!quarlo_test::Eventually(
+          [&] { return quarlo_test::ShownState(quarlo.MainWindow()) == quarlo_test::StateShown::Armed; }, ms, 50)) {
+    ADD_FAILURE() << "the window never said armed: "
+                  << quarlo_test::StateShownName(quarlo_test::ShownState(quarlo.MainWindow()));
+    return 0;
   }
+  *fired = WholeSecondsNow();
+  const std::string reply = quarlo.Chain().Say("fire");
+  int shot = 0;
+  if (std::sscanf(reply.c_str(), "ok shot %d", &shot) == 1) return shot;
+  ADD_FAILURE() << "the fire was not taken: " << reply;
   return 0;
 }
 

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "acquisition/support/BoardTruth.h"
@@ -22,7 +21,9 @@
 #include "records/CableLayout.h"
 #include "records/SEG2_File.h"
 #include "records/SeismicRecord.h"
+#include "support/Eventually.h"
 #include "support/RealQuarlo.h"
+#include "support/StateField.h"
 #include "RealSurveyKit.h"
 
 namespace fs = std::filesystem;
@@ -36,16 +37,19 @@ constexpr int kSamples = 1000;
 constexpr int kActive = 6;
 constexpr int kStep = 4;
 
-// Fires once the program has armed the instrument: boardsim's shot number, 0 when it never armed
-// within `ms`.
+// Fires the moment the window says armed: boardsim's shot number, 0 when the window never said
+// armed within `ms` or the shot was not taken.
 int FireWhenArmed(RealQuarlo& quarlo, int ms = 20000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    const std::string reply = quarlo.Chain().Say("fire");
-    int shot = 0;
-    if (std::sscanf(reply.c_str(), "ok shot %d", &shot) == 1) return shot;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  if (!quarlo_test::Eventually(
+          [&] { return quarlo_test::ShownState(quarlo.MainWindow()) == quarlo_test::StateShown::Armed; }, ms, 50)) {
+    ADD_FAILURE() << "the window never said armed: "
+                  << quarlo_test::StateShownName(quarlo_test::ShownState(quarlo.MainWindow()));
+    return 0;
   }
+  const std::string reply = quarlo.Chain().Say("fire");
+  int shot = 0;
+  if (std::sscanf(reply.c_str(), "ok shot %d", &shot) == 1) return shot;
+  ADD_FAILURE() << "the fire was not taken: " << reply;
   return 0;
 }
 
