@@ -4,12 +4,14 @@
 // program's resident memory after the first 100 shots and then every 100, its growth since shot
 // 100 (the goal: within 5 %; no figure for fewer than 100 shots), whether every record file came
 // in order, and the shots fired against the shots stacked in the files (their STACK counts
-// summed): equal when none was lost. The field day shows no box: any box ends the bench with its
-// title and text, as does a shot that is not fired, not taken or not stacked (exit status 1).
+// summed): equal when none was lost. The field day shows no box, only the progress of each save:
+// any box ends the bench with its title and text, as does a shot that is not fired, not taken or
+// not stacked (exit status 1).
 // Needs the fixed ports and a display of its own:
 //   tests/netns-run tests/display-run build/bench/bench_field_day [shots]
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <wx/init.h>
 #include <wx/wfstream.h>
@@ -69,38 +72,58 @@ int main(int argc, char** argv) {
   }
   using quarlo_test::StateShown;
   auto shown = [&] { return quarlo_test::ShownState(quarlo.MainWindow()); };
-  // A window of the program besides the main window: a box the field day does not expect.
+  // The progress window of a save ("Saving file: <path>") comes and goes by itself; as it comes
+  // up it may show for a moment before its title.
+  auto saveProgress = [&](unsigned long window) {
+    bool progress = false;
+    Eventually(
+        [&] {
+          const std::string title = quarlo.Title(window);
+          if (title.rfind("Saving file: ", 0) == 0) return progress = true;
+          if (!title.empty()) return true;
+          const std::vector<unsigned long> shown = quarlo.Windows();
+          return progress = std::find(shown.begin(), shown.end(), window) == shown.end();
+        },
+        2000);
+    return progress;
+  };
+  // Any other window of the program besides the main window: a box the field day does not
+  // expect, which stays until it is answered.
   auto box = [&]() -> unsigned long {
     for (unsigned long window : quarlo.Windows()) {
-      if (window != quarlo.MainWindow()) return window;
+      if (window != quarlo.MainWindow() && !saveProgress(window)) return window;
     }
     return 0;
   };
-  // Names the box that shows, with its text, and says whether there was one.
-  auto namedBox = [&] {
+  // Names the box that shows, with its text and size, and says whether there was one.
+  auto namedBox = [&](const std::string& what) {
     const unsigned long window = box();
     if (window == 0) return false;
     const std::string title = quarlo.Title(window);
+    const quarlo_test::RealQuarlo::Rect place = quarlo_test::RealQuarlo::Geometry(window);
     const std::string text = quarlo.DialogText(window);
-    std::fprintf(stderr, "bench: a box the field day does not expect: \"%s\"\n%s\n", title.c_str(),
-                 text.c_str());
+    std::fprintf(stderr, "bench: %s: a box the field day does not expect: \"%s\" (%dx%d at %d,%d)\n%s\n",
+                 what.c_str(), title.c_str(), place.width, place.height, place.x, place.y, text.c_str());
     return true;
   };
   // Waits until `done` holds; false, with the box or else `what` told, when a box shows first or
   // the time runs out.
   auto waitFor = [&](auto done, const std::string& what, int ms = 20000) {
     Eventually([&] { return done() || box() != 0; }, ms);
-    if (namedBox()) return false;
+    if (namedBox(what)) return false;
     if (done()) return true;
-    std::fprintf(stderr, "bench: %s; the field shows %s; boardsim: %s\n", what.c_str(),
-                 quarlo_test::StateShownName(shown()), quarlo.Chain().Say("status").c_str());
+    const std::string log = quarlo_test::RealQuarlo::Read(quarlo.inst + "/Quarlo.log");
+    std::fprintf(stderr, "bench: %s; the field shows %s; %s; boardsim: %s\nthe end of Quarlo.log:\n%s\n",
+                 what.c_str(), quarlo_test::StateShownName(shown()), quarlo.Focused().c_str(),
+                 quarlo.Chain().Say("status").c_str(),
+                 log.substr(log.size() > 3000 ? log.size() - 3000 : 0).c_str());
     return false;
   };
   // The operator's keys reach the main window once the program has given it the focus; nothing
   // here gives it.
   auto press = [&](const char* keys) {
     if (!waitFor([&] { return quarlo.FocusWindow() == quarlo.MainWindow(); },
-                 std::string(keys) + " never reached the main window: " + quarlo.Focused())) {
+                 std::string(keys) + " never reached the main window")) {
       return false;
     }
     return quarlo.Press(keys, 20);
