@@ -1,8 +1,9 @@
 // What the end-to-end tests of the built program share: the instrument (two channel boards and a
 // 4-channel trigger board, 28 channels), the settings they start from, and the operator's steps
 // with their checks against boardsim (armed, shots), the screen and the saved files. The steps
-// type their keys into whatever has the focus: the program takes it itself, as no window manager
-// hands it out on the instrument.
+// type their keys once the program has given the main window the focus, as no window manager
+// hands it out on the instrument, and each ends when the operator sees its outcome: the
+// acquisition field of the status bar (StateField.h), the saved file; never after a pause.
 #pragma once
 
 #include <gtest/gtest.h>
