@@ -112,11 +112,9 @@ int main(int argc, char** argv) {
     Eventually([&] { return done() || box() != 0; }, ms);
     if (namedBox(what)) return false;
     if (done()) return true;
-    const std::string log = quarlo_test::RealQuarlo::Read(quarlo.inst + "/Quarlo.log");
-    std::fprintf(stderr, "bench: %s; the field shows %s; %s; boardsim: %s\nthe end of Quarlo.log:\n%s\n",
-                 what.c_str(), quarlo_test::StateShownName(shown()), quarlo.Focused().c_str(),
-                 quarlo.Chain().Say("status").c_str(),
-                 log.substr(log.size() > 3000 ? log.size() - 3000 : 0).c_str());
+    std::fprintf(stderr, "bench: %s; the field shows %s; %s; boardsim: %s\n%s\n", what.c_str(),
+                 quarlo_test::StateShownName(shown()), quarlo.Focused().c_str(),
+                 quarlo.Chain().Say("status").c_str(), quarlo.Output().c_str());
     return false;
   };
   // The operator's keys reach the main window once the program has given it the focus; nothing
