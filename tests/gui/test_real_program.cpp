@@ -168,6 +168,11 @@ TEST_F(RealProgram, F3InAnOpenedRecordsTabSavesThatRecordAndNoAcquisitionRecord)
   quarlo_test::SaveWindowScreenshot(open, "real_open_saved_shot");
   ASSERT_TRUE(quarlo.Press("Return"));
   ASSERT_TRUE(quarlo.WaitForWindowGone(open)) << Windows(quarlo);
+  // The program reads the file, then shows it in a tab in front of the acquisition's: the
+  // acquisition's record view, drawn on the active background, is gone (the new tab's views are
+  // drawn on the plain one until one takes the keys). Keys typed before then reach the
+  // acquisition's tab.
+  ASSERT_TRUE(Eventually([&] { return !ShowsAcquisition(quarlo); }, 20000)) << Seen(quarlo);
 
   // Its record changed there: a job id typed into its header (Edit > Header info; the Job ID
   // entry has the focus; seven Tabs on, past the other entries (the read-only Line ID takes no
