@@ -145,6 +145,22 @@ TEST_F(RealProgram, KeysReachTheMainWindowFromStartUpAfterAClickAndAfterTheLastT
   EXPECT_FALSE(Armed(quarlo)) << Seen(quarlo);
 }
 
+namespace {
+
+enum class Tab { None, First, Later };
+
+// Which tab of the main window is in front: the tab strip (rows 60 to 104, under the menu and
+// the tool bar) underlines it in the theme's accent colour (53, 132, 228); the first tab, the
+// acquisition's, lies in the strip's first 100 columns.
+Tab TabInFront(RealQuarlo& quarlo) {
+  const unsigned long main = quarlo.MainWindow();
+  const int width = RealQuarlo::Geometry(main).width;
+  if (RealQuarlo::CountColour(main, {100, 60, width - 100, 45}, 53, 132, 228) > 0) return Tab::Later;
+  return RealQuarlo::CountColour(main, {0, 60, 100, 45}, 53, 132, 228) > 0 ? Tab::First : Tab::None;
+}
+
+}  // namespace
+
 TEST_F(RealProgram, F3InAnOpenedRecordsTabSavesThatRecordAndNoAcquisitionRecord) {
   RealQuarlo quarlo("real_save_target");
   StartAll(quarlo);
@@ -159,6 +175,7 @@ TEST_F(RealProgram, F3InAnOpenedRecordsTabSavesThatRecordAndNoAcquisitionRecord)
   EXPECT_NE(before->Header.JobID, "LINE-7");
 
   // The saved shot opened in a tab of its own (File > Open, its path typed).
+  ASSERT_EQ(TabInFront(quarlo), Tab::First) << "the acquisition's tab in front";
   ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+o")) << Seen(quarlo);
   const unsigned long open = quarlo.WaitForWindow("Open");
   ASSERT_NE(open, 0u) << Windows(quarlo);
@@ -168,11 +185,9 @@ TEST_F(RealProgram, F3InAnOpenedRecordsTabSavesThatRecordAndNoAcquisitionRecord)
   quarlo_test::SaveWindowScreenshot(open, "real_open_saved_shot");
   ASSERT_TRUE(quarlo.Press("Return"));
   ASSERT_TRUE(quarlo.WaitForWindowGone(open)) << Windows(quarlo);
-  // The program reads the file, then shows it in a tab in front of the acquisition's: the
-  // acquisition's record view, drawn on the active background, is gone (the new tab's views are
-  // drawn on the plain one until one takes the keys). Keys typed before then reach the
-  // acquisition's tab.
-  ASSERT_TRUE(Eventually([&] { return !ShowsAcquisition(quarlo); }, 20000)) << Seen(quarlo);
+  // The program reads the file, then brings its new tab in front of the acquisition's; keys
+  // typed before then reach the acquisition's tab.
+  ASSERT_TRUE(Eventually([&] { return TabInFront(quarlo) == Tab::Later; }, 20000)) << Seen(quarlo);
 
   // Its record changed there: a job id typed into its header (Edit > Header info; the Job ID
   // entry has the focus; seven Tabs on, past the other entries (the read-only Line ID takes no
