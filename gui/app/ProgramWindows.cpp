@@ -6,6 +6,7 @@
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 
@@ -51,9 +52,22 @@ void ScheduleSettle() {
   });
 }
 
+// The native message box that runs innermost, when the innermost modal dialog that shows is one.
+wxDialog* RunningMessageBox() {
+  const std::vector<wxDialog*> open = OpenModalDialogs();
+  return !open.empty() && wxDynamicCast(open.back(), wxMessageDialog) ? open.back() : nullptr;
+}
+
 class ModalFollower : public wxModalDialogHook {
  protected:
   int Enter(wxDialog* dialog) override {
+    // A message box raised while another one runs belongs to that box: the toolkit would have
+    // parented it on the main window instead, since a native box never shows as one of its own
+    // windows, and the new box would lie over a parent below the box that has the keys. The box
+    // makes its own window only now, over the parent it has then.
+    if (wxDynamicCast(dialog, wxMessageDialog)) {
+      if (wxDialog* running = RunningMessageBox(); running && running != dialog) dialog->SetParent(running);
+    }
     gModal.emplace_back(dialog);
     // The dialog shows once its own loop runs: it is put on top and given the keys then.
     ScheduleSettle();

@@ -13,8 +13,9 @@ class wxWindow;
 
 namespace ProgramWindows {
 
-// Follows the program's modal dialogs (message boxes and file dialogs among them) from now on.
-// Once per process; later calls do nothing.
+// Follows the program's modal dialogs (message boxes and file dialogs among them) from now on,
+// and gives a message box raised while another runs that box as its parent. Once per process;
+// later calls do nothing.
 void FollowModalDialogs();
 bool FollowsModalDialogs();
 
@@ -30,7 +31,8 @@ std::vector<wxDialog*> OpenModalDialogs();
 
 // The window a message box is parented on: the topmost modal dialog of the program that shows,
 // else the main window (the application's top window); null when neither shows. A native message
-// box cannot parent another box: one shown over a box is parented on the dialog below it.
+// box is no toolkit window that shows and is never returned here: a message box raised while one
+// runs is parented on the running box as it opens (FollowModalDialogs).
 wxWindow* BoxParent();
 
 // A window that stays above every other window of the program, modal dialogs and boxes included

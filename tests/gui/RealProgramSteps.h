@@ -1,31 +1,33 @@
 // What the end-to-end tests of the built program share: the instrument (two channel boards and a
 // 4-channel trigger board, 28 channels), the settings they start from, and the operator's steps
 // with their checks against boardsim (armed, shots), the screen and the saved files. The steps
-// type their keys into whatever has the focus: the program takes it itself, as no window manager
-// hands it out on the instrument.
+// type their keys once the program has given the main window the focus, as no window manager
+// hands it out on the instrument, and each ends when the operator sees its outcome: the
+// acquisition field of the status bar (StateField.h), the saved file; never after a pause.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <wx/wfstream.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "records/SEG2_File.h"
 #include "records/SeismicRecord.h"
 #include "records/TraceArray.h"
+#include "support/BoardsimStatus.h"
 #include "support/Eventually.h"
 #include "support/GuiTest.h"
 #include "support/RealQuarlo.h"
 #include "support/RecordFile.h"
+#include "support/StateField.h"
 
 namespace real_program {
 
 using quarlo_test::RealQuarlo;
+using quarlo_test::StateShown;
 
 inline const std::vector<std::string> kBoards{"--boards", "std,std,trig:4"};
 
@@ -41,17 +43,23 @@ inline bool Eventually(Pred done, int timeoutMs) {
   return quarlo_test::Eventually(done, timeoutMs, 50);
 }
 
-// boardsim's status words: board 0 armed (its ARM bit).
-inline bool Armed(RealQuarlo& quarlo) {
-  const std::string reply = quarlo.Chain().Say("status");
-  const size_t at = reply.find(" 0:0x");
-  return at != std::string::npos && (std::stoi(reply.substr(at + 5, 2), nullptr, 16) & 0x01) != 0;
+// boardsim's status: the shot it has reached and every board's status word.
+inline quarlo_test::BoardsimStatus BoardsNow(RealQuarlo& quarlo) {
+  return quarlo_test::ParseBoardsimStatus(quarlo.Chain().Say("status"));
 }
 
+// boardsim's status words: board 0 armed (its ARM bit).
+inline bool Armed(RealQuarlo& quarlo) { return BoardsNow(quarlo).Armed(0); }
+
 // The shot number boardsim has reached.
-inline int Shots(RealQuarlo& quarlo) {
-  const std::string reply = quarlo.Chain().Say("status");
-  return reply.rfind("ok shot ", 0) == 0 ? std::stoi(reply.substr(8)) : -1;
+inline int Shots(RealQuarlo& quarlo) { return BoardsNow(quarlo).shot; }
+
+// What the main window's acquisition field shows now, read off the screen.
+inline StateShown Shown(RealQuarlo& quarlo) { return quarlo_test::ShownState(quarlo.MainWindow()); }
+
+// Waits until the acquisition field shows `state`.
+inline bool Shows(RealQuarlo& quarlo, StateShown state, int timeoutMs = 20000) {
+  return Eventually([&] { return Shown(quarlo) == state; }, timeoutMs);
 }
 
 // The program's windows, for failure messages.
@@ -59,6 +67,14 @@ inline std::string Windows(RealQuarlo& quarlo) {
   std::string titles;
   for (unsigned long window : quarlo.Windows()) titles += "\"" + quarlo.Title(window) + "\" ";
   return titles;
+}
+
+// What the operator and the boards show, for failure messages: the acquisition field, the
+// windows, the focus and boardsim's status.
+inline std::string Seen(RealQuarlo& quarlo) {
+  return std::string("the field shows ") + quarlo_test::StateShownName(Shown(quarlo)) +
+         "; windows: " + Windows(quarlo) + "; " + quarlo.Focused() +
+         "; boardsim: " + quarlo.Chain().Say("status");
 }
 
 // The acquisition's record view shows in the main window: its active background
@@ -74,6 +90,23 @@ inline std::unique_ptr<SeismicRecord> ReadRecord(const std::string& path) {
   return quarlo_test::ReadRecordFile(path);
 }
 
+// The window has taken shot `shot` (boardsim's number) into its stack: it shows "Data in memory"
+// (a shot at a time, the operator arms the next), or "<<< ARMED >>>" again for the next shot of an
+// automatic stack with the boards armed anew since the shot (the arm that follows the stacking
+// clears the shot's trigger latch; the window showed the trigger and the transfer in between).
+inline bool TookShot(RealQuarlo& quarlo, int shot) {
+  switch (Shown(quarlo)) {
+    case StateShown::DataInMemory:
+      return true;
+    case StateShown::Armed: {
+      const quarlo_test::BoardsimStatus status = BoardsNow(quarlo);
+      return status.shot >= shot && status.ArmedAnew(0);
+    }
+    default:
+      return false;
+  }
+}
+
 class RealProgram : public ::testing::Test {
  protected:
   // The instrument and the program on it, with the given settings file.
@@ -83,32 +116,44 @@ class RealProgram : public ::testing::Test {
     ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
   }
 
-  // F2 from the main window with no acquisition open opens one: its record view shows.
+  // F2 from the main window with no acquisition open opens one: its record view shows and its
+  // field says "No data" (the window set the boards up before it showed).
   void OpenAcquisition(RealQuarlo& quarlo) {
     ASSERT_FALSE(ShowsAcquisition(quarlo));
-    ASSERT_TRUE(quarlo.Press("F2"));
-    ASSERT_TRUE(Eventually([&] { return ShowsAcquisition(quarlo); }, 20000)) << Windows(quarlo);
-    // The window sets the boards up once it shows; F2 then arms.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2")) << Seen(quarlo);
+    ASSERT_TRUE(Eventually([&] { return ShowsAcquisition(quarlo) && Shown(quarlo) == StateShown::NoData; },
+                           20000))
+        << Seen(quarlo);
   }
 
-  // F2 arms the acquisition in front; the boards say so.
+  // F2 arms the acquisition in front: the window says "<<< ARMED >>>", and the boards hold the arm.
   void Arm(RealQuarlo& quarlo) {
-    ASSERT_TRUE(quarlo.Press("F2"));
-    ASSERT_TRUE(Eventually([&] { return Armed(quarlo); }, 20000)) << quarlo.Chain().Say("status");
+    ASSERT_NE(Shown(quarlo), StateShown::Armed) << "armed before F2: " << Seen(quarlo);
+    ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2")) << Seen(quarlo);
+    ASSERT_TRUE(Shows(quarlo, StateShown::Armed)) << Seen(quarlo);
+    EXPECT_TRUE(Armed(quarlo)) << Seen(quarlo);
   }
 
-  // Waits until primary has set board `board` up again after it came back (its data connection
-  // accepted once more than `before` times).
+  // Waits until primary has set board `board` up again after it came back: its data connection,
+  // the last step of the board's set-up, accepted once more than `before` times.
   void WaitForBoardBack(RealQuarlo& quarlo, int board, size_t before) {
     const std::string line = "board " + std::to_string(board) + ": data connection accepted";
     ASSERT_TRUE(Eventually([&] { return quarlo.Chain().Count("boardsim.out", line) > before; }, 30000))
         << quarlo.Chain().Output("boardsim.out");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   }
 
-  // The boards-offline box: shown, read, screenshot, closed with OK. It tells of boards offline
-  // at the arm, or, `whileArmed`, of boards that went away under the armed instrument.
+  // Takes board `board` off the network and waits until primary has seen its connection close.
+  void BoardDown(RealQuarlo& quarlo, int board) {
+    const std::string line = "connection closed by board " + std::to_string(board);
+    const size_t before = quarlo.Chain().Count("primary.out", line);
+    ASSERT_EQ(quarlo.Chain().Say("down " + std::to_string(board)).rfind("ok", 0), 0u);
+    ASSERT_TRUE(Eventually([&] { return quarlo.Chain().Count("primary.out", line) > before; }, 30000))
+        << quarlo.Chain().Output("primary.out");
+  }
+
+  // The boards-offline box: shown, read, screenshot, closed with OK; the window does not say
+  // armed. It tells of boards offline at the arm, or, `whileArmed`, of boards that went away
+  // under the armed instrument.
   void ExpectBoardsOfflineBox(RealQuarlo& quarlo, const std::string& screen, int timeoutMs,
                               bool whileArmed = false) {
     const unsigned long box = quarlo.WaitForWindow("Measurement boards are not online", timeoutMs);
@@ -124,23 +169,25 @@ class RealProgram : public ::testing::Test {
                            "More information is available on the About\npage from the Help menu.");
     ASSERT_TRUE(quarlo.Press("Return"));
     ASSERT_TRUE(quarlo.WaitForWindowGone(box));
+    EXPECT_NE(Shown(quarlo), StateShown::Armed) << Seen(quarlo);
   }
 
-  // F3 saves the record in front to `path`: there within ten seconds, then given a moment to be
-  // written out.
+  // F3 saves the record in front to `path` (written whole under its name at once); the window
+  // then waits in "No data" with the file's name in its field.
   void SaveWithF3(RealQuarlo& quarlo, const std::string& path) {
-    ASSERT_TRUE(quarlo.Press("F3"));
-    ASSERT_TRUE(quarlo.WaitForFile(path, 10000)) << Windows(quarlo);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F3")) << Seen(quarlo);
+    ASSERT_TRUE(quarlo.WaitForFile(path, 20000)) << Seen(quarlo);
+    ASSERT_TRUE(Shows(quarlo, StateShown::NoData)) << Seen(quarlo);
   }
 
-  // A shot fired into the armed instrument, taken when the boards are idle again.
+  // A shot fired into the armed instrument: boardsim takes it as the next shot, and the window
+  // takes it into its stack (TookShot).
   void Shot(RealQuarlo& quarlo) {
+    ASSERT_EQ(Shown(quarlo), StateShown::Armed) << Seen(quarlo);
     const int before = Shots(quarlo);
-    ASSERT_EQ(quarlo.Chain().Say("fire").rfind("ok", 0), 0u);
-    ASSERT_TRUE(Eventually([&] { return Shots(quarlo) > before && !Armed(quarlo); }, 20000))
-        << quarlo.Chain().Say("status") << "\n" << Windows(quarlo);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string fired = quarlo.Chain().Say("fire");
+    ASSERT_EQ(fired, "ok shot " + std::to_string(before + 1)) << Seen(quarlo);
+    ASSERT_TRUE(Eventually([&] { return TookShot(quarlo, before + 1); }, 30000)) << Seen(quarlo);
   }
 };
 

@@ -1,11 +1,15 @@
 // What the real-program survey tests share: the settings of records saved after one shot each,
-// and a record file read back once it is whole.
+// a record file read back once it is whole, the acquisition field and the tab in front as the
+// operator sees them, and a shot fired the moment the window says armed.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <wx/fileconf.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,7 +18,9 @@
 #include "records/SeismicRecord.h"
 #include "records/TraceArray.h"
 #include "support/RealQuarlo.h"
+#include "support/Eventually.h"
 #include "support/RecordFile.h"
+#include "support/StateField.h"
 
 namespace real_survey {
 
@@ -47,6 +53,46 @@ inline std::unique_ptr<SeismicRecord> ReadWhenWritten(const std::string& path, u
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return nullptr;
+}
+
+// Waits until the main window's acquisition field shows `state`.
+inline bool Shows(quarlo_test::RealQuarlo& quarlo, quarlo_test::StateShown state, int ms = 30000) {
+  return quarlo_test::Eventually([&] { return quarlo_test::ShownState(quarlo.MainWindow()) == state; }, ms, 50);
+}
+
+// What the acquisition field shows now, by name, for failure messages.
+inline std::string ShownName(quarlo_test::RealQuarlo& quarlo) {
+  return quarlo_test::StateShownName(quarlo_test::ShownState(quarlo.MainWindow()));
+}
+
+// Fires the moment the window says armed: boardsim's shot number; 0, and a failure, when the
+// window never said armed within `ms` or the fire was not taken. `justBefore` runs just before
+// the fire.
+inline int FireWhenArmed(quarlo_test::RealQuarlo& quarlo, int ms = 30000,
+                         const std::function<void()>& justBefore = nullptr) {
+  if (!Shows(quarlo, quarlo_test::StateShown::Armed, ms)) {
+    ADD_FAILURE() << "the window never said armed: " << ShownName(quarlo) << "; " << quarlo.Focused();
+    return 0;
+  }
+  if (justBefore) justBefore();
+  const std::string reply = quarlo.Chain().Say("fire");
+  int shot = 0;
+  if (std::sscanf(reply.c_str(), "ok shot %d", &shot) == 1) return shot;
+  ADD_FAILURE() << "the fire was not taken: " << reply;
+  return 0;
+}
+
+enum class Tab { NotSeen, First, Later };  // (no None: Xlib defines it)
+
+// Which tab of the main window is in front: the tab strip (rows 60 to 104, under the menu and
+// the tool bar) underlines it in the theme's accent colour (53, 132, 228); the first tab, the
+// acquisition's, lies in the strip's first 100 columns.
+inline Tab TabInFront(quarlo_test::RealQuarlo& quarlo) {
+  using quarlo_test::RealQuarlo;
+  const unsigned long main = quarlo.MainWindow();
+  const int width = RealQuarlo::Geometry(main).width;
+  if (RealQuarlo::CountColour(main, {100, 60, width - 100, 45}, 53, 132, 228) > 0) return Tab::Later;
+  return RealQuarlo::CountColour(main, {0, 60, 100, 45}, 53, 132, 228) > 0 ? Tab::First : Tab::NotSeen;
 }
 
 }  // namespace real_survey

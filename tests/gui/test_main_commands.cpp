@@ -108,7 +108,8 @@ TEST_F(MainCommandsTest, TheAcquisitionsBoxesShowOnTheMainWindow) {
 
 // A box that shows while a dialog of the program runs modally belongs to that dialog, not to the
 // main window (the toolkit raises a box's parent: the main window would cover the dialog): the
-// acquisition's messages and questions and the status-code box alike, also over a box.
+// acquisition's messages and questions and the status-code box alike; a box over a box belongs to
+// that box.
 TEST_F(MainCommandsTest, BoxesShowOnTheTopmostModalDialog) {
   wxTheApp->SetTopWindow(frame);
   // The window a window is transient for, as the X server has it.
@@ -143,7 +144,7 @@ TEST_F(MainCommandsTest, BoxesShowOnTheTopmostModalDialog) {
       frame->CallAfter([&] {
         shown = WaitForWindow(getpid(), box.caption, 10000);
         shownOwner = owner(shown);
-        // A second box over the first: a native box is no parent, the dialog below it is.
+        // A second box over the first belongs to the first, the topmost box.
         frame->CallAfter([&] {
           inner = WaitForWindow(getpid(), "Inner", 10000);
           innerOwner = owner(inner);
@@ -160,7 +161,7 @@ TEST_F(MainCommandsTest, BoxesShowOnTheTopmostModalDialog) {
     ASSERT_NE(shown, 0u);
     EXPECT_EQ(shownOwner, dialogWindow);
     ASSERT_NE(inner, 0u);
-    EXPECT_EQ(innerOwner, dialogWindow);
+    EXPECT_EQ(innerOwner, shown);
   }
 }
 

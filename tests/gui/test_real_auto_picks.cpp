@@ -184,18 +184,6 @@ void KeysHandled(RealQuarlo& quarlo, unsigned long main) {
   ASSERT_TRUE(quarlo.WaitForWindowGone(about));
 }
 
-// Fires once the program has armed the instrument: boardsim's shot number, 0 when it never armed.
-int FireWhenArmed(RealQuarlo& quarlo, int ms = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    const std::string reply = quarlo.Chain().Say("fire");
-    int shot = 0;
-    if (std::sscanf(reply.c_str(), "ok shot %d", &shot) == 1) return shot;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return 0;
-}
-
 class RealAutoPicks : public testing::TestWithParam<Case> {};
 
 TEST_P(RealAutoPicks, EveryBreakThatStandsOutIsPickedWithinTheToleranceOfItsTruth) {
@@ -237,21 +225,24 @@ TEST_P(RealAutoPicks, EveryBreakThatStandsOutIsPickedWithinTheToleranceOfItsTrut
   ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
   const unsigned long main = quarlo.MainWindow();
 
-  // F2 opens the acquisition window.
+  // F2 opens the acquisition window: it waits with no data once the boards are set up.
   ASSERT_TRUE(quarlo.Keys(main, "F2"));
-  ASSERT_NO_FATAL_FAILURE(KeysHandled(quarlo, main));
+  ASSERT_TRUE(real_survey::Shows(quarlo, quarlo_test::StateShown::NoData)) << real_survey::ShownName(quarlo);
 
   std::vector<int> shots;
   for (int r = 1; r <= kShots; ++r) {
     SCOPED_TRACE("record " + std::to_string(r));
     ASSERT_TRUE(quarlo.Keys(main, "F2"));
-    const int shot = FireWhenArmed(quarlo);
+    const int shot = real_survey::FireWhenArmed(quarlo);
     ASSERT_GT(shot, 0) << quarlo.Output();
     shots.push_back(shot);
     char name[32];
     std::snprintf(name, sizeof name, "/DAT_%04d", r);
     const std::string record = quarlo.work + name;
     ASSERT_TRUE(real_survey::ReadWhenWritten(record + ".sg2", kGeophones, 30000)) << quarlo.Output();
+    // Saved: the window waits for the next F2 with no data.
+    ASSERT_TRUE(real_survey::Shows(quarlo, quarlo_test::StateShown::NoData)) << real_survey::ShownName(quarlo);
+    ASSERT_EQ(real_survey::TabInFront(quarlo), real_survey::Tab::First);
     // File > Open: the saved record in a tab of its own.
     ASSERT_TRUE(quarlo.Keys(main, "ctrl+o"));
     const unsigned long open = quarlo.WaitForWindow("Open", 10000);
@@ -260,6 +251,10 @@ TEST_P(RealAutoPicks, EveryBreakThatStandsOutIsPickedWithinTheToleranceOfItsTrut
     ASSERT_TRUE(quarlo.Type(record + ".sg2"));
     ASSERT_TRUE(quarlo.Press("Return"));
     ASSERT_TRUE(quarlo.WaitForWindowGone(open));
+    // The program reads the file, then brings its tab in front; keys typed before then would
+    // reach the acquisition's.
+    ASSERT_TRUE(quarlo_test::Eventually([&] { return real_survey::TabInFront(quarlo) == real_survey::Tab::Later; },
+                                        20000, 50));
     ASSERT_NO_FATAL_FAILURE(KeysHandled(quarlo, main));
     // First breaks > Auto pick, then First breaks > Save picks: the dialog offers the record's
     // name and the REFLEXW format; OK writes the picks beside the record.
@@ -273,6 +268,8 @@ TEST_P(RealAutoPicks, EveryBreakThatStandsOutIsPickedWithinTheToleranceOfItsTrut
     ASSERT_TRUE(quarlo.WaitForFile(record + ".pck", 10000)) << quarlo.Output();
     // Ctrl+F4 closes its tab: the acquisition's is in front again.
     ASSERT_TRUE(quarlo.Keys(main, "ctrl+F4"));
+    ASSERT_TRUE(quarlo_test::Eventually([&] { return real_survey::TabInFront(quarlo) == real_survey::Tab::First; },
+                                        20000, 50));
     ASSERT_NO_FATAL_FAILURE(KeysHandled(quarlo, main));
   }
   ASSERT_TRUE(quarlo.Close(main));

@@ -5,13 +5,11 @@
 // and F3 saves a whole shot that holds every channel's own signal.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "RealProgramSteps.h"
@@ -207,9 +205,9 @@ TEST_F(RealDamagedSettings, AProjectOutOfRangeOnTheCommandLineIsNamedAndItsShotI
                                              project + ": /Layout/UnitCode=12, 0 is used",
                                              project + ": /Layout/TraceMap/TraceMapItem-1=0,1,1,1, 1,1,1,1 is used"},
                                             "real_project_settings_replaced"));
-  // The project's window is open: F2 arms, a shot, F3 stores its four traces.
-  // The project's window opens right after the box: given a moment to come up.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  // The project's window opens right after the box, waiting in "No data": F2 arms, a shot, F3
+  // stores its four traces.
+  ASSERT_TRUE(Shows(quarlo, StateShown::NoData)) << Seen(quarlo);
   ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
   ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
   const int shot = Shots(quarlo);
@@ -219,9 +217,9 @@ TEST_F(RealDamagedSettings, AProjectOutOfRangeOnTheCommandLineIsNamedAndItsShotI
   for (int k = 1; k <= 4; ++k) {
     char name[64];
     std::snprintf(name, sizeof name, "/traceFiles_0001/TRACE_%05d.trc", k);
-    ASSERT_TRUE(quarlo.WaitForFile(quarlo.work + name, 20000)) << name << "\n" << Windows(quarlo) << Listing(quarlo.work);
+    ASSERT_TRUE(quarlo.WaitForFile(quarlo.work + name, 20000)) << name << "\n" << Seen(quarlo) << Listing(quarlo.work);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // Each trace file is written whole under its name at once.
   for (int k = 1; k <= 4; ++k) {
     char name[64];
     std::snprintf(name, sizeof name, "/traceFiles_0001/TRACE_%05d.trc", k);
@@ -234,11 +232,12 @@ TEST_F(RealDamagedSettings, AProjectOutOfRangeOnTheCommandLineIsNamedAndItsShotI
     traces.push_back(trace);
   }
   ExpectOwnSignals(traces, truth, shot);
-  // The layout geometry follows a stored shot: closed, then the program.
-  if (const unsigned long layout = quarlo.WaitForWindow("ayout", 10000)) {
-    ASSERT_TRUE(quarlo.Keys(layout, "Escape"));
-    ASSERT_TRUE(quarlo.WaitForWindowGone(layout));
-  }
+  // The layout geometry of the next shot follows a stored shot in the project's window: closed,
+  // then the program.
+  const unsigned long layout = quarlo.WaitForWindow("Layout geometry", 20000);
+  ASSERT_NE(layout, 0u) << Seen(quarlo);
+  ASSERT_TRUE(quarlo.Keys(layout, "Escape")) << Seen(quarlo);
+  ASSERT_TRUE(quarlo.WaitForWindowGone(layout)) << Seen(quarlo);
   ASSERT_TRUE(quarlo.Close(quarlo.MainWindow()));
   EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();
 }

@@ -29,6 +29,7 @@
 #include "records/SeismicRecord.h"
 #include "records/Trace.h"
 #include "records/TraceArray.h"
+#include "support/BoardsimStatus.h"
 #include "support/Eventually.h"
 #include "support/FileBytes.h"
 #include "support/RealQuarlo.h"
@@ -113,18 +114,16 @@ class RealFieldFaults : public ::testing::Test {
     ASSERT_TRUE(quarlo->Press(keys));
   }
 
-  // boardsim's status: board 0 armed (its ARM bit).
-  bool Armed() {
-    const std::string reply = quarlo->Chain().Say("status");
-    const size_t at = reply.find(" 0:0x");
-    return at != std::string::npos && (std::stoi(reply.substr(at + 5, 2), nullptr, 16) & 0x01) != 0;
+  // boardsim's status: the shot it has reached and every board's status word.
+  quarlo_test::BoardsimStatus BoardsNow() {
+    return quarlo_test::ParseBoardsimStatus(quarlo->Chain().Say("status"));
   }
 
+  // boardsim's status: board 0 armed (its ARM bit).
+  bool Armed() { return BoardsNow().Armed(0); }
+
   // The shot number boardsim has reached.
-  int Shots() {
-    const std::string reply = quarlo->Chain().Say("status");
-    return reply.rfind("ok shot ", 0) == 0 ? std::stoi(reply.substr(8)) : -1;
-  }
+  int Shots() { return BoardsNow().shot; }
 
   StateShown Shown() { return ShownState(quarlo->MainWindow()); }
 
@@ -405,8 +404,17 @@ TEST_F(RealFieldFaults, ThirtyShotsFiredTheMomentTheWindowSaysArmedAreAllStacked
     ASSERT_TRUE(Shows(StateShown::Armed)) << Seen();
     const std::string fired = quarlo->Chain().Say("fire");
     ASSERT_EQ(fired, "ok shot " + std::to_string(shot)) << Seen();
-    // The window takes the trigger: it no longer says armed.
-    ASSERT_TRUE(Eventually([&] { return Shown() != StateShown::Armed; }, 20000, 20)) << Seen();
+    // The window takes the shot into its stack, or saves the full stack, and arms again by
+    // itself: it says armed, and the boards hold an arm given since the shot (an arm clears the
+    // shot's trigger latch).
+    ASSERT_TRUE(Eventually(
+                    [&] {
+                      if (Shown() != StateShown::Armed) return false;
+                      const quarlo_test::BoardsimStatus status = BoardsNow();
+                      return status.shot >= shot && status.ArmedAnew(0);
+                    },
+                    20000, 20))
+        << Seen();
   }
   const int records = kShots / 3;
   char last[32];

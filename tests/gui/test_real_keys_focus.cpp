@@ -2,7 +2,7 @@
 // the test types every key into whatever has the X input focus, gives no window the focus and
 // moves the pointer nowhere. The program takes the focus itself at start-up, hands it to each of
 // its boxes, dialogs and viewers and takes it back when they close; a box shows over the dialog
-// it belongs to and leaves that dialog above the main window.
+// or the box it belongs to and leaves that one above the main window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +25,13 @@ int StackPlace(unsigned long window) {
 
 class RealKeysAndWindows : public RealProgram {
  protected:
+  // Esc in the main window disarms: the window waits in "No data" and the boards hold no arm.
+  static void EscapeDisarms(RealQuarlo& quarlo) {
+    ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "Escape")) << Seen(quarlo);
+    EXPECT_TRUE(Shows(quarlo, StateShown::NoData)) << Seen(quarlo);
+    EXPECT_FALSE(Armed(quarlo)) << Seen(quarlo);
+  }
+
   // Waits until `window` has the keys.
   static void ExpectFocus(RealQuarlo& quarlo, unsigned long window, const char* what) {
     EXPECT_TRUE(Eventually([&] { return quarlo.FocusWindow() == window; }, 10000))
@@ -50,8 +57,7 @@ TEST_F(RealKeysAndWindows, F2RightAfterStartUpOpensAnAcquisitionInAWindowSmaller
   ExpectFocus(quarlo, quarlo.MainWindow(), "the main window");
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
   ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
-  ASSERT_TRUE(quarlo.Press("Escape"));
-  EXPECT_TRUE(Eventually([&] { return !Armed(quarlo); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(EscapeDisarms(quarlo));
   EXPECT_EQ(RealQuarlo::Pointer(), std::make_pair(x, y)) << "nothing moved the pointer";
 }
 
@@ -62,7 +68,7 @@ TEST_F(RealKeysAndWindows, KeysWorkAfterABoxAndAfterTheReportViewerClose) {
   std::ofstream(report) << "Line 7, shots 1 to 12: geophones checked.\n";
 
   // A box: it has the keys while it shows, and Return closes it.
-  ASSERT_TRUE(quarlo.Press("shift+F1"));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "shift+F1")) << Seen(quarlo);
   const unsigned long about = quarlo.WaitForWindow("About");
   ASSERT_NE(about, 0u) << Windows(quarlo);
   ExpectFocus(quarlo, about, "the About box");
@@ -90,8 +96,7 @@ TEST_F(RealKeysAndWindows, KeysWorkAfterABoxAndAfterTheReportViewerClose) {
   // The keys are the main window's again: F2 opens the acquisition, F2 arms it.
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
   ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
-  ASSERT_TRUE(quarlo.Press("Escape"));
-  EXPECT_TRUE(Eventually([&] { return !Armed(quarlo); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(EscapeDisarms(quarlo));
 }
 
 TEST_F(RealKeysAndWindows, ABoxOverTheSetupDialogLeavesTheDialogUsable) {
@@ -100,7 +105,7 @@ TEST_F(RealKeysAndWindows, ABoxOverTheSetupDialogLeavesTheDialogUsable) {
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
 
   // Setup > Noise monitor (3): the dialog above the main window, with the keys.
-  ASSERT_TRUE(quarlo.Press("3"));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "3")) << Seen(quarlo);
   const unsigned long setup = quarlo.WaitForWindow("Acquisition setup");
   ASSERT_NE(setup, 0u) << Windows(quarlo);
   ExpectFocus(quarlo, setup, "the setup dialog");
@@ -131,8 +136,42 @@ TEST_F(RealKeysAndWindows, ABoxOverTheSetupDialogLeavesTheDialogUsable) {
   ASSERT_TRUE(quarlo.WaitForWindowGone(setup)) << Windows(quarlo);
   ExpectFocus(quarlo, quarlo.MainWindow(), "the main window after the dialog");
   ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
-  ASSERT_TRUE(quarlo.Press("Escape"));
-  EXPECT_TRUE(Eventually([&] { return !Armed(quarlo); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(EscapeDisarms(quarlo));
+}
+
+TEST_F(RealKeysAndWindows, TheBoardsBoxRaisedOverTheArmedBoxBelongsToItAndEachTakesTheKeysInTurn) {
+  RealQuarlo quarlo("real_focus_box_over_box");
+  StartAll(quarlo);
+  ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
+  ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
+
+  // Setup > Sampling (1) while armed: the box that refuses it, on the main window, with the keys.
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "1"));
+  const unsigned long armed = quarlo.WaitForWindow("Instrument is armed");
+  ASSERT_NE(armed, 0u) << Seen(quarlo);
+  ExpectFocus(quarlo, armed, "the armed box");
+
+  // A board goes away under the armed instrument while the box is open: the boards box shows
+  // over it and belongs to it, and has the keys.
+  ASSERT_EQ(quarlo.Chain().Say("down 1").rfind("ok", 0), 0u);
+  const unsigned long boards = quarlo.WaitForWindow("Measurement boards are not online", 8000);
+  ASSERT_NE(boards, 0u) << Seen(quarlo);
+  ExpectFocus(quarlo, boards, "the boards box");
+  EXPECT_EQ(RealQuarlo::TransientFor(boards), armed) << "the boards box belongs to the box under it";
+  EXPECT_GT(StackPlace(boards), StackPlace(armed));
+  EXPECT_GT(StackPlace(armed), StackPlace(quarlo.MainWindow()));
+  quarlo_test::SaveWindowScreenshot(quarlo.MainWindow(), "real_boards_box_over_armed_box");
+
+  // Return closes the boards box: the armed box has the keys again, and Return closes it too.
+  ASSERT_TRUE(quarlo.Press("Return"));
+  ASSERT_TRUE(quarlo.WaitForWindowGone(boards)) << Seen(quarlo);
+  ExpectFocus(quarlo, armed, "the armed box after the boards box");
+  EXPECT_GT(StackPlace(armed), StackPlace(quarlo.MainWindow()));
+  ASSERT_TRUE(quarlo.Press("Return"));
+  ASSERT_TRUE(quarlo.WaitForWindowGone(armed)) << Seen(quarlo);
+  ExpectFocus(quarlo, quarlo.MainWindow(), "the main window after both boxes");
+  EXPECT_NE(Shown(quarlo), StateShown::Armed) << Seen(quarlo);
+  EXPECT_FALSE(Armed(quarlo)) << Seen(quarlo);
 }
 
 TEST_F(RealKeysAndWindows, TheNoiseMonitorStaysAboveTheMainWindowAfterABoxOnTheMainWindow) {
@@ -163,8 +202,7 @@ TEST_F(RealKeysAndWindows, TheNoiseMonitorStaysAboveTheMainWindowAfterABoxOnTheM
   quarlo_test::SaveWindowScreenshot(quarlo.MainWindow(), "real_monitor_after_box");
 
   // The keys are the acquisition's: Esc disarms, and the monitor goes with the arm.
-  ASSERT_TRUE(quarlo.Press("Escape"));
-  EXPECT_TRUE(Eventually([&] { return !Armed(quarlo); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(EscapeDisarms(quarlo));
   EXPECT_TRUE(quarlo.WaitForWindowGone(monitor)) << Windows(quarlo);
 }
 

@@ -4,10 +4,8 @@
 // cancelled, and the program exits 0 with one power-off request, also when that save fails.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "RealProgramSteps.h"
 
@@ -24,8 +22,7 @@ class RealPowerOff : public RealProgram {
     ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
     ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
     ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
-    ASSERT_TRUE(quarlo.WaitForFocus(quarlo.MainWindow())) << quarlo.Focused();
-    ASSERT_TRUE(quarlo.Press("1"));  // Setup > Sampling
+    ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "1")) << Seen(quarlo);  // Setup > Sampling
     setup = quarlo.WaitForWindow("Acquisition setup");
     ASSERT_NE(setup, 0u) << Windows(quarlo);
   }

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "RealProgramSteps.h"
+#include "RealSurveyKit.h"
 
 using namespace real_program;
 
@@ -18,7 +18,7 @@ TEST_F(RealProgram, AboutNamesTheBoardsAndTheWindowClosesCleanly) {
   RealQuarlo quarlo("real_about");
   StartAll(quarlo);
 
-  ASSERT_TRUE(quarlo.Press("shift+F1"));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "shift+F1")) << Seen(quarlo);
   const unsigned long about = quarlo.WaitForWindow("About");
   ASSERT_NE(about, 0u) << quarlo.Output();
   ASSERT_TRUE(Eventually([&] { return quarlo.FocusWindow() == about; }, 5000));
@@ -45,7 +45,7 @@ TEST_F(RealProgram, F2FromStartUpArmsAndBackspaceDeletesTheLastShot) {
   ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
 
   // Backspace: the question, and Yes takes the second shot out of the stack.
-  ASSERT_TRUE(quarlo.Press("BackSpace"));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "BackSpace")) << Seen(quarlo);
   const unsigned long question = quarlo.WaitForWindow("Confirm?");
   ASSERT_NE(question, 0u) << "no question: " << Windows(quarlo);
   quarlo_test::SaveWindowScreenshot(question, "real_delete_last_shot");
@@ -75,9 +75,8 @@ TEST_F(RealProgram, BoardsOfflineAtArmAndLostWhileArmed) {
   // A board switched off: F2 says so and arms nothing.
   const std::string accepted = "board 1: data connection accepted";
   size_t connections = quarlo.Chain().Count("boardsim.out", accepted);
-  ASSERT_EQ(quarlo.Chain().Say("down 1").rfind("ok", 0), 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-  ASSERT_TRUE(quarlo.Press("F2"));
+  ASSERT_NO_FATAL_FAILURE(BoardDown(quarlo, 1));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F2")) << Seen(quarlo);
   ASSERT_NO_FATAL_FAILURE(ExpectBoardsOfflineBox(quarlo, "real_boards_offline_at_arm", 10000));
   EXPECT_FALSE(Armed(quarlo));
 
@@ -114,36 +113,37 @@ TEST_F(RealProgram, KeysReachTheMainWindowFromStartUpAfterAClickAndAfterTheLastT
   StartAll(quarlo);
 
   // Right after start-up: Ctrl+Space is the File popup, F11 is Help.
-  ASSERT_TRUE(quarlo.Press("ctrl+space"));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+space")) << Seen(quarlo);
   const unsigned long popup = quarlo.WaitForWindow("");
   ASSERT_NE(popup, 0u) << "the File popup";
   ASSERT_TRUE(quarlo.Press("Escape"));
   ASSERT_TRUE(quarlo.WaitForWindowGone(popup));
-  ASSERT_TRUE(quarlo.Press("F11"));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "F11")) << Seen(quarlo);
   const unsigned long manual = quarlo.WaitForWindow("Quarlo Manual");
   ASSERT_NE(manual, 0u) << Windows(quarlo);
-  ASSERT_TRUE(quarlo.Close(manual));
-  ASSERT_TRUE(quarlo.WaitForWindowGone(manual));
+  ASSERT_TRUE(quarlo.Keys(manual, "Escape")) << Seen(quarlo);
+  ASSERT_TRUE(quarlo.WaitForWindowGone(manual)) << Seen(quarlo);
 
   // After a click in the empty main window: F2 opens the acquisition; in its view Ctrl+F1 is
   // Keyboard help, not the toolkit's tooltips.
   ASSERT_TRUE(quarlo.Click(quarlo.MainWindow(), 400, 300));
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
-  ASSERT_TRUE(quarlo.Press("ctrl+F1"));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+F1")) << Seen(quarlo);
   const unsigned long keyboard = quarlo.WaitForWindow("Keyboard help");
   ASSERT_NE(keyboard, 0u) << Windows(quarlo);
-  ASSERT_TRUE(quarlo.Close(keyboard));
-  ASSERT_TRUE(quarlo.WaitForWindowGone(keyboard));
+  ASSERT_TRUE(quarlo.Keys(keyboard, "Escape")) << Seen(quarlo);
+  ASSERT_TRUE(quarlo.WaitForWindowGone(keyboard)) << Seen(quarlo);
 
   // The last tab closed (Ctrl+F4): no question for an empty acquisition, the view goes; F2
   // opens a new acquisition and F2 arms it.
-  ASSERT_TRUE(quarlo.Press("ctrl+F4"));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+F4")) << Seen(quarlo);
   ASSERT_TRUE(Eventually([&] { return !ShowsAcquisition(quarlo); }, 10000)) << Windows(quarlo);
   EXPECT_EQ(quarlo.Windows().size(), 1u) << "no question closing an empty acquisition: " << Windows(quarlo);
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
   ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
-  ASSERT_TRUE(quarlo.Press("Escape"));
-  EXPECT_TRUE(Eventually([&] { return !Armed(quarlo); }, 10000));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "Escape")) << Seen(quarlo);
+  EXPECT_TRUE(Shows(quarlo, StateShown::NoData)) << Seen(quarlo);
+  EXPECT_FALSE(Armed(quarlo)) << Seen(quarlo);
 }
 
 TEST_F(RealProgram, F3InAnOpenedRecordsTabSavesThatRecordAndNoAcquisitionRecord) {
@@ -160,7 +160,8 @@ TEST_F(RealProgram, F3InAnOpenedRecordsTabSavesThatRecordAndNoAcquisitionRecord)
   EXPECT_NE(before->Header.JobID, "LINE-7");
 
   // The saved shot opened in a tab of its own (File > Open, its path typed).
-  ASSERT_TRUE(quarlo.Press("ctrl+o"));
+  ASSERT_EQ(real_survey::TabInFront(quarlo), real_survey::Tab::First) << "the acquisition's tab in front";
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+o")) << Seen(quarlo);
   const unsigned long open = quarlo.WaitForWindow("Open");
   ASSERT_NE(open, 0u) << Windows(quarlo);
   ASSERT_TRUE(Eventually([&] { return quarlo.FocusWindow() == open; }, 5000));
@@ -169,11 +170,14 @@ TEST_F(RealProgram, F3InAnOpenedRecordsTabSavesThatRecordAndNoAcquisitionRecord)
   quarlo_test::SaveWindowScreenshot(open, "real_open_saved_shot");
   ASSERT_TRUE(quarlo.Press("Return"));
   ASSERT_TRUE(quarlo.WaitForWindowGone(open)) << Windows(quarlo);
+  // The program reads the file, then brings its new tab in front of the acquisition's; keys
+  // typed before then reach the acquisition's tab.
+  ASSERT_TRUE(Eventually([&] { return real_survey::TabInFront(quarlo) == real_survey::Tab::Later; }, 20000)) << Seen(quarlo);
 
   // Its record changed there: a job id typed into its header (Edit > Header info; the Job ID
   // entry has the focus; seven Tabs on, past the other entries (the read-only Line ID takes no
   // focus), Clear and Cancel, lies OK).
-  ASSERT_TRUE(quarlo.Press("alt+e"));
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "alt+e")) << Seen(quarlo);
   ASSERT_TRUE(quarlo.Press("h"));
   const unsigned long header = quarlo.WaitForWindow("Header info");
   ASSERT_NE(header, 0u) << Windows(quarlo);

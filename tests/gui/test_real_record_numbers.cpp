@@ -42,25 +42,6 @@ constexpr int kStacks = 3;       // a record saves itself after its third shot
 constexpr int kStandard = 6;     // traces of the standard record
 constexpr int kOptimumShot = 3;  // traces shot in optimum offset before Ctrl+S
 
-// boardsim's status: whether board 0 is armed (its ARM bit).
-bool BoardsArmed(RealQuarlo& quarlo) {
-  const std::string reply = quarlo.Chain().Say("status");
-  const size_t at = reply.find(" 0:0x");
-  return at != std::string::npos && (std::stoi(reply.substr(at + 5, 2), nullptr, 16) & 0x01) != 0;
-}
-
-// Fires once the program has armed the instrument: boardsim's shot number, 0 when it never armed.
-int FireWhenArmed(RealQuarlo& quarlo, int ms = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    const std::string reply = quarlo.Chain().Say("fire");
-    int shot = 0;
-    if (std::sscanf(reply.c_str(), "ok shot %d", &shot) == 1) return shot;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return 0;
-}
-
 std::string Titles(RealQuarlo& quarlo) {
   std::string titles;
   for (unsigned long window : quarlo.Windows()) titles += "\"" + quarlo.Title(window) + "\" ";
@@ -136,12 +117,12 @@ TEST(RealRecordNumbers, AfterCtrlSInOptimumOffsetANewStandardRecordSavesUnderThe
     ASSERT_TRUE(quarlo.Keys(about, "Return"));
     ASSERT_TRUE(quarlo.WaitForWindowGone(about));
   };
-  // F2 arms, boardsim fires; the shot is in memory once the boards rest and the state says so.
+  // F2 arms, boardsim fires; the window takes the shot and no longer says armed.
   const auto shoot = [&](int* shot) {
     ASSERT_TRUE(quarlo.Keys(main, "F2"));
-    *shot = FireWhenArmed(quarlo);
+    *shot = real_survey::FireWhenArmed(quarlo);
     ASSERT_GT(*shot, 0) << quarlo.Output();
-    ASSERT_TRUE(quarlo_test::Eventually([&] { return !BoardsArmed(quarlo); }, 30000, 50));
+    ASSERT_TRUE(quarlo_test::Eventually([&] { return quarlo_test::ShownState(main) != StateShown::Armed; }, 30000, 50));
   };
 
   // F2: the optimum-offset survey of the layout, without the dialog.

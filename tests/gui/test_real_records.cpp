@@ -28,9 +28,11 @@
 #include "records/CableLayout.h"
 #include "records/SEG2_File.h"
 #include "records/SeismicRecord.h"
+#include "support/Eventually.h"
 #include "support/GuiTest.h"
 #include "support/RealQuarlo.h"
 #include "RealShotTruth.h"
+#include "support/StateField.h"
 #include "RealSurveyKit.h"
 
 namespace fs = std::filesystem;
@@ -51,20 +53,6 @@ wxDateTime WholeSecondsNow() {
   wxDateTime now = wxDateTime::Now();
   now.SetMillisecond(0);
   return now;
-}
-
-// Fires once the program has armed the instrument: boardsim's shot number, 0 when it never armed
-// within `ms`. `fired` is the wall-clock second just before the fire that was taken.
-int FireWhenArmed(RealQuarlo& quarlo, wxDateTime* fired, int ms = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    *fired = WholeSecondsNow();
-    const std::string reply = quarlo.Chain().Say("fire");
-    int shot = 0;
-    if (std::sscanf(reply.c_str(), "ok shot %d", &shot) == 1) return shot;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return 0;
 }
 
 std::string Text(const wxDateTime& t) { return t.FormatISOCombined(' ').utf8_string(); }
@@ -118,7 +106,7 @@ TEST(RealRecords, ARollAlongOfTwelveRecordsStaysOnTheGeophonesAndEachRecordHasIt
     std::this_thread::sleep_until(lastShot + std::chrono::seconds(kSpacingSeconds));
     ASSERT_TRUE(quarlo.Keys(main, "F2"));
     wxDateTime before;
-    const int shot = FireWhenArmed(quarlo, &before);
+    const int shot = real_survey::FireWhenArmed(quarlo, 30000, [&] { before = WholeSecondsNow(); });
     lastShot = std::chrono::steady_clock::now();
     const wxDateTime after = WholeSecondsNow();
     ASSERT_GT(shot, 0) << quarlo.Output();

@@ -43,13 +43,6 @@ constexpr double kInterval = 1e-3;
 constexpr double kStation = 2.0;  // m between the geophones; the source moves a station a record
 constexpr double kMoveUp = 48.0;  // m the spread moves when the roll has ended
 
-// boardsim's shot number once it fired into the armed instrument; 0 when it never took a shot.
-int Fire(RealQuarlo& quarlo, int ms = 20000) {
-  int shot = 0;
-  quarlo_test::Eventually(
-      [&] { return std::sscanf(quarlo.Chain().Say("fire").c_str(), "ok shot %d", &shot) == 1; }, ms, 100);
-  return shot;
-}
 
 }  // namespace
 
@@ -97,8 +90,7 @@ TEST(RealRollAlong, TwelveTracesRollOverTheGeophonesThenTheSpreadMovesUpAndTheRo
   for (int r = 0; r < kRecords; ++r) {
     SCOPED_TRACE("record " + std::to_string(r + 1));
     ASSERT_TRUE(quarlo.Keys(main, "F2")) << quarlo.Focused();
-    ASSERT_TRUE(shows(StateShown::Armed)) << seen();
-    const int shot = Fire(quarlo);
+    const int shot = real_survey::FireWhenArmed(quarlo);
     ASSERT_GT(shot, 0) << quarlo.Chain().Say("status") << "\n" << quarlo.Output();
     char name[32];
     std::snprintf(name, sizeof name, "/DAT_%04d.sg2", r + 1);

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "acquisition/support/BoardTruth.h"
@@ -22,7 +21,9 @@
 #include "records/CableLayout.h"
 #include "records/SEG2_File.h"
 #include "records/SeismicRecord.h"
+#include "support/Eventually.h"
 #include "support/RealQuarlo.h"
+#include "support/StateField.h"
 #include "RealSurveyKit.h"
 
 namespace fs = std::filesystem;
@@ -35,19 +36,6 @@ constexpr int kLeadIn = 5000;  // frames each board records before the window
 constexpr int kSamples = 1000;
 constexpr int kActive = 6;
 constexpr int kStep = 4;
-
-// Fires once the program has armed the instrument: boardsim's shot number, 0 when it never armed
-// within `ms`.
-int FireWhenArmed(RealQuarlo& quarlo, int ms = 20000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    const std::string reply = quarlo.Chain().Say("fire");
-    int shot = 0;
-    if (std::sscanf(reply.c_str(), "ok shot %d", &shot) == 1) return shot;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return 0;
-}
 
 // The six traces of `saved`: channels first..first + 5, each at its channel's station (2 m apart
 // from x = 0), the source at `source`, each holding shot `shot` of its own channel.
@@ -118,7 +106,7 @@ TEST(RealSurvey, ThreeRollAlongRecordsThenAStandardRecordEachHoldTheirOwnChannel
   const auto shootAndSave = [&](int* shot) -> std::unique_ptr<SeismicRecord> {
     EXPECT_TRUE(quarlo.WaitForFocus(main)) << quarlo.Focused();
     EXPECT_TRUE(quarlo.Press("F2"));
-    *shot = FireWhenArmed(quarlo);
+    *shot = real_survey::FireWhenArmed(quarlo);
     EXPECT_GT(*shot, 0) << quarlo.Output();
     if (*shot == 0) return nullptr;
     char name[32];

@@ -7,7 +7,8 @@
 # its own: the first as `name`, the others as `name_b`, ...
 if(QUARLO_BUILD_GUI AND TARGET Quarlo AND TARGET primary AND TARGET boardsim AND TARGET susi)
   find_package(X11 REQUIRED)
-  add_library(quarlo_real_quarlo STATIC ${CMAKE_CURRENT_LIST_DIR}/RealQuarlo.cpp)
+  add_library(quarlo_real_quarlo STATIC ${CMAKE_CURRENT_LIST_DIR}/RealQuarlo.cpp
+                                         ${CMAKE_CURRENT_LIST_DIR}/StateField.cpp)
   target_include_directories(quarlo_real_quarlo PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(quarlo_real_quarlo PUBLIC quarlo_test_main_gui X11::X11)
   target_compile_definitions(quarlo_real_quarlo PRIVATE

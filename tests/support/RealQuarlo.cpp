@@ -375,10 +375,19 @@ unsigned long RealQuarlo::TransientFor(unsigned long window) {
 
 int RealQuarlo::CountColour(unsigned long window, int red, int green, int blue) {
   const Rect rect = Geometry(window);
+  return CountColour(window, Rect{0, 0, rect.width, rect.height}, red, green, blue);
+}
+
+int RealQuarlo::CountColour(unsigned long window, const Rect& area, int red, int green, int blue) {
+  const Rect rect = Geometry(window);
   const Rect screen = Screen();
-  const int x = std::max(rect.x, 0), y = std::max(rect.y, 0);
-  const int width = std::min(rect.x + rect.width, screen.width) - x;
-  const int height = std::min(rect.y + rect.height, screen.height) - y;
+  // The area on the screen, cut to the window and to the screen.
+  const int left = rect.x + std::max(area.x, 0), top = rect.y + std::max(area.y, 0);
+  const int right = rect.x + std::min(area.x + area.width, rect.width);
+  const int bottom = rect.y + std::min(area.y + area.height, rect.height);
+  const int x = std::max(left, 0), y = std::max(top, 0);
+  const int width = std::min(right, screen.width) - x;
+  const int height = std::min(bottom, screen.height) - y;
   if (width <= 0 || height <= 0) return 0;
   Display* display = XOpenDisplay(nullptr);
   if (!display) return 0;

@@ -137,8 +137,10 @@ class RealQuarlo {
   static Rect Screen();
   // The window a window says it belongs to (WM_TRANSIENT_FOR; 0 for none).
   static unsigned long TransientFor(unsigned long window);
-  // How many pixels the screen shows in red, green, blue within `window`'s rectangle.
+  // How many pixels the screen shows in red, green, blue within `window`'s rectangle, or within
+  // `area` of it (in the window's coordinates).
   static int CountColour(unsigned long window, int red, int green, int blue);
+  static int CountColour(unsigned long window, const Rect& area, int red, int green, int blue);
 
   // Waits until `path` exists.
   static bool WaitForFile(const std::string& path, int timeoutMs = 10000);
