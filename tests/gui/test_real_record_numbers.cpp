@@ -77,46 +77,20 @@ void ExpectShots(const SeismicRecord& saved, const fs::path& truthDir, const std
 
 TEST(RealRecordNumbers, AfterCtrlSInOptimumOffsetANewStandardRecordSavesUnderTheNextNumberWithoutAQuestion) {
   RealQuarlo quarlo("real_record_numbers");
-  const fs::path truth = fs::path(quarlo.root) / "truth";
-  fs::create_directories(truth);
-  {
-    // One shot per arm, records of three stacks; an optimum-offset survey on the 24 geophones;
-    // New offers a standard survey of six traces.
-    wxFileConfig settings("Quarlo", "", quarlo.inst + "/Quarlo.txt", "", wxCONFIG_USE_LOCAL_FILE);
-    settings.Write("/Settings/WorkingDir", wxString::FromUTF8(quarlo.work));
-    AcquisitionSetup setup;
-    setup.SampleInterval = 1000;
-    setup.NoOfSamples = kSamples;
-    setup.NoOfStacks = kStacks;
-    setup.StackingMode = STACK_SINGLE;
-    setup.RearmMode = REARM_MANUAL;
-    setup.NoiseMonitorEnabled = 0;
-    setup.Save(&settings);
-    CableLayout layout(kChannels);
-    layout.MeasureMode = MEASURE_OPTIMUM_OFFSET;
-    layout.NrOfActiveTraces = kGeophones;
-    layout.Save(&settings);
-    settings.Write("/NewAcquisitionSession/AcquistionMode", static_cast<long>(MEASURE_STANDARD));
-    settings.Write("/NewAcquisitionSession/NoOfTraces", static_cast<long>(kStandard));
-    settings.Flush();
-  }
-  ASSERT_TRUE(quarlo.StartInstrument({"--boards", "std,std,trig:4", "--max-record", "0.2", "--dump-truth",
-                                      truth.string()},
-                                     3))
-      << quarlo.Error();
+  const fs::path truth = real_survey::TruthDir(quarlo);
+  // One shot per arm, records of three stacks; an optimum-offset survey on the 24 geophones;
+  // New offers a standard survey of six traces.
+  AcquisitionSetup setup = real_survey::OperatorArmedRecords(kSamples);
+  setup.NoOfStacks = kStacks;
+  setup.StackingMode = STACK_SINGLE;
+  CableLayout layout(kChannels);
+  layout.MeasureMode = MEASURE_OPTIMUM_OFFSET;
+  layout.NrOfActiveTraces = kGeophones;
+  real_survey::WriteSettings(quarlo, setup, layout,
+                             [](wxFileConfig& settings) { real_survey::OfferStandardSurvey(settings, kStandard); });
+  ASSERT_TRUE(real_survey::StartKit(quarlo, truth)) << quarlo.Error();
   ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
   const unsigned long main = quarlo.MainWindow();
-  const auto shows = [&](StateShown state) {
-    return quarlo_test::Eventually([&] { return quarlo_test::ShownState(main) == state; }, 30000, 50);
-  };
-  // Every key typed so far has been handled once the About box (Shift+F1) has come and gone.
-  const auto handled = [&] {
-    ASSERT_TRUE(quarlo.Keys(main, "shift+F1"));
-    const unsigned long about = quarlo.WaitForWindow("About", 30000);
-    ASSERT_NE(about, 0u) << Titles(quarlo) << quarlo.Output();
-    ASSERT_TRUE(quarlo.Keys(about, "Return"));
-    ASSERT_TRUE(quarlo.WaitForWindowGone(about));
-  };
   // F2 arms, boardsim fires; the window takes the shot and no longer says armed.
   const auto shoot = [&](int* shot) {
     ASSERT_TRUE(quarlo.Keys(main, "F2"));
@@ -127,8 +101,8 @@ TEST(RealRecordNumbers, AfterCtrlSInOptimumOffsetANewStandardRecordSavesUnderThe
 
   // F2: the optimum-offset survey of the layout, without the dialog.
   ASSERT_TRUE(quarlo.Keys(main, "F2"));
-  handled();
-  ASSERT_TRUE(shows(StateShown::NoData));
+  ASSERT_NO_FATAL_FAILURE(real_survey::KeysHandled(quarlo)) << Titles(quarlo);
+  ASSERT_TRUE(real_survey::Shows(quarlo, StateShown::NoData));
 
   // Three traces shot, each moved on from with F3; Ctrl+S saves the record as it stands.
   std::vector<int> optimum;
@@ -137,18 +111,18 @@ TEST(RealRecordNumbers, AfterCtrlSInOptimumOffsetANewStandardRecordSavesUnderThe
     int shot = 0;
     ASSERT_NO_FATAL_FAILURE(shoot(&shot));
     optimum.push_back(shot);
-    ASSERT_TRUE(shows(StateShown::DataInMemory));
+    ASSERT_TRUE(real_survey::Shows(quarlo, StateShown::DataInMemory));
     if (k + 1 < kOptimumShot) {
       ASSERT_TRUE(quarlo.Keys(main, "F3"));
-      handled();
+      ASSERT_NO_FATAL_FAILURE(real_survey::KeysHandled(quarlo)) << Titles(quarlo);
     }
   }
-  const std::string first = quarlo.work + "/DAT_0001.sg2";
-  const std::string second = quarlo.work + "/DAT_0002.sg2";
+  const std::string first = real_survey::RecordPath(quarlo, 1);
+  const std::string second = real_survey::RecordPath(quarlo, 2);
   ASSERT_TRUE(quarlo.Keys(main, "ctrl+s"));
   const auto optimumRecord = real_survey::ReadWhenWritten(first, kGeophones, 30000);
   ASSERT_TRUE(optimumRecord) << quarlo.Output();
-  handled();
+  ASSERT_NO_FATAL_FAILURE(real_survey::KeysHandled(quarlo)) << Titles(quarlo);
   const std::string firstBytes = quarlo_test::ReadBytes(first);
   // The next number is stored at once: the status bar's "Next:" and a restart would name it.
   const std::string settings = quarlo.inst + "/Quarlo.txt";
@@ -161,8 +135,8 @@ TEST(RealRecordNumbers, AfterCtrlSInOptimumOffsetANewStandardRecordSavesUnderThe
   ASSERT_NE(dialog, 0u) << Titles(quarlo) << quarlo.Output();
   ASSERT_TRUE(quarlo.Keys(dialog, "Tab Tab Return"));
   ASSERT_TRUE(quarlo.WaitForWindowGone(dialog));
-  handled();
-  ASSERT_TRUE(shows(StateShown::NoData));
+  ASSERT_NO_FATAL_FAILURE(real_survey::KeysHandled(quarlo)) << Titles(quarlo);
+  ASSERT_TRUE(real_survey::Shows(quarlo, StateShown::NoData));
 
   // Three shots: the third saves the record by itself, under the next number, asking nothing.
   std::vector<int> standard;
@@ -172,13 +146,13 @@ TEST(RealRecordNumbers, AfterCtrlSInOptimumOffsetANewStandardRecordSavesUnderThe
     ASSERT_NO_FATAL_FAILURE(shoot(&shot));
     standard.push_back(shot);
     if (s + 1 < kStacks) {
-      ASSERT_TRUE(shows(StateShown::DataInMemory));
+      ASSERT_TRUE(real_survey::Shows(quarlo, StateShown::DataInMemory));
     }
   }
   const auto standardRecord = real_survey::ReadWhenWritten(second, kStandard, 30000);
   ASSERT_TRUE(standardRecord) << Titles(quarlo) << quarlo.Output();
-  ASSERT_TRUE(shows(StateShown::NoData)) << Titles(quarlo);
-  handled();
+  ASSERT_TRUE(real_survey::Shows(quarlo, StateShown::NoData)) << Titles(quarlo);
+  ASSERT_NO_FATAL_FAILURE(real_survey::KeysHandled(quarlo)) << Titles(quarlo);
   // No question stands open (the overwrite question has no caption).
   for (unsigned long window : quarlo.Windows()) {
     if (window != main) ADD_FAILURE() << "a window is open: \"" << quarlo.Title(window) << "\"";

@@ -40,7 +40,6 @@ using quarlo_test::RealQuarlo;
 
 namespace {
 
-constexpr int kChannels = 28;   // the kit's instrument
 constexpr int kGeophones = 24;  // the two standard boards; the trigger board's channels follow
 constexpr int kSamples = 1000;  // 1 s at 1 ms
 constexpr double kInterval = 1e-3;
@@ -61,42 +60,19 @@ std::string Text(const wxDateTime& t) { return t.FormatISOCombined(' ').utf8_str
 
 TEST(RealRecords, ARollAlongOfTwelveRecordsStaysOnTheGeophonesAndEachRecordHasItsOwnTriggerTime) {
   RealQuarlo quarlo("real_records");
-  const fs::path truth = fs::path(quarlo.root) / "truth";
-  fs::create_directories(truth);
-  {
-    // A roll-along of all 24 geophones, one step a record, saved after its one shot; the
-    // operator arms each record. The spread and the source move 48 m when the roll ends.
-    wxFileConfig settings("Quarlo", "", quarlo.inst + "/Quarlo.txt", "", wxCONFIG_USE_LOCAL_FILE);
-    real_survey::WriteOneShotRecords(settings, quarlo, kSamples);
-    CableLayout layout(kChannels);
-    layout.MeasureMode = MEASURE_ROLL_ALONG;
-    layout.NrOfActiveTraces = kGeophones;
-    layout.RollAlongStep = 1;
-    layout.RollAlongFirst = 1;
-    layout.RollAlongLast = kGeophones;
-    layout.TraceMap.resize(kGeophones);
-    for (unsigned k = 0; k < layout.Receivers.size(); ++k) layout.Receivers[k] = Location(kStation * k, 0, 0);
-    layout.SourceLocation = Location(-1, 0, 0);
-    layout.SourceMoveup = Location(kMoveUp, 0, 0);
-    layout.ReceiverMoveup = Location(kMoveUp, 0, 0);
-    layout.Save(&settings);
-    settings.Flush();
-  }
-  ASSERT_TRUE(quarlo.StartInstrument({"--boards", "std,std,trig:4", "--max-record", "0.2", "--dump-truth",
-                                      truth.string()},
-                                     3))
-      << quarlo.Error();
+  const fs::path truth = real_survey::TruthDir(quarlo);
+  // A roll-along of all 24 geophones, one step a record, saved after its one shot; the operator
+  // arms each record. The spread and the source move 48 m when the roll ends.
+  CableLayout layout = real_survey::RollAlong(kGeophones, 1, kStation, kMoveUp);
+  layout.ReceiverMoveup = Location(kMoveUp, 0, 0);
+  real_survey::WriteSettings(quarlo, real_survey::OneShotRecords(kSamples), layout);
+  ASSERT_TRUE(real_survey::StartKit(quarlo, truth)) << quarlo.Error();
   ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
   const unsigned long main = quarlo.MainWindow();
 
-  // F2 opens the acquisition window; every key so far was handled once the About box
-  // (Shift+F1) has come and gone.
+  // F2 opens the acquisition window.
   ASSERT_TRUE(quarlo.Keys(main, "F2"));
-  ASSERT_TRUE(quarlo.Keys(main, "shift+F1"));
-  const unsigned long about = quarlo.WaitForWindow("About", 30000);
-  ASSERT_NE(about, 0u) << quarlo.Output();
-  ASSERT_TRUE(quarlo.Keys(about, "Return"));
-  ASSERT_TRUE(quarlo.WaitForWindowGone(about));
+  ASSERT_NO_FATAL_FAILURE(real_survey::KeysHandled(quarlo));
 
   std::vector<wxDateTime> times;
   auto lastShot = std::chrono::steady_clock::now() - std::chrono::seconds(kSpacingSeconds);
@@ -110,9 +86,8 @@ TEST(RealRecords, ARollAlongOfTwelveRecordsStaysOnTheGeophonesAndEachRecordHasIt
     lastShot = std::chrono::steady_clock::now();
     const wxDateTime after = WholeSecondsNow();
     ASSERT_GT(shot, 0) << quarlo.Output();
-    char name[32];
-    std::snprintf(name, sizeof name, "/DAT_%04d.sg2", r + 1);
-    const auto saved = real_survey::ReadWhenWritten(quarlo.work + name, kGeophones, 30000);
+    const std::string name = real_survey::RecordPath(quarlo, r + 1);
+    const auto saved = real_survey::ReadWhenWritten(name, kGeophones, 30000);
     ASSERT_TRUE(saved) << name << "\n" << quarlo.Output();
 
     // A 24-trace window on 24 geophones cannot roll: each save ends the roll-along, the

@@ -33,7 +33,6 @@ using quarlo_test::StateShown;
 
 namespace {
 
-constexpr int kChannels = 28;   // the kit's instrument
 constexpr int kGeophones = 24;  // the two standard boards; the trigger board's channels follow
 constexpr int kTraces = 12;     // the roll-along window
 constexpr int kPositions = kGeophones - kTraces + 1;  // 1-12 up to 13-24
@@ -48,53 +47,27 @@ constexpr double kMoveUp = 48.0;  // m the spread moves when the roll has ended
 
 TEST(RealRollAlong, TwelveTracesRollOverTheGeophonesThenTheSpreadMovesUpAndTheRollStartsAgain) {
   RealQuarlo quarlo("real_roll_along");
-  const fs::path truth = fs::path(quarlo.root) / "truth";
-  fs::create_directories(truth);
-  {
-    // Records saved after their one shot, armed by the operator; the roll-along window on
-    // channels 1 to 12, one channel a step.
-    wxFileConfig settings("Quarlo", "", quarlo.inst + "/Quarlo.txt", "", wxCONFIG_USE_LOCAL_FILE);
-    real_survey::WriteOneShotRecords(settings, quarlo, kSamples);
-    CableLayout layout(kChannels);
-    layout.MeasureMode = MEASURE_ROLL_ALONG;
-    layout.NrOfActiveTraces = kTraces;
-    layout.RollAlongStep = 1;
-    layout.RollAlongFirst = 1;
-    layout.RollAlongLast = kTraces;
-    layout.TraceMap.resize(kTraces);
-    for (unsigned k = 0; k < layout.Receivers.size(); ++k) layout.Receivers[k] = Location(kStation * k, 0, 0);
-    layout.SourceLocation = Location(-1, 0, 0);
-    layout.SourceMoveup = Location(kStation, 0, 0);
-    layout.ReceiverMoveup = Location(kMoveUp, 0, 0);
-    layout.Save(&settings);
-    settings.Flush();
-  }
-  ASSERT_TRUE(quarlo.StartInstrument({"--boards", "std,std,trig:4", "--max-record", "0.2", "--dump-truth",
-                                      truth.string()},
-                                     3))
-      << quarlo.Error();
+  const fs::path truth = real_survey::TruthDir(quarlo);
+  // Records saved after their one shot, armed by the operator; the roll-along window on channels
+  // 1 to 12, one channel a step.
+  CableLayout layout = real_survey::RollAlong(kTraces, 1, kStation, kStation);
+  layout.ReceiverMoveup = Location(kMoveUp, 0, 0);
+  real_survey::WriteSettings(quarlo, real_survey::OneShotRecords(kSamples), layout);
+  ASSERT_TRUE(real_survey::StartKit(quarlo, truth)) << quarlo.Error();
   ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
   const unsigned long main = quarlo.MainWindow();
-  const auto shows = [&](StateShown state) {
-    return quarlo_test::Eventually([&] { return quarlo_test::ShownState(main) == state; }, 30000, 50);
-  };
-  const auto seen = [&] {
-    return std::string("the state field shows ") + quarlo_test::StateShownName(quarlo_test::ShownState(main)) +
-           "; " + quarlo.Focused();
-  };
 
   // F2: the roll-along of the layout, without the dialog; it waits for F2 with no data.
   ASSERT_TRUE(quarlo.Keys(main, "F2")) << quarlo.Focused();
-  ASSERT_TRUE(shows(StateShown::NoData)) << seen();
+  ASSERT_TRUE(real_survey::Shows(quarlo, StateShown::NoData)) << real_survey::Seen(quarlo);
 
   for (int r = 0; r < kRecords; ++r) {
     SCOPED_TRACE("record " + std::to_string(r + 1));
     ASSERT_TRUE(quarlo.Keys(main, "F2")) << quarlo.Focused();
     const int shot = real_survey::FireWhenArmed(quarlo);
     ASSERT_GT(shot, 0) << quarlo.Chain().Say("status") << "\n" << quarlo.Output();
-    char name[32];
-    std::snprintf(name, sizeof name, "/DAT_%04d.sg2", r + 1);
-    const auto saved = real_survey::ReadWhenWritten(quarlo.work + name, kTraces, 30000);
+    const std::string name = real_survey::RecordPath(quarlo, r + 1);
+    const auto saved = real_survey::ReadWhenWritten(name, kTraces, 30000);
     ASSERT_TRUE(saved) << name << "\n" << quarlo.Output();
 
     if (r + 1 == kPositions) {
@@ -108,7 +81,7 @@ TEST(RealRollAlong, TwelveTracesRollOverTheGeophonesThenTheSpreadMovesUpAndTheRo
       ASSERT_TRUE(quarlo.WaitForWindowGone(box));
     }
     // Saved, rolled on, waiting for the operator's F2 (a box about the roll would hold the keys).
-    ASSERT_TRUE(shows(StateShown::NoData)) << seen();
+    ASSERT_TRUE(real_survey::Shows(quarlo, StateShown::NoData)) << real_survey::Seen(quarlo);
     ASSERT_TRUE(quarlo.WaitForFocus(main)) << quarlo.Focused();
 
     // Channels r + 1 to r + 12 at their stations, then 1 to 12 on the spread moved up; the
@@ -132,7 +105,7 @@ TEST(RealRollAlong, TwelveTracesRollOverTheGeophonesThenTheSpreadMovesUpAndTheRo
       EXPECT_LT(own, 450.0) << "trace " << j;
     }
   }
-  EXPECT_FALSE(fs::exists(quarlo.work + "/DAT_0015.sg2"));
+  EXPECT_FALSE(fs::exists(real_survey::RecordPath(quarlo, kRecords + 1)));
 
   ASSERT_TRUE(quarlo.Close(main));
   EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();

@@ -31,7 +31,6 @@ using quarlo_test::RealQuarlo;
 
 namespace {
 
-constexpr int kChannels = 28;  // the kit's instrument: 24 measurement and 4 reference channels
 constexpr int kLeadIn = 5000;  // frames each board records before the window
 constexpr int kSamples = 1000;
 constexpr int kActive = 6;
@@ -57,51 +56,24 @@ void ExpectRecord(const SeismicRecord& saved, int first, double source, int shot
 
 TEST(RealSurvey, ThreeRollAlongRecordsThenAStandardRecordEachHoldTheirOwnChannelsAndPositions) {
   RealQuarlo quarlo("real_survey");
-  const fs::path truth = fs::path(quarlo.root) / "truth";
-  fs::create_directories(truth);
-  {
-    // The settings the operator left: records of 1000 samples at 1 ms, saved after one shot and
-    // armed again by the operator; a roll-along of six traces whose trace map is still where an
-    // earlier roll-along ended.
-    wxFileConfig settings("Quarlo", "", quarlo.inst + "/Quarlo.txt", "", wxCONFIG_USE_LOCAL_FILE);
-    real_survey::WriteOneShotRecords(settings, quarlo, kSamples);
-    CableLayout layout(kChannels);
-    layout.MeasureMode = MEASURE_ROLL_ALONG;
-    layout.NrOfActiveTraces = kActive;
-    layout.RollAlongStep = kStep;
-    layout.TraceMap.resize(kActive);
-    for (int j = 0; j < kActive; ++j) layout.TraceMap[static_cast<size_t>(j)] = TraceMapItem(13 + j, 1, true, true);
-    for (unsigned k = 0; k < layout.Receivers.size(); ++k) layout.Receivers[k] = Location(2.0 * k, 0, 0);
-    layout.SourceLocation = Location(-1, 0, 0);
-    layout.SourceMoveup = Location(2.0 * kStep, 0, 0);
-    layout.Save(&settings);
-    // What the New dialog offers: a standard survey of six traces.
-    settings.Write("/NewAcquisitionSession/AcquistionMode", static_cast<long>(MEASURE_STANDARD));
-    settings.Write("/NewAcquisitionSession/NoOfTraces", static_cast<long>(kActive));
-    settings.Flush();
-  }
-  ASSERT_TRUE(quarlo.StartInstrument({"--boards", "std,std,trig:4", "--hum", "0", "--drift", "0", "--max-record",
-                                      "0.2", "--dump-truth", truth.string()},
-                                     3))
-      << quarlo.Error();
+  const fs::path truth = real_survey::TruthDir(quarlo);
+  // The settings the operator left: records of 1000 samples at 1 ms, saved after one shot and
+  // armed again by the operator; a roll-along of six traces whose trace map is still where an
+  // earlier roll-along ended. The New dialog offers a standard survey of six traces.
+  CableLayout layout = real_survey::RollAlong(kActive, kStep, 2.0, 2.0 * kStep);
+  for (int j = 0; j < kActive; ++j) layout.TraceMap[static_cast<size_t>(j)] = TraceMapItem(13 + j, 1, true, true);
+  real_survey::WriteSettings(quarlo, real_survey::OneShotRecords(kSamples), layout,
+                             [](wxFileConfig& settings) { real_survey::OfferStandardSurvey(settings, kActive); });
+  ASSERT_TRUE(real_survey::StartKit(quarlo, truth, {"--hum", "0", "--drift", "0"})) << quarlo.Error();
   ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
   const unsigned long main = quarlo.MainWindow();
 
-  // Every key typed so far has been handled once the About box (Shift+F1) shows: a new window's
-  // start-up, which arms the instrument for a moment, is over.
-  const auto handled = [&] {
-    ASSERT_TRUE(quarlo.WaitForFocus(main)) << quarlo.Focused();
-    ASSERT_TRUE(quarlo.Press("shift+F1"));
-    const unsigned long about = quarlo.WaitForWindow("About");
-    ASSERT_NE(about, 0u) << quarlo.Output();
-    ASSERT_TRUE(quarlo.WaitForFocus(about)) << quarlo.Focused();
-    ASSERT_TRUE(quarlo.Press("Return"));
-    ASSERT_TRUE(quarlo.WaitForWindowGone(about));
-  };
-  // F2: a new acquisition of the layout's survey type, without the dialog.
+  // F2: a new acquisition of the layout's survey type, without the dialog. Every key typed so far
+  // has been handled once the About box has come and gone: the new window's start-up, which arms
+  // the instrument for a moment, is over.
   ASSERT_TRUE(quarlo.WaitForFocus(main)) << quarlo.Focused();
   ASSERT_TRUE(quarlo.Press("F2"));
-  handled();
+  ASSERT_NO_FATAL_FAILURE(real_survey::KeysHandled(quarlo));
   int record = 1;
   const auto shootAndSave = [&](int* shot) -> std::unique_ptr<SeismicRecord> {
     EXPECT_TRUE(quarlo.WaitForFocus(main)) << quarlo.Focused();
@@ -109,9 +81,8 @@ TEST(RealSurvey, ThreeRollAlongRecordsThenAStandardRecordEachHoldTheirOwnChannel
     *shot = real_survey::FireWhenArmed(quarlo);
     EXPECT_GT(*shot, 0) << quarlo.Output();
     if (*shot == 0) return nullptr;
-    char name[32];
-    std::snprintf(name, sizeof name, "/DAT_%04d.sg2", record++);
-    auto saved = real_survey::ReadWhenWritten(quarlo.work + name, kActive, 20000);
+    const std::string name = real_survey::RecordPath(quarlo, record++);
+    auto saved = real_survey::ReadWhenWritten(name, kActive, 20000);
     EXPECT_TRUE(saved) << name << "\n" << quarlo.Output();
     return saved;
   };
@@ -131,7 +102,7 @@ TEST(RealSurvey, ThreeRollAlongRecordsThenAStandardRecordEachHoldTheirOwnChannel
   ASSERT_TRUE(quarlo.WaitForFocus(dialog)) << quarlo.Focused();
   ASSERT_TRUE(quarlo.Press("Tab Tab Return"));
   ASSERT_TRUE(quarlo.WaitForWindowGone(dialog));
-  handled();
+  ASSERT_NO_FATAL_FAILURE(real_survey::KeysHandled(quarlo));
   int shot = 0;
   const auto saved = shootAndSave(&shot);
   ASSERT_TRUE(saved);
