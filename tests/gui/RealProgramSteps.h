@@ -10,6 +10,7 @@
 
 #include <wx/wfstream.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,21 @@ using quarlo_test::RealQuarlo;
 using quarlo_test::StateShown;
 
 inline const std::vector<std::string> kBoards{"--boards", "std,std,trig:4"};
+inline constexpr int kBoardCount = 3;
+
+// boardsim's arguments for the instrument with the noise-free truth of every shot dumped into
+// `truth`.
+inline std::vector<std::string> BoardsDumpingTruth(const std::filesystem::path& truth) {
+  std::vector<std::string> args = kBoards;
+  args.insert(args.end(), {"--dump-truth", truth.string()});
+  return args;
+}
+
+// Short shots of every channel, one shot a record, saved by the operator; without the noise
+// monitor.
+inline const char* const kOneShotSettings =
+    "[Acquisition]\nSampleInterval=1000\nNoOfSamples=1024\nNoOfStacks=0\nStackingMode=3\n"
+    "NoiseMonitorEnabled=0\n[Layout/TraceMap]\nNrOfActiveTraces=28\n";
 
 // Up to four stacks of 1024 samples at 1 ms, one shot per arm; the record waits for the
 // operator's save.
@@ -112,7 +128,7 @@ class RealProgram : public ::testing::Test {
   // The instrument and the program on it, with the given settings file.
   void StartAll(RealQuarlo& quarlo, const std::string& settings = kStackingSettings) {
     quarlo.WriteSettings(settings + std::string("[Main]\nWorkingDir=") + quarlo.work + "\n");
-    ASSERT_TRUE(quarlo.StartInstrument(kBoards, 3)) << quarlo.Error();
+    ASSERT_TRUE(quarlo.StartInstrument(kBoards, kBoardCount)) << quarlo.Error();
     ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
   }
 

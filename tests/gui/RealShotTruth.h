@@ -1,8 +1,11 @@
 // What boardsim's truth dump says of a shot on the kit's two standard boards (24 geophone
-// channels) on the simulator's default signals: each channel's noise-free signal and the tones
-// that ride on it (mains hum with its third harmonic, drift), and how well a stored trace fits a
-// channel's shot, or the stack of several shots. For the real-program tests.
+// channels) on the simulator's default signals: each channel's noise-free signal, its DC offset,
+// the tones that ride on it (mains hum with its third harmonic, drift) and its first arrival, and
+// how well a stored trace fits a channel's shot, or the stack of several shots; and the check
+// that measurement traces hold their own channels' signals. For the real-program tests.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
@@ -20,20 +23,23 @@ namespace real_truth {
 constexpr int kGeophones = 24;  // the two standard boards
 constexpr int kLeadIn = 5000;   // frames each board records before the window
 
-// The tones on one channel, as the truth names them.
-struct Tones {
+// What the truth says of one channel beyond its signal: its DC offset, the tones on it, and the
+// time of its first arrival after the trigger (s; -1 when the dump names none).
+struct ChannelTruth {
+  int offset = 0;
   double humHz = 0, humAmp = 0, humPhase = 0, hum3Amp = 0, driftHz = 0, driftAmp = 0, driftPhase = 0;
+  double firstArrival = -1;
 };
 
 struct ShotTruth {
   acq_test::BoardTruth boards[2];
-  std::vector<Tones> tones;  // channel 1 .. 24 at index 0 .. 23
+  std::vector<ChannelTruth> channels;  // channel 1 .. 24 at index 0 .. 23
   int pretrig = 0;
 };
 
 // Shot `shot` of both standard boards from `dir`; false when it is missing.
 inline bool ReadShotTruth(const std::filesystem::path& dir, int shot, ShotTruth* truth) {
-  truth->tones.assign(kGeophones, Tones{});
+  truth->channels.assign(kGeophones, ChannelTruth{});
   for (int b = 0; b < 2; ++b) {
     if (!acq_test::ReadBoardTruth(dir, shot, b, &truth->boards[b])) return false;
     char name[64];
@@ -45,16 +51,18 @@ inline bool ReadShotTruth(const std::filesystem::path& dir, int shot, ShotTruth*
     if (at == std::string::npos) return false;
     truth->pretrig = std::stoi(line.substr(at + 9));
     while (std::getline(text, line)) {
-      int c = 0, offset = 0;
+      int c = 0;
       double scale = 0;
-      Tones t;
+      ChannelTruth t;
       if (std::sscanf(line.c_str(),
                       "channel %d offset %d scale %lf hum_hz %lf hum_amp %lf hum_phase %lf hum3_amp %lf "
                       "drift_hz %lf drift_amp %lf drift_phase %lf",
-                      &c, &offset, &scale, &t.humHz, &t.humAmp, &t.humPhase, &t.hum3Amp, &t.driftHz,
+                      &c, &t.offset, &scale, &t.humHz, &t.humAmp, &t.humPhase, &t.hum3Amp, &t.driftHz,
                       &t.driftAmp, &t.driftPhase) == 10 &&
           c >= 0 && c < 12) {
-        truth->tones[static_cast<size_t>(12 * b + c)] = t;
+        const size_t first = line.find(" first_arrival ");
+        if (first != std::string::npos) t.firstArrival = std::stod(line.substr(first + 15));
+        truth->channels[static_cast<size_t>(12 * b + c)] = t;
       }
     }
   }
@@ -66,7 +74,7 @@ inline bool ReadShotTruth(const std::filesystem::path& dir, int shot, ShotTruth*
 // of `interval` seconds after the trigger.
 inline double Expected(const ShotTruth& truth, int channel, int j, double interval) {
   const int b = (channel - 1) / 12, slot = (channel - 1) % 12;
-  const Tones& t = truth.tones[static_cast<size_t>(channel - 1)];
+  const ChannelTruth& t = truth.channels[static_cast<size_t>(channel - 1)];
   const double time = (truth.pretrig + kLeadIn + j) * interval, w = 2 * M_PI;
   const double hum = w * t.humHz * time + t.humPhase;
   return truth.boards[b].At(kLeadIn + j, slot) + t.humAmp * std::sin(hum) + t.hum3Amp * std::sin(3 * hum) +
@@ -107,6 +115,52 @@ inline int BestChannel(const Trace& trace, const std::vector<ShotTruth>& shots, 
     if (c == channel) *own = misfit;
   }
   return best;
+}
+
+// The geophone channel whose noise-free signal in `boards` (one shot of the two standard boards)
+// fits `trace` best, both with their means taken out (the offsets and the slow drift): the least
+// RMS difference.
+inline int BestCentredChannel(const Trace& trace, const acq_test::BoardTruth (&boards)[2]) {
+  const auto centred = [](std::vector<double> v) {
+    double mean = 0;
+    for (double x : v) mean += x;
+    mean /= static_cast<double>(v.size());
+    for (double& x : v) x -= mean;
+    return v;
+  };
+  const std::vector<double> samples = centred(trace.Samples);
+  int best = 0;
+  double bestRms = std::numeric_limits<double>::max();
+  for (int c = 1; c <= kGeophones; ++c) {
+    std::vector<double> expected(samples.size());
+    for (size_t k = 0; k < samples.size(); ++k) {
+      expected[k] = boards[(c - 1) / 12].At(kLeadIn + static_cast<int>(k), (c - 1) % 12);
+    }
+    expected = centred(expected);
+    double sum = 0;
+    for (size_t k = 0; k < samples.size(); ++k) sum += (samples[k] - expected[k]) * (samples[k] - expected[k]);
+    const double rms = std::sqrt(sum / static_cast<double>(samples.size()));
+    if (rms < bestRms) {
+      bestRms = rms;
+      best = c;
+    }
+  }
+  return best;
+}
+
+// Both channel boards took boardsim's shot `shot` (each dumped its noise-free signal into
+// `truthDir`), and each of `traces` (a measurement channel's) holds its own channel's signal:
+// against the signal of every channel of both boards, means taken out, its own fits best.
+inline void ExpectOwnSignals(const std::vector<const Trace*>& traces, const std::filesystem::path& truthDir,
+                             int shot) {
+  acq_test::BoardTruth boards[2];
+  for (int b = 0; b < 2; ++b) {
+    ASSERT_TRUE(acq_test::ReadBoardTruth(truthDir, shot, b, &boards[b])) << "board " << b << " took shot " << shot;
+  }
+  for (size_t i = 0; i < traces.size(); ++i) {
+    const int own = traces[i]->MapItem.channel;
+    EXPECT_EQ(BestCentredChannel(*traces[i], boards), own) << "trace " << i + 1 << " (channel " << own << ")";
+  }
 }
 
 }  // namespace real_truth

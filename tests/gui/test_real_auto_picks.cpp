@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "RealShotTruth.h"
 #include "RealSurveyKit.h"
 #include "acquisition/support/BoardTruth.h"
 #include "records/AcquisitionSetup.h"
@@ -46,8 +47,8 @@ using quarlo_test::RealQuarlo;
 namespace {
 
 constexpr int kChannels = 28;   // the kit's instrument
-constexpr int kGeophones = 24;  // the two standard boards
-constexpr int kLeadIn = 5000;   // frames each board records before the window
+using real_truth::kGeophones;  // the two standard boards
+using real_truth::kLeadIn;     // frames each board records before the window
 constexpr int kSamples = 4096;  // the default record
 constexpr int kShots = 3;
 
@@ -60,49 +61,8 @@ std::string Name(const Case& c) {
   return std::to_string(c.intervalUs) + "us" + (c.filters ? "FiltersOn" : "FiltersOff");
 }
 
-// What boardsim's truth says of one channel of a shot beyond its signal.
-struct ChannelTruth {
-  int offset = 0;
-  double humHz = 0, humAmp = 0, humPhase = 0, hum3Amp = 0, driftHz = 0, driftAmp = 0, driftPhase = 0;
-  double firstArrival = -1;
-};
-
-struct ShotTruth {
-  acq_test::BoardTruth boards[2];
-  std::vector<ChannelTruth> channels;  // channel 1 .. 24 at index 0 .. 23
-  int pretrig = 0;
-};
-
-bool ReadShotTruth(const fs::path& dir, int shot, ShotTruth* truth) {
-  truth->channels.assign(kGeophones, ChannelTruth{});
-  for (int b = 0; b < 2; ++b) {
-    if (!acq_test::ReadBoardTruth(dir, shot, b, &truth->boards[b])) return false;
-    char name[64];
-    std::snprintf(name, sizeof name, "shot%04d_board%d.txt", shot, b);
-    std::ifstream text(dir / name);
-    std::string line;
-    if (!std::getline(text, line)) return false;
-    const size_t at = line.find(" pretrig ");
-    if (at == std::string::npos) return false;
-    truth->pretrig = std::stoi(line.substr(at + 9));
-    while (std::getline(text, line)) {
-      int c = 0;
-      double scale = 0;
-      ChannelTruth t;
-      const size_t first = line.find(" first_arrival ");
-      if (std::sscanf(line.c_str(),
-                      "channel %d offset %d scale %lf hum_hz %lf hum_amp %lf hum_phase %lf hum3_amp %lf "
-                      "drift_hz %lf drift_amp %lf drift_phase %lf",
-                      &c, &t.offset, &scale, &t.humHz, &t.humAmp, &t.humPhase, &t.hum3Amp, &t.driftHz,
-                      &t.driftAmp, &t.driftPhase) == 10 &&
-          first != std::string::npos && c >= 0 && c < 12) {
-        t.firstArrival = std::stod(line.substr(first + 15));
-        truth->channels[static_cast<size_t>(12 * b + c)] = t;
-      }
-    }
-  }
-  return true;
-}
+using real_truth::ChannelTruth;
+using real_truth::ShotTruth;
 
 // One channel of a shot as the truth has it, over the lead-in and the record: the arrivals, and
 // the background (offset, hum with its third harmonic, drift), each through the instrument's
@@ -175,53 +135,29 @@ void ChooseFromMenu(RealQuarlo& quarlo, unsigned long main, const std::vector<st
   ASSERT_TRUE(quarlo_test::Eventually([&] { return OpenMenus() == 0; }, 10000, 50));
 }
 
-// Every key typed so far has been handled once the About box (Shift+F1) has come and gone.
-void KeysHandled(RealQuarlo& quarlo, unsigned long main) {
-  ASSERT_TRUE(quarlo.Keys(main, "shift+F1"));
-  const unsigned long about = quarlo.WaitForWindow("About", 30000);
-  ASSERT_NE(about, 0u) << quarlo.Output();
-  ASSERT_TRUE(quarlo.Keys(about, "Return"));
-  ASSERT_TRUE(quarlo.WaitForWindowGone(about));
-}
-
 class RealAutoPicks : public testing::TestWithParam<Case> {};
 
 TEST_P(RealAutoPicks, EveryBreakThatStandsOutIsPickedWithinTheToleranceOfItsTruth) {
   const Case param = GetParam();
   const double interval = param.intervalUs * 1e-6;
   RealQuarlo quarlo("real_auto_picks_" + Name(param));
-  const fs::path truthDir = fs::path(quarlo.root) / "truth";
-  fs::create_directories(truthDir);
-  {
-    // Records of the default 4096 samples at the interval, each saved after its one shot and
-    // armed again by the operator; 24 traces on the two standard boards.
-    wxFileConfig settings("Quarlo", "", quarlo.inst + "/Quarlo.txt", "", wxCONFIG_USE_LOCAL_FILE);
-    settings.Write("/Settings/WorkingDir", wxString::FromUTF8(quarlo.work));
-    AcquisitionSetup setup;
-    setup.SampleInterval = param.intervalUs;
-    setup.NoOfSamples = kSamples;
-    setup.NoOfStacks = 1;
-    setup.StackingMode = STACK_AUTO;
-    setup.RearmMode = REARM_MANUAL;
-    setup.NoiseMonitorEnabled = 0;
-    if (param.filters) {
-      setup.LowcutFilterEnabled = 1;
-      setup.LowcutFilterSlope = LOWCUT_12DB;
-      setup.LowcutFilterFreq = 0;  // 12 Hz
-      setup.NotchFilter = NOTCH_50HZ;
-    }
-    setup.Save(&settings);
-    CableLayout layout(kChannels);
-    layout.MeasureMode = MEASURE_STANDARD;
-    layout.NrOfActiveTraces = kGeophones;
-    layout.TraceMap.resize(kGeophones);
-    layout.Save(&settings);
-    settings.Flush();
+  const fs::path truthDir = real_survey::TruthDir(quarlo);
+  // Records of the default 4096 samples at the interval, each saved after its one shot and armed
+  // again by the operator; 24 traces on the two standard boards.
+  AcquisitionSetup setup = real_survey::OperatorArmedRecords(kSamples);
+  setup.SampleInterval = param.intervalUs;
+  if (param.filters) {
+    setup.LowcutFilterEnabled = 1;
+    setup.LowcutFilterSlope = LOWCUT_12DB;
+    setup.LowcutFilterFreq = 0;  // 12 Hz
+    setup.NotchFilter = NOTCH_50HZ;
   }
-  ASSERT_TRUE(quarlo.StartInstrument({"--boards", "std,std,trig:4", "--max-record", "0.2", "--dump-truth",
-                                      truthDir.string()},
-                                     3))
-      << quarlo.Error();
+  CableLayout layout(kChannels);
+  layout.MeasureMode = MEASURE_STANDARD;
+  layout.NrOfActiveTraces = kGeophones;
+  layout.TraceMap.resize(kGeophones);
+  real_survey::WriteSettings(quarlo, setup, layout);
+  ASSERT_TRUE(real_survey::StartKit(quarlo, truthDir)) << quarlo.Error();
   ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
   const unsigned long main = quarlo.MainWindow();
 
@@ -255,7 +191,7 @@ TEST_P(RealAutoPicks, EveryBreakThatStandsOutIsPickedWithinTheToleranceOfItsTrut
     // reach the acquisition's.
     ASSERT_TRUE(quarlo_test::Eventually([&] { return real_survey::TabInFront(quarlo) == real_survey::Tab::Later; },
                                         20000, 50));
-    ASSERT_NO_FATAL_FAILURE(KeysHandled(quarlo, main));
+    ASSERT_NO_FATAL_FAILURE(real_survey::KeysHandled(quarlo));
     // First breaks > Auto pick, then First breaks > Save picks: the dialog offers the record's
     // name and the REFLEXW format; OK writes the picks beside the record.
     ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(quarlo, main, {"1", "1"}));
@@ -270,7 +206,7 @@ TEST_P(RealAutoPicks, EveryBreakThatStandsOutIsPickedWithinTheToleranceOfItsTrut
     ASSERT_TRUE(quarlo.Keys(main, "ctrl+F4"));
     ASSERT_TRUE(quarlo_test::Eventually([&] { return real_survey::TabInFront(quarlo) == real_survey::Tab::First; },
                                         20000, 50));
-    ASSERT_NO_FATAL_FAILURE(KeysHandled(quarlo, main));
+    ASSERT_NO_FATAL_FAILURE(real_survey::KeysHandled(quarlo));
   }
   ASSERT_TRUE(quarlo.Close(main));
   EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();
@@ -286,7 +222,7 @@ TEST_P(RealAutoPicks, EveryBreakThatStandsOutIsPickedWithinTheToleranceOfItsTrut
     const std::vector<long> picks = ReadPicks(record + ".pck", interval);
     ASSERT_EQ(picks.size(), static_cast<size_t>(kGeophones)) << RealQuarlo::Read(record + ".pck");
     ShotTruth truth;
-    ASSERT_TRUE(ReadShotTruth(truthDir, shots[static_cast<size_t>(r - 1)], &truth));
+    ASSERT_TRUE(real_truth::ReadShotTruth(truthDir, shots[static_cast<size_t>(r - 1)], &truth));
     for (unsigned j = 0; j < saved->Traces->GetCount(); ++j) {
       const Trace& trace = *saved->Traces->Item(j);
       const int channel = trace.MapItem.channel;

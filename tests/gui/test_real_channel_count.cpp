@@ -8,15 +8,13 @@
 
 #include <wx/fileconf.h>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "RealProgramSteps.h"
-#include "acquisition/support/BoardTruth.h"
+#include "RealShotTruth.h"
 #include "records/CableLayout.h"
 #include "records/SystemConfig.h"
 #include "support/FileBytes.h"
@@ -28,7 +26,6 @@ namespace {
 
 constexpr int kChannels = 28;   // two channel boards and the 4-channel trigger board
 constexpr int kSamples = 1024;  // 1024 samples at 1 ms
-constexpr int kLeadIn = 5000;   // frames each board records before the window
 
 // Receiver k (1-based) stands at x = 2 (k - 1) m.
 Location Station(int k) { return Location(2.0 * (k - 1), 0, 0); }
@@ -92,43 +89,10 @@ class RealChannelCount : public RealProgram {
       EXPECT_EQ(trace.Samples.size(), static_cast<size_t>(kSamples)) << j;
       EXPECT_EQ(trace.ReceiverLocation, Station(static_cast<int>(j) + 1)) << j;
     }
-    ExpectOwnSignals(*record, truth, shot);
-  }
-
-  // Each measurement channel's trace (the first 24) against the noise-free signal boardsim
-  // dumped for every channel of the two channel boards, both with their means taken out (the
-  // offsets and the slow drift): its own channel's signal fits best.
-  static void ExpectOwnSignals(const SeismicRecord& record, const fs::path& truthDir, int shot) {
-    acq_test::BoardTruth truth[2];
-    for (int b = 0; b < 2; ++b) ASSERT_TRUE(acq_test::ReadBoardTruth(truthDir, shot, b, &truth[b])) << shot;
-    const auto centred = [](std::vector<double> v) {
-      double mean = 0;
-      for (double x : v) mean += x;
-      mean /= static_cast<double>(v.size());
-      for (double& x : v) x -= mean;
-      return v;
-    };
-    for (unsigned j = 0; j < 24; ++j) {
-      const Trace& trace = *record.Traces->Item(j);
-      const std::vector<double> samples = centred(trace.Samples);
-      int best = 0;
-      double bestRms = std::numeric_limits<double>::max();
-      for (int c = 1; c <= 24; ++c) {
-        std::vector<double> expected(samples.size());
-        for (size_t k = 0; k < samples.size(); ++k) {
-          expected[k] = truth[(c - 1) / 12].At(kLeadIn + static_cast<int>(k), (c - 1) % 12);
-        }
-        expected = centred(expected);
-        double sum = 0;
-        for (size_t k = 0; k < samples.size(); ++k) sum += (samples[k] - expected[k]) * (samples[k] - expected[k]);
-        const double rms = std::sqrt(sum / static_cast<double>(samples.size()));
-        if (rms < bestRms) {
-          bestRms = rms;
-          best = c;
-        }
-      }
-      EXPECT_EQ(best, trace.MapItem.channel) << "trace " << j;
-    }
+    // Each measurement channel's trace (the first 24) holds its own channel's signal.
+    std::vector<const Trace*> measured;
+    for (unsigned j = 0; j < 24; ++j) measured.push_back(record->Traces->Item(j));
+    real_truth::ExpectOwnSignals(measured, truth, shot);
   }
 
   // The program closed: the settings file it wrote keeps the 28 active traces and the layout's
@@ -153,9 +117,7 @@ TEST_F(RealChannelCount, BoardsAnsweringAtStartRecordTheWholeLayout) {
   ASSERT_NO_FATAL_FAILURE(WriteInstrumentFiles(quarlo));
   const fs::path truth = fs::path(quarlo.root) / "truth";
   fs::create_directories(truth);
-  std::vector<std::string> boardsim = kBoards;
-  boardsim.insert(boardsim.end(), {"--dump-truth", truth.string()});
-  ASSERT_TRUE(quarlo.StartInstrument(boardsim, 3)) << quarlo.Error();
+  ASSERT_TRUE(quarlo.StartInstrument(BoardsDumpingTruth(truth), kBoardCount)) << quarlo.Error();
   ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
   ASSERT_NO_FATAL_FAILURE(CloseChannelCountBox(quarlo));
   ASSERT_TRUE(quarlo.WaitForFocus(quarlo.MainWindow())) << quarlo.Focused();
@@ -173,9 +135,7 @@ TEST_F(RealChannelCount, BoardsAnsweringLateRecordTheWholeLayout) {
   const fs::path truth = fs::path(quarlo.root) / "truth";
   fs::create_directories(truth);
   ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
-  std::vector<std::string> boardsim = kBoards;
-  boardsim.insert(boardsim.end(), {"--dump-truth", truth.string()});
-  ASSERT_TRUE(quarlo.StartInstrument(boardsim, 3)) << quarlo.Error();
+  ASSERT_TRUE(quarlo.StartInstrument(BoardsDumpingTruth(truth), kBoardCount)) << quarlo.Error();
   ASSERT_NO_FATAL_FAILURE(CloseChannelCountBox(quarlo));
   ASSERT_TRUE(quarlo.WaitForFocus(quarlo.MainWindow())) << quarlo.Focused();
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));

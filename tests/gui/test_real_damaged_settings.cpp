@@ -5,15 +5,13 @@
 // and F3 saves a whole shot that holds every channel's own signal.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "RealProgramSteps.h"
-#include "acquisition/support/BoardTruth.h"
+#include "RealShotTruth.h"
 #include "support/FileBytes.h"
 
 using namespace real_program;
@@ -23,7 +21,6 @@ namespace {
 
 constexpr int kChannels = 28;   // two channel boards and the 4-channel trigger board
 constexpr int kSamples = 1024;  // the settings' record length at 1 ms
-constexpr int kLeadIn = 5000;   // frames each board records before the window
 
 // The damaged settings: every number outside what the dialogs offer, next to the sampling the
 // shot is made with.
@@ -97,43 +94,7 @@ class RealDamagedSettings : public RealProgram {
     }
     std::vector<const Trace*> measured;
     for (unsigned j = 0; j < 24; ++j) measured.push_back(record->Traces->Item(j));
-    ExpectOwnSignals(measured, truth, shot);
-  }
-
-  // Each trace of `traces` (a measurement channel's) against the noise-free signal boardsim
-  // dumped for every channel of the two channel boards, both with their means taken out (the
-  // offsets and the slow drift): its own channel's signal fits best.
-  static void ExpectOwnSignals(const std::vector<const Trace*>& traces, const fs::path& truthDir, int shot) {
-    acq_test::BoardTruth truth[2];
-    for (int b = 0; b < 2; ++b) ASSERT_TRUE(acq_test::ReadBoardTruth(truthDir, shot, b, &truth[b])) << shot;
-    const auto centred = [](std::vector<double> v) {
-      double mean = 0;
-      for (double x : v) mean += x;
-      mean /= static_cast<double>(v.size());
-      for (double& x : v) x -= mean;
-      return v;
-    };
-    for (const Trace* trace : traces) {
-      const int own = trace->MapItem.channel;
-      const std::vector<double> samples = centred(trace->Samples);
-      int best = 0;
-      double bestRms = std::numeric_limits<double>::max();
-      for (int c = 1; c <= 24; ++c) {
-        std::vector<double> expected(samples.size());
-        for (size_t k = 0; k < samples.size(); ++k) {
-          expected[k] = truth[(c - 1) / 12].At(kLeadIn + static_cast<int>(k), (c - 1) % 12);
-        }
-        expected = centred(expected);
-        double sum = 0;
-        for (size_t k = 0; k < samples.size(); ++k) sum += (samples[k] - expected[k]) * (samples[k] - expected[k]);
-        const double rms = std::sqrt(sum / static_cast<double>(samples.size()));
-        if (rms < bestRms) {
-          bestRms = rms;
-          best = c;
-        }
-      }
-      EXPECT_EQ(best, own) << "trace of channel " << own;
-    }
+    real_truth::ExpectOwnSignals(measured, truth, shot);
   }
 
   // The instrument with the truth of every shot dumped into `truth`, and the program with
@@ -142,9 +103,7 @@ class RealDamagedSettings : public RealProgram {
                     const std::vector<std::string>& args = {}) {
     fs::create_directories(truth);
     quarlo.WriteSettings(settings + std::string("[Main]\nWorkingDir=") + quarlo.work + "\n");
-    std::vector<std::string> boardsim = kBoards;
-    boardsim.insert(boardsim.end(), {"--dump-truth", truth.string()});
-    ASSERT_TRUE(quarlo.StartInstrument(boardsim, 3)) << quarlo.Error();
+    ASSERT_TRUE(quarlo.StartInstrument(BoardsDumpingTruth(truth), kBoardCount)) << quarlo.Error();
     ASSERT_TRUE(quarlo.Start(args)) << quarlo.Error();
   }
 };
@@ -231,7 +190,7 @@ TEST_F(RealDamagedSettings, AProjectOutOfRangeOnTheCommandLineIsNamedAndItsShotI
     EXPECT_EQ(trace->Samples.size(), static_cast<size_t>(kSamples)) << name;
     traces.push_back(trace);
   }
-  ExpectOwnSignals(traces, truth, shot);
+  real_truth::ExpectOwnSignals(traces, truth, shot);
   // The layout geometry of the next shot follows a stored shot in the project's window: closed,
   // then the program.
   const unsigned long layout = quarlo.WaitForWindow("Layout geometry", 20000);

@@ -14,17 +14,16 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-
-#include "acquisition/support/BoardTruth.h"
+#include "RealProgramSteps.h"
+#include "RealShotTruth.h"
+#include "RealSurveyKit.h"
 #include "records/ReplacementFile.h"
 #include "records/SeismicRecord.h"
 #include "records/Trace.h"
@@ -38,19 +37,20 @@
 
 using quarlo_test::Eventually;
 using quarlo_test::RealQuarlo;
-using quarlo_test::ShownState;
 using quarlo_test::StateShown;
-using quarlo_test::StateShownName;
+using real_program::BoardsNow;
+using real_program::kBoardCount;
+using real_program::kBoards;
+using real_program::Shown;
+using real_program::Shows;
+using real_program::Shots;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kBoardsim{"--boards", "std,std,trig:4"};
-constexpr int kBoards = 3;
 constexpr unsigned kTraces = 28;    // the registry's channels: two boards of twelve and four
 constexpr unsigned kMeasured = 24;  // those with a geophone signal
-constexpr int kLeadIn = 5000;       // frames each board records before the window
 
 // primary as RealQuarlo starts it: on the battery double, with its readings file.
 class PrimaryEnvironment {
@@ -80,11 +80,7 @@ class RealFieldFaults : public ::testing::Test {
   void SetUp() override {
     quarlo = std::make_unique<RealQuarlo>(
         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    // Short shots of every channel, one shot a record, saved by the operator; without the noise
-    // monitor.
-    quarlo->WriteSettings(
-        "[Acquisition]\nSampleInterval=1000\nNoOfSamples=1024\nNoOfStacks=0\nStackingMode=3\n"
-        "NoiseMonitorEnabled=0\n[Layout/TraceMap]\nNrOfActiveTraces=28\n");
+    quarlo->WriteSettings(real_program::kOneShotSettings);
   }
 
   // Every window the program shows besides the main window (a message box or a question) is
@@ -114,57 +110,35 @@ class RealFieldFaults : public ::testing::Test {
     ASSERT_TRUE(quarlo->Press(keys));
   }
 
-  // boardsim's status: the shot it has reached and every board's status word.
-  quarlo_test::BoardsimStatus BoardsNow() {
-    return quarlo_test::ParseBoardsimStatus(quarlo->Chain().Say("status"));
-  }
-
-  // boardsim's status: board 0 armed (its ARM bit).
-  bool Armed() { return BoardsNow().Armed(0); }
-
-  // The shot number boardsim has reached.
-  int Shots() { return BoardsNow().shot; }
-
-  StateShown Shown() { return ShownState(quarlo->MainWindow()); }
-
-  // Waits until the acquisition field shows `state`.
-  bool Shows(StateShown state, int ms = 20000) {
-    return Eventually([&] { return Shown() == state; }, ms, 50);
-  }
-
   // The program, its windows and boardsim, for failure messages.
-  std::string Seen() {
-    std::string text = std::string("the field shows ") + StateShownName(Shown()) + "; windows:";
-    for (unsigned long window : quarlo->Windows()) text += " \"" + quarlo->Title(window) + "\"";
-    return text + "; boardsim: " + quarlo->Chain().Say("status") + "\n" + messages;
-  }
+  std::string Seen() { return real_program::Seen(*quarlo) + "\n" + messages; }
 
   // F2 with no acquisition open: a new one, waiting in "No data".
   void OpenAcquisition() {
     ASSERT_NO_FATAL_FAILURE(PressInMain("F2"));
-    ASSERT_TRUE(Shows(StateShown::NoData)) << Seen();
+    ASSERT_TRUE(Shows(*quarlo, StateShown::NoData)) << Seen();
   }
 
   // One F2 arms: the window shows "<<< ARMED >>>" and the boards hold the arm.
   void Arm() {
     ASSERT_NO_FATAL_FAILURE(PressInMain("F2"));
-    ASSERT_TRUE(Shows(StateShown::Armed)) << Seen();
-    EXPECT_TRUE(Armed()) << Seen();
+    ASSERT_TRUE(Shows(*quarlo, StateShown::Armed)) << Seen();
+    EXPECT_TRUE(real_program::Armed(*quarlo)) << Seen();
   }
 
   // A shot fired into the armed instrument triggers it and is stacked: "Data in memory".
   void Fire() {
-    const int before = Shots();
+    const int before = Shots(*quarlo);
     ASSERT_EQ(quarlo->Chain().Say("fire").rfind("ok shot", 0), 0u) << Seen();
-    EXPECT_EQ(Shots(), before + 1);
-    ASSERT_TRUE(Shows(StateShown::DataInMemory)) << Seen();
+    EXPECT_EQ(Shots(*quarlo), before + 1);
+    ASSERT_TRUE(Shows(*quarlo, StateShown::DataInMemory)) << Seen();
   }
 
   // One F3 saves the record to `name` in the working folder; the window waits in "No data".
   void Save(const std::string& name) {
     ASSERT_NO_FATAL_FAILURE(PressInMain("F3"));
     ASSERT_TRUE(RealQuarlo::WaitForFile(quarlo->work + "/" + name, 20000)) << Seen();
-    ASSERT_TRUE(Shows(StateShown::NoData)) << Seen();
+    ASSERT_TRUE(Shows(*quarlo, StateShown::NoData)) << Seen();
   }
 
   // The boards-offline box about boards that went away under the armed instrument, shown within
@@ -181,7 +155,7 @@ class RealFieldFaults : public ::testing::Test {
               "About\npage from the Help menu.");
     ASSERT_TRUE(quarlo->Press("Return"));
     ASSERT_TRUE(quarlo->WaitForWindowGone(box)) << Seen();
-    EXPECT_NE(Shown(), StateShown::Armed);
+    EXPECT_NE(Shown(*quarlo), StateShown::Armed);
   }
 
   // The shot in `name` is whole: every measurement trace there, each with all its samples, and
@@ -206,46 +180,15 @@ class RealFieldFaults : public ::testing::Test {
     }
   }
 
-  // Both channel boards took boardsim's shot `shot` (each dumped its noise-free signal into
-  // `truthDir`), and the measurement traces of the shot in `name` each hold their own channel's:
-  // against the signal of every channel of both boards, means taken out (the offsets), the own
-  // channel fits best.
+  // The measurement traces of the shot in `name` each hold their own channel's signal of
+  // boardsim's shot `shot`, whose truth is in `truthDir`.
   void ExpectOwnSignals(const std::string& name, const fs::path& truthDir, int shot) {
     SCOPED_TRACE(name);
-    acq_test::BoardTruth truth[2];
-    for (int b = 0; b < 2; ++b) {
-      ASSERT_TRUE(acq_test::ReadBoardTruth(truthDir, shot, b, &truth[b])) << "board " << b << " took shot " << shot;
-    }
     const auto read = quarlo_test::ReadRecordFile(quarlo->work + "/" + name);
     ASSERT_TRUE(read) << "the file reads whole";
-    const auto centred = [](std::vector<double> v) {
-      double mean = 0;
-      for (double x : v) mean += x;
-      mean /= static_cast<double>(v.size());
-      for (double& x : v) x -= mean;
-      return v;
-    };
-    for (unsigned i = 0; i < kMeasured; ++i) {
-      const Trace& trace = *read->Traces->Item(i);
-      const std::vector<double> samples = centred(trace.Samples);
-      int best = 0;
-      double bestRms = std::numeric_limits<double>::max();
-      for (int c = 1; c <= static_cast<int>(kMeasured); ++c) {
-        std::vector<double> expected(samples.size());
-        for (size_t k = 0; k < samples.size(); ++k) {
-          expected[k] = truth[(c - 1) / 12].At(kLeadIn + static_cast<int>(k), (c - 1) % 12);
-        }
-        expected = centred(expected);
-        double sum = 0;
-        for (size_t k = 0; k < samples.size(); ++k) sum += (samples[k] - expected[k]) * (samples[k] - expected[k]);
-        const double rms = std::sqrt(sum / static_cast<double>(samples.size()));
-        if (rms < bestRms) {
-          bestRms = rms;
-          best = c;
-        }
-      }
-      EXPECT_EQ(best, trace.MapItem.channel) << "trace " << i + 1;
-    }
+    std::vector<const Trace*> measured;
+    for (unsigned i = 0; i < kMeasured; ++i) measured.push_back(read->Traces->Item(i));
+    real_truth::ExpectOwnSignals(measured, truthDir, shot);
   }
 
   bool RestartPrimary() {
@@ -260,7 +203,7 @@ class RealFieldFaults : public ::testing::Test {
     return Eventually(
         [&] {
           return quarlo->Chain().Count("boardsim.out", "data connection accepted") >=
-                 accepted + kBoards;
+                 accepted + kBoardCount;
         },
         30000, 100);
   }
@@ -273,7 +216,7 @@ TEST_F(RealFieldFaults, TheServerLateThenRestartedWhileIdleAndWhileArmed) {
   // The program first; the server comes ten seconds later.
   ASSERT_TRUE(quarlo->Start()) << quarlo->Error();
   std::this_thread::sleep_for(std::chrono::seconds(10));
-  ASSERT_TRUE(quarlo->StartInstrument(kBoardsim, kBoards)) << quarlo->Error();
+  ASSERT_TRUE(quarlo->StartInstrument(kBoards, kBoardCount)) << quarlo->Error();
   CloseMessageBoxes();
   EXPECT_EQ(messages.find("No Kestrane driver detected."), std::string::npos) << messages;
 
@@ -299,7 +242,7 @@ TEST_F(RealFieldFaults, TheServerLateThenRestartedWhileIdleAndWhileArmed) {
   quarlo->Chain().StopPrimary();
   ASSERT_NO_FATAL_FAILURE(ToldBoardsWentAway(5000, std::chrono::steady_clock::now()));
   ASSERT_TRUE(RestartPrimary()) << quarlo->Chain().Output("primary.out");
-  EXPECT_TRUE(Armed()) << "the boards kept their arm through the server's restart";
+  EXPECT_TRUE(real_program::Armed(*quarlo)) << "the boards kept their arm through the server's restart";
   ASSERT_NO_FATAL_FAILURE(Arm());
   ASSERT_NO_FATAL_FAILURE(Fire());
   ASSERT_NO_FATAL_FAILURE(Save("DAT_0003.sg2"));
@@ -311,7 +254,7 @@ TEST_F(RealFieldFaults, TheServerLateThenRestartedWhileIdleAndWhileArmed) {
 }
 
 TEST_F(RealFieldFaults, TheBoardsKilledWhileArmedAndRestartedAtOnce) {
-  ASSERT_TRUE(quarlo->StartInstrument(kBoardsim, kBoards)) << quarlo->Error();
+  ASSERT_TRUE(quarlo->StartInstrument(kBoards, kBoardCount)) << quarlo->Error();
   ASSERT_TRUE(quarlo->Start()) << quarlo->Error();
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition());
   ASSERT_NO_FATAL_FAILURE(Arm());
@@ -326,7 +269,7 @@ TEST_F(RealFieldFaults, TheBoardsKilledWhileArmedAndRestartedAtOnce) {
   std::string error;
   ASSERT_TRUE(quarlo->Chain().StartBoardsim(QUARLO_BOARDSIM_BIN, &error)) << error;
   ASSERT_NO_FATAL_FAILURE(ToldBoardsWentAway(5000, lost));
-  ASSERT_TRUE(quarlo->Chain().WaitForBoardsRunning(kBoards, 60000))
+  ASSERT_TRUE(quarlo->Chain().WaitForBoardsRunning(kBoardCount, 60000))
       << quarlo->Chain().Output("primary.out");
 
   // One F2 arms anew and the shot comes in whole.
@@ -340,11 +283,8 @@ TEST_F(RealFieldFaults, TheBoardsKilledWhileArmedAndRestartedAtOnce) {
 }
 
 TEST_F(RealFieldFaults, AChannelBoardRestartedOrDroppingTheArmWhileArmedIsTold) {
-  const fs::path truth = fs::path(quarlo->root) / "truth";
-  fs::create_directories(truth);
-  std::vector<std::string> boardsim = kBoardsim;
-  boardsim.insert(boardsim.end(), {"--max-record", "0.2", "--dump-truth", truth.string()});
-  ASSERT_TRUE(quarlo->StartInstrument(boardsim, kBoards)) << quarlo->Error();
+  const fs::path truth = real_survey::TruthDir(*quarlo);
+  ASSERT_TRUE(real_survey::StartKit(*quarlo, truth)) << quarlo->Error();
   ASSERT_TRUE(quarlo->Start()) << quarlo->Error();
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition());
 
@@ -376,7 +316,7 @@ TEST_F(RealFieldFaults, AChannelBoardRestartedOrDroppingTheArmWhileArmedIsTold) 
 
     ASSERT_NO_FATAL_FAILURE(Arm());
     ASSERT_NO_FATAL_FAILURE(Fire());
-    const int shot = Shots();
+    const int shot = Shots(*quarlo);
     char name[32];
     std::snprintf(name, sizeof name, "DAT_%04d.sg2", ++saved);
     ASSERT_NO_FATAL_FAILURE(Save(name));
@@ -393,7 +333,7 @@ TEST_F(RealFieldFaults, ThirtyShotsFiredTheMomentTheWindowSaysArmedAreAllStacked
   quarlo->WriteSettings(
       "[Acquisition]\nSampleInterval=1000\nNoOfSamples=1024\nNoOfStacks=3\nStackingMode=1\n"
       "RearmMode=1\nNoiseMonitorEnabled=0\n[Layout/TraceMap]\nNrOfActiveTraces=28\n");
-  ASSERT_TRUE(quarlo->StartInstrument(kBoardsim, kBoards)) << quarlo->Error();
+  ASSERT_TRUE(quarlo->StartInstrument(kBoards, kBoardCount)) << quarlo->Error();
   ASSERT_TRUE(quarlo->Start()) << quarlo->Error();
   // The new acquisition's warm-up arms the boards for a moment; only the F2 after it arms.
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition());
@@ -401,7 +341,7 @@ TEST_F(RealFieldFaults, ThirtyShotsFiredTheMomentTheWindowSaysArmedAreAllStacked
   constexpr int kShots = 30;
   for (int shot = 1; shot <= kShots; ++shot) {
     SCOPED_TRACE("shot " + std::to_string(shot));
-    ASSERT_TRUE(Shows(StateShown::Armed)) << Seen();
+    ASSERT_TRUE(Shows(*quarlo, StateShown::Armed)) << Seen();
     const std::string fired = quarlo->Chain().Say("fire");
     ASSERT_EQ(fired, "ok shot " + std::to_string(shot)) << Seen();
     // The window takes the shot into its stack, or saves the full stack, and arms again by
@@ -409,8 +349,8 @@ TEST_F(RealFieldFaults, ThirtyShotsFiredTheMomentTheWindowSaysArmedAreAllStacked
     // shot's trigger latch).
     ASSERT_TRUE(Eventually(
                     [&] {
-                      if (Shown() != StateShown::Armed) return false;
-                      const quarlo_test::BoardsimStatus status = BoardsNow();
+                      if (Shown(*quarlo) != StateShown::Armed) return false;
+                      const quarlo_test::BoardsimStatus status = BoardsNow(*quarlo);
                       return status.shot >= shot && status.ArmedAnew(0);
                     },
                     20000, 20))
@@ -421,10 +361,10 @@ TEST_F(RealFieldFaults, ThirtyShotsFiredTheMomentTheWindowSaysArmedAreAllStacked
   std::snprintf(last, sizeof last, "/DAT_%04d.sg2", records);
   ASSERT_TRUE(RealQuarlo::WaitForFile(quarlo->work + last, 20000)) << Seen();
   // Armed again after the last save: Esc disarms, and the window closes.
-  ASSERT_TRUE(Shows(StateShown::Armed)) << Seen();
+  ASSERT_TRUE(Shows(*quarlo, StateShown::Armed)) << Seen();
   ASSERT_NO_FATAL_FAILURE(PressInMain("Escape"));
-  ASSERT_TRUE(Shows(StateShown::NoData)) << Seen();
-  EXPECT_EQ(Shots(), kShots);
+  ASSERT_TRUE(Shows(*quarlo, StateShown::NoData)) << Seen();
+  EXPECT_EQ(Shots(*quarlo), kShots);
 
   // Every shot fired is in the files: each record a stack of three on every trace.
   int stacked = 0;

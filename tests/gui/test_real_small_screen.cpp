@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "RealProgramSteps.h"
 #include "records/SeismicRecord.h"
 #include "records/TraceArray.h"
 #include "support/Eventually.h"
@@ -24,21 +25,18 @@
 
 using quarlo_test::Eventually;
 using quarlo_test::RealQuarlo;
-using quarlo_test::ShownState;
 using quarlo_test::StateShown;
-using quarlo_test::StateShownName;
+using real_program::Shows;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kBoardsim{"--boards", "std,std,trig:4"};
-constexpr int kBoards = 3;
 constexpr unsigned kTraces = 28;  // the registry's channels: two boards of twelve and four
 // The countdown's window, found by its title.
 const char* const kCountdown = "Shutdown countdown";
 
-class RealSmallScreen : public ::testing::Test {
+class RealSmallScreen : public real_program::RealProgram {
  protected:
   void SetUp() override {
     const RealQuarlo::Rect screen = RealQuarlo::Screen();
@@ -46,26 +44,11 @@ class RealSmallScreen : public ::testing::Test {
     ASSERT_EQ(screen.height, 600);
     quarlo = std::make_unique<RealQuarlo>(
         std::string("small_screen_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    // One shot a record, saved by the operator; without the noise monitor.
-    quarlo->WriteSettings(
-        "[Acquisition]\nSampleInterval=1000\nNoOfSamples=1024\nNoOfStacks=0\nStackingMode=3\n"
-        "NoiseMonitorEnabled=0\n[Layout/TraceMap]\nNrOfActiveTraces=28\n[Main]\nWorkingDir=" +
-        quarlo->work + "\n");
-    ASSERT_TRUE(quarlo->StartInstrument(kBoardsim, kBoards)) << quarlo->Error();
-    ASSERT_TRUE(quarlo->Start()) << quarlo->Error();
-  }
-
-  StateShown Shown() { return ShownState(quarlo->MainWindow()); }
-  bool Shows(StateShown state, int ms = 20000) {
-    return Eventually([&] { return Shown() == state; }, ms, 50);
+    ASSERT_NO_FATAL_FAILURE(StartAll(*quarlo, real_program::kOneShotSettings));
   }
 
   // What the program shows, for failure messages.
-  std::string Seen() {
-    std::string text = std::string("the field shows ") + StateShownName(Shown()) + "; windows:";
-    for (unsigned long window : quarlo->Windows()) text += " \"" + quarlo->Title(window) + "\"";
-    return text + "; focus: " + quarlo->Focused();
-  }
+  std::string Seen() { return real_program::Seen(*quarlo); }
 
   // The program's windows besides the main window and the countdown.
   std::vector<unsigned long> Boxes() {
@@ -141,11 +124,11 @@ TEST_F(RealSmallScreen, AFailedSaveShowsOneBoxWithItsCauseAndTheNextKeyReachesTh
   const std::string path = quarlo->work + "/DAT_0001.sg2";
   fs::create_directories(path);
   ASSERT_NO_FATAL_FAILURE(PressInMain("F2"));
-  ASSERT_TRUE(Shows(StateShown::NoData)) << Seen();
+  ASSERT_TRUE(Shows(*quarlo, StateShown::NoData)) << Seen();
   ASSERT_NO_FATAL_FAILURE(PressInMain("F2"));
-  ASSERT_TRUE(Shows(StateShown::Armed)) << Seen();
+  ASSERT_TRUE(Shows(*quarlo, StateShown::Armed)) << Seen();
   ASSERT_EQ(quarlo->Chain().Say("fire").rfind("ok", 0), 0u);
-  ASSERT_TRUE(Shows(StateShown::DataInMemory)) << Seen();
+  ASSERT_TRUE(Shows(*quarlo, StateShown::DataInMemory)) << Seen();
 
   std::string cause;
   for (int attempt = 1; attempt <= 2; ++attempt) {
@@ -166,7 +149,7 @@ TEST_F(RealSmallScreen, AFailedSaveShowsOneBoxWithItsCauseAndTheNextKeyReachesTh
     ASSERT_TRUE(quarlo->Press("Return"));
     ASSERT_TRUE(quarlo->WaitForWindowGone(box)) << Seen();
     // No second box follows: the data wait in memory and the main window has the keys again.
-    ASSERT_TRUE(Shows(StateShown::DataInMemory)) << Seen();
+    ASSERT_TRUE(Shows(*quarlo, StateShown::DataInMemory)) << Seen();
     ASSERT_TRUE(quarlo->WaitForFocus(quarlo->MainWindow())) << Seen();
     EXPECT_TRUE(Boxes().empty()) << Seen();
   }
