@@ -63,6 +63,16 @@ struct Script {
 void Reset();
 // Changes the script under the lock.
 void Configure(const std::function<void(Script&)>& change);
+// The instrument on its internal battery alone at `volts`: no auxiliary battery (it reads 99.9 V,
+// shown as not there), no auxiliary power, not charging.
+inline void InternalBatteryAlone(float volts) {
+  Configure([volts](Script& s) {
+    s.batteryVoltage = volts;
+    s.auxBatteryVoltage = 99.9f;
+    s.auxPower = false;
+    s.charging = false;
+  });
+}
 // A copy of the script.
 Script Current();
 // The calls so far, one text each ("setArmState(1)").

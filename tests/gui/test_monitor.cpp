@@ -204,12 +204,7 @@ TEST_F(ExitCommands, TheAutomaticShutdownClosesAChangedRecordWithoutAQuestion) {
 }
 
 TEST_F(MonitorInWindow, CountdownStopsAndSavesThenPowersOff) {
-  fake_kestrane::Configure([](fake_kestrane::Script& s) {
-    s.batteryVoltage = 9.0f;
-    s.auxBatteryVoltage = 99.9f;
-    s.auxPower = false;
-    s.charging = false;
-  });
+  fake_kestrane::InternalBatteryAlone(9.0f);
   MakeScriptedFrame();
   auto* record = new SeismicRecord(&frame->cableLayout, 2, false);
   // The window's state machine on fake states that record what reaches it.

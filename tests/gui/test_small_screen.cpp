@@ -39,58 +39,17 @@ using quarlo_test::CaptureWindow;
 using quarlo_test::PixelAt;
 using quarlo_test::PumpEvents;
 using quarlo_test::RunUntil;
+using quarlo_test::ScreenRectOf;
 
 namespace {
 
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 600;
 
-// A window's rectangle on the screen as the X server has it.
-wxRect ScreenRectOf(unsigned long window) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return wxRect();
-  wxRect rect;
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, window, &attributes)) {
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child);
-    rect = wxRect(x, y, attributes.width, attributes.height);
-  }
-  XCloseDisplay(display);
-  return rect;
-}
-
-// The program's X windows from the bottom of the stack to its top.
-std::vector<unsigned long> Stacking() {
-  std::vector<unsigned long> stack;
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return stack;
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count; ++i) stack.push_back(children[i]);
-    if (children) XFree(children);
-  }
-  XCloseDisplay(display);
-  return stack;
-}
-
 unsigned long XWindowOf(wxWindow* window) {
   GtkWidget* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
   GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
   return gdk && GDK_IS_X11_WINDOW(gdk) ? gdk_x11_window_get_xid(gdk) : 0;
-}
-
-// The window that has the X input focus.
-unsigned long XFocus() {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return 0;
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(display, &focus, &revert);
-  XCloseDisplay(display);
-  return focus;
 }
 
 void ExpectOnScreen(const wxRect& rect, const std::string& what) {
@@ -265,12 +224,7 @@ TEST_F(SmallScreen, ABoxTooLongForTheScreenScrollsItsTextAboveAnOkThatShows) {
 
 TEST_F(SmallScreen, TheCountdownShowsAboveADialogThatCoversTheStatusBar) {
   // The internal battery alone, below the shutdown voltage.
-  fake_kestrane::Configure([](fake_kestrane::Script& s) {
-    s.batteryVoltage = 9.0f;
-    s.auxBatteryVoltage = 99.9f;
-    s.auxPower = false;
-    s.charging = false;
-  });
+  fake_kestrane::InternalBatteryAlone(9.0f);
   MakeScriptedFrame();
   wxTheApp->SetTopWindow(frame);
   // The program keeps its windows in order itself, as with no window manager.
@@ -305,14 +259,14 @@ TEST_F(SmallScreen, TheCountdownShowsAboveADialogThatCoversTheStatusBar) {
       const wxImage screen = CaptureWindow(notice, true);
       // Left of the centred text, inside the frame.
       if (PixelAt(screen, 4, field.height / 2) == wxColour(255, 0, 0)) red = true;
-      const std::vector<unsigned long> stack = Stacking();
+      const std::vector<unsigned long> stack = quarlo_test::StackingOrder();
       const auto at = [&](wxWindow* w) {
         return std::find(stack.begin(), stack.end(), XWindowOf(w)) - stack.begin();
       };
       above = at(notice) < static_cast<long>(stack.size()) && at(notice) > at(&cover);
       if (tick == 3) quarlo_test::SaveScreenshot(frame, "small_screen_countdown_over_dialog");
     }
-    focusKept = XFocus() == XWindowOf(&cover);
+    focusKept = quarlo_test::FocusedXWindow() == XWindowOf(&cover);
     if (notice && notice->IsShown()) {
       wxUIActionSimulator mouse;
       const wxPoint centre = field.GetPosition() + wxPoint(field.width / 2, field.height / 2);

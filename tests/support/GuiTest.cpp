@@ -81,22 +81,6 @@ wxImage GrabScreen(wxWindow* window, bool wholeWindow) {
                               : wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize()));
 }
 
-// The screen rectangle of another program's window.
-wxRect ForeignWindowRect(unsigned long window) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return wxRect();
-  wxRect rect;
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, window, &attributes)) {
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child);
-    rect = wxRect(x, y, attributes.width, attributes.height);
-  }
-  XCloseDisplay(display);
-  return rect;
-}
-
 bool SameImage(const wxImage& a, const wxImage& b) {
   if (!a.IsOk() || !b.IsOk()) return a.IsOk() == b.IsOk();
   if (a.GetSize() != b.GetSize()) return false;
@@ -160,17 +144,17 @@ unsigned long SaveScreenshotOfTitled(const std::string& title, const std::string
   const unsigned long window = WaitForWindow(getpid(), title, timeoutMs);
   if (!window) return 0;
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
-  const wxRect rect = ForeignWindowRect(window);
+  const wxRect rect = ScreenRectOf(window);
   const wxSize screen = wxGetDisplaySize();
   EXPECT_TRUE(rect.x >= 0 && rect.y >= 0 && rect.GetRight() < screen.x && rect.GetBottom() < screen.y)
       << name << ": \"" << title << "\" lies at " << rect.x << ", " << rect.y << ", "
       << rect.width << " x " << rect.height << ", not wholly on the " << screen.x << " x "
       << screen.y << " screen";
   // Let the dialog paint, then keep the first of two equal grabs.
-  wxImage image = GrabRect(ForeignWindowRect(window));
+  wxImage image = GrabRect(ScreenRectOf(window));
   for (int i = 0; i < 30; ++i) {
     PumpEvents(30);
-    wxImage next = GrabRect(ForeignWindowRect(window));
+    wxImage next = GrabRect(ScreenRectOf(window));
     const bool settled = SameImage(image, next);
     image = next;
     if (settled) break;
@@ -184,10 +168,10 @@ unsigned long SaveScreenshotOfTitled(const std::string& title, const std::string
 std::string SaveWindowScreenshot(unsigned long window, const std::string& name) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
   // The other program paints on its own time: wait until two grabs agree, at most about 3 s.
-  wxImage image = GrabRect(ForeignWindowRect(window));
+  wxImage image = GrabRect(ScreenRectOf(window));
   for (int i = 0; i < 30; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    wxImage next = GrabRect(ForeignWindowRect(window));
+    wxImage next = GrabRect(ScreenRectOf(window));
     const bool settled = SameImage(image, next);
     image = next;
     if (settled && image.IsOk()) break;
@@ -247,6 +231,45 @@ bool RequestClose(unsigned long window) {
   XSync(display, False);
   XCloseDisplay(display);
   return sent != 0;
+}
+
+wxRect ScreenRectOf(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return wxRect();
+  wxRect rect;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes)) {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child);
+    rect = wxRect(x, y, attributes.width, attributes.height);
+  }
+  XCloseDisplay(display);
+  return rect;
+}
+
+std::vector<unsigned long> StackingOrder() {
+  std::vector<unsigned long> windows;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return windows;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    windows.assign(children, children + count);
+    if (children) XFree(children);
+  }
+  XCloseDisplay(display);
+  return windows;
+}
+
+unsigned long FocusedXWindow() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 0;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  XCloseDisplay(display);
+  return focus;
 }
 
 bool PressKeys(unsigned long window, const std::string& keys) {

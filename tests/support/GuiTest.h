@@ -4,6 +4,7 @@
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/colour.h>
+#include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/window.h>
 
@@ -62,6 +63,12 @@ unsigned long WaitForWindow(int pid, const std::string& title, int timeoutMs = 2
 // Writes what another program's window shows as build/screens/<name>.png, once its picture holds
 // still; returns the path.
 std::string SaveWindowScreenshot(unsigned long window, const std::string& name);
+// Where a window lies on the screen, as the X server has it; empty when it is gone.
+wxRect ScreenRectOf(unsigned long window);
+// The top-level windows of the display, from the bottom of the stack to its top.
+std::vector<unsigned long> StackingOrder();
+// The window that has the X input focus.
+unsigned long FocusedXWindow();
 // Asks a window to close, as a window manager's close button does (WM_DELETE_WINDOW).
 bool RequestClose(unsigned long window);
 // Gives a window the keyboard focus and presses keys in it (xdotool syntax: "Return").

@@ -282,15 +282,7 @@ std::string RealQuarlo::ReadDialogText(const std::function<bool(const std::strin
   return text;
 }
 
-unsigned long RealQuarlo::FocusWindow() const {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return 0;
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(display, &focus, &revert);
-  XCloseDisplay(display);
-  return focus;
-}
+unsigned long RealQuarlo::FocusWindow() const { return FocusedXWindow(); }
 
 bool RealQuarlo::WaitForFocus(unsigned long window, int timeoutMs) const {
   return window != 0 && Eventually([&] { return FocusWindow() == window; }, timeoutMs, 50);
@@ -302,19 +294,7 @@ std::string RealQuarlo::Focused() const {
          "\"";
 }
 
-std::vector<unsigned long> RealQuarlo::Stacking() {
-  std::vector<unsigned long> windows;
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return windows;
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-    windows.assign(children, children + count);
-    if (children) XFree(children);
-  }
-  XCloseDisplay(display);
-  return windows;
-}
+std::vector<unsigned long> RealQuarlo::Stacking() { return StackingOrder(); }
 
 std::pair<int, int> RealQuarlo::Pointer() {
   Display* display = XOpenDisplay(nullptr);
@@ -339,19 +319,8 @@ std::string RealQuarlo::Read(const std::string& path) {
 }
 
 RealQuarlo::Rect RealQuarlo::Geometry(unsigned long window) {
-  Rect rect;
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return rect;
-  XWindowAttributes attributes;
-  Window child = 0;
-  if (XGetWindowAttributes(display, window, &attributes)) {
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rect.x, &rect.y,
-                          &child);
-    rect.width = attributes.width;
-    rect.height = attributes.height;
-  }
-  XCloseDisplay(display);
-  return rect;
+  const wxRect rect = ScreenRectOf(window);
+  return Rect{rect.x, rect.y, rect.width, rect.height};
 }
 
 RealQuarlo::Rect RealQuarlo::Screen() {
