@@ -47,6 +47,23 @@ class AcquisitionWindowEndToEnd : public MainWindowFixture {
     ASSERT_TRUE(chain.WaitForBoardsRunning(2)) << chain.Output("boardsim.out");
   }
 
+  // `chain` started with its two boards running, and a main window for `channels` channels whose
+  // driver connects to this chain's server, not to one an earlier test ended.
+  void StartWithMainWindow(acq_test::InstrumentChain& chain, int channels) {
+    ASSERT_NO_FATAL_FAILURE(StartTwoBoards(chain));
+    AcquisitionController::DestroyInstanceForTests();
+    SystemConfig::GetInstance()->NumberOfChannels = channels;
+    MakeFrame();
+  }
+
+  // The window armed from its menu; once it says armed, boardsim fires a shot.
+  void ArmAndFire(AcquisitionViewFrame* window, acq_test::InstrumentChain& chain) {
+    Command(window, ID_ARM);
+    ASSERT_TRUE(RunUntil([&] { return window->GetStateId() == 4; }, 20000)) << window->stateMachine->GetStateName();
+    const std::string reply = chain.Say("fire");
+    ASSERT_EQ(reply.rfind("ok shot", 0), 0u) << reply;
+  }
+
   // A new acquisition window of `channels` channels on the frame's set-up, with the driver open;
   // null (a failure noted) without either.
   AcquisitionViewFrame* OpenAcquisitionWindow(int channels) {

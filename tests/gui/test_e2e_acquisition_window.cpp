@@ -217,13 +217,9 @@ AcquisitionViewFrame* OpenOnDefaultSignals(QuarloFrame* frame, int stacks) {
 
 TEST_F(AcquisitionWindowEndToEnd, AnAutomaticSaveNamesItsFileAndItsStackStaysOnScreenUntilTheNextShot) {
   ScopedTempDir dir("acq-window-saved");
-  acq_test::InstrumentChain chain(dir.path.string(), 2, {"--boards", "std,std"});
-  ASSERT_NO_FATAL_FAILURE(StartTwoBoards(chain));
-  // The driver connects to this chain's server, not to one an earlier test ended.
-  AcquisitionController::DestroyInstanceForTests();
   ScopedWorkingDirectory here(dir.path);
-  SystemConfig::GetInstance()->NumberOfChannels = kChannels;
-  MakeFrame();
+  acq_test::InstrumentChain chain(dir.path.string(), 2, {"--boards", "std,std"});
+  ASSERT_NO_FATAL_FAILURE(StartWithMainWindow(chain, kChannels));
   AcquisitionViewFrame* window = OpenOnDefaultSignals(frame, 2);
   ASSERT_NE(window, nullptr);
   QuarloStatusBar* bar = frame->GetQuarloStatusBar();
@@ -231,17 +227,11 @@ TEST_F(AcquisitionWindowEndToEnd, AnAutomaticSaveNamesItsFileAndItsStackStaysOnS
   const std::string path = (fs::path(frame->WorkingFolder().utf8_string()) / name.utf8_string()).string();
 
   // Two shots fill the stack of two: the window saves it by itself.
-  const auto shoot = [&] {
-    Command(window, ID_ARM);
-    ASSERT_TRUE(RunUntil([&] { return window->GetStateId() == 4; }, 20000)) << window->stateMachine->GetStateName();
-    const std::string reply = chain.Say("fire");
-    ASSERT_EQ(reply.rfind("ok shot", 0), 0u) << reply;
-  };
-  ASSERT_NO_FATAL_FAILURE(shoot());
+  ASSERT_NO_FATAL_FAILURE(ArmAndFire(window, chain));
   ASSERT_TRUE(RunUntil([&] { return window->record->Traces->Item(0)->StackCount == 1 && window->GetStateId() <= 2; },
                        30000))
       << window->stateMachine->GetStateName();
-  ASSERT_NO_FATAL_FAILURE(shoot());
+  ASSERT_NO_FATAL_FAILURE(ArmAndFire(window, chain));
   ASSERT_TRUE(RunUntil([&] { return fs::exists(path) && window->GetStateId() == 1; }, 30000))
       << window->stateMachine->GetStateName();
   PumpEvents(300);
@@ -271,7 +261,7 @@ TEST_F(AcquisitionWindowEndToEnd, AnAutomaticSaveNamesItsFileAndItsStackStaysOnS
   SaveScreenshot(frame, "acquisition_window_saved_stack");
 
   // The next shot: the views show the new record, one shot deep.
-  ASSERT_NO_FATAL_FAILURE(shoot());
+  ASSERT_NO_FATAL_FAILURE(ArmAndFire(window, chain));
   ASSERT_TRUE(RunUntil([&] { return window->record->Traces->Item(0)->StackCount == 1 && window->GetStateId() <= 2; },
                        30000))
       << window->stateMachine->GetStateName();
@@ -285,13 +275,9 @@ TEST_F(AcquisitionWindowEndToEnd, AnAutomaticSaveNamesItsFileAndItsStackStaysOnS
 
 TEST_F(AcquisitionWindowEndToEnd, CtrlSInOptimumOffsetSavesTheRecordAndClosingAsksNothing) {
   ScopedTempDir dir("acq-window-optimum");
-  acq_test::InstrumentChain chain(dir.path.string(), 2, {"--boards", "std,std"});
-  ASSERT_NO_FATAL_FAILURE(StartTwoBoards(chain));
-  // The driver connects to this chain's server, not to one an earlier test ended.
-  AcquisitionController::DestroyInstanceForTests();
   ScopedWorkingDirectory here(dir.path);
-  SystemConfig::GetInstance()->NumberOfChannels = kChannels;
-  MakeFrame();
+  acq_test::InstrumentChain chain(dir.path.string(), 2, {"--boards", "std,std"});
+  ASSERT_NO_FATAL_FAILURE(StartWithMainWindow(chain, kChannels));
   frame->cableLayout.MeasureMode = MEASURE_OPTIMUM_OFFSET;
   AcquisitionViewFrame* window = OpenOnDefaultSignals(frame, 4);
   ASSERT_NE(window, nullptr);
@@ -299,10 +285,7 @@ TEST_F(AcquisitionWindowEndToEnd, CtrlSInOptimumOffsetSavesTheRecordAndClosingAs
   const std::string path = (fs::path(frame->WorkingFolder().utf8_string()) / name.utf8_string()).string();
 
   // One shot onto the first trace; the record waits for more.
-  Command(window, ID_ARM);
-  ASSERT_TRUE(RunUntil([&] { return window->GetStateId() == 4; }, 20000)) << window->stateMachine->GetStateName();
-  const std::string reply = chain.Say("fire");
-  ASSERT_EQ(reply.rfind("ok shot", 0), 0u) << reply;
+  ASSERT_NO_FATAL_FAILURE(ArmAndFire(window, chain));
   ASSERT_TRUE(RunUntil([&] { return window->GetStateId() == 2 && window->record->Modified; }, 30000))
       << window->stateMachine->GetStateName();
 
@@ -333,12 +316,9 @@ TEST_F(AcquisitionWindowEndToEnd, CtrlSInOptimumOffsetSavesTheRecordAndClosingAs
 // pairs there, together under the pair's name; the other pairs stay as they were.
 TEST_F(AcquisitionWindowEndToEnd, TheTenthGeophoneTestReplacesTheOldestPairWhole) {
   ScopedTempDir dir("acq-window-tenth-test");
-  acq_test::InstrumentChain chain(dir.path.string(), 2, {"--boards", "std,std"});
-  ASSERT_NO_FATAL_FAILURE(StartTwoBoards(chain));
-  AcquisitionController::DestroyInstanceForTests();
   ScopedWorkingDirectory here(dir.path);
-  SystemConfig::GetInstance()->NumberOfChannels = kChannels;
-  MakeFrame();
+  acq_test::InstrumentChain chain(dir.path.string(), 2, {"--boards", "std,std"});
+  ASSERT_NO_FATAL_FAILURE(StartWithMainWindow(chain, kChannels));
   frame->acquisitionSetup.SampleInterval = 1000;
   frame->acquisitionSetup.NoiseMonitorEnabled = 0;
   AcquisitionViewFrame* window = OpenAcquisitionWindow(kChannels);
