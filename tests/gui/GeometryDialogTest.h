@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -49,6 +50,24 @@ inline void TypeText(const char* text) {
   keyboard.Text(text);
   PumpEvents(60);
 }
+
+// Types `text` into cell (row, column) of `grid` and leaves the editor with Enter (or open).
+inline void TypeIntoCell(wxGrid* grid, int row, int column, const char* text, bool enter = true) {
+  grid->SetGridCursor(row, column);
+  ASSERT_TRUE(Focus(grid));
+  TypeText(text);
+  if (enter) Type(WXK_RETURN);
+}
+
+// A text typed into a coordinate cell, ended with Enter or left in the editor when OK is
+// clicked: what OK stores (none: refused by name, the old value kept) and the cell's text after
+// Enter.
+struct TypedCell {
+  std::string typed;
+  bool enter;
+  std::optional<double> stored;
+  const char* shown;
+};
 
 // A click on cell (row, column) of `grid`, as the operator makes it.
 inline void ClickCell(wxGrid* grid, int row, int column) {

@@ -132,4 +132,15 @@ inline void ExpectOkOrRefusedByName(const TypedCase<T>& c, int result, const Ref
   }
 }
 
+// The boxes a case brought up: none when its text was taken, else one refusal that reads
+// `refusal`.
+inline void ExpectRefusedAs(const RefusalCatcher& catcher, bool refused, const std::string& refusal) {
+  if (refused) {
+    ASSERT_EQ(catcher.messages.size(), 1u);
+    EXPECT_EQ(catcher.messages[0], refusal);
+  } else {
+    EXPECT_TRUE(catcher.messages.empty()) << catcher.messages[0];
+  }
+}
+
 }  // namespace quarlo_test

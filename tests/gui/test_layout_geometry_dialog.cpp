@@ -346,30 +346,22 @@ TEST_F(LayoutGeometryDialogTest, CoordinatesTypedIntoTheGridAreStoredOrRefusedBy
   // into it and ended with Enter, or left in the editor when OK is clicked; OK stores the
   // number, or the text is refused by name with the range of the source fields above, the cell
   // and the layout keep the old value, and a refused OK leaves the dialog open.
-  struct Case {
-    std::string typed;
-    bool enter;
-    std::optional<double> stored;  // none: refused
-    const char* shown;             // the cell's text after Enter
-  };
   const char* const old = "28.8123456";
-  const Case cases[] = {
+  const TypedCell cases[] = {
       {"1O", true, {}, old},       {"1-2", true, {}, old},         {"abc", true, {}, old},
       {"1e400", true, {}, old},    {"nan", true, {}, old},         {"inf", true, {}, old},
       {"5e7", true, {}, old},      {"-10000001", true, {}, old},   {"2,5", true, 2.5, "2.5"},
       {"-1e7", true, -1e7, "-10000000"}, {"28.5", true, 28.5, "28.5"},
       {"1O", false, {}, old},      {"5e7", false, {}, old},        {"7.25", false, 7.25, "7.25"}};
   const std::string refusal = "Trace 4, X: enter a number from -10000000 to 10000000.";
-  for (const Case& c : cases) {
+  for (const TypedCell& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.typed << (c.enter ? "\" Enter" : "\" OK"));
     layout.Receivers[3] = Location(28.8123456, 0.5, -1);
     const CableLayout before = layout;
     quarlo_test::RefusalCatcher catcher;
     const int result = RunDialog(24, [&] {
       EXPECT_EQ(Grid()->GetCellValue(3, 2), old);
-      Grid()->SetGridCursor(3, 2);
-      ASSERT_TRUE(Focus(Grid()));
-      TypeText(c.typed.c_str());
+      ASSERT_NO_FATAL_FAILURE(TypeIntoCell(Grid(), 3, 2, c.typed.c_str(), false));
       ASSERT_TRUE(Grid()->IsCellEditControlEnabled());
       if (c.enter) {
         Type(WXK_RETURN);
@@ -385,12 +377,7 @@ TEST_F(LayoutGeometryDialogTest, CoordinatesTypedIntoTheGridAreStoredOrRefusedBy
       }
     });
     EXPECT_EQ(result, wxID_OK);
-    if (c.stored) {
-      EXPECT_TRUE(catcher.messages.empty()) << catcher.messages[0];
-    } else {
-      ASSERT_EQ(catcher.messages.size(), 1u);
-      EXPECT_EQ(catcher.messages[0], refusal);
-    }
+    ASSERT_NO_FATAL_FAILURE(quarlo_test::ExpectRefusedAs(catcher, !c.stored, refusal));
     Location expected = before.Receivers[3];
     if (c.stored) expected.x = *c.stored;
     EXPECT_EQ(layout.Receivers[3], expected);

@@ -395,12 +395,7 @@ TEST(LayoutGrid, ATypedCoordinateIsTakenAsTypedOrRefusedByNameWithTheCellKept) {
     Type(WXK_RETURN);
     EXPECT_FALSE(host.grid->IsCellEditControlEnabled());
     EXPECT_EQ(host.cells.GetText(1, 2), c.text);
-    if (c.refused) {
-      ASSERT_EQ(catcher.messages.size(), 1u);
-      EXPECT_EQ(catcher.messages[0], refusal);
-    } else {
-      EXPECT_TRUE(catcher.messages.empty()) << catcher.messages[0];
-    }
+    ASSERT_NO_FATAL_FAILURE(quarlo_test::ExpectRefusedAs(catcher, c.refused, refusal));
   }
   // Read-only cells open no editor.
   host.grid->SetGridCursor(1, 1);

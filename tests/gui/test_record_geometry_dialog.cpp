@@ -44,14 +44,6 @@ int RunDialog(GeometryProject& project, const wxString& title,
   return ShowModalWith(&dialog, [&] { steps(&dialog, grid); });
 }
 
-// Types `text` into cell (row, column) and leaves the editor with Enter (or open).
-void TypeIntoCell(wxGrid* grid, int row, int column, const char* text, bool enter = true) {
-  grid->SetGridCursor(row, column);
-  ASSERT_TRUE(Focus(grid));
-  TypeText(text);
-  if (enter) Type(WXK_RETURN);
-}
-
 // Trace `number` as its file holds it.
 struct StoredTrace {
   StoredTrace(GeometryProject& project, unsigned number)
@@ -130,19 +122,13 @@ TEST_F(RecordGeometryDialogTest, TypedLocationsAreStoredOrRefusedByName) {
   // Shot Z of trace 2 (row 1): a text typed and ended with Enter, or left in the editor when OK
   // is clicked. OK stores the number, or the text is refused by name with the coordinates'
   // range, the cell and the trace keep the old value, and a refused OK leaves the dialog open.
-  struct Case {
-    std::string typed;
-    bool enter;
-    std::optional<double> stored;  // none: refused
-    const char* shown;             // the cell's text after Enter
-  };
   const char* const old = "0";
-  const Case cases[] = {{"1O", true, {}, old},      {"nan", true, {}, old},
+  const TypedCell cases[] = {{"1O", true, {}, old},      {"nan", true, {}, old},
                         {"1e400", true, {}, old},   {"-5e7", true, {}, old},
                         {"-2,75", true, -2.75, "-2.75"}, {"1e7", true, 1e7, "10000000"},
                         {"abc", false, {}, old},    {"0.125", false, 0.125, "0.125"}};
   const std::string refusal = "Trace 2, Shot Z: enter a number from -10000000 to 10000000.";
-  for (const Case& c : cases) {
+  for (const TypedCell& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.typed << (c.enter ? "\" Enter" : "\" OK"));
     GeometryProject project("record_geometry_typed", 3);
     project.layout.MeasureMode = MEASURE_STANDARD;
@@ -161,12 +147,7 @@ TEST_F(RecordGeometryDialogTest, TypedLocationsAreStoredOrRefusedByName) {
       }
     });
     EXPECT_EQ(result, wxID_OK);
-    if (c.stored) {
-      EXPECT_TRUE(catcher.messages.empty()) << catcher.messages[0];
-    } else {
-      ASSERT_EQ(catcher.messages.size(), 1u);
-      EXPECT_EQ(catcher.messages[0], refusal);
-    }
+    ASSERT_NO_FATAL_FAILURE(quarlo_test::ExpectRefusedAs(catcher, !c.stored, refusal));
     for (unsigned i = 0; i < 3; ++i) {
       Location shot = before.Traces->Item(i)->SourceLocation;
       if (i == 1 && c.stored) shot.z = *c.stored;
