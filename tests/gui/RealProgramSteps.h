@@ -93,6 +93,39 @@ inline std::string Seen(RealQuarlo& quarlo) {
          "; boardsim: " + quarlo.Chain().Say("status");
 }
 
+// `key` typed into the main window once it has the focus opens the window titled `title`, and the
+// program gives that the keys: the window, or 0 (a failure noted).
+inline unsigned long OpenFromMain(RealQuarlo& quarlo, const std::string& key, const std::string& title) {
+  if (!quarlo.Keys(quarlo.MainWindow(), key)) {
+    ADD_FAILURE() << "the main window never gets the keys: " << quarlo.Focused();
+    return 0;
+  }
+  const unsigned long window = quarlo.WaitForWindow(title);
+  if (window == 0) {
+    ADD_FAILURE() << "no \"" << title << "\": " << Windows(quarlo);
+  } else if (!quarlo.WaitForFocus(window)) {
+    ADD_FAILURE() << "\"" << title << "\" never gets the keys: " << quarlo.Focused();
+    return 0;
+  }
+  return window;
+}
+
+// The box whose title holds `title` that the last keys brought up: its text read (a screenshot
+// kept as `screen` unless that is empty), closed with Return; "" when none showed within 5 s.
+inline std::string ReadAndCloseBox(RealQuarlo& quarlo, const std::string& title, const std::string& screen = "") {
+  const unsigned long box = quarlo.WaitForWindow(title, 5000);
+  if (box == 0) return "";
+  if (!quarlo.WaitForFocus(box)) {
+    ADD_FAILURE() << "the box never gets the keys: " << quarlo.Focused();
+    return "";
+  }
+  if (!screen.empty()) quarlo_test::SaveWindowScreenshot(box, screen);
+  const std::string said = quarlo.FocusedDialogText();
+  EXPECT_TRUE(quarlo.Press("Return"));
+  EXPECT_TRUE(quarlo.WaitForWindowGone(box));
+  return said;
+}
+
 // The acquisition's record view shows in the main window: its active background
 // (ActivePlotBackgroundColour, 190, 230, 230) covers a good part of the window.
 inline bool ShowsAcquisition(RealQuarlo& quarlo) {

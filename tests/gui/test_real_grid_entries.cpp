@@ -25,35 +25,15 @@ std::string Settings() {
   return settings;
 }
 
-// The box titled `title` that the last keys brought up: its text read, a screenshot kept, closed
-// with Return; "" when none showed.
-std::string ReadAndCloseBox(RealQuarlo& quarlo, const std::string& title,
-                            const std::string& screen) {
-  const unsigned long box = quarlo.WaitForWindow(title, 5000);
-  if (box == 0) return "";
-  if (!quarlo.WaitForFocus(box)) {
-    ADD_FAILURE() << "the box never gets the keys: " << quarlo.Focused();
-    return "";
-  }
-  quarlo_test::SaveWindowScreenshot(box, screen);
-  const std::string said = quarlo.FocusedDialogText();
-  EXPECT_TRUE(quarlo.Press("Return"));
-  EXPECT_TRUE(quarlo.WaitForWindowGone(box));
-  return said;
-}
-
 }  // namespace
 
 TEST_F(RealProgram, AStrayKeyInTheSpreadAndALetterInALayoutCellAreRefusedByNameAndChangeNothing) {
   RealQuarlo quarlo("real_grid_entries");
   StartAll(quarlo, Settings());
-  ASSERT_TRUE(quarlo.WaitForFocus(quarlo.MainWindow())) << quarlo.Focused();
 
   // Setup > Receiver spread: the cursor on trace 1's channel, Down to trace 2's; "x1", Return.
-  ASSERT_TRUE(quarlo.Press("5"));
-  const unsigned long spread = quarlo.WaitForWindow("Receiver spread");
-  ASSERT_NE(spread, 0u) << Windows(quarlo);
-  ASSERT_TRUE(quarlo.WaitForFocus(spread)) << quarlo.Focused();
+  const unsigned long spread = OpenFromMain(quarlo, "5", "Receiver spread");
+  ASSERT_NE(spread, 0u);
   ASSERT_TRUE(quarlo.Press("Down"));
   ASSERT_TRUE(quarlo.Type("x1"));
   ASSERT_TRUE(quarlo.Press("Return"));
@@ -67,11 +47,8 @@ TEST_F(RealProgram, AStrayKeyInTheSpreadAndALetterInALayoutCellAreRefusedByNameA
 
   // Setup > Layout geometry: from the source X field on into the grid, right to trace 1's X;
   // "1O", Return.
-  ASSERT_TRUE(quarlo.WaitForFocus(quarlo.MainWindow())) << quarlo.Focused();
-  ASSERT_TRUE(quarlo.Press("6"));
-  const unsigned long layout = quarlo.WaitForWindow("Layout geometry");
-  ASSERT_NE(layout, 0u) << Windows(quarlo);
-  ASSERT_TRUE(quarlo.WaitForFocus(layout)) << quarlo.Focused();
+  const unsigned long layout = OpenFromMain(quarlo, "6", "Layout geometry");
+  ASSERT_NE(layout, 0u);
   ASSERT_TRUE(quarlo.Press("Tab Tab Tab Right"));
   ASSERT_TRUE(quarlo.Type("1O"));
   ASSERT_TRUE(quarlo.Press("Return"));

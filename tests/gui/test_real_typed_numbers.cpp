@@ -24,16 +24,7 @@ class RealTypedNumbers : public RealProgram {
     EXPECT_TRUE(quarlo.Press("ctrl+a BackSpace"));
     EXPECT_TRUE(quarlo.Type(text));
     EXPECT_TRUE(quarlo.Press("Return"));
-    const unsigned long box = quarlo.WaitForWindow("entry refused", 5000);
-    if (box == 0) return "";
-    if (!quarlo.WaitForFocus(box)) {
-      ADD_FAILURE() << "the box never gets the keys: " << quarlo.Focused();
-      return "";
-    }
-    const std::string said = quarlo.FocusedDialogText();
-    EXPECT_TRUE(quarlo.Press("Return"));
-    EXPECT_TRUE(quarlo.WaitForWindowGone(box));
-    return said;
+    return ReadAndCloseBox(quarlo, "entry refused");
   }
 };
 
@@ -42,12 +33,9 @@ class RealTypedNumbers : public RealProgram {
 TEST_F(RealTypedNumbers, TheDelayTakesDecimalsAndWholeNumberFieldsRefuseTheRestByName) {
   RealQuarlo quarlo("real_typed_numbers");
   StartAll(quarlo);
-  ASSERT_TRUE(quarlo.WaitForFocus(quarlo.MainWindow())) << quarlo.Focused();
-  ASSERT_TRUE(quarlo.Press("1"));  // Setup > Sampling
-  const unsigned long setup = quarlo.WaitForWindow("Acquisition setup");
-  ASSERT_NE(setup, 0u) << Windows(quarlo);
+  const unsigned long setup = OpenFromMain(quarlo, "1", "Acquisition setup");  // Setup > Sampling
+  ASSERT_NE(setup, 0u);
   // The operator clicks into the delay's entry (the Setup page's third row).
-  ASSERT_TRUE(quarlo.WaitForFocus(setup)) << quarlo.Focused();
   ASSERT_TRUE(quarlo.Click(setup, 185, 167));
   for (const std::string text : {"1-2", "e5", "0x10"}) {
     SCOPED_TRACE("delay \"" + text + "\"");
