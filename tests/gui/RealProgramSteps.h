@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "RealShotTruth.h"
 #include "records/SEG2_File.h"
 #include "records/SeismicRecord.h"
 #include "records/TraceArray.h"
@@ -32,6 +33,7 @@ using quarlo_test::StateShown;
 
 inline const std::vector<std::string> kBoards{"--boards", "std,std,trig:4"};
 inline constexpr int kBoardCount = 3;
+inline constexpr int kChannelCount = 28;  // two boards of twelve channels and the trigger board's four
 
 // boardsim's arguments for the instrument with the noise-free truth of every shot dumped into
 // `truth`.
@@ -237,6 +239,32 @@ class RealProgram : public ::testing::Test {
     const std::string fired = quarlo.Chain().Say("fire");
     ASSERT_EQ(fired, "ok shot " + std::to_string(before + 1)) << Seen(quarlo);
     ASSERT_TRUE(Eventually([&] { return TookShot(quarlo, before + 1); }, 30000)) << Seen(quarlo);
+  }
+
+  // F2 arms the acquisition in front, a shot, F3 saves it to DAT_0001.sg2, read back into
+  // `record`: a trace of `samples` samples for each of the instrument's channels, trace j on
+  // channel j + 1 with one stack, and each measurement channel's (the first 24) holding its own
+  // channel's signal of the shot, whose truth boardsim dumped into `truth`.
+  void ShootSaveAndCheckSignals(RealQuarlo& quarlo, const std::filesystem::path& truth, int samples,
+                                std::unique_ptr<SeismicRecord>* record) {
+    ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
+    ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
+    const int shot = Shots(quarlo);
+    const std::string saved = quarlo.work + "/DAT_0001.sg2";
+    ASSERT_NO_FATAL_FAILURE(SaveWithF3(quarlo, saved));
+    *record = ReadRecord(saved);
+    ASSERT_NE(*record, nullptr);
+    const TraceArray& traces = *(*record)->Traces;
+    ASSERT_EQ(traces.GetCount(), static_cast<unsigned>(kChannelCount));
+    for (unsigned j = 0; j < traces.GetCount(); ++j) {
+      const Trace& trace = *traces.Item(j);
+      EXPECT_EQ(trace.MapItem.channel, static_cast<int>(j) + 1) << j;
+      EXPECT_EQ(trace.StackCount, 1u) << j;
+      EXPECT_EQ(trace.Samples.size(), static_cast<size_t>(samples)) << j;
+    }
+    std::vector<const Trace*> measured;
+    for (unsigned j = 0; j < static_cast<unsigned>(real_truth::kGeophones); ++j) measured.push_back(traces.Item(j));
+    real_truth::ExpectOwnSignals(measured, truth, shot);
   }
 };
 

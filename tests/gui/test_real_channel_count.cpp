@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "RealProgramSteps.h"
-#include "RealShotTruth.h"
 #include "records/CableLayout.h"
 #include "records/SystemConfig.h"
 #include "support/FileBytes.h"
@@ -24,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kChannels = 28;   // two channel boards and the 4-channel trigger board
+constexpr int kChannels = kChannelCount;  // two channel boards and the 4-channel trigger board
 constexpr int kSamples = 1024;  // 1024 samples at 1 ms
 
 // Receiver k (1-based) stands at x = 2 (k - 1) m.
@@ -74,25 +73,11 @@ class RealChannelCount : public RealProgram {
   // A shot and F3 in the acquisition in front (armed with F2): DAT_0001.sg2 holds 28 traces,
   // trace j on channel j + 1 at its stored station, each measurement channel its own signal.
   void ShootSaveAndCheck(RealQuarlo& quarlo, const fs::path& truth) {
-    ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
-    ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
-    const int shot = Shots(quarlo);
-    const std::string saved = quarlo.work + "/DAT_0001.sg2";
-    ASSERT_NO_FATAL_FAILURE(SaveWithF3(quarlo, saved));
-    const auto record = ReadRecord(saved);
-    ASSERT_NE(record, nullptr);
-    ASSERT_EQ(record->Traces->GetCount(), static_cast<unsigned>(kChannels));
+    std::unique_ptr<SeismicRecord> record;
+    ASSERT_NO_FATAL_FAILURE(ShootSaveAndCheckSignals(quarlo, truth, kSamples, &record));
     for (unsigned j = 0; j < record->Traces->GetCount(); ++j) {
-      const Trace& trace = *record->Traces->Item(j);
-      EXPECT_EQ(trace.MapItem.channel, static_cast<int>(j) + 1) << j;
-      EXPECT_EQ(trace.StackCount, 1u) << j;
-      EXPECT_EQ(trace.Samples.size(), static_cast<size_t>(kSamples)) << j;
-      EXPECT_EQ(trace.ReceiverLocation, Station(static_cast<int>(j) + 1)) << j;
+      EXPECT_EQ(record->Traces->Item(j)->ReceiverLocation, Station(static_cast<int>(j) + 1)) << j;
     }
-    // Each measurement channel's trace (the first 24) holds its own channel's signal.
-    std::vector<const Trace*> measured;
-    for (unsigned j = 0; j < 24; ++j) measured.push_back(record->Traces->Item(j));
-    real_truth::ExpectOwnSignals(measured, truth, shot);
   }
 
   // The program closed: the settings file it wrote keeps the 28 active traces and the layout's

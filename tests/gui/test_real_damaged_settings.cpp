@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kChannels = 28;   // two channel boards and the 4-channel trigger board
+constexpr int kChannels = kChannelCount;  // two channel boards and the 4-channel trigger board
 constexpr int kSamples = 1024;  // the settings' record length at 1 ms
 
 // The damaged settings: every number outside what the dialogs offer, next to the sampling the
@@ -78,23 +78,8 @@ class RealDamagedSettings : public RealProgram {
     if (!open) {
       ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
     }
-    ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
-    ASSERT_NO_FATAL_FAILURE(Shot(quarlo));
-    const int shot = Shots(quarlo);
-    const std::string saved = quarlo.work + "/DAT_0001.sg2";
-    ASSERT_NO_FATAL_FAILURE(SaveWithF3(quarlo, saved));
-    const auto record = ReadRecord(saved);
-    ASSERT_NE(record, nullptr);
-    ASSERT_EQ(record->Traces->GetCount(), static_cast<unsigned>(kChannels));
-    for (unsigned j = 0; j < record->Traces->GetCount(); ++j) {
-      const Trace& trace = *record->Traces->Item(j);
-      EXPECT_EQ(trace.MapItem.channel, static_cast<int>(j) + 1) << j;
-      EXPECT_EQ(trace.StackCount, 1u) << j;
-      EXPECT_EQ(trace.Samples.size(), static_cast<size_t>(kSamples)) << j;
-    }
-    std::vector<const Trace*> measured;
-    for (unsigned j = 0; j < 24; ++j) measured.push_back(record->Traces->Item(j));
-    real_truth::ExpectOwnSignals(measured, truth, shot);
+    std::unique_ptr<SeismicRecord> record;
+    ASSERT_NO_FATAL_FAILURE(ShootSaveAndCheckSignals(quarlo, truth, kSamples, &record));
   }
 
   // The instrument with the truth of every shot dumped into `truth`, and the program with
