@@ -16,13 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <wx/fileconf.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>

@@ -9,12 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <wx/datetime.h>
-#include <wx/fileconf.h>
 #include <wx/wfstream.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>

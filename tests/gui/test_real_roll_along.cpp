@@ -11,10 +11,7 @@
 // carries the source where it was shot.
 #include <gtest/gtest.h>
 
-#include <wx/fileconf.h>
-
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -23,7 +20,6 @@
 #include "RealSurveyKit.h"
 #include "records/CableLayout.h"
 #include "records/SeismicRecord.h"
-#include "support/Eventually.h"
 #include "support/RealQuarlo.h"
 #include "support/StateField.h"
 

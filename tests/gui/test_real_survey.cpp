@@ -10,7 +10,6 @@
 #include <wx/wfstream.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,7 +20,6 @@
 #include "records/CableLayout.h"
 #include "records/SEG2_File.h"
 #include "records/SeismicRecord.h"
-#include "support/Eventually.h"
 #include "support/RealQuarlo.h"
 #include "support/StateField.h"
 #include "RealSurveyKit.h"
