@@ -144,13 +144,8 @@ unsigned long SaveScreenshotOfTitled(const std::string& title, const std::string
   const unsigned long window = WaitForWindow(getpid(), title, timeoutMs);
   if (!window) return 0;
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
-  const wxRect rect = ScreenRectOf(window);
-  const wxSize screen = wxGetDisplaySize();
-  EXPECT_TRUE(rect.x >= 0 && rect.y >= 0 && rect.GetRight() < screen.x && rect.GetBottom() < screen.y)
-      << name << ": \"" << title << "\" lies at " << rect.x << ", " << rect.y << ", "
-      << rect.width << " x " << rect.height << ", not wholly on the " << screen.x << " x "
-      << screen.y << " screen";
-  // Let the dialog paint, then keep the first of two equal grabs.
+  // Let the dialog paint, then keep the first of two equal grabs. The program fits a window that
+  // came up larger than the screen once it is mapped: where it lies counts after that.
   wxImage image = GrabRect(ScreenRectOf(window));
   for (int i = 0; i < 30; ++i) {
     PumpEvents(30);
@@ -159,6 +154,12 @@ unsigned long SaveScreenshotOfTitled(const std::string& title, const std::string
     image = next;
     if (settled) break;
   }
+  const wxRect rect = ScreenRectOf(window);
+  const wxSize screen = wxGetDisplaySize();
+  EXPECT_TRUE(rect.x >= 0 && rect.y >= 0 && rect.GetRight() < screen.x && rect.GetBottom() < screen.y)
+      << name << ": \"" << title << "\" lies at " << rect.x << ", " << rect.y << ", "
+      << rect.width << " x " << rect.height << ", not wholly on the " << screen.x << " x "
+      << screen.y << " screen";
   if (image.IsOk()) {
     image.SaveFile(wxString::FromUTF8(ScreensDir() + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
   }
