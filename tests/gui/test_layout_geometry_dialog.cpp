@@ -382,7 +382,9 @@ TEST_F(LayoutGeometryDialogTest, CoordinatesTypedIntoTheGridAreStoredOrRefusedBy
     if (c.stored) expected.x = *c.stored;
     EXPECT_EQ(layout.Receivers[3], expected);
     for (size_t i = 0; i < 24; ++i) {
-      if (i != 3) EXPECT_EQ(layout.Receivers[i], before.Receivers[i]) << i;
+      if (i != 3) {
+        EXPECT_EQ(layout.Receivers[i], before.Receivers[i]) << i;
+      }
     }
   }
 }

@@ -317,7 +317,9 @@ TEST_F(ReceiverSpreadTest, ATypedChannelIsTakenAsTypedOrRefusedWithTheRangeBox) 
     EXPECT_EQ(prompt.boxes.size(), c.box ? 1u : 0u) << "OK showed another box";
     EXPECT_EQ(list[4].channel, c.stored);
     for (int i = 0; i < 48; ++i) {
-      if (i != 4) EXPECT_EQ(list[static_cast<size_t>(i)].channel, i + 1) << i;
+      if (i != 4) {
+        EXPECT_EQ(list[static_cast<size_t>(i)].channel, i + 1) << i;
+      }
     }
     Close();
   }

@@ -138,7 +138,9 @@ TEST_F(RecordGeometryDialogTest, TypedLocationsAreStoredOrRefusedByName) {
                                                          wxGrid* grid) {
       EXPECT_EQ(grid->GetCellValue(1, SHOT_Z), old);
       TypeIntoCell(grid, 1, SHOT_Z, c.typed.c_str(), c.enter);
-      if (c.enter) EXPECT_EQ(grid->GetCellValue(1, SHOT_Z), c.shown);
+      if (c.enter) {
+        EXPECT_EQ(grid->GetCellValue(1, SHOT_Z), c.shown);
+      }
       ClickButton(dialog, wxID_OK);
       if (!c.stored && !c.enter) {
         EXPECT_TRUE(dialog->IsModal()) << "a refused cell closed the dialog";
