@@ -3,7 +3,8 @@
 // drift, hum and noise, against the amplitude spectrum of the same trace (the least a frequency
 // analysis of it does) interleaved in the same run. Prints the median and the slowest seconds a
 // channel, the median ratio to the spectrum with its spread, and what a 60-channel test takes on
-// one core. Goal: at most 0.1 s a channel (the fit by a drift polynomial took 0.2 to 0.5 s).
+// one core. Goal: at most 0.1 s a channel (median) at every interval (the fit by a drift
+// polynomial took 0.2 to 0.5 s); it exits with 1 when the goal is missed.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -48,6 +49,8 @@ int main() {
   }
   phones.emplace_back(10.0, 0.9);
   phones.emplace_back(10.0, 0.0);  // the dead phone: no swing
+  constexpr double kGoal = 0.1;    // seconds a channel, median
+  bool met = true;
   for (int intervalUs : {20, 100, 400, 1000}) {
     const double dt = intervalUs * 1e-6;
     const int n = GeophoneAnalysis::TestSampleCount(intervalUs, 480000);
@@ -74,11 +77,13 @@ int main() {
     const double slowest = *std::max_element(fits.begin(), fits.end());
     double sum = 0;
     for (double t : fits) sum += t;
-    std::printf("%4d us (%d samples): %.3f s a channel (median), slowest %.3f s; %.0fx its spectrum "
-                "(%.0f-%.0f); 60 channels %.1f s\n",
-                intervalUs, n, bench::Median(fits), slowest, bench::Median(ratios),
+    const double median = bench::Median(fits);
+    met = met && median <= kGoal;
+    std::printf("%4d us (%d samples): %.3f s a channel (median; goal at most %.1f: %s), slowest %.3f s; "
+                "%.0fx its spectrum (%.0f-%.0f); 60 channels %.1f s\n",
+                intervalUs, n, median, kGoal, median <= kGoal ? "met" : "MISSED", slowest, bench::Median(ratios),
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
                 60.0 * sum / static_cast<double>(fits.size()));
   }
-  return 0;
+  return met ? 0 : 1;
 }
