@@ -30,20 +30,15 @@ int MaxSamplesPerTrace() { return SystemConfig::GetInstance()->MaxSamplesPerTrac
 
 // Maps the whole pages of freshly reserved storage with one system call where the kernel offers
 // it, instead of one page fault per page while the samples are copied in (a record of 230 MB has
-// some 56000 pages), in large pages where the kernel has them. New pages come zeroed from the
-// kernel either way, pages already mapped stay as they are: nothing is written here.
+// some 56000 pages). New pages come zeroed from the kernel either way, pages already mapped stay
+// as they are: nothing is written here.
 void MapPagesAtOnce(const void* data, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
   static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t start = reinterpret_cast<uintptr_t>(data);
   const uintptr_t begin = (start + page - 1) & ~(page - 1);
   const uintptr_t end = (start + bytes) & ~(page - 1);
-  if (end > begin) {
-#ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-  }
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #else
   (void)data;
   (void)bytes;
