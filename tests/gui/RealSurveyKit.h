@@ -137,9 +137,12 @@ inline std::string ShownName(quarlo_test::RealQuarlo& quarlo) {
   return quarlo_test::StateShownName(quarlo_test::ShownState(quarlo.MainWindow()));
 }
 
-// What the operator sees, for failure messages: the acquisition field and the focus.
+// What the operator sees, for failure messages: the acquisition field, the focus and the
+// program's windows.
 inline std::string Seen(quarlo_test::RealQuarlo& quarlo) {
-  return "the state field shows " + ShownName(quarlo) + "; " + quarlo.Focused();
+  std::string titles;
+  for (unsigned long window : quarlo.Windows()) titles += " \"" + quarlo.Title(window) + "\"";
+  return "the state field shows " + ShownName(quarlo) + "; " + quarlo.Focused() + "; windows:" + titles;
 }
 
 // Every key typed so far has been handled once the About box (Shift+F1) has come and gone.

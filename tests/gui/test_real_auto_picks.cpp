@@ -160,8 +160,8 @@ TEST_P(RealAutoPicks, EveryBreakThatStandsOutIsPickedWithinTheToleranceOfItsTrut
   const unsigned long main = quarlo.MainWindow();
 
   // F2 opens the acquisition window: it waits with no data once the boards are set up.
-  ASSERT_TRUE(quarlo.Keys(main, "F2"));
-  ASSERT_TRUE(real_survey::Shows(quarlo, quarlo_test::StateShown::NoData)) << real_survey::ShownName(quarlo);
+  ASSERT_TRUE(quarlo.Keys(main, "F2")) << real_survey::Seen(quarlo);
+  ASSERT_TRUE(real_survey::Shows(quarlo, quarlo_test::StateShown::NoData)) << real_survey::Seen(quarlo) << "\n" << quarlo.Output();
 
   std::vector<int> shots;
   for (int r = 1; r <= kShots; ++r) {
@@ -175,7 +175,7 @@ TEST_P(RealAutoPicks, EveryBreakThatStandsOutIsPickedWithinTheToleranceOfItsTrut
     const std::string record = quarlo.work + name;
     ASSERT_TRUE(real_survey::ReadWhenWritten(record + ".sg2", kGeophones, 30000)) << quarlo.Output();
     // Saved: the window waits for the next F2 with no data.
-    ASSERT_TRUE(real_survey::Shows(quarlo, quarlo_test::StateShown::NoData)) << real_survey::ShownName(quarlo);
+    ASSERT_TRUE(real_survey::Shows(quarlo, quarlo_test::StateShown::NoData)) << real_survey::Seen(quarlo) << "\n" << quarlo.Output();
     ASSERT_EQ(real_survey::TabInFront(quarlo), real_survey::Tab::First);
     // File > Open: the saved record in a tab of its own.
     ASSERT_TRUE(quarlo.Keys(main, "ctrl+o"));
