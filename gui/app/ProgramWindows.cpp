@@ -32,6 +32,7 @@ bool gKeeping = false;
 bool gSettlePending = false;
 gulong gMapHook = 0;
 gulong gUnmapHook = 0;
+std::function<void()> gPlaceMainKeyFocus;
 
 GtkWindow* WindowOf(wxWindow* window) {
   GtkWidget* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
@@ -252,10 +253,13 @@ void FitToScreen(GtkWindow* window) {
   gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 
-void GiveFocus(GdkDisplay* gdkDisplay, Display* display, GtkWindow* window) {
+void GiveFocus(GdkDisplay* gdkDisplay, Display* display, GtkWindow* window, bool main) {
   if (!Mapped(window)) return;
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
   if (!GDK_IS_X11_WINDOW(gdk)) return;
+  // The toolkit puts the focus onto a widget of a window that has just shown, or whose focused
+  // widget went, only when the program next idles; a key the server delivers first would be lost.
+  if (main && !gtk_window_get_focus(window) && gPlaceMainKeyFocus) gPlaceMainKeyFocus();
   const Window target = gdk_x11_window_get_xid(gdk);
   Window focus = 0;
   int revert = 0;
@@ -310,6 +314,8 @@ void KeepFocusAndOrder(bool on) {
   if (on) Settle();
 }
 
+void PlaceMainKeyFocusWith(std::function<void()> place) { gPlaceMainKeyFocus = std::move(place); }
+
 std::vector<wxDialog*> OpenModalDialogs() {
   gModal.erase(std::remove_if(gModal.begin(), gModal.end(),
                               [](const wxWeakRef<wxDialog>& dialog) { return !dialog; }),
@@ -360,7 +366,7 @@ void Settle() {
   // it takes the keys.
   if (GtkWindow* native = TopNativeDialog(display)) top = native;
   Restack(display, main, top);
-  GiveFocus(gdkDisplay, display, top ? top : main);
+  GiveFocus(gdkDisplay, display, top ? top : main, !top);
   XFlush(display);
 }
 

@@ -6,6 +6,7 @@
 // does that part of a window manager's work itself.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 class wxDialog;
@@ -43,13 +44,18 @@ void KeepAbove(wxWindow* window);
 // toolkit raised by itself may have come over them). Does nothing with a window manager.
 void RaiseKeptAbove();
 
+// Called when the main window is to take the keys with its key focus on none of its widgets (it
+// has just shown, or the widget that had the focus has gone): a window in that state drops every
+// key it gets until the focus is put again, and `place` puts it at once.
+void PlaceMainKeyFocusWith(std::function<void()> place);
+
 // Without a window manager: the main window lowest among the program's windows, the others above
 // it as they lay, the innermost modal dialog with the windows it owns above them, and the windows
 // kept above (KeepAbove) above them all; the X input focus goes to that dialog, else to the main
-// window, wherever the pointer is. A dialog that GTK runs in a window of its own while a modal
-// dialog runs (the print and page set-up dialogs, the file chooser the print dialog opens) counts
-// as the innermost one. Does nothing with a window manager, without an X display or while
-// KeepFocusAndOrder is off.
+// window (its key focus put first: PlaceMainKeyFocusWith), wherever the pointer is. A dialog that
+// GTK runs in a window of its own while a modal dialog runs (the print and page set-up dialogs,
+// the file chooser the print dialog opens) counts as the innermost one. Does nothing with a window
+// manager, without an X display or while KeepFocusAndOrder is off.
 void Settle();
 
 }  // namespace ProgramWindows

@@ -7,6 +7,7 @@
 #include <wx/fs_arc.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 
@@ -174,7 +175,13 @@ bool QuarloApp::OnInit() {
 
   PlacePointer(frame);
   // No window manager hands out the keyboard: the main window takes it, and takes it back from
-  // every dialog, box and viewer that closes, wherever the pointer was put.
+  // every dialog, box and viewer that closes, wherever the pointer was put. Its key focus is put
+  // each time before it takes them: the frame puts it itself only once it is active and idle,
+  // after a first key that the server may already have delivered.
+  wxWeakRef<QuarloFrame> main(frame);
+  ProgramWindows::PlaceMainKeyFocusWith([main] {
+    if (main) main->KeepKeyFocus();
+  });
   ProgramWindows::KeepFocusAndOrder(true);
   // A file named on the command line opens once the main window runs.
   if (!commandLineFile.empty()) {

@@ -433,7 +433,12 @@ void QuarloFrame::OnIdleKeepKeyFocus(wxIdleEvent& event) {
   // longer in front or to the tabs' area itself. The keys would reach no window: the active tab's
   // record view takes them, or the tabs' area. A focus on a control of the active tab or outside
   // the tabs' area stays.
-  if (destroying_ || !IsActive()) return;
+  if (!IsActive()) return;
+  KeepKeyFocus();
+}
+
+void QuarloFrame::KeepKeyFocus() {
+  if (destroying_) return;
   auto* tab = dynamic_cast<RecordViewFrame*>(GetActiveChild());
   if (wxWindow* focus = wxWindow::FindFocus()) {
     wxWindow* client = GetClientWindow();

@@ -54,6 +54,9 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   // Writes through the eight-field status bar.
   void SetStatusText(const wxString& text, int number = 0) override;
   QuarloStatusBar* GetQuarloStatusBar() const;
+  // Puts the key focus where the keys belong: the active tab's record view, or the tabs' area
+  // when no tab is open. A focus on a control of the active tab or outside the tabs' area stays.
+  void KeepKeyFocus();
 
   // Record files. OpenSeg2File reads a SEG-2 file into a new record window. SaveRecord writes
   // the record of `window` to `path` (a ".trc" name as the project's trace files) and answers

@@ -15,6 +15,9 @@ if(TARGET quarlo_gui)
                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_app_startup.cpp
                   LIBS quarlo_gui acquisition kestrane quarlo_test_support GUI
                   ENV QUARLO_PATH=${CMAKE_CURRENT_BINARY_DIR}/app_startup)
+  # A key event made as the X server would send it, handed to the toolkit.
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  target_link_libraries(gui_app_startup PRIVATE PkgConfig::GTK3)
 endif()
 if(TARGET Quarlo)
   quarlo_add_test(NAME gui_quarlo_process
