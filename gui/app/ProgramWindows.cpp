@@ -33,6 +33,7 @@ bool gSettlePending = false;
 gulong gMapHook = 0;
 gulong gUnmapHook = 0;
 std::function<void()> gPlaceMainKeyFocus;
+bool gMainKeyFocusPending = false;
 
 GtkWindow* WindowOf(wxWindow* window) {
   GtkWidget* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
@@ -314,7 +315,38 @@ void KeepFocusAndOrder(bool on) {
   if (on) Settle();
 }
 
-void PlaceMainKeyFocusWith(std::function<void()> place) { gPlaceMainKeyFocus = std::move(place); }
+namespace {
+
+// Puts the main window's key focus when it is still on none of its widgets, the window takes
+// keys (no modal dialog runs) and it is not being deleted.
+gboolean PlacePendingMainKeyFocus(gpointer) {
+  gMainKeyFocusPending = false;
+  wxWindow* mainWindow = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  GtkWindow* main = mainWindow && !mainWindow->IsBeingDeleted() ? WindowOf(mainWindow) : nullptr;
+  if (main && !gtk_window_get_focus(main) && gtk_widget_is_sensitive(GTK_WIDGET(main)) &&
+      OpenModalDialogs().empty() && gPlaceMainKeyFocus) {
+    gPlaceMainKeyFocus();
+  }
+  return G_SOURCE_REMOVE;
+}
+
+// The main window's focused widget went (its tab closed): the focus is put again before the
+// toolkit hands out the next key, which may already wait (a key typed right behind the one that
+// closed the tab).
+void MainKeyFocusChanged(GtkWindow*, GtkWidget* focus, gpointer) {
+  if (focus || gMainKeyFocusPending) return;
+  gMainKeyFocusPending = true;
+  g_idle_add_full(G_PRIORITY_HIGH, PlacePendingMainKeyFocus, nullptr, nullptr);
+}
+
+}  // namespace
+
+void PlaceMainKeyFocusWith(wxWindow* main, std::function<void()> place) {
+  gPlaceMainKeyFocus = std::move(place);
+  if (GtkWindow* window = WindowOf(main)) {
+    g_signal_connect_after(window, "set-focus", G_CALLBACK(MainKeyFocusChanged), nullptr);
+  }
+}
 
 std::vector<wxDialog*> OpenModalDialogs() {
   gModal.erase(std::remove_if(gModal.begin(), gModal.end(),

@@ -44,10 +44,11 @@ void KeepAbove(wxWindow* window);
 // toolkit raised by itself may have come over them). Does nothing with a window manager.
 void RaiseKeptAbove();
 
-// Called when the main window is to take the keys with its key focus on none of its widgets (it
-// has just shown, or the widget that had the focus has gone): a window in that state drops every
-// key it gets until the focus is put again, and `place` puts it at once.
-void PlaceMainKeyFocusWith(std::function<void()> place);
+// A window whose key focus is on none of its widgets drops every key it gets. `place` puts the
+// key focus of `main`, the main window: it is called when the main window is to take the keys in
+// that state (it has just shown), and when the widget that had the focus goes while the main
+// window takes the keys (its tab closed), before the next key is handed out.
+void PlaceMainKeyFocusWith(wxWindow* main, std::function<void()> place);
 
 // Without a window manager: the main window lowest among the program's windows, the others above
 // it as they lay, the innermost modal dialog with the windows it owns above them, and the windows

@@ -179,7 +179,7 @@ bool QuarloApp::OnInit() {
   // each time before it takes them: the frame puts it itself only once it is active and idle,
   // after a first key that the server may already have delivered.
   wxWeakRef<QuarloFrame> main(frame);
-  ProgramWindows::PlaceMainKeyFocusWith([main] {
+  ProgramWindows::PlaceMainKeyFocusWith(frame, [main] {
     if (main) main->KeepKeyFocus();
   });
   ProgramWindows::KeepFocusAndOrder(true);

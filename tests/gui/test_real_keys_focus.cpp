@@ -99,6 +99,25 @@ TEST_F(RealKeysAndWindows, KeysWorkAfterABoxAndAfterTheReportViewerClose) {
   ASSERT_NO_FATAL_FAILURE(EscapeDisarms(quarlo));
 }
 
+// Ctrl+F4 closes the acquisition's tab, and the widget that had the keys goes with it: F2 typed
+// right behind it, before the program has been idle, opens the acquisition again.
+TEST_F(RealKeysAndWindows, AKeyTypedRightBehindTheCloseOfATabReachesTheWindow) {
+  RealQuarlo quarlo("real_focus_tab_closed");
+  StartAll(quarlo);
+  ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
+  // Ctrl+F4 alone closes it.
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+F4")) << Seen(quarlo);
+  ASSERT_TRUE(Eventually([&] { return !ShowsAcquisition(quarlo) && Shown(quarlo) == StateShown::Other; }, 20000))
+      << Seen(quarlo);
+  ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
+
+  ASSERT_TRUE(quarlo.Keys(quarlo.MainWindow(), "ctrl+F4 F2", 1)) << Seen(quarlo);
+  EXPECT_TRUE(Eventually([&] { return ShowsAcquisition(quarlo) && Shown(quarlo) == StateShown::NoData; },
+                         20000))
+      << "the F2 typed behind the close was lost: " << Seen(quarlo);
+  ExpectFocus(quarlo, quarlo.MainWindow(), "the main window");
+}
+
 TEST_F(RealKeysAndWindows, ABoxOverTheSetupDialogLeavesTheDialogUsable) {
   RealQuarlo quarlo("real_focus_setup");
   StartAll(quarlo);
