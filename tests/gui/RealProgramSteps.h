@@ -81,11 +81,7 @@ inline bool Shows(RealQuarlo& quarlo, StateShown state, int timeoutMs = 20000) {
 }
 
 // The program's windows, for failure messages.
-inline std::string Windows(RealQuarlo& quarlo) {
-  std::string titles;
-  for (unsigned long window : quarlo.Windows()) titles += "\"" + quarlo.Title(window) + "\" ";
-  return titles;
-}
+inline std::string Windows(RealQuarlo& quarlo) { return quarlo.WindowTitles(); }
 
 // What the operator and the boards show, for failure messages: the acquisition field, the
 // windows, the focus and boardsim's status.

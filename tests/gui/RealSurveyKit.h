@@ -140,9 +140,8 @@ inline std::string ShownName(quarlo_test::RealQuarlo& quarlo) {
 // What the operator sees, for failure messages: the acquisition field, the focus and the
 // program's windows.
 inline std::string Seen(quarlo_test::RealQuarlo& quarlo) {
-  std::string titles;
-  for (unsigned long window : quarlo.Windows()) titles += " \"" + quarlo.Title(window) + "\"";
-  return "the state field shows " + ShownName(quarlo) + "; " + quarlo.Focused() + "; windows:" + titles;
+  return "the state field shows " + ShownName(quarlo) + "; " + quarlo.Focused() + "; windows: " +
+         quarlo.WindowTitles();
 }
 
 // Every key typed so far has been handled once the About box (Shift+F1) has come and gone.

@@ -231,6 +231,12 @@ std::vector<unsigned long> RealQuarlo::Windows() const {
 
 std::string RealQuarlo::Title(unsigned long window) const { return WindowTitle(window); }
 
+std::string RealQuarlo::WindowTitles() const {
+  std::string titles;
+  for (unsigned long window : Windows()) titles += "\"" + Title(window) + "\" ";
+  return titles;
+}
+
 unsigned long RealQuarlo::WaitForWindow(const std::string& title, int timeoutMs) const {
   unsigned long found = 0;
   Eventually(

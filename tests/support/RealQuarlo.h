@@ -111,6 +111,8 @@ class RealQuarlo {
   // The program's visible windows and their titles.
   std::vector<unsigned long> Windows() const;
   std::string Title(unsigned long window) const;
+  // Those titles, each quoted, for failure messages.
+  std::string WindowTitles() const;
   // The first visible window whose title contains `title` (and is not the main window), 0 when
   // none shows within `timeoutMs`.
   unsigned long WaitForWindow(const std::string& title, int timeoutMs = 10000) const;
