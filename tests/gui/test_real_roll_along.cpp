@@ -25,6 +25,7 @@
 #include "records/CableLayout.h"
 #include "records/SeismicRecord.h"
 #include "support/RealQuarlo.h"
+#include "support/GuiTest.h"
 #include "support/StateField.h"
 
 namespace fs = std::filesystem;
@@ -102,6 +103,8 @@ TEST(RealRollAlong, TwelveTracesRollOverTheGeophonesThenTheSpreadMovesUpAndTheRo
     ASSERT_TRUE(quarlo.Keys(main, "6")) << real_survey::Seen(quarlo);
     const unsigned long dialog = quarlo.WaitForWindow("Layout geometry");
     ASSERT_NE(dialog, 0u) << real_survey::Seen(quarlo);
+    ASSERT_TRUE(quarlo.WaitForFocus(dialog)) << real_survey::Seen(quarlo);
+    quarlo_test::SaveWindowScreenshot(dialog, "real_layout_geometry_roll_along");
     ASSERT_TRUE(quarlo.Keys(dialog, keys));
     ASSERT_TRUE(quarlo.WaitForWindowGone(dialog)) << real_survey::Seen(quarlo);
   };
