@@ -216,7 +216,9 @@ TEST_F(NewAcquisitionTest, OkWritesTheLayoutAndTheSessionCancelWritesNothing) {
     // the stored count for a standard survey.
     dialog.reset();
     auto next = Open();
-    if (tc.mode == MEASURE_ROLL_ALONG) EXPECT_EQ(Traces(next.get()), kGeophones);
+    if (tc.mode == MEASURE_ROLL_ALONG) {
+      EXPECT_EQ(Traces(next.get()), kGeophones);
+    }
     SelectChoice(next.get(), ID_NEWACQ_MODE, MEASURE_STANDARD);
     EXPECT_EQ(Traces(next.get()), tc.stored);
   }
