@@ -41,7 +41,7 @@ LayoutGeometryForm::LayoutGeometryForm(const CableLayout& layout, const SeismicR
       RollAlongStep(layout.RollAlongStep),
       ActiveTraces(layout.NrOfActiveTraces),
       receivers_(layout, LayoutReceiverTable::FirstTraceNumber(record, highestStoredTrace),
-                 channelCount) {
+                 channelCount, LayoutReceiverTable::RowsOf(layout)) {
   for (int f = 0; f < NUMBER_FIELD_COUNT; ++f) {
     const double value = Component(*FieldLocation(layout, f), f % 3);
     numbers_[f] = ShownNumber(value, TextCodec::CFormat("%.2f", value));

@@ -35,8 +35,9 @@ class LayoutGeometryForm {
       "Accelerometer"};
   static constexpr std::array<const char*, 3> kReferenceChannels = {"Off", "Ch. A", "Ch. B"};
 
-  // The fill. `channelCount` rows in the grid, numbered from LayoutReceiverTable's
-  // FirstTraceNumber of the record (may be null) and the highest stored trace number.
+  // The fill. `channelCount` rows in the grid, by trace or by channel as the layout's survey
+  // has them (LayoutReceiverTable::RowsOf), numbered from LayoutReceiverTable's FirstTraceNumber
+  // of the record (may be null) and the highest stored trace number.
   LayoutGeometryForm(const CableLayout& layout, const SeismicRecord* record, int channelCount,
                      int highestStoredTrace);
 

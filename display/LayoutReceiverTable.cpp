@@ -1,8 +1,11 @@
 // Receiver rows of the layout geometry grid.
 #include "display/LayoutReceiverTable.h"
 
+#include <algorithm>
+
 #include "records/CableLayout.h"
 #include "records/SeismicRecord.h"
+#include "records/SystemConfig.h"
 #include "records/TextCodec.h"
 
 const char* LayoutReceiverTable::ColumnLabel(int column) {
@@ -17,22 +20,46 @@ unsigned LayoutReceiverTable::FirstTraceNumber(const SeismicRecord* record,
   return static_cast<unsigned>(highestStoredTrace) + 1u;
 }
 
+LayoutReceiverTable::Rows LayoutReceiverTable::RowsOf(const CableLayout& layout) {
+  return layout.MeasureMode == MEASURE_ROLL_ALONG ? Rows::ByChannel : Rows::ByTrace;
+}
+
+int LayoutReceiverTable::RowCountOf(const CableLayout& layout, bool acquisitionRecord) {
+  const SystemConfig* system = SystemConfig::GetInstance();
+  if (RowsOf(layout) == Rows::ByChannel) {
+    return std::clamp(system->GetGeophoneChannels(), 0, static_cast<int>(layout.Receivers.size()));
+  }
+  return acquisitionRecord ? static_cast<int>(layout.NrOfActiveTraces) : system->NumberOfChannels;
+}
+
 LayoutReceiverTable::LayoutReceiverTable(const CableLayout& layout, unsigned firstTrace,
-                                         int channelCount) {
-  const size_t count = channelCount > 0 ? static_cast<size_t>(channelCount) : 0;
+                                         int rowCount, Rows rows) {
+  const size_t count = rowCount > 0 ? static_cast<size_t>(rowCount) : 0;
   rows_.resize(count);
+  const size_t traces = std::min<size_t>(layout.TraceMap.size(), layout.NrOfActiveTraces);
   for (size_t i = 0; i < count; ++i) {
     Row& row = rows_[i];
-    row.label = TextCodec::CFormat("%u:", firstTrace + static_cast<unsigned>(i));
-    if (i < layout.TraceMap.size())
-      row.channel = TextCodec::CFormat("%i", layout.TraceMap[i].channel);
+    if (rows == Rows::ByChannel) {
+      const int channel = static_cast<int>(i + 1);
+      row.channel = TextCodec::CFormat("%d", channel);
+      for (size_t j = 0; j < traces; ++j) {
+        if (layout.TraceMap[j].channel != channel) continue;
+        row.label = TextCodec::CFormat("%u:", firstTrace + static_cast<unsigned>(j));
+        break;
+      }
+    } else {
+      row.label = TextCodec::CFormat("%u:", firstTrace + static_cast<unsigned>(i));
+      if (i < layout.TraceMap.size())
+        row.channel = TextCodec::CFormat("%i", layout.TraceMap[i].channel);
+    }
     if (i < layout.Receivers.size()) {
       const Location& p = layout.Receivers[i];
       const double values[3] = {p.x, p.y, p.z};
       for (int k = 0; k < 3; ++k)
         row.xyz[k] = ShownNumber(values[k], TextCodec::FormatDouble(values[k]));
     }
-    row.editable = i < layout.TraceMap.size() && i < layout.Receivers.size();
+    row.editable = i < layout.Receivers.size() &&
+                   (rows == Rows::ByChannel || i < layout.TraceMap.size());
   }
 }
 

@@ -1,6 +1,13 @@
-// The receiver rows of the layout geometry dialog's location grid: trace label, channel of the
-// trace map, and the receiver's X, Y and Z. Row i stands for receiver i and trace-map item i; a
-// row beyond either list is grey, read-only and never written.
+// The receiver rows of the layout geometry dialog's location grid: trace label, channel, and the
+// X, Y and Z of the receiver the record places that trace at. Each row edits the station the
+// record will use:
+//   by trace    (every survey but roll-along) row i is trace i: trace-map item i's channel and
+//               receiver i, where the record places its trace i;
+//   by channel  (roll-along) row i is channel i + 1 and its station, receiver i, where every
+//               roll places the trace that records that channel; the trace column names the
+//               trace recording it in the window as it stands (empty when none does). The rows
+//               cover every geophone channel, whatever position the window has rolled to.
+// A row beyond the lists behind it is grey, read-only and never written.
 #pragma once
 
 #include <wx/string.h>
@@ -33,17 +40,25 @@ class LayoutReceiverTable : public GridCells {
   // and it is not 0, else the highest stored trace number + 1.
   static unsigned FirstTraceNumber(const SeismicRecord* record, int highestStoredTrace);
 
-  // `channelCount` rows (none when it is 0 or less) filled from the layout: "%u:" of the trace
-  // number, "%i" of the trace-map channel, the receiver location's coordinates in their shortest
-  // exact form (what the settings file holds).
-  LayoutReceiverTable(const CableLayout& layout, unsigned firstTrace, int channelCount);
+  enum class Rows { ByTrace, ByChannel };
+  // How the dialog's rows stand for the layout's survey: by channel for a roll-along.
+  static Rows RowsOf(const CableLayout& layout);
+  // How many rows the dialog shows: a roll-along every geophone channel; with an acquisition
+  // record the traces a shot records (NrOfActiveTraces); else every channel.
+  static int RowCountOf(const CableLayout& layout, bool acquisitionRecord);
+
+  // `rowCount` rows (none when it is 0 or less) filled from the layout: "%u:" of the trace
+  // number, "%i" of the channel, the receiver location's coordinates in their shortest exact
+  // form (what the settings file holds). The trace numbers count from `firstTrace`.
+  LayoutReceiverTable(const CableLayout& layout, unsigned firstTrace, int rowCount,
+                      Rows rows = Rows::ByTrace);
 
   int GetRowCount() const override { return static_cast<int>(rows_.size()); }
   int GetColumnCount() const override { return COLUMN_COUNT; }
   wxString GetText(int row, int column) const override;
   void SetText(int row, int column, const wxString& text) override;
   bool IsReadOnly(int row, int column) const override;
-  // A row with a receiver and a trace-map item behind it.
+  // A row with the receiver (and, by trace, the trace-map item) behind it.
   bool IsRowEditable(int row) const;
 
   // Read-back: the receiver location of every editable row; unchanged cells keep the full value.

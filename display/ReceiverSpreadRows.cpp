@@ -178,20 +178,45 @@ void ReceiverSpreadRows::TakeHelperResult() {
   }
 }
 
-bool ReceiverSpreadRows::WriteBack(int cursorRow, int cursorColumn, int* refusedRow) {
+std::vector<std::pair<int, int>> ReceiverSpreadRows::WrittenChannels(int* refusedRow,
+                                                                     bool log) const {
   const int show = ShowAnchor();
   const int write = WriteAnchor();
-  std::vector<std::pair<int, int>> rows;  // the rows written, in order, with their channels
+  std::vector<std::pair<int, int>> rows;
   for (int row = 0; row < GetRowCount(); ++row) {
     if (!IsRowEditable(row) || !RowHasTarget(row, show, write)) continue;
     const wxString& text = cells_[static_cast<size_t>(row)][COLUMN_CHANNEL];
     const ChannelText channel = JudgeChannelText(text, 1, setup_.channelCount);
-    wxLogMessage("Save channel: %i to trace %i", ReadLeadingInt(text), row);
+    if (log) wxLogMessage("Save channel: %i to trace %i", ReadLeadingInt(text), row);
     if (!channel.taken) {
       if (refusedRow) *refusedRow = row;
-      return false;
+      return {};
     }
     rows.emplace_back(row, static_cast<int>(channel.value));
+  }
+  if (refusedRow) *refusedRow = -1;
+  return rows;
+}
+
+std::optional<std::pair<int, int>> ReceiverSpreadRows::SharedChannel() const {
+  int refused = -1;
+  const std::vector<std::pair<int, int>> rows = WrittenChannels(&refused, false);
+  for (size_t a = 0; a < rows.size(); ++a) {
+    for (size_t b = a + 1; b < rows.size(); ++b) {
+      if (rows[a].second == rows[b].second) return std::make_pair(rows[a].first, rows[b].first);
+    }
+  }
+  return std::nullopt;
+}
+
+bool ReceiverSpreadRows::WriteBack(int cursorRow, int cursorColumn, int* refusedRow) {
+  const int write = WriteAnchor();
+  int refused = -1;
+  // The rows written, in order, with their channels.
+  const std::vector<std::pair<int, int>> rows = WrittenChannels(&refused, true);
+  if (refused >= 0) {
+    if (refusedRow) *refusedRow = refused;
+    return false;
   }
   for (const auto& [row, channel] : rows) {
     const std::array<wxString, COLUMN_COUNT>& cells = cells_[static_cast<size_t>(row)];

@@ -96,6 +96,9 @@ class ReceiverSpreadRows : public GridCells {
   // editable row into its list item and its trace, sets the layout's roll-along window from the
   // first and last editable row, remembers the cursor; true.
   bool WriteBack(int cursorRow, int cursorColumn, int* refusedRow = nullptr);
+  // The first two rows WriteBack would write with one channel (rows counted from 0), the earlier
+  // first; nothing when every row has a channel of its own or a channel cell would be refused.
+  std::optional<std::pair<int, int>> SharedChannel() const;
 
   // The cursor the dialog puts back when it is built: the remembered one, clamped into the
   // grid (and remembered so); nothing without rows.
@@ -116,6 +119,9 @@ class ReceiverSpreadRows : public GridCells {
   int WriteAnchor() const;
   Trace* TraceAt(int index) const;
   bool RowHasTarget(int row, int showAnchor, int writeAnchor) const;
+  // The rows WriteBack writes, in order, with their channels (logged row by row with `log`);
+  // nothing, with the row in `refusedRow`, at the first channel cell that is refused.
+  std::vector<std::pair<int, int>> WrittenChannels(int* refusedRow, bool log) const;
 
   CableLayout* layout_;
   TraceArray* traces_;

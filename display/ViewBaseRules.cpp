@@ -1,6 +1,8 @@
 // ViewBaseRules: splitter keys, focus colours, the trace info line and sample values.
 #include "display/ViewBaseRules.h"
 
+#include <cmath>
+
 #include <wx/defs.h>
 #include <wx/intl.h>
 
@@ -64,9 +66,13 @@ RgbColour MarkerColourOver(const RgbColour& marker, const RgbColour& background)
 }
 
 wxString TraceInfoLine(const Trace& trace) {
-  return TextCodec::CFormat("#%d [T=%.0f us, D=%.0f ms, Len=%d S=%d]",
+  // The delay as the record file gives it, to the microsecond (every sample interval is whole
+  // microseconds): 2.5 ms is not shown as 2 or 3.
+  const double delayMs = std::isfinite(trace.Delay) ? std::round(trace.Delay * 1e6) / 1e3 : 0.0;
+  return TextCodec::CFormat("#%d [T=%.0f us, D=%s ms, Len=%d S=%d]",
                             static_cast<int>(trace.Number), trace.SampleInterval * 1e6,
-                            trace.Delay * 1e3, static_cast<int>(trace.GetSampleCount()),
+                            static_cast<const char*>(TextCodec::FormatDouble(delayMs + 0.0).utf8_str()),
+                            static_cast<int>(trace.GetSampleCount()),
                             static_cast<int>(trace.StackCount));
 }
 

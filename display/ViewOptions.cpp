@@ -75,7 +75,7 @@ void ViewOptions::Load(wxConfigBase* config) {
   // A common-offset record holds at most the channels of the instrument (any an instrument may
   // have while its count is not known); a count outside shows all channels.
   const SettingRanges::IntRange traces =
-      SettingRanges::kNrOfTracesToDisplay.For(SystemConfig::GetInstance()->ChannelLimit());
+      SettingRanges::kNrOfTracesToDisplay.For(SystemConfig::GetInstance()->SettingsChannelLimit());
   SettingsValues::ReadIntOr(*config, traces.key, traces.min, traces.max,
                             std::max(1, SystemConfig::GetInstance()->NumberOfChannels),
                             &NrOfTracesToDisplay);

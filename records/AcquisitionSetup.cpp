@@ -106,6 +106,45 @@ int AcquisitionSetup::GetDelayInSamples() const {
   return -static_cast<int>(std::min(-d, window));
 }
 
+double AcquisitionSetup::SampleIntervalSeconds() const {
+  return static_cast<double>(std::max(SampleInterval, 0)) / 1e6;
+}
+
+double AcquisitionSetup::AppliedDelaySeconds() const {
+  // Whole microseconds first: one correctly rounded division gives the decimal's nearest double.
+  const std::int64_t micro =
+      static_cast<std::int64_t>(GetDelayInSamples()) * std::max(SampleInterval, 0);
+  return static_cast<double>(micro) / 1e6;
+}
+
+namespace {
+
+// The delay in samples of the interval, and whether it is whole. A delay typed in milliseconds
+// with decimals is a whole number of microseconds only nearly in binary: a sample count within a
+// billionth of a whole one is that whole one.
+double DelaySamples(double delayMs, int intervalUs, bool* whole) {
+  const double samples = delayMs * 1000.0 / intervalUs;
+  *whole = std::fabs(samples - std::round(samples)) <= 1e-9 * std::max(1.0, std::fabs(samples));
+  return samples;
+}
+
+}  // namespace
+
+bool AcquisitionSetup::IsWholeSampleDelay(double delayMs, int intervalUs) {
+  if (intervalUs <= 0 || !std::isfinite(delayMs)) return true;
+  bool whole = false;
+  DelaySamples(delayMs, intervalUs, &whole);
+  return whole;
+}
+
+double AcquisitionSetup::NearestWholeSampleDelay(double delayMs, int intervalUs) {
+  if (intervalUs <= 0 || !std::isfinite(delayMs)) return delayMs;
+  bool whole = false;
+  const double samples = std::round(DelaySamples(delayMs, intervalUs, &whole));
+  // Whole microseconds, then milliseconds: the double nearest the decimal delay.
+  return samples * intervalUs / 1000.0;
+}
+
 void AcquisitionSetup::SetSampleInterval(int interval, int aliasFrequency, int aliasSlope) {
   SampleInterval = interval;
   AliasFrequency = aliasFrequency;
@@ -198,8 +237,21 @@ void AcquisitionSetup::Load(wxConfigBase* config) {
   ReadBool(c, "OverSampling", &OverSampling);
   // The delay the sampling read above allows.
   const DelayLimits delay = DelayLimitsOf(SampleInterval, NoOfSamples, system->MaxSamplesPerTrace);
-  SettingsValues::ReadDoubleOr(c, kDelay.key, static_cast<double>(delay.lower),
-                               static_cast<double>(delay.upper), kDelay.fallback, &Delay);
+  if (SettingsValues::ReadDoubleOr(c, kDelay.key, static_cast<double>(delay.lower),
+                                   static_cast<double>(delay.upper), kDelay.fallback, &Delay) &&
+      !IsWholeSampleDelay(Delay, SampleInterval)) {
+    // The instrument delays by whole samples: the nearest whole one within the limits is used,
+    // and the operator is told.
+    double rounded = NearestWholeSampleDelay(Delay, SampleInterval);
+    if (rounded < static_cast<double>(delay.lower) || rounded > static_cast<double>(delay.upper)) {
+      rounded = std::trunc(Delay * 1000.0 / SampleInterval) * SampleInterval / 1000.0;
+    }
+    wxString stored;
+    SettingsValues::ReadText(c, kDelay.key, &stored);
+    SettingsValues::NoteReplaced(SettingsValues::SourceOf(c), wxString(kGroup) + "/" + kDelay.key,
+                                 stored, TextCodec::FormatDouble(rounded));
+    Delay = rounded;
+  }
   ReadRanged(c, kNoOfStacks, &NoOfStacks);
   ReadRanged(c, kStackingMode, &StackingMode);
   ReadRanged(c, kRearmMode, &RearmMode);

@@ -39,6 +39,15 @@ class AcquisitionSetup {
   // Delay (positive, at most MaxSamplesPerTrace) or pre-trigger window (negative, never longer
   // than the trace) in samples; 0 when SampleInterval is not positive.
   int GetDelayInSamples() const;
+  // What the instrument applies, in seconds: the sample interval, and the time of the first
+  // sample after the trigger (the whole samples of GetDelayInSamples times the interval). Each is
+  // the double nearest its decimal value (0.002, 19.19996), so its shortest text is exact.
+  double SampleIntervalSeconds() const;
+  double AppliedDelaySeconds() const;
+  // Whether a delay of `delayMs` is a whole number of samples of `intervalUs`; the nearest delay
+  // that is (halves away from zero). A non-positive interval takes every delay as it is.
+  static bool IsWholeSampleDelay(double delayMs, int intervalUs);
+  static double NearestWholeSampleDelay(double delayMs, int intervalUs);
   // Sets the sample interval with the anti-alias filter figures the instrument reports for it.
   void SetSampleInterval(int interval, int aliasFrequency, int aliasSlope);
 
@@ -46,7 +55,8 @@ class AcquisitionSetup {
   // within its range (SettingRanges; the sample interval: one of the instrument's, the delay:
   // what the loaded sampling allows); a number outside it, or text that is no number, gives way
   // to the default, logged and noted for the operator (SettingsValues::TakeReplaced); so do both
-  // noise-monitor graph limits when the lower is stored above the upper. Load never flushes;
+  // noise-monitor graph limits when the lower is stored above the upper. A delay that is not a
+  // whole number of samples is rounded to the nearest that is, noted the same way. Load never flushes;
   // Save flushes.
   void Load(wxConfigBase* config);
   void Save(wxConfigBase* config);

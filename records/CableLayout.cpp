@@ -224,8 +224,8 @@ void CableLayout::Load(wxConfigBase* config) {
   ranged(kMeasureMode, &MeasureMode);
 
   // Channel numbers run from 1 to the instrument's channel count (any an instrument may have
-  // while its count is not known).
-  const int channels = SystemConfig::GetInstance()->ChannelLimit();
+  // until the boards have answered theirs).
+  const int channels = SystemConfig::GetInstance()->SettingsChannelLimit();
   const CableLayout defaults(0);
   const wxString source = SettingsValues::SourceOf(*config);
   wxString text;
@@ -277,10 +277,10 @@ void CableLayout::Load(wxConfigBase* config) {
     }
     TraceMap[k] = TraceMapItem(item[0], item[1], item[2] != 0, item[3] != 0);
   }
-  // Never more active traces than receivers (once the instrument's channel count is known); a
-  // count replaced records all receivers.
+  // Never more active traces than receivers (once the boards have answered the instrument's
+  // channel count); a count replaced records all receivers.
   const int receiverCount = static_cast<int>(std::min<size_t>(Receivers.size(), UINT16_MAX));
-  const int most = SystemConfig::GetInstance()->ChannelCountKnown()
+  const int most = SystemConfig::GetInstance()->BoardsAnswered()
                        ? receiverCount
                        : std::max(receiverCount, SystemConfig::kMaxChannels);
   const SettingRanges::IntRange range = kNrOfActiveTraces.For(std::max(most, 1));

@@ -142,9 +142,10 @@ bool SEG2TraceDescriptor::Build(Trace& trace, bool doubleSamples) {
   };
   add(kAliasFilter, TextCodec::CFormat("%d %d", f.AliasFrequency, f.AliasSlope));
   add(kChannelNumber, TextCodec::CFormat("%d", trace.MapItem.channel));
-  // The delay places the first sample: written with every digit it takes to read back as the
-  // same number (six significant digits would move a delay past 10 s by whole samples).
-  add(kDelay, TextCodec::FormatDouble(trace.Delay));
+  // The delay and the interval place every sample: written with every digit it takes to read
+  // back as the same number (six significant digits would move a delay past 10 s by whole
+  // samples).
+  add(kDelay, TextCodec::FormatExactG(trace.Delay));
   add(kDescalingFactor, FormatG(trace.DescalingFactor / 1000.0));
   if (f.HighCutSlope > 0) {
     add(kHighCutFilter, TextCodec::CFormat("%d %d", f.HighCutFrequency, f.HighCutSlope));
@@ -156,7 +157,7 @@ bool SEG2TraceDescriptor::Build(Trace& trace, bool doubleSamples) {
   add(kPolarity, trace.MapItem.polarity < 1 ? "-1" : "1");
   add(kReceiverLocation, FormatLocation(trace.ReceiverLocation.x, trace.ReceiverLocation.y,
                                         trace.ReceiverLocation.z));
-  add(kSampleInterval, FormatG(trace.SampleInterval));
+  add(kSampleInterval, TextCodec::FormatExactG(trace.SampleInterval));
   add(kSkew, FormatG(trace.Skew));
   if (!trace.SourceText.empty()) add(kSource, trace.SourceText);
   add(kSourceLocation, FormatLocation(trace.SourceLocation.x, trace.SourceLocation.y,

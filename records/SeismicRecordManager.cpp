@@ -17,6 +17,13 @@ unsigned NumberOfChannels() {
   return static_cast<unsigned>(std::max(0, SystemConfig::GetInstance()->NumberOfChannels));
 }
 
+// Microvolts per count of a channel counted from 1. A channel of 0 or below (a trace map read
+// from settings may hold any integer) has no calibration, and the index is formed without
+// overflow.
+double ChannelCalibration(int channel) {
+  return SystemConfig::GetInstance()->GetChannelCalibration(channel > 0 ? channel - 1 : -1);
+}
+
 }  // namespace
 
 void SeismicRecordManager::Apply(const AcquisitionSetup& setup, const CableLayout& layout) {
@@ -48,6 +55,11 @@ void SeismicRecordManager::Apply(const AcquisitionSetup& setup, const CableLayou
   if (mode != MEASURE_COMMON_OFFSET) traces.Resize(count, maxSamples);
   ApplySetupToTraces(setup, layout);
   ApplyLayout(layout);
+  // Each trace scales by the calibration of the channel it records, which the layout gave it.
+  for (unsigned i = 0; i < traces.GetCount(); ++i) {
+    Trace& trace = *traces.Item(i);
+    if (!trace.FromFile) trace.DescalingFactor = ChannelCalibration(trace.MapItem.channel);
+  }
 }
 
 void SeismicRecordManager::ApplySetupToTraces(const AcquisitionSetup& setup,
@@ -71,13 +83,11 @@ void SeismicRecordManager::ApplySetupToTraces(const AcquisitionSetup& setup,
 }
 
 void SeismicRecordManager::ApplySetup(const AcquisitionSetup& setup, Trace& trace) {
-  trace.SampleInterval = static_cast<uint32_t>(setup.SampleInterval) * 1.00000001e-6;
-  trace.Delay = setup.Delay * 0.00100000001;
-  // Channels count from 1; a channel of 0 or below (a trace map read from settings may hold
-  // any integer) has no calibration, and the index is formed without overflow.
-  const int channel = trace.MapItem.channel;
-  trace.DescalingFactor =
-      SystemConfig::GetInstance()->GetChannelCalibration(channel > 0 ? channel - 1 : -1);
+  // What the instrument applies: its interval, and the first sample where its whole-sample
+  // delay puts it.
+  trace.SampleInterval = setup.SampleIntervalSeconds();
+  trace.Delay = setup.AppliedDelaySeconds();
+  trace.DescalingFactor = ChannelCalibration(trace.MapItem.channel);
   trace.StackCount = 0;
   // The sample count sizes memory: never below 0 nor above the instrument's maximum.
   const int maxSamples = std::max(0, SystemConfig::GetInstance()->MaxSamplesPerTrace);

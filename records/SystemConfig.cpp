@@ -116,9 +116,12 @@ void SystemConfig::ReadRegistry() {
       RegistryKey(kNumberOfChannels.key), kNumberOfChannels.min, kNumberOfChannels.max,
       "the boards' channel count (24 without boards)", &channels);
   static_assert(kNumberOfChannels.max == kMaxChannels);
-  // Without one, the boards' count once taken, else the stand-in.
-  if (!registryChannelCountUsable_) {
-    channels = instrumentChannelCountTaken_ ? NumberOfChannels : kNumberOfChannels.fallback;
+  registryChannels_ = registryChannelCountUsable_ ? channels : 0;
+  // The boards' count once they have answered, else the registry's, else the stand-in.
+  if (boardsAnswered_) {
+    channels = NumberOfChannels;
+  } else if (!registryChannelCountUsable_) {
+    channels = kNumberOfChannels.fallback;
   }
   NumberOfChannels = channels;
 
@@ -137,21 +140,38 @@ void SystemConfig::ReadRegistry() {
 void SystemConfig::SetKnownChannelCount(int channels) {
   if (channels == 0) {
     registryChannelCountUsable_ = false;
-    instrumentChannelCountTaken_ = false;
+    registryChannels_ = 0;
+    boardsAnswered_ = false;
     return;
   }
   if (channels < 1 || channels > kMaxChannels) return;
   registryChannelCountUsable_ = true;
+  registryChannels_ = channels;
+  boardsAnswered_ = true;
+  NumberOfChannels = channels;
+}
+
+void SystemConfig::SetRegistryChannelCount(int channels) {
+  if (channels < 1 || channels > kMaxChannels) return;
+  registryChannelCountUsable_ = true;
+  registryChannels_ = channels;
+  boardsAnswered_ = false;
   NumberOfChannels = channels;
 }
 
 bool SystemConfig::TakeInstrumentChannelCount(int channels) {
-  if (registryChannelCountUsable_ || instrumentChannelCountTaken_) return false;
+  if (boardsAnswered_) return false;
   if (channels < 1 || channels > kMaxChannels) return false;
-  instrumentChannelCountTaken_ = true;
-  wxLogMessage("SystemConfig: the boards' %d channels are used, the registry has no usable count",
-               channels);
-  // The calibration arrays were made for the stand-in count: made again for the instrument's
+  boardsAnswered_ = true;
+  if (!registryChannelCountUsable_) {
+    wxLogMessage("SystemConfig: the boards' %d channels are used, the registry has no usable count",
+                 channels);
+  } else if (channels != registryChannels_) {
+    wxLogMessage("SystemConfig: the boards' %d channels are used, the registry has %d", channels,
+                 registryChannels_);
+  }
+  if (channels == NumberOfChannels) return true;
+  // The calibration arrays were made for the count before: made again for the instrument's
   // channels at the next set-up, which sets every channel.
   delete[] ChannelCalibrationFactors;
   ChannelCalibrationFactors = nullptr;

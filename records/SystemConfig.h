@@ -72,22 +72,34 @@ class SystemConfig {
   void ReadRegistry();
   // Whether the registry's NumberOfChannels was there, readable and within 1..kMaxChannels.
   bool RegistryChannelCountUsable() const { return registryChannelCountUsable_; }
-  // The boards' own channel count, taken in place of an unusable registry value: true when
-  // NumberOfChannels became `channels` (the first time a count within 1..kMaxChannels is
-  // offered; later calls change nothing); the caller tells the operator. The calibration
-  // arrays, made for the stand-in count, are dropped (the next set-up sets every channel).
+  // That count; 0 when it is not usable.
+  int RegistryChannelCount() const { return registryChannelCountUsable_ ? registryChannels_ : 0; }
+  // The boards' own channel count, answered once they all run: true the first time a count
+  // within 1..kMaxChannels is offered (later calls change nothing), and NumberOfChannels becomes
+  // it, whatever the registry holds; the caller tells the operator where the two differ
+  // (RegistryChannelCount). The calibration arrays, made for the count before, are dropped when
+  // it changes (the next set-up sets every channel).
   bool TakeInstrumentChannelCount(int channels);
+  // Whether the boards have answered their channel count (TakeInstrumentChannelCount).
+  bool BoardsAnswered() const { return boardsAnswered_; }
   // Whether NumberOfChannels is the instrument's: the registry's usable count or the boards'.
   // Until then it is only the stand-in 24.
-  bool ChannelCountKnown() const { return registryChannelCountUsable_ || instrumentChannelCountTaken_; }
-  // The highest channel number (and channel count) a stored setting may hold: NumberOfChannels
-  // once the count is known, kMaxChannels until then, so that a setting that fits the
-  // instrument is never replaced before its channel count is known.
+  bool ChannelCountKnown() const { return registryChannelCountUsable_ || boardsAnswered_; }
+  // The highest channel number (and channel count) the operator may choose in a dialog:
+  // NumberOfChannels once the count is known, kMaxChannels until then.
   int ChannelLimit() const { return ChannelCountKnown() ? std::max(NumberOfChannels, 1) : kMaxChannels; }
-  // Makes `channels` (1..kMaxChannels) the known channel count, as a registry holding it would
-  // (tests); 0 makes the count unknown again, NumberOfChannels as it is. Other counts change
-  // nothing.
+  // The highest channel number (and channel count) a stored setting is judged against: the
+  // boards' count once they have answered, kMaxChannels until then. The registry's number alone
+  // replaces no stored setting: the boards may prove the setting right, and a replacement
+  // written back would stay when the registry is mended.
+  int SettingsChannelLimit() const { return boardsAnswered_ ? std::max(NumberOfChannels, 1) : kMaxChannels; }
+  // Makes `channels` (1..kMaxChannels) the known channel count, as the boards answering it with
+  // a registry holding it would (tests); 0 makes the count unknown again, NumberOfChannels as it
+  // is. Other counts change nothing.
   void SetKnownChannelCount(int channels);
+  // Makes `channels` (1..kMaxChannels) the registry's count with no answer from the boards yet
+  // (tests); the boards' answer is forgotten.
+  void SetRegistryChannelCount(int channels);
 
   int MaxSamplesPerTrace;
   int HighImpedanceEnable;
@@ -118,8 +130,9 @@ class SystemConfig {
  private:
   static wxString TestFileName(const char* extension);
   bool registryChannelCountUsable_ = false;
+  int registryChannels_ = 0;
   int geophoneChannels_ = 0;  // 0: no instrument answered
-  bool instrumentChannelCountTaken_ = false;
+  bool boardsAnswered_ = false;
   void ReadProjectNumber();
 
   // Entries actually allocated in the two calibration arrays.

@@ -28,12 +28,24 @@ wchar_t ByteToChar(unsigned char b) {
   return static_cast<wchar_t>(b);
 }
 
-char CharToByte(wchar_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
-  for (int i = 0; i < 32; ++i) {
-    if (kHigh[i] == c) return static_cast<char>(0x80 + i);
+// The byte of a character of the set; false for a character outside it.
+bool ByteOf(wchar_t c, char* byte) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+    *byte = static_cast<char>(c);
+    return true;
   }
-  return '?';
+  for (int i = 0; i < 32; ++i) {
+    if (kHigh[i] == c) {
+      *byte = static_cast<char>(0x80 + i);
+      return true;
+    }
+  }
+  return false;
+}
+
+char CharToByte(wchar_t c) {
+  char byte = '?';
+  return ByteOf(c, &byte) ? byte : '?';
 }
 
 // Converts src one unit at a time, one output unit per input unit. A NUL-terminated input
@@ -132,6 +144,16 @@ wxString Decode(const char* bytes, std::size_t length) {
 
 wxString Decode(std::string_view bytes) { return Decode(bytes.data(), bytes.size()); }
 
+wxString Unencodable(const wxString& text) {
+  wxString outside;
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+    char byte = 0;
+    if (!ByteOf(static_cast<wchar_t>((*it).GetValue()), &byte) && outside.find(*it) == wxString::npos)
+      outside.append(1, *it);
+  }
+  return outside;
+}
+
 std::string Encode(const wxString& text) {
   std::string bytes;
   bytes.reserve(text.length());
@@ -207,6 +229,16 @@ wxString FormatDouble(double value) {
                             : std::to_chars(text, text + sizeof text, value);
   if (result.ec != std::errc()) return CFormat("%.17g", value);
   return wxString(text, static_cast<size_t>(result.ptr - text));
+}
+
+wxString FormatExactG(double value) {
+  if (!std::isfinite(value)) return CFormat("%g", value);
+  for (int digits = 1; digits < 17; ++digits) {
+    const wxString text = CFormat("%.*g", digits, value);
+    double back = 0;
+    if (ParseDouble(text, &back) && back == value) return text;
+  }
+  return CFormat("%.17g", value);
 }
 
 const char* MonthAbbreviation(int month) {

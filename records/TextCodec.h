@@ -21,6 +21,9 @@ const wxMBConv& Windows1252();
 wxString Decode(std::string_view bytes);
 wxString Decode(const char* bytes, std::size_t length);
 std::string Encode(const wxString& text);
+// The characters of `text` that Windows-1252 has no byte for, each once, in the order met;
+// empty when the whole text can be stored.
+wxString Unencodable(const wxString& text);
 
 // printf-style formatting in the C locale ("%f" always with a decimal point), as bytes or as text.
 // The format is always the program's own; outside text goes in through "%s".
@@ -42,6 +45,9 @@ bool ParseDouble(const wxString& text, double* value);
 // ParseDouble reads back as the same value (28.8123456, 0.30000000000000004, 1e-07), a whole
 // number with all its digits and no decimal point (290, 999999999).
 wxString FormatDouble(double value);
+// The "%g" text with the fewest significant digits that ParseDouble reads back as the same value:
+// the record files' numbers (0.0001, 2e-05, 0.002, 19.19996, -0.0122).
+wxString FormatExactG(double value);
 
 // English month names, month 0 = January. Out-of-range months give an empty text.
 const char* MonthAbbreviation(int month);  // "Jan" .. "Dec"

@@ -50,7 +50,7 @@ ControllerProbe SetControllerProbe(ControllerProbe probe) {
 
 int TakeInstrumentChannelCount() {
   SystemConfig* system = SystemConfig::GetInstance();
-  if (system->ChannelCountKnown()) return 0;
+  if (system->BoardsAnswered()) return 0;
   AcquisitionController* controller = AcquisitionController::GetInstance();
   if (!controller->DriverOpen) return 0;
   const int channels = AnsweredChannelCount(*controller);
@@ -58,11 +58,17 @@ int TakeInstrumentChannelCount() {
 }
 
 void TellInstrumentChannelCount(int channels) {
-  ShowErrorMessage(ERR_OBJECT_MISSING,
-                   wxString::Format(
-                       _("The registry holds no usable channel count (NumberOfChannels).\n"
-                         "The %d channels the boards report are used."),
-                       channels));
+  const int registry = SystemConfig::GetInstance()->RegistryChannelCount();
+  if (registry == channels) return;
+  const wxString text =
+      registry == 0
+          ? wxString::Format(_("The registry holds no usable channel count (NumberOfChannels).\n"
+                               "The %d channels the boards report are used."),
+                             channels)
+          : wxString::Format(_("The registry's channel count (NumberOfChannels=%d) is not the "
+                               "instrument's.\nThe %d channels the boards report are used."),
+                             registry, channels);
+  ShowErrorMessage(ERR_OBJECT_MISSING, text);
 }
 
 void WakeDisplay() {

@@ -33,12 +33,13 @@ bool IsControllerUsable();
 using ControllerProbe = std::function<bool()>;
 ControllerProbe SetControllerProbe(ControllerProbe probe);
 
-// Where the registry has no usable channel count, takes the boards' (once, with the driver
-// open, every configured board online and its channels known); the count taken, or 0 when
-// nothing changed. The caller tells the operator (TellInstrumentChannelCount) once its windows
-// can show it.
+// Takes the boards' channel count (once, with the driver open, every configured board online
+// and its channels known), whatever the registry holds; the count taken, or 0 when nothing was
+// taken. The caller judges the stored settings against it and tells the operator
+// (TellInstrumentChannelCount) once its windows can show it.
 int TakeInstrumentChannelCount();
-// Tells the operator that the boards' `channels` are used for want of a registry count.
+// Tells the operator that the boards' `channels` are used where the registry holds no usable
+// channel count or another one; nothing where the two agree.
 void TellInstrumentChannelCount(int channels);
 
 // The geophone channels as the instrument tells them (where its trigger board begins), with the

@@ -155,8 +155,8 @@ bool QuarloApp::OnInit() {
   wxFileSystem::AddHandler(new wxArchiveFSHandler);
   InstallServices();
   SystemConfig::GetInstance();
-  // A registry without a usable channel count: the boards' own, before the spread is made and
-  // the settings are judged against it (told once the main window shows).
+  // The boards' own channel count, before the spread is made and the settings are judged
+  // against it (told once the main window shows where the registry holds none or another).
   const int boardsChannels = AcquisitionLink::TakeInstrumentChannelCount();
 
   // Named relative to the folder the program starts in, before the settings change it.
@@ -189,7 +189,7 @@ bool QuarloApp::OnInit() {
   }
   // Stored settings that start-up did not take (the registry, the settings file, a project
   // named on the command line): the operator is told once which, in one box; first, where the
-  // boards' channel count stands in for the registry's, that.
+  // boards' channel count replaces the registry's, that.
   frame->CallAfter([boardsChannels] {
     if (boardsChannels > 0) AcquisitionLink::TellInstrumentChannelCount(boardsChannels);
     SettingsValues::ShowReplaced();

@@ -86,8 +86,9 @@ void QuarloFrame::TakeBoardsChannelCount() {
   if (channels == 0) return;
   AcquisitionLink::TellInstrumentChannelCount(channels);
   // The spread for the instrument's channels, and the settings that depend on their count
-  // judged against it now: what is in use is saved (the receivers and trace-map entries past
-  // the stand-in count stay in the file as they were), then loaded again.
+  // judged against it now (until the boards answered, none was): what is in use is saved (the
+  // receivers and trace-map entries past the count before stay in the file as they were), then
+  // loaded again.
   Save(GlobalConfig());
   cableLayout = CableLayout(static_cast<unsigned>(channels));
   Load(GlobalConfig());
@@ -237,14 +238,13 @@ void QuarloFrame::OnSetup(wxCommandEvent& event) {
 void QuarloFrame::ShowLayoutGeometry() {
   setupPage = -1;
   AcquisitionViewFrame* acquisition = ActiveAcquisitionFrame();
-  int channels = SystemConfig::GetInstance()->NumberOfChannels;
-  int measured = 0;
-  if (currentAcqRecord) {
-    channels = cableLayout.NrOfActiveTraces;
-    measured = HighestTraceFile(acquisition ? acquisition->record : nullptr);
-  }
+  // A roll-along's rows are its geophone channels: where the trigger board begins is asked first.
+  if (cableLayout.MeasureMode == MEASURE_ROLL_ALONG) AcquisitionLink::UpdateGeophoneChannels();
+  const int rows = LayoutReceiverTable::RowCountOf(cableLayout, currentAcqRecord != nullptr);
+  const int measured =
+      currentAcqRecord ? HighestTraceFile(acquisition ? acquisition->record : nullptr) : 0;
   LayoutGeometryDialog dialog(&cableLayout, this, acquisition ? acquisition->record : nullptr,
-                              channels, measured);
+                              rows, measured);
   dialog.Centre();
   if (dialog.ShowModal() == wxID_OK && currentAcqRecord && acquisition) acquisition->Refresh(true);
 }

@@ -321,6 +321,11 @@ bool LayoutGeometryDialog::TransferDataFromWindow() {
     texts[f].Replace(",", ".");
   }
   if (!FieldCheck::SpinNumber(this, ID_LAYOUT_ROLL_STEP, _("Step size"), &rollStep)) return false;
+  // The types are kept as typed, or refused when the settings file cannot hold them.
+  if (!FieldCheck::StorableText(this, ID_LAYOUT_SOURCE_TYPE, _("Source type")) ||
+      !FieldCheck::StorableText(this, ID_LAYOUT_RECEIVER_TYPE, _("Receiver type"))) {
+    return false;
+  }
   for (int f = 0; f < LayoutGeometryForm::NUMBER_FIELD_COUNT; ++f) {
     if (FindWindow(kNumberFieldIds[f])) m_form->SetNumberText(f, texts[f]);
   }

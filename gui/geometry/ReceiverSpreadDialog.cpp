@@ -154,12 +154,31 @@ bool ReceiverSpreadDialog::TransferDataToWindow() {
   return true;
 }
 
-bool ReceiverSpreadDialog::TransferDataFromWindow() {
+bool ReceiverSpreadDialog::TransferDataFromWindow() { return WriteRows(true); }
+
+bool ReceiverSpreadDialog::WriteRows(bool askSharedChannel) {
   ReceiverSpreadCtrl* grid = Grid();
   if (!grid) return false;
   // A number still being typed counts (and is checked) like one whose edit ended; a refused
   // one keeps the dialog open on the old channel.
   if (!grid->CommitEdit()) return false;
+  // Two traces on one channel record it twice and leave another unrecorded: OK asks.
+  const auto shared = askSharedChannel && m_rows.IsColumnEditable(ReceiverSpreadRows::COLUMN_CHANNEL)
+                          ? m_rows.SharedChannel()
+                          : std::nullopt;
+  if (shared) {
+    const wxString channel =
+        m_rows.GetText(shared->second, ReceiverSpreadRows::COLUMN_CHANNEL).Strip(wxString::both);
+    const wxString question = wxString::Format(
+        _("Traces %d and %d both record channel %s.\nKeep two traces on one channel?"),
+        m_rows.RowTraceNumber(shared->first), m_rows.RowTraceNumber(shared->second), channel);
+    if (!CurrentAcquisitionPrompt().AskYesNo(question, _("Two traces on one channel"))) {
+      grid->SetGridCursor(shared->second, ReceiverSpreadRows::COLUMN_CHANNEL);
+      grid->MakeCellVisible(shared->second, ReceiverSpreadRows::COLUMN_CHANNEL);
+      grid->SetFocus();
+      return false;
+    }
+  }
   int refused = -1;
   if (m_rows.WriteBack(grid->GetGridCursorRow(), grid->GetGridCursorCol(), &refused)) return true;
   // A channel the fill keys numbered past the instrument: the operator is told which.
@@ -202,5 +221,5 @@ void ReceiverSpreadDialog::OnHelper(wxCommandEvent&) {
   RefreshSpreadGrid(grid);
   Refresh();
   Update();
-  TransferDataFromWindow();
+  WriteRows(false);
 }

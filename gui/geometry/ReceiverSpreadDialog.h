@@ -43,7 +43,9 @@ class ReceiverSpreadDialog : public wxDialog {
   bool TransferDataToWindow() override;
   // The cell being edited is committed, then every row is checked and, when all are valid,
   // written (list, traces, roll-along window, remembered cursor). False writes nothing: a
-  // refused edit, or a channel outside the instrument, named in the range box.
+  // refused edit, or a channel outside the instrument, named in the range box. Where the
+  // channels can be edited and two traces would record one channel, the operator is asked
+  // first, the question naming both traces; No keeps the dialog open on the second trace.
   bool TransferDataFromWindow() override;
 
   // The rows the grid shows, with what they were built on.
@@ -54,6 +56,8 @@ class ReceiverSpreadDialog : public wxDialog {
                                              int selectedPosition);
   void CreateControls();
   ReceiverSpreadCtrl* Grid() const;
+  // TransferDataFromWindow, with the question about a shared channel or without it.
+  bool WriteRows(bool askSharedChannel);
 
   void OnDefault(wxCommandEvent& event);
   void OnHelper(wxCommandEvent& event);

@@ -27,8 +27,8 @@ int s_rememberedFocus = -1;
 
 RecordGeometryDialog::RecordGeometryDialog(wxWindow* parent, const wxString& title,
                                            TraceArray*, SeismicRecord* record)
-    : wxDialog(parent, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxDefaultSize, wxRESIZE_BORDER,
-               "dialog"),
+    : wxDialog(parent, wxID_ANY, _("Shot/Receiver locations"), wxPoint(0, 0), wxDefaultSize,
+               wxRESIZE_BORDER, "dialog"),
       m_title(title),
       m_record(record),
       m_table(std::make_unique<RecordGeometryTable>(record)) {

@@ -1,4 +1,5 @@
-// The editor of the shot and receiver locations of a record's traces, one grid row per trace.
+// The editor of the shot and receiver locations of a record's traces, one grid row per trace,
+// titled "Shot/Receiver locations".
 // Record mode: the traces of the record in memory, changed at OK. Project mode (the layout in
 // common offset): the rows of the project's trace_info.txt, written at OK into each trace's own
 // file (the old file kept as ".bak"), which also replaces the trace's line in the table. Rows the

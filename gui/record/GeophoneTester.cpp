@@ -40,8 +40,7 @@ GeophoneTester::GeophoneTester(AcquisitionViewFrame* window, AcquisitionSetup* s
 }
 
 double GeophoneTester::SampleIntervalSeconds() const {
-  // The boards' clock runs at this interval (1.00000001 us per microsecond of the setting).
-  return setup->SampleInterval * 1.00000001e-6;
+  return setup->SampleIntervalSeconds();
 }
 
 bool GeophoneTester::Run() {
@@ -49,7 +48,16 @@ bool GeophoneTester::Run() {
   const double dt = SampleIntervalSeconds();
   for (unsigned i = 0; i < traces->GetCount(); ++i) traces->Item(i)->SampleInterval = dt;
   const int n = static_cast<int>(traces->Item(traces->GetCount() - 1)->GetSampleCount());
-  return controller->GeophoneTest(*setup, n, *traces);
+  if (!controller->GeophoneTest(*setup, n, *traces)) return false;
+  // Each trace scales to volts as an acquisition record's does: by its channel's calibration at
+  // the test's input range and gain, which the test's set-up has just given.
+  const SystemConfig* config = SystemConfig::GetInstance();
+  for (unsigned i = 0; i < traces->GetCount(); ++i) {
+    Trace* trace = traces->Item(i);
+    const int channel = trace->MapItem.channel;
+    trace->DescalingFactor = config->GetChannelCalibration(channel > 0 ? channel - 1 : -1);
+  }
+  return true;
 }
 
 bool GeophoneTester::Analyze() {

@@ -29,6 +29,7 @@
 #include "gui/setup/NextShotTraces.h"
 #include "records/SettingsValues.h"
 #include "records/SystemConfig.h"
+#include "records/TextCodec.h"
 
 using namespace AcquisitionSetupTables;
 
@@ -174,6 +175,17 @@ bool AcquisitionSetupDialog::CheckNumberFields() {
       {ID_ACQSETUP_NOISE_GRAPH_MAX, _("Graph max [dB]")},
       {ID_ACQSETUP_NOISE_PEAK_HOLD, _("Peak Hold time [s]")},
       {ID_ACQSETUP_NOISE_THRESHOLD, _("Threshold level [dB]")}};
+  // The page of a field comes to the front so that the focus can be seen.
+  const auto showPage = [this](wxWindow* field) {
+    if (wxBookCtrlBase* book = GetBookCtrl()) {
+      for (size_t page = 0; page < book->GetPageCount(); ++page) {
+        if (book->GetPage(page)->IsDescendant(field) && book->GetSelection() != int(page)) {
+          book->SetSelection(page);
+          field->SetFocus();
+        }
+      }
+    }
+  };
   for (const auto& [id, name] : fields) {
     auto* spin = Find<wxSpinCtrl>(id);
     if (!spin || !spin->IsEnabled()) continue;
@@ -183,15 +195,25 @@ bool AcquisitionSetupDialog::CheckNumberFields() {
     double real = 0;
     if (!(decimals ? FieldCheck::SpinReal(this, id, name, &real)
                    : FieldCheck::SpinNumber(this, id, name, &value))) {
-      // The page of the field comes to the front so that the focus can be seen.
-      if (wxBookCtrlBase* book = GetBookCtrl()) {
-        for (size_t page = 0; page < book->GetPageCount(); ++page) {
-          if (book->GetPage(page)->IsDescendant(spin) && book->GetSelection() != int(page)) {
-            book->SetSelection(page);
-            spin->SetFocus();
-          }
-        }
-      }
+      showPage(spin);
+      return false;
+    }
+    if (id == ID_ACQSETUP_DELAY && !decimals) real = value;
+    // The instrument delays by whole samples: a delay typed, or left at an interval chosen, that
+    // lies between two is refused, not moved. The record's own, untouched, stays as it is.
+    const bool untouched = real == m_setup->Delay && ChosenSampleInterval() == m_setup->SampleInterval;
+    if (id == ID_ACQSETUP_DELAY && !untouched &&
+        !AcquisitionSetup::IsWholeSampleDelay(real, ChosenSampleInterval())) {
+      showPage(spin);
+      const int interval = ChosenSampleInterval();
+      const double below = std::floor(real * 1000.0 / interval) * interval / 1000.0;
+      const double above = std::ceil(real * 1000.0 / interval) * interval / 1000.0;
+      FieldCheck::Refuse(
+          spin, wxString::Format(_("%s: %s ms is not a whole number of samples at the sampling "
+                                   "interval of %d us.\nThe nearest delays are %s ms and %s ms."),
+                                 name, TextCodec::FormatDouble(real), interval,
+                                 TextCodec::FormatDouble(below + 0.0),
+                                 TextCodec::FormatDouble(above + 0.0)));
       return false;
     }
     // The value the text stands for, before the transfers read it.

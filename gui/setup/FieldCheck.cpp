@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "display/NumberText.h"
+#include "records/TextCodec.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ bool WholeNumberIn(const wxString& text, long long min, long long max, long long
 
 wxString FieldText(wxWindow* field) {
   if (auto* spin = dynamic_cast<wxSpinCtrl*>(field)) return spin->GetTextValue();
-  if (auto* text = dynamic_cast<wxTextCtrl*>(field)) return text->GetValue();
+  if (auto* text = dynamic_cast<wxTextEntry*>(field)) return text->GetValue();
   return wxString();
 }
 
@@ -118,7 +119,7 @@ void Refuse(wxWindow* field, const wxString& text) {
                       wxOK | wxICON_ERROR);
   box.ShowModal();
   field->SetFocus();
-  if (auto* entry = dynamic_cast<wxTextCtrl*>(field)) entry->SelectAll();
+  if (auto* entry = dynamic_cast<wxTextEntry*>(field)) entry->SelectAll();
   if (auto* spin = dynamic_cast<wxSpinCtrl*>(field)) spin->SetSelection(-1, -1);
 }
 
@@ -171,6 +172,22 @@ bool RealNumber(wxWindow* dialog, int id, const wxString& name, double min, doub
 void RefuseRealNumber(wxWindow* field, const wxString& name, double min, double max) {
   Refuse(field, wxString::Format(_("%s: enter a number from %s to %s."), name, RangeText(min),
                                  RangeText(max)));
+}
+
+bool StorableText(wxWindow* dialog, int id, const wxString& name) {
+  wxWindow* field = dialog->FindWindow(id);
+  if (!field || !field->IsEnabled() || !field->IsShown()) return true;
+  const wxString outside = TextCodec::Unencodable(FieldText(field));
+  if (outside.empty()) return true;
+  wxString quoted;
+  for (wxString::const_iterator it = outside.begin(); it != outside.end(); ++it) {
+    if (!quoted.empty()) quoted += ", ";
+    quoted += "\"" + wxString(*it) + "\"";
+  }
+  Refuse(field, wxString::Format(_("%s: %s cannot be stored in the record and settings files.\n"
+                                   "Type the text with other characters."),
+                                 name, quoted));
+  return false;
 }
 
 }  // namespace FieldCheck

@@ -57,6 +57,12 @@ bool SpinReal(wxWindow* dialog, int id, const wxString& name, double* value);
 bool RealNumber(wxWindow* dialog, int id, const wxString& name, double min, double max,
                 double* value);
 
+// Whether the text of field `id` (a text entry or combo box) can be stored in the program's
+// 8-bit files. Disabled, hidden or missing fields pass. Otherwise a text holding characters the
+// files have no byte for is refused in a message naming `name` and those characters (each once),
+// the field gets the focus, and false comes back.
+bool StorableText(wxWindow* dialog, int id, const wxString& name);
+
 // The message box of a refused field and the focus into it. The box is titled after the
 // field's dialog ("<title>: entry refused").
 void Refuse(wxWindow* field, const wxString& text);

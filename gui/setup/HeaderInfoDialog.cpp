@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "display/QuarloIds.h"
+#include "gui/setup/FieldCheck.h"
 #include "records/HeaderInfo.h"
 
 namespace {
@@ -72,7 +73,7 @@ HeaderInfoDialog::HeaderInfoDialog(wxWindow* parent, HeaderInfo* header)
   entry(fields, _("Company:"), ID_HEADER_COMPANY);
   entry(fields, _("Observer:"), ID_HEADER_OBSERVER);
   label(notes, _("Note:"), wxALIGN_TOP);
-  // A multi-line entry of GTK takes no length limit: the note is cut when it is read back.
+  // A multi-line entry of GTK takes no length limit: OK refuses a note past it.
   notes->Add(new wxTextCtrl(this, ID_HEADER_NOTE, wxEmptyString, wxDefaultPosition, wxSize(kEntryWidth, 80),
                             wxTE_MULTILINE),
              0, wxALL, 1);
@@ -135,6 +136,24 @@ bool HeaderInfoDialog::TransferDataToWindow() {
 
 bool HeaderInfoDialog::TransferDataFromWindow() {
   if (!m_header) return true;
+  // Every text as typed, or OK refused naming the field: characters the record and settings
+  // files cannot hold, or a note past its length.
+  const std::pair<int, wxString> names[] = {{ID_HEADER_JOB_ID, _("Job ID")},
+                                            {ID_HEADER_CLIENT, _("Client")},
+                                            {ID_HEADER_COMPANY, _("Company")},
+                                            {ID_HEADER_OBSERVER, _("Observer")},
+                                            {ID_HEADER_NOTE, _("Note")}};
+  for (const auto& [id, name] : names) {
+    if (!FieldCheck::StorableText(this, id, name)) return false;
+  }
+  if (wxTextCtrl* entry = Entry(ID_HEADER_NOTE)) {
+    const wxString typed = entry->GetValue();
+    if (typed != m_header->Note && typed.length() > kMaxNoteLength) {
+      FieldCheck::Refuse(entry, wxString::Format(_("Note: %zu characters; a note holds at most %u."),
+                                                 typed.length(), kMaxNoteLength));
+      return false;
+    }
+  }
   const std::pair<int, wxString*> fields[] = {{ID_HEADER_CLIENT, &m_header->Client},
                                               {ID_HEADER_COMPANY, &m_header->Company},
                                               {ID_HEADER_JOB_ID, &m_header->JobID},
@@ -145,9 +164,8 @@ bool HeaderInfoDialog::TransferDataFromWindow() {
   }
   if (const wxTextCtrl* entry = Entry(ID_HEADER_NOTE)) {
     // The entry shows the whole note: what it holds now is the note, not a line to add to it.
-    // An edited note is held to its length; an unedited one stays whole.
-    const wxString typed = entry->GetValue();
-    const wxString note = typed == m_header->Note ? typed : typed.Left(kMaxNoteLength);
+    // An edited note is within its length (checked above); an unedited one stays whole.
+    const wxString note = entry->GetValue();
     m_header->Note = note;
     m_header->NoteLines.clear();
     if (!note.empty()) m_header->NoteLines.push_back(note);

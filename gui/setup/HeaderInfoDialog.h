@@ -31,7 +31,9 @@ class HeaderInfoDialog : public wxDialog {
   // The header's five texts into the entries.
   bool TransferDataToWindow() override;
   // The entries into the header; the note replaces the header's note and its note lines (an
-  // emptied entry clears both).
+  // emptied entry clears both). Nothing is written, and a box names the field, when a text holds
+  // characters the record and settings files cannot store, or an edited note is longer than
+  // kMaxNoteLength.
   bool TransferDataFromWindow() override;
 
   // The open keyboard, or null.

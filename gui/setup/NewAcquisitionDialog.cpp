@@ -88,7 +88,7 @@ void NewAcquisitionDialog::LoadConfig(wxConfigBase* config) {
                             kAcquistionMode.fallback, &mode);
   m_acquisitionMode = mode;
   m_chosenTraces = Geophones();
-  const IntRange traces = kNoOfTraces.For(SystemConfig::GetInstance()->ChannelLimit());
+  const IntRange traces = kNoOfTraces.For(SystemConfig::GetInstance()->SettingsChannelLimit());
   SettingsValues::ReadIntInRange(*config, traces.key, traces.min, traces.max, &m_chosenTraces);
   m_noOfTraces = m_chosenTraces;
 }
@@ -114,7 +114,8 @@ void NewAcquisitionDialog::ApplyTraceCountRule(int mode) {
       traces->Enable();
       break;
     case MEASURE_ROLL_ALONG:
-      traces->SetValue(std::clamp(m_chosenTraces, 1, Geophones()));
+      // A roll-along's window is chosen afresh: no earlier survey's count is offered.
+      traces->SetValue(Geophones());
       traces->Enable();
       break;
     case MEASURE_COMMON_OFFSET:
@@ -151,11 +152,9 @@ bool NewAcquisitionDialog::TransferDataFromWindow() {
   }
   // A new acquisition records at least one trace.
   m_noOfTraces = std::max(1, m_noOfTraces);
-  // Only a count the operator chooses is remembered: the fixed counts of optimum and common
-  // offset would be offered to the next standard survey.
-  if (m_acquisitionMode == MEASURE_STANDARD || m_acquisitionMode == MEASURE_ROLL_ALONG) {
-    m_chosenTraces = m_noOfTraces;
-  }
+  // Only a standard survey's count is remembered: the window of a roll-along, or the fixed
+  // counts of optimum and common offset, would be offered to the next survey.
+  if (m_acquisitionMode == MEASURE_STANDARD) m_chosenTraces = m_noOfTraces;
   if (m_acquisitionMode == MEASURE_ROLL_ALONG && m_cableLayout) {
     // The roll-along window; its step and direction stay.
     m_cableLayout->RollAlongFirst = 1;

@@ -31,8 +31,9 @@ class NewAcquisitionDialog : public wxDialog {
   // a null configuration reads or writes nothing. A stored mode outside 0-3 reads as Standard;
   // without a stored count, or with one outside 1 to the instrument's channels, the geophone
   // channels are offered; each replacement is noted for the operator (SettingsValues::TakeReplaced).
-  // "NoOfTraces" is the count chosen last for a standard or roll-along survey, which a survey of a
-  // fixed count leaves as it was.
+  // "NoOfTraces" is the count chosen last for a standard survey, offered for the next one; no
+  // other survey leaves its count there: a roll-along is offered the geophone channels each time,
+  // whatever came before.
   void LoadConfig(wxConfigBase* config);
   void SaveConfig(wxConfigBase* config);
 
@@ -45,7 +46,7 @@ class NewAcquisitionDialog : public wxDialog {
   ViewOptions* m_viewOptions;
   int m_acquisitionMode;
   int m_noOfTraces;    // the traces of this acquisition
-  int m_chosenTraces;  // the count the operator chose last, offered for Standard and Roll-along
+  int m_chosenTraces;  // the count the operator chose last for Standard, offered for Standard
 
   wxDECLARE_EVENT_TABLE();
 };

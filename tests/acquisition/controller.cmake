@@ -18,5 +18,11 @@ if(TARGET acquisition)
     target_compile_definitions(acq_e2e_controller PRIVATE
       QUARLO_PRIMARY_BIN="$<TARGET_FILE:primary>" QUARLO_BOARDSIM_BIN="$<TARGET_FILE:boardsim>")
     add_dependencies(acq_e2e_controller primary boardsim)
+    # When each sample of a record was taken: DELAY and SAMPLE_INTERVAL against the boards' truth.
+    quarlo_add_test(NAME acq_e2e_record_timing SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_e2e_record_timing.cpp
+                    LIBS acquisition kestrane quarlo_test_support WX NETNS LABELS e2e TIMEOUT 180)
+    target_compile_definitions(acq_e2e_record_timing PRIVATE
+      QUARLO_PRIMARY_BIN="$<TARGET_FILE:primary>" QUARLO_BOARDSIM_BIN="$<TARGET_FILE:boardsim>")
+    add_dependencies(acq_e2e_record_timing primary boardsim)
   endif()
 endif()

@@ -1,5 +1,5 @@
 // Location grids: Ctrl+Up/Down extrapolation, the helper's line fill, the first trace number,
-// and the layout geometry dialog's fill and read-back.
+// and the layout geometry dialog's fill and read-back, by trace and, in a roll-along, by channel.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,8 +9,11 @@
 #include "display/LayoutGeometryForm.h"
 #include "display/LayoutHelperModel.h"
 #include "display/LocationGridKeys.h"
+#include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
 #include "records/SeismicRecord.h"
+#include "records/SeismicRecordManager.h"
+#include "records/SystemConfig.h"
 #include "tests/display/TextGrid.h"
 
 using display_test::TextGrid;
@@ -220,4 +223,79 @@ TEST(LayoutGeometryForm, RowsBeyondTheListsAreGreyAndNeverWritten) {
   EXPECT_TRUE(shortMap.Receivers().IsRowEditable(9));
   EXPECT_FALSE(shortMap.Receivers().IsRowEditable(10));
   EXPECT_EQ(shortMap.Receivers().GetText(10, LayoutReceiverTable::COLUMN_CHANNEL), "");
+}
+
+// A roll-along of 12 traces over the 24 geophone channels of a 28-channel instrument: the rows
+// are the geophone channels, each with its own station, whatever position the window has rolled
+// to; the helper fills every one of them, and every record of the roll, and a standard record
+// after it, places each trace at the station of its channel.
+TEST(LayoutGeometryForm, ARollAlongEditsTheStationOfEveryGeophoneChannel) {
+  SystemConfig* system = SystemConfig::GetInstance();
+  const int channels = system->NumberOfChannels;
+  system->NumberOfChannels = 28;
+  system->SetGeophoneChannels(24);
+  CableLayout layout(28);
+  layout.MeasureMode = MEASURE_ROLL_ALONG;
+  layout.NrOfActiveTraces = 12;
+  // The window rolled to channels 13 to 24, as a crew meets it after twelve records.
+  layout.TraceMap.resize(12);
+  for (int j = 0; j < 12; ++j) layout.TraceMap[static_cast<size_t>(j)] = TraceMapItem(13 + j, 1, true, true);
+  const Location aux(-7, 0, 0);
+  for (size_t k = 24; k < 28; ++k) layout.Receivers[k] = aux;
+
+  const int rows = LayoutReceiverTable::RowCountOf(layout, true);
+  ASSERT_EQ(rows, 24);
+  LayoutGeometryForm form(layout, nullptr, rows, 0);
+  const LayoutReceiverTable& table = form.Receivers();
+  for (int r = 0; r < 24; ++r) {
+    EXPECT_EQ(table.GetText(r, LayoutReceiverTable::COLUMN_CHANNEL), wxString::Format("%d", r + 1)) << r;
+    // Trace j records channel 13 + j now; channels 1 to 12 no trace of the window.
+    EXPECT_EQ(table.GetText(r, LayoutReceiverTable::COLUMN_TRACE),
+              r < 12 ? wxString() : wxString::Format("%d:", r - 11)) << r;
+    EXPECT_TRUE(table.IsRowEditable(r)) << r;
+  }
+  LayoutHelperModel helper(rows);
+  helper.SetLocations(Location(10, 0, 0), Location(0, 0, 0), Location(5, 0, 0));
+  FillLocationColumns(form.Receivers(), LayoutReceiverTable::kFirstLocationColumn, helper);
+  form.Store(layout);
+  for (size_t k = 0; k < 24; ++k) EXPECT_EQ(layout.Receivers[k], Location(10 + 5.0 * k, 0, 0)) << k;
+  for (size_t k = 24; k < 28; ++k) EXPECT_EQ(layout.Receivers[k], aux) << k;
+
+  // Opened at the first position instead, the rows are the same.
+  CableLayout atStart = layout;
+  for (int j = 0; j < 12; ++j) atStart.TraceMap[static_cast<size_t>(j)].channel = 1 + j;
+  const LayoutGeometryForm first(atStart, nullptr, rows, 0);
+  const LayoutGeometryForm last(layout, nullptr, rows, 0);
+  for (int r = 0; r < 24; ++r) {
+    EXPECT_EQ(first.Receivers().GetText(r, LayoutReceiverTable::COLUMN_TRACE),
+              r < 12 ? wxString::Format("%d:", r + 1) : wxString()) << r;
+    for (int c = LayoutReceiverTable::COLUMN_CHANNEL; c < LayoutReceiverTable::COLUMN_COUNT; ++c)
+      EXPECT_EQ(first.Receivers().GetText(r, c), last.Receivers().GetText(r, c)) << r << "," << c;
+  }
+  EXPECT_EQ(last.Receivers().GetText(23, LayoutReceiverTable::COLUMN_X), "125");
+
+  // Every record of the roll, and a standard record of 24 traces after it.
+  AcquisitionSetup setup;
+  setup.NoOfSamples = 16;
+  for (int start : {1, 7, 13}) {
+    for (int j = 0; j < 12; ++j) layout.TraceMap[static_cast<size_t>(j)].channel = start + j;
+    SeismicRecord record(&layout, 12, false);
+    SeismicRecordManager(&record).Apply(setup, layout);
+    ASSERT_EQ(record.Traces->GetCount(), 12u);
+    for (unsigned j = 0; j < 12; ++j) {
+      EXPECT_EQ(record.Traces->Item(j)->ReceiverLocation, Location(10 + 5.0 * (start - 1 + j), 0, 0))
+          << start << " " << j;
+    }
+  }
+  layout.MeasureMode = MEASURE_STANDARD;
+  layout.NrOfActiveTraces = 24;
+  layout.StartTraceMap();
+  SeismicRecord standard(&layout, 24, false);
+  SeismicRecordManager(&standard).Apply(setup, layout);
+  ASSERT_EQ(standard.Traces->GetCount(), 24u);
+  for (unsigned j = 0; j < 24; ++j)
+    EXPECT_EQ(standard.Traces->Item(j)->ReceiverLocation, Location(10 + 5.0 * j, 0, 0)) << j;
+
+  system->SetGeophoneChannels(0);
+  system->NumberOfChannels = channels;
 }

@@ -503,8 +503,13 @@ TEST(Readouts, SampleValuesByDisplayUnitAndTheTraceInfoLine) {
   Trace trace = *record->Item(0);
   trace.Number = 12;
   EXPECT_EQ(TraceInfoLine(trace), "#12 [T=250 us, D=0 ms, Len=4096 S=3]");
-  trace.Delay = -0.051;
-  EXPECT_EQ(TraceInfoLine(trace), "#12 [T=250 us, D=-51 ms, Len=4096 S=3]");
+  // The delay as the record file says it, to the microsecond: a part of a millisecond is shown.
+  for (const auto& [delay, shown] : {std::pair{-0.051, "-51"}, std::pair{0.0025, "2.5"},
+                                     std::pair{-0.0122, "-12.2"}, std::pair{19.19996, "19199.96"},
+                                     std::pair{-1e-9, "0"}}) {
+    trace.Delay = delay;
+    EXPECT_EQ(TraceInfoLine(trace), wxString::Format("#12 [T=250 us, D=%s ms, Len=4096 S=3]", shown));
+  }
 }
 
 TEST(TraceViewKeys, TheReferenceCursorFollowsZeroAndTracesWrap) {

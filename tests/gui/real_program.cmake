@@ -42,8 +42,9 @@ quarlo_add_real_quarlo_test(NAME gui_real_auto_picks
                             CASES 20usFiltersOff 20usFiltersOn 40usFiltersOff 40usFiltersOn
                                   100usFiltersOff 100usFiltersOn 200usFiltersOff 200usFiltersOn
                                   400usFiltersOff 400usFiltersOn 1000usFiltersOff 1000usFiltersOn)
-# A registry without a channel count and a 28-trace layout: the boards' count is taken when they
-# answer, at the start or later, and the layout records all its traces.
+# A registry without a channel count, or with another than the boards', and a 28-trace layout:
+# the boards' count is taken when they answer, at the start or later, and the layout records all
+# its traces. Each case in a process of its own.
 quarlo_add_real_quarlo_test(NAME gui_real_channel_count
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_channel_count.cpp
-                            LIBS records TIMEOUT 300)
+                            LIBS records TIMEOUT 300 CASES BoardsAtStart BoardsLate RegistryTwentyFour)

@@ -760,19 +760,25 @@ TEST_F(AcquisitionSetupDialogTest, TypedNumbersAreStoredOrRefusedByNameWithTheRe
 
 TEST_F(AcquisitionSetupDialogTest, TheDelayTakesDecimalsAsTypedAndRefusesTheRestByName) {
   // Milliseconds with decimals, ',' or '.' as the decimal point, within the range of 100 us x
-  // 4096 samples ([-409 ms, 48000 ms]).
+  // 4096 samples ([-409 ms, 48000 ms]), and whole samples of 100 us (the instrument delays by
+  // whole samples: a delay between two is refused naming the interval, not moved).
   // A number is shown in its own form once the field is left; any other text stays as typed.
+  const char* const range = "-409 to 48000";
   struct Case {
     std::string typed;
     std::string shown;
     std::optional<double> stored;
+    const char* said;  // in the refusal
   };
-  const Case cases[] = {{"2,5", "2.5", 2.5},       {"2.5", "2.5", 2.5},
-                        {"-0,25", "-0.25", -0.25}, {"48000", "48000", 48000},
-                        {"1-2", "1-2", {}},        {"e5", "e5", {}},
-                        {"0x10", "0x10", {}},      {"abc", "abc", {}},
-                        {"2,5,0", "2,5,0", {}},    {"-409,5", "-409,5", {}},
-                        {"48000.5", "48000.5", {}}};
+  const Case cases[] = {{"2,5", "2.5", 2.5, ""},       {"2.5", "2.5", 2.5, ""},
+                        {"-0,3", "-0.3", -0.3, ""},   {"48000", "48000", 48000, ""},
+                        {"-0,25", "-0.25", {},
+                         "Pretrig/delay [ms]: -0.25 ms is not a whole number of samples at the "
+                         "sampling interval of 100 us.\nThe nearest delays are -0.3 ms and -0.2 ms."},
+                        {"1-2", "1-2", {}, range},    {"e5", "e5", {}, range},
+                        {"0x10", "0x10", {}, range},  {"abc", "abc", {}, range},
+                        {"2,5,0", "2,5,0", {}, range}, {"-409,5", "-409,5", {}, range},
+                        {"48000.5", "48000.5", {}, range}};
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.typed + "\"");
     setup = AcquisitionSetup();
@@ -792,9 +798,9 @@ TEST_F(AcquisitionSetupDialogTest, TheDelayTakesDecimalsAsTypedAndRefusesTheRest
     } else {
       ASSERT_EQ(catcher.messages.size(), 1u);
       EXPECT_TRUE(catcher.messages[0].Contains("Pretrig/delay [ms]")) << catcher.messages[0];
-      EXPECT_TRUE(catcher.messages[0].Contains("-409 to 48000")) << catcher.messages[0];
+      EXPECT_TRUE(catcher.messages[0].Contains(c.said)) << catcher.messages[0];
       EXPECT_TRUE(dialog->IsShown()) << "a refused OK closed the dialog";
-      EXPECT_EQ(delay->GetTextValue(), wxString(c.typed)) << "the typed text is kept to mend";
+      EXPECT_EQ(delay->GetTextValue(), wxString(c.shown)) << "the typed text is kept to mend";
       EXPECT_EQ(setup.Delay, -100);
       EXPECT_EQ(setup.NoOfStacks, 12);
     }
@@ -808,6 +814,26 @@ TEST_F(AcquisitionSetupDialogTest, TheDelayTakesDecimalsAsTypedAndRefusesTheRest
   EXPECT_EQ(Get<wxSpinCtrl>(ID_ACQSETUP_DELAY)->GetTextValue(), "-12.75");
   Ok();
   EXPECT_EQ(setup.Delay, -12.75);
+  Close();
+  // A delay of whole samples at 100 us lies between two at 1 ms: choosing 1 ms, OK is refused
+  // naming it; back at 100 us, OK takes the delay.
+  setup = AcquisitionSetup();
+  setup.Delay = 2.5;
+  Open(0);
+  Show();
+  quarlo_test::RefusalCatcher catcher;
+  SelectChoice(dialog, ID_ACQSETUP_SAMPLE_INTERVAL, 5);  // 1000 us
+  ClickButton(dialog, wxID_OK);
+  ASSERT_EQ(catcher.messages.size(), 1u);
+  EXPECT_EQ(catcher.messages[0],
+            "Pretrig/delay [ms]: 2.5 ms is not a whole number of samples at the sampling interval "
+            "of 1000 us.\nThe nearest delays are 2 ms and 3 ms.");
+  EXPECT_TRUE(dialog->IsShown());
+  EXPECT_EQ(setup.SampleInterval, 100);
+  SelectChoice(dialog, ID_ACQSETUP_SAMPLE_INTERVAL, 2);  // 100 us
+  Ok();
+  EXPECT_EQ(catcher.messages.size(), 1u);
+  EXPECT_EQ(setup.Delay, 2.5);
   Close();
 }
 

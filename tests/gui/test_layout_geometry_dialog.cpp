@@ -341,6 +341,32 @@ TEST_F(LayoutGeometryDialogTest, TypedNumbersAreStoredOrRefusedByNameWithTheLayo
   });
 }
 
+// A type the settings file cannot hold is refused at OK naming the box and the characters, the
+// layout kept; one of the file's characters is stored as typed.
+TEST_F(LayoutGeometryDialogTest, TypesTheSettingsFileCannotHoldAreRefusedByName) {
+  layout.SourceType = "Hammer";
+  layout.ReceiverType = "Vertical_Geophone";
+  quarlo_test::RefusalCatcher catcher;
+  int result = RunDialog(24, [&] {
+    Get<wxComboBox>(ID_LAYOUT_SOURCE_TYPE)->ChangeValue(wxString(L"\u0141\u00F3d\u017A 8 kg"));
+    ClickButton(dialog, wxID_OK);
+    EXPECT_TRUE(dialog->IsModal()) << "OK refused";
+    ClickButton(dialog, wxID_CANCEL);
+  });
+  EXPECT_EQ(result, wxID_CANCEL);
+  ASSERT_EQ(catcher.messages.size(), 1u);
+  EXPECT_EQ(catcher.messages[0], wxString(L"Source type: \"\u0141\", \"\u017A\" cannot be stored in the "
+                                          L"record and settings files.\nType the text with other characters."));
+  EXPECT_EQ(layout.SourceType, "Hammer");
+  result = RunDialog(24, [&] {
+    Get<wxComboBox>(ID_LAYOUT_RECEIVER_TYPE)->ChangeValue(wxString(L"Wei\u00DF \u20AC"));
+    ClickButton(dialog, wxID_OK);
+  });
+  EXPECT_EQ(result, wxID_OK);
+  EXPECT_EQ(catcher.messages.size(), 1u);
+  EXPECT_EQ(layout.ReceiverType, wxString(L"Wei\u00DF \u20AC"));
+}
+
 TEST_F(LayoutGeometryDialogTest, CoordinatesTypedIntoTheGridAreStoredOrRefusedByName) {
   // Receiver X of trace 4 (row 3) holds 28.8123456, and the grid shows it so. A text is typed
   // into it and ended with Enter, or left in the editor when OK is clicked; OK stores the

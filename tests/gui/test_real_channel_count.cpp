@@ -1,9 +1,10 @@
 // The built Quarlo program on a registry that holds no channel count (NumberOfChannels missing),
-// with the layout a 28-channel instrument left: 28 receivers, 28 trace-map entries and 28 active
-// traces. Whether the boards answer before the program starts or only later, nothing of the
-// layout is replaced: the shot records all 28 traces at their stored positions, each measurement
-// channel holding its own signal (against boardsim's truth), and the settings file keeps
-// NrOfActiveTraces=28.
+// or one other than the instrument's (24 on the 28-channel instrument), with the layout a
+// 28-channel instrument left: 28 receivers, 28 trace-map entries and 28 active traces. Whether
+// the boards answer before the program starts or only later, the operator is told once that the
+// boards' count is used, and nothing of the layout is replaced: the shot records all 28 traces at
+// their stored positions, each measurement channel holding its own signal (against boardsim's
+// truth), and the settings file keeps NrOfActiveTraces=28.
 #include <gtest/gtest.h>
 
 #include <wx/fileconf.h>
@@ -31,12 +32,12 @@ Location Station(int k) { return Location(2.0 * (k - 1), 0, 0); }
 
 class RealChannelCount : public RealProgram {
  protected:
-  // The registry without NumberOfChannels, and a settings file with records of 1024 samples at
-  // 1 ms and the 28-trace layout.
-  void WriteInstrumentFiles(RealQuarlo& quarlo) {
+  // The registry without NumberOfChannels (or with `registryLine`), and a settings file with
+  // records of 1024 samples at 1 ms and the 28-trace layout.
+  void WriteInstrumentFiles(RealQuarlo& quarlo, const std::string& registryLine = "") {
     quarlo_test::WriteBytes(quarlo.root + "/registry-machine.ini",
                             "[Config]\nInstrumentType=Kestrane Pro\nSerialNumber=SIM-0001\n"
-                            "FullScreenModeEnable=0\n");
+                            "FullScreenModeEnable=0\n" + registryLine);
     SystemConfig* system = SystemConfig::GetInstance();
     const int channels = system->NumberOfChannels;
     system->NumberOfChannels = kChannels;
@@ -58,13 +59,11 @@ class RealChannelCount : public RealProgram {
   }
 
   // The box that tells the boards' channel count is used in place of the registry's: closed.
-  void CloseChannelCountBox(RealQuarlo& quarlo) {
+  void CloseChannelCountBox(RealQuarlo& quarlo, const std::string& said) {
     ASSERT_TRUE(Eventually([&] { return quarlo.FocusWindow() != quarlo.MainWindow() &&
                                         quarlo.FocusWindow() > 1; }, 20000))
         << Windows(quarlo);
-    EXPECT_EQ(quarlo.FocusedDialogText(),
-              "The registry holds no usable channel count (NumberOfChannels).\n"
-              "The 28 channels the boards report are used.");
+    EXPECT_EQ(quarlo.FocusedDialogText(), said);
     const unsigned long box = quarlo.FocusWindow();
     ASSERT_TRUE(quarlo.Press("Return"));
     ASSERT_TRUE(quarlo.WaitForWindowGone(box));
@@ -96,34 +95,50 @@ class RealChannelCount : public RealProgram {
 
 }  // namespace
 
-// The instrument runs before the program starts: the boards' count is known from the start.
-TEST_F(RealChannelCount, BoardsAnsweringAtStartRecordTheWholeLayout) {
-  RealQuarlo quarlo("real_channel_count_start");
-  ASSERT_NO_FATAL_FAILURE(WriteInstrumentFiles(quarlo));
+// How the program meets the instrument: the registry's line (none, or another count than the
+// boards'), whether the boards run before the program starts, and what the operator is told.
+struct Meeting {
+  const char* name;
+  const char* registryLine;
+  bool boardsFirst;
+  const char* said;
+};
+
+class RealChannelCountMeeting : public RealChannelCount, public testing::WithParamInterface<Meeting> {};
+
+// Before the boards answer, nothing that depends on the channel count is judged, whatever the
+// registry holds: the registry's number alone forces no replacement that would be written back.
+// The program finds the instrument on its own (at the start, or later), takes the boards' count,
+// tells the operator once, and F2 records all 28 traces.
+TEST_P(RealChannelCountMeeting, TheBoardsCountIsTakenAndTheWholeLayoutRecorded) {
+  const Meeting& m = GetParam();
+  RealQuarlo quarlo(std::string("real_channel_count_") + m.name);
+  ASSERT_NO_FATAL_FAILURE(WriteInstrumentFiles(quarlo, m.registryLine));
   const fs::path truth = fs::path(quarlo.root) / "truth";
   fs::create_directories(truth);
-  ASSERT_TRUE(quarlo.StartInstrument(BoardsDumpingTruth(truth), kBoardCount)) << quarlo.Error();
+  if (m.boardsFirst) {
+    ASSERT_TRUE(quarlo.StartInstrument(BoardsDumpingTruth(truth), kBoardCount)) << quarlo.Error();
+  }
   ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
-  ASSERT_NO_FATAL_FAILURE(CloseChannelCountBox(quarlo));
+  if (!m.boardsFirst) {
+    ASSERT_TRUE(quarlo.StartInstrument(BoardsDumpingTruth(truth), kBoardCount)) << quarlo.Error();
+  }
+  ASSERT_NO_FATAL_FAILURE(CloseChannelCountBox(quarlo, m.said));
   ASSERT_TRUE(quarlo.WaitForFocus(quarlo.MainWindow())) << quarlo.Focused();
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
   ASSERT_NO_FATAL_FAILURE(ShootSaveAndCheck(quarlo, truth));
   ASSERT_NO_FATAL_FAILURE(CloseAndCheckSettings(quarlo));
 }
 
-// The program starts before the instrument: until the boards answer, nothing that depends on the
-// channel count is judged. The program finds the instrument on its own, takes the boards' count,
-// and F2 records all 28 traces.
-TEST_F(RealChannelCount, BoardsAnsweringLateRecordTheWholeLayout) {
-  RealQuarlo quarlo("real_channel_count_late");
-  ASSERT_NO_FATAL_FAILURE(WriteInstrumentFiles(quarlo));
-  const fs::path truth = fs::path(quarlo.root) / "truth";
-  fs::create_directories(truth);
-  ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
-  ASSERT_TRUE(quarlo.StartInstrument(BoardsDumpingTruth(truth), kBoardCount)) << quarlo.Error();
-  ASSERT_NO_FATAL_FAILURE(CloseChannelCountBox(quarlo));
-  ASSERT_TRUE(quarlo.WaitForFocus(quarlo.MainWindow())) << quarlo.Focused();
-  ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
-  ASSERT_NO_FATAL_FAILURE(ShootSaveAndCheck(quarlo, truth));
-  ASSERT_NO_FATAL_FAILURE(CloseAndCheckSettings(quarlo));
-}
+constexpr const char* kNoCount =
+    "The registry holds no usable channel count (NumberOfChannels).\n"
+    "The 28 channels the boards report are used.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Meetings, RealChannelCountMeeting,
+    testing::Values(Meeting{"BoardsAtStart", "", true, kNoCount},
+                    Meeting{"BoardsLate", "", false, kNoCount},
+                    Meeting{"RegistryTwentyFour", "NumberOfChannels=24\n", false,
+                            "The registry's channel count (NumberOfChannels=24) is not the "
+                            "instrument's.\nThe 28 channels the boards report are used."}),
+    [](const testing::TestParamInfo<Meeting>& info) { return std::string(info.param.name); });

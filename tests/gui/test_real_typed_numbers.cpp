@@ -1,7 +1,8 @@
 // Numbers typed into the built program's spin fields through the X server, as the operator
-// types them: the acquisition setup's delay takes "2,5" as 2.5 ms, and texts that are no whole
-// number ("1-2", "e5", "0x10", "2,5") are refused with a box naming the field instead of being
-// changed into another number; what OK stores reaches Quarlo.txt.
+// types them: the acquisition setup's delay takes "2,5" as 2.5 ms at 100 us, a delay between two
+// samples ("2,55") is refused naming the interval, and texts that are no whole number ("1-2",
+// "e5", "0x10", "2,5") are refused with a box naming the field instead of being changed into
+// another number; what OK stores reaches Quarlo.txt.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,7 +33,10 @@ class RealTypedNumbers : public RealProgram {
 
 TEST_F(RealTypedNumbers, TheDelayTakesDecimalsAndWholeNumberFieldsRefuseTheRestByName) {
   RealQuarlo quarlo("real_typed_numbers");
-  StartAll(quarlo);
+  // Samples of 100 us: 2.5 ms is 25 of them.
+  std::string hundredUs = kStackingSettings;
+  hundredUs.replace(hundredUs.find("SampleInterval=1000"), 19, "SampleInterval=100");
+  StartAll(quarlo, hundredUs);
   const unsigned long setup = OpenFromMain(quarlo, "1", "Acquisition setup");  // Setup > Sampling
   ASSERT_NE(setup, 0u);
   // The operator clicks into the delay's entry (the Setup page's third row).
@@ -42,6 +46,10 @@ TEST_F(RealTypedNumbers, TheDelayTakesDecimalsAndWholeNumberFieldsRefuseTheRestB
     const std::string said = TypeAndOk(quarlo, setup, text);
     EXPECT_NE(said.find("Pretrig/delay [ms]"), std::string::npos) << said;
   }
+  // The instrument delays by whole samples: a delay between two is refused, its neighbours named.
+  EXPECT_EQ(TypeAndOk(quarlo, setup, "2,55"),
+            "Pretrig/delay [ms]: 2.55 ms is not a whole number of samples at the sampling interval "
+            "of 100 us.\nThe nearest delays are 2.5 ms and 2.6 ms.");
   ASSERT_TRUE(quarlo.WaitForFocus(setup)) << quarlo.Focused();
   ASSERT_TRUE(quarlo.Press("ctrl+a BackSpace"));
   ASSERT_TRUE(quarlo.Type("2,5"));

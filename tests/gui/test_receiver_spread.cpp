@@ -40,7 +40,7 @@ using quarlo_test::ShowModalWith;
 
 namespace {
 
-// Answers every box and keeps what it showed.
+// Answers every box and question (with `answer`) and keeps what it showed.
 class RecordingPrompt : public AcquisitionPrompt {
  public:
   struct Box {
@@ -51,9 +51,14 @@ class RecordingPrompt : public AcquisitionPrompt {
   void ShowMessage(const wxString& text, const wxString& caption, PromptIcon icon) override {
     boxes.push_back({text, caption, icon});
   }
-  bool AskYesNo(const wxString&, const wxString&) override { return false; }
+  bool AskYesNo(const wxString& text, const wxString& caption) override {
+    questions.push_back({text, caption, PromptIcon::Question});
+    return answer;
+  }
 
   std::vector<Box> boxes;
+  std::vector<Box> questions;
+  bool answer = true;
 };
 
 // Runs `steps` inside the modal loop of the next dialog of class T that is shown modally; the
@@ -323,6 +328,50 @@ TEST_F(ReceiverSpreadTest, ATypedChannelIsTakenAsTypedOrRefusedWithTheRangeBox) 
     }
     Close();
   }
+}
+
+// " 7 " typed on trace 4's channel cell: Space moves down, trace 5 takes channel 7, which trace 7
+// records already. OK asks, naming both traces: No keeps the dialog open, nothing written, the
+// cursor on the second trace's channel; Yes keeps both on channel 7. Channels of their own pass
+// without a question.
+TEST_F(ReceiverSpreadTest, TwoTracesOnOneChannelAreAskedAboutNamingBoth) {
+  std::vector<TraceMapItem> list = Natural(12);
+  OpenSpread(&list, 12);
+  Show();
+  ReceiverSpreadCtrl* grid = Grid();
+  grid->SetGridCursor(3, 0);
+  FocusGrid(grid);
+  wxUIActionSimulator keyboard;
+  for (int key : {static_cast<int>(WXK_SPACE), static_cast<int>('7'), static_cast<int>(WXK_SPACE)}) {
+    ASSERT_TRUE(keyboard.Char(key));
+    PumpEvents(20);
+  }
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "Yes" : "No");
+    prompt.questions.clear();
+    prompt.answer = keep;
+    ClickButton(dialog, wxID_OK);
+    ASSERT_EQ(prompt.questions.size(), 1u);
+    EXPECT_EQ(prompt.questions[0].text, "Traces 5 and 7 both record channel 7.\nKeep two traces on one channel?");
+    EXPECT_EQ(prompt.questions[0].caption, "Two traces on one channel");
+    EXPECT_TRUE(prompt.boxes.empty());
+    EXPECT_EQ(dialog->IsShown(), !keep);
+    EXPECT_EQ(list[4].channel, keep ? 7 : 5);
+    EXPECT_EQ(list[6].channel, 7);
+    if (!keep) {
+      EXPECT_EQ(grid->GetGridCursorRow(), 6);
+      EXPECT_EQ(grid->GetGridCursorCol(), 0);
+    }
+  }
+  Close();
+
+  prompt.questions.clear();
+  list = Natural(12);
+  OpenSpread(&list, 12);
+  Show();
+  ClickButton(dialog, wxID_OK);
+  EXPECT_FALSE(dialog->IsShown());
+  EXPECT_TRUE(prompt.questions.empty());
 }
 
 TEST_F(ReceiverSpreadTest, AKeyThatMeansNothingInASignOrFlagCellIsToldAndChangesNothing) {

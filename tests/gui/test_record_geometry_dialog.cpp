@@ -313,7 +313,8 @@ TEST_F(RecordGeometryDialogTest, ControlsAndScreenshots) {
     GeometryProject project("record_geometry_screen", 24);
     project.layout.MeasureMode = MEASURE_STANDARD;
     RunDialog(project, "REC0012", [](RecordGeometryDialog* dialog, wxGrid* grid) {
-      // At the top-left corner, scrolled to the newest traces.
+      // Titled as every dialog is, at the top-left corner, scrolled to the newest traces.
+      EXPECT_EQ(dialog->GetTitle(), "Shot/Receiver locations");
       EXPECT_EQ(dialog->GetPosition(), wxPoint(0, 0));
       EXPECT_TRUE(grid->IsVisible(23, 1, false));
       quarlo_test::ExpectMatchesGolden(

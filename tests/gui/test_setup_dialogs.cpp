@@ -129,7 +129,8 @@ TEST_F(NewAcquisitionTest, TheTraceCountFollowsTheStoredModeAndCount) {
   const Case cases[] = {
       {"first use: the geophone channels", -1, -1, MEASURE_STANDARD, kGeophones, true},
       {"standard", MEASURE_STANDARD, 10, MEASURE_STANDARD, 10, true},
-      {"roll-along", MEASURE_ROLL_ALONG, 10, MEASURE_ROLL_ALONG, 10, true},
+      {"roll-along: the geophone channels, whatever count came before", MEASURE_ROLL_ALONG, 10,
+       MEASURE_ROLL_ALONG, kGeophones, true},
       {"optimum offset: every geophone channel", MEASURE_OPTIMUM_OFFSET, 10, MEASURE_OPTIMUM_OFFSET, kGeophones, false},
       {"roll-along above the geophone channels", MEASURE_ROLL_ALONG, 24, MEASURE_ROLL_ALONG, kGeophones, true},
       {"common offset: one", MEASURE_COMMON_OFFSET, 10, MEASURE_COMMON_OFFSET, 1, false},
@@ -154,7 +155,7 @@ TEST_F(NewAcquisitionTest, ChoosingAModeShowsTheStoredCountNotTheTypedOne) {
   auto dialog = Open();
   Show(dialog.get());
   SetSpin(dialog.get(), ID_NEWACQ_TRACES, 10);
-  for (const auto& [mode, traces, enabled] : {std::tuple{MEASURE_ROLL_ALONG, 12, true},
+  for (const auto& [mode, traces, enabled] : {std::tuple{MEASURE_ROLL_ALONG, kGeophones, true},
                                               std::tuple{MEASURE_COMMON_OFFSET, 1, false},
                                               std::tuple{MEASURE_OPTIMUM_OFFSET, kGeophones, false},
                                               std::tuple{MEASURE_STANDARD, 12, true}}) {
@@ -166,8 +167,9 @@ TEST_F(NewAcquisitionTest, ChoosingAModeShowsTheStoredCountNotTheTypedOne) {
 }
 
 TEST_F(NewAcquisitionTest, OkWritesTheLayoutAndTheSessionCancelWritesNothing) {
-  // The count stored before: 7. A survey of a fixed count (optimum and common offset) leaves it
-  // to be offered for the next standard survey.
+  // The count stored before: 7. Only a standard survey stores its count: a roll-along's window
+  // and the fixed counts of optimum and common offset leave it to be offered for the next
+  // standard survey.
   struct Case {
     const char* name;
     int mode, typed, display;
@@ -176,7 +178,7 @@ TEST_F(NewAcquisitionTest, OkWritesTheLayoutAndTheSessionCancelWritesNothing) {
   };
   const Case cases[] = {
       {"standard", MEASURE_STANDARD, 9, 24, 9, 9},
-      {"roll-along", MEASURE_ROLL_ALONG, 12, 24, 12, 12},
+      {"roll-along", MEASURE_ROLL_ALONG, 12, 24, 12, 7},
       {"optimum offset", MEASURE_OPTIMUM_OFFSET, 0, 24, kGeophones, 7},
       {"common offset", MEASURE_COMMON_OFFSET, 0, 24, 1, 7},
       {"common offset, no trace shown: still one", MEASURE_COMMON_OFFSET, 0, 0, 1, 7},
@@ -210,9 +212,13 @@ TEST_F(NewAcquisitionTest, OkWritesTheLayoutAndTheSessionCancelWritesNothing) {
     EXPECT_NE(file.find("[NewAcquisitionSession]"), std::string::npos) << file;
     EXPECT_NE(file.find("AcquistionMode=" + std::to_string(tc.mode) + "\n"), std::string::npos) << file;
     EXPECT_NE(file.find("NoOfTraces=" + std::to_string(tc.stored) + "\n"), std::string::npos) << file;
-    // The next New offers the stored count for a standard survey.
+    // The next New offers the geophone channels for a roll-along, whatever it was before, and
+    // the stored count for a standard survey.
     dialog.reset();
     auto next = Open();
+    if (tc.mode == MEASURE_ROLL_ALONG) {
+      EXPECT_EQ(Traces(next.get()), kGeophones);
+    }
     SelectChoice(next.get(), ID_NEWACQ_MODE, MEASURE_STANDARD);
     EXPECT_EQ(Traces(next.get()), tc.stored);
   }
@@ -330,16 +336,19 @@ TEST_F(HeaderInfoTest, OkWritesTheEntriesAndTheNoteReplacesTheOldOne) {
     std::function<void(HeaderInfoDialog*)> edit;
     std::vector<std::string> after;
   };
-  const std::string longNote(5000, 'n');
+  const std::string longNote(HeaderInfoDialog::kMaxNoteLength, 'n');
   const Case cases[] = {
       {"unchanged", [](HeaderInfoDialog*) {}, {"Client A", "IVAK", "J-7", "Obs", "ABC", "line:ABC"}},
       {"note edited",
        [this](HeaderInfoDialog* d) { Entry(d, ID_HEADER_NOTE)->ChangeValue("ABC def"); },
        {"Client A", "IVAK", "J-7", "Obs", "ABC def", "line:ABC def"}},
       {"Clear, then OK", [](HeaderInfoDialog* d) { ClickButton(d, wxID_APPLY); }, {"", "", "", "", ""}},
-      {"a note too long for a record file",
+      {"a note as long as a note may be",
        [&](HeaderInfoDialog* d) { Entry(d, ID_HEADER_NOTE)->ChangeValue(longNote); },
-       {"Client A", "IVAK", "J-7", "Obs", std::string(4000, 'n'), "line:" + std::string(4000, 'n')}},
+       {"Client A", "IVAK", "J-7", "Obs", longNote, "line:" + longNote}},
+      {"the characters of the files' set",
+       [this](HeaderInfoDialog* d) { Entry(d, ID_HEADER_CLIENT)->ChangeValue(wxString(L"Wei\u00DF \u20AC")); },
+       {"Weiß €", "IVAK", "J-7", "Obs", "ABC", "line:ABC"}},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
@@ -368,6 +377,49 @@ TEST_F(HeaderInfoTest, OkWritesTheEntriesAndTheNoteReplacesTheOldOne) {
         }
       }
     }
+  }
+}
+
+// A text the record and settings files cannot hold is refused at OK, by field and characters,
+// and so is a note typed longer than a note may be: the dialog stays open and the header keeps
+// what it had; nothing is changed without a word.
+TEST_F(HeaderInfoTest, TextsTheFilesCannotHoldAreRefusedByName) {
+  struct Case {
+    int id;
+    std::wstring typed;
+    const wchar_t* said;
+  } cases[] = {
+      {ID_HEADER_JOB_ID, L"\u0141\u00F3d\u017A",
+       L"Job ID: \"\u0141\", \"\u017A\" cannot be stored in the record and settings files.\n"
+       L"Type the text with other characters."},
+      {ID_HEADER_NOTE, L"done \u2713",
+       L"Note: \"\u2713\" cannot be stored in the record and settings files.\n"
+       L"Type the text with other characters."},
+      {ID_HEADER_OBSERVER, L"\u4E2D\u6587 \u4E2D",
+       L"Observer: \"\u4E2D\", \"\u6587\" cannot be stored in the record and settings files.\n"
+       L"Type the text with other characters."},
+      {ID_HEADER_NOTE, std::wstring(HeaderInfoDialog::kMaxNoteLength + 1, L'n'),
+       L"Note: 4001 characters; a note holds at most 4000."},
+  };
+  header.Client = "Client A";
+  header.JobID = "J-7";
+  header.Note = "ABC";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    const std::vector<std::string> before = Texts(header);
+    HeaderInfoDialog dialog(nullptr, &header);
+    quarlo_test::RefusalCatcher refusals;
+    const int result = ShowModalWith(&dialog, [&] {
+      Entry(&dialog, c.id)->ChangeValue(wxString(c.typed));
+      ClickButton(&dialog, wxID_OK);
+      EXPECT_TRUE(dialog.IsModal()) << "OK refused";
+      EXPECT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == Entry(&dialog, c.id); }));
+      ClickButton(&dialog, wxID_CANCEL);
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+    ASSERT_EQ(refusals.messages.size(), 1u);
+    EXPECT_EQ(refusals.messages[0], wxString(c.said));
+    EXPECT_EQ(Texts(header), before);
   }
 }
 

@@ -394,24 +394,44 @@ TEST_F(CableLayoutTest, NumbersOutsideTheirRangesGiveWayToTheDefaultAndAreNoted)
   }
 }
 
-// Channel numbers are judged against the instrument's channel count once it is known; before,
-// any channel an instrument may have (up to 60) is kept, so a 28-channel layout survives a start
-// on a registry without a count.
-TEST_F(CableLayoutTest, ChannelNumbersWaitForTheInstrumentsChannelCount) {
+// Channel numbers are judged against the instrument's channel count once the boards have
+// answered it; before, any channel an instrument may have (up to 60) is kept, so a 28-channel
+// layout survives a start on a registry without a count, or with another count (24) that the
+// boards may prove wrong, and is written back as it was.
+TEST_F(CableLayoutTest, ChannelNumbersWaitForTheBoardsChannelCount) {
   const std::string text =
       "[Layout]\nRollAlong=3 28 2 0\n[Layout/TraceMap]\nTraceMapItem-3=28,-1,1,1\nNrOfActiveTraces=28\n";
-  for (const int known : {0, 28, 24}) {
-    SCOPED_TRACE(known);
-    SystemConfig::GetInstance()->SetKnownChannelCount(known);
+  struct Case {
+    const char* name;
+    int registry;  // the registry's count, 0 for none
+    int boards;    // the boards' answer, 0 for none yet
+  } cases[] = {{"no count", 0, 0}, {"registry 24, no answer", 24, 0}, {"boards 28", 28, 28},
+               {"boards 24", 24, 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SystemConfig* system = SystemConfig::GetInstance();
+    system->SetKnownChannelCount(0);
+    if (c.boards > 0) {
+      system->SetKnownChannelCount(c.boards);
+    } else if (c.registry > 0) {
+      system->SetRegistryChannelCount(c.registry);
+    }
     CableLayout layout(24);
     SettingsValues::TakeReplaced();
     LoadFromText(layout, text);
-    const bool fits = known != 24;
+    const bool fits = c.boards != 24;
     EXPECT_EQ(layout.RollAlongLast, fits ? 28 : 6);
     EXPECT_EQ(layout.TraceMap[2], fits ? TraceMapItem(28, -1, true, true) : TraceMapItem(3, 1, true, true));
-    // A 24-receiver spread holds no more than 24 active traces once the count is known.
-    EXPECT_EQ(layout.NrOfActiveTraces, known == 0 ? 28 : 24);
-    EXPECT_EQ(SettingsValues::TakeReplaced().size(), known == 0 ? 0u : known == 28 ? 1u : 3u);
+    // A 24-receiver spread holds no more than 24 active traces once the boards have answered.
+    EXPECT_EQ(layout.NrOfActiveTraces, c.boards == 0 ? 28 : 24);
+    EXPECT_EQ(SettingsValues::TakeReplaced().size(), c.boards == 0 ? 0u : c.boards == 28 ? 1u : 3u);
+    if (c.boards == 0) {
+      // Nothing replaced is written back: a mended registry finds the layout as it was.
+      const std::string saved = SaveToNewFile(layout, std::string("registry") + std::to_string(c.registry) + ".txt");
+      EXPECT_NE(saved.find("\nNrOfActiveTraces=28\n"), std::string::npos) << saved;
+      EXPECT_NE(saved.find("\nTraceMapItem-3=28,-1,1,1\n"), std::string::npos) << saved;
+      EXPECT_NE(saved.find("\nRollAlong=3 28 2 0\n"), std::string::npos) << saved;
+    }
   }
 }
 

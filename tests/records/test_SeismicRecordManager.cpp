@@ -57,12 +57,14 @@ TEST_F(RecordManagerTest, StandardRecordGetsSetupAndLayout) {
     // Made with the set-up's count, not the instrument's maximum cut back (1000 here).
     EXPECT_LT(trace.Samples.capacity(), 1000u);
     EXPECT_EQ(trace.GetMaxAbs(), 0.0);  // fresh traces
-    EXPECT_EQ(trace.SampleInterval, 250 * 1.00000001e-6);
-    EXPECT_EQ(trace.Delay, -10 * 0.00100000001);
+    // What the instrument applies: 250 us, and -40 whole samples of it before the trigger.
+    EXPECT_EQ(trace.SampleInterval, 0.00025);
+    EXPECT_EQ(trace.Delay, -0.01);
   }
-  // The descaling factor belongs to the channel the trace held before the layout was applied.
-  EXPECT_EQ(record.Traces->Item(23)->DescalingFactor, 0.75);
-  EXPECT_EQ(record.Traces->Item(0)->DescalingFactor, 1.0);
+  // The descaling factor is the calibration of the channel the trace records (24 for trace 1),
+  // not of the one it held before the layout was applied.
+  EXPECT_EQ(record.Traces->Item(0)->DescalingFactor, 0.75);
+  EXPECT_EQ(record.Traces->Item(23)->DescalingFactor, 1.0);
 }
 
 TEST_F(RecordManagerTest, FiltersFromTheSetup) {

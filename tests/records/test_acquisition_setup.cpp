@@ -57,7 +57,7 @@ AcquisitionSetup Unusual() {
   s.SampleInterval = 400;
   s.NoOfSamples = 12000;
   s.OverSampling = true;
-  s.Delay = -25;
+  s.Delay = -24.8;  // 62 samples of 400 us before the trigger
   s.NoOfStacks = 8;
   s.StackingMode = STACK_PREVIEW;
   s.RearmMode = REARM_AUTO;
@@ -252,31 +252,41 @@ TEST_F(AcquisitionSetupTest, SampleIntervalAndDelayFollowTheInstrumentAndTheLoad
     double delay;
     bool replaced;
   } cases[] = {
-      {"SampleInterval=20\n", 20, -25, false},
-      {"SampleInterval=10000\n", 10000, -25, false},
-      {"SampleInterval=150\n", 100, -25, true},
-      {"SampleInterval=0\n", 100, -25, true},
-      {"SampleInterval=abc\n", 100, -25, true},
+      {"SampleInterval=20\n", 20, -24.8, false},
+      {"SampleInterval=10000\n", 10000, -24.8, false},
+      {"SampleInterval=150\n", 100, -24.8, true},
+      {"SampleInterval=0\n", 100, -24.8, true},
+      {"SampleInterval=abc\n", 100, -24.8, true},
       // 1024 samples at 1 ms: a pre-trigger of up to 1024 ms, a delay of up to 480000 ms.
       {"SampleInterval=1000\nNoOfSamples=1024\nDelay=-1024\n", 1000, -1024, false},
       {"SampleInterval=1000\nNoOfSamples=1024\nDelay=480000\n", 1000, 480000, false},
       {"SampleInterval=1000\nNoOfSamples=1024\nDelay=-1025\n", 1000, 0, true},
       {"SampleInterval=1000\nNoOfSamples=1024\nDelay=480001\n", 1000, 0, true},
       {"SampleInterval=20\nNoOfSamples=1024\nDelay=9601\n", 20, 0, true},
-      {"SampleInterval=1000\nNoOfSamples=1024\nDelay=12.5\n", 1000, 12.5, false},
       {"SampleInterval=1000\nNoOfSamples=1024\nDelay=-1024.5\n", 1000, 0, true},
+      // The instrument delays by whole samples: a delay between two is rounded to the nearest
+      // (halves away from the trigger), and the operator told.
+      {"SampleInterval=100\nNoOfSamples=1024\nDelay=12.5\n", 100, 12.5, false},
+      {"SampleInterval=1000\nNoOfSamples=1024\nDelay=12.5\n", 1000, 13, true},
+      {"SampleInterval=1000\nNoOfSamples=1024\nDelay=2.4\n", 1000, 2, true},
+      {"SampleInterval=100\nNoOfSamples=1024\nDelay=1234.56\n", 100, 1234.6, true},
+      {"SampleInterval=200\nNoOfSamples=1024\nDelay=-12.3\n", 200, -12.4, true},
+      {"SampleInterval=4000\nNoOfSamples=1024\nDelay=-1\n", 4000, 0, true},
+      {"SampleInterval=40\nNoOfSamples=1024\nDelay=19199.96\n", 40, 19199.96, false},
+      {"SampleInterval=40\nNoOfSamples=1024\nDelay=19199.99\n", 40, 19200, true},
   };
   for (const Case& c : cases) {
     SettingsValues::TakeReplaced();
-    AcquisitionSetup before = Unusual();  // 400 us, 12000 samples, -25 ms
+    AcquisitionSetup before = Unusual();  // 400 us, 12000 samples, -24.8 ms
     const AcquisitionSetup loaded = LoadFrom(c.text, before);
     EXPECT_EQ(loaded.SampleInterval, c.interval) << c.text;
     EXPECT_EQ(loaded.Delay, c.delay) << c.text;
     EXPECT_EQ(SettingsValues::TakeReplaced().size(), c.replaced ? 1u : 0u) << c.text;
   }
-  // The delay takes decimals of a millisecond; a text that is no number gives way to 0.
+  // The delay takes decimals of a millisecond (at 100 us, whole samples to the tenth); a text
+  // that is no number gives way to 0.
   const std::pair<const char*, double> delays[] = {
-      {"Delay=12.5", 12.5}, {"Delay=-3", -3}, {"Delay=-0.25", -0.25}, {"Delay=2,5", 0}};
+      {"Delay=12.5", 12.5}, {"Delay=-3", -3}, {"Delay=-0.3", -0.3}, {"Delay=-0.25", -0.3}, {"Delay=2,5", 0}};
   for (const auto& [line, expected] : delays) {
     EXPECT_EQ(LoadFrom(std::string(line) + "\n").Delay, expected) << line;
   }

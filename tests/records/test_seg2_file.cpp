@@ -13,6 +13,7 @@
 
 #include "records/AcquisitionSetup.h"
 #include "records/SEG2FileDescriptor.h"
+#include "records/SystemConfig.h"
 #include "records/SeismicRecordManager.h"
 #include "support/RecordFile.h"
 #include "support/Seg2Strings.h"
@@ -124,22 +125,37 @@ TEST(Seg2File, RoundTripKeepsSamplesStringsAndLocations) {
   }
 }
 
-// A delay set up in milliseconds places the first sample where the set-up put it for every
-// reader of the file: the program's own and one that parses the strings itself.
-TEST(Seg2File, DelaysReadBackExactly) {
+// A delay set up in milliseconds places the first sample where the instrument put it, whole
+// samples of the interval after the trigger (a delay between two samples is cut toward the
+// trigger, as the instrument takes it), for every reader of the file: the program's own and one
+// that parses the strings itself. DELAY and SAMPLE_INTERVAL are written in their shortest exact
+// form, the texts below worked out by hand.
+TEST(Seg2File, DelaysAndIntervalsAreWhatTheInstrumentApplied) {
   const std::string dir = quarlo_test::MakeTempDir("seg2_delay");
+  SystemConfig* config = SystemConfig::GetInstance();
+  const int maxSamples = config->MaxSamplesPerTrace;
+  config->MaxSamplesPerTrace = 480000;
   struct Case {
     int intervalUs;
-    long long delayUs;  // a whole number of intervals
+    double delayMs;      // as set up
+    long long samples;   // where the instrument puts the first sample
+    const char* delay;   // DELAY
+    const char* interval;  // SAMPLE_INTERVAL
   } cases[] = {
-      {40, 19199960}, {20, 10000020}, {1000, 72000000}, {100, 1234500}, {20, -12500}, {4000, 0},
+      {40, 19199.96, 479999, "19.19996", "4e-05"},  {20, 9599.98, 479999, "9.59998", "2e-05"},
+      {1000, 72000, 72000, "72", "0.001"},          {100, 1234.5, 12345, "1.2345", "0.0001"},
+      {20, -12.5, -625, "-0.0125", "2e-05"},        {4000, 0, 0, "0", "0.004"},
+      {1000, 2.5, 2, "0.002", "0.001"},             {100, 1234.56, 12345, "1.2345", "0.0001"},
+      {200, -12.3, -61, "-0.0122", "0.0002"},       {10000, 25, 2, "0.02", "0.01"},
+      {20, 0.02, 1, "2e-05", "2e-05"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.delayUs << " us at " << c.intervalUs << " us");
+    SCOPED_TRACE(testing::Message() << c.delayMs << " ms at " << c.intervalUs << " us");
     AcquisitionSetup setup;
     setup.SampleInterval = c.intervalUs;
-    setup.NoOfSamples = 16;
-    setup.Delay = static_cast<double>(c.delayUs) / 1000;  // as typed, in milliseconds
+    setup.NoOfSamples = 1000;  // a pre-trigger window as long as the trace takes every row's
+    setup.Delay = c.delayMs;
+    ASSERT_EQ(setup.GetDelayInSamples(), c.samples);
     auto record = MakeRecord(2, 0);
     SeismicRecordManager manager(record.get());
     for (unsigned i = 0; i < 2; ++i) manager.ApplySetup(setup, *record->Traces->Item(i));
@@ -152,14 +168,16 @@ TEST(Seg2File, DelaysReadBackExactly) {
     const auto strings = quarlo_test::Seg2TraceStrings(path);
     ASSERT_EQ(strings.size(), 2u);
     for (unsigned i = 0; i < 2; ++i) {
+      EXPECT_EQ(strings[i].at("DELAY"), c.delay);
+      EXPECT_EQ(strings[i].at("SAMPLE_INTERVAL"), c.interval);
       EXPECT_EQ(back->Traces->Item(i)->Delay, written) << i;
       const double delay = std::strtod(strings[i].at("DELAY").c_str(), nullptr);
       const double interval = std::strtod(strings[i].at("SAMPLE_INTERVAL").c_str(), nullptr);
-      EXPECT_EQ(delay, written) << strings[i].at("DELAY");
       // The first sample's index from the file's own texts.
-      EXPECT_EQ(std::llround(delay / interval), c.delayUs / c.intervalUs) << strings[i].at("DELAY");
+      EXPECT_EQ(std::llround(delay / interval), c.samples) << strings[i].at("DELAY");
     }
   }
+  config->MaxSamplesPerTrace = maxSamples;
 }
 
 TEST(Seg2File, IntegerSamplesAreTruncatedAndSaturated) {

@@ -131,16 +131,16 @@ TEST_F(SystemConfigTest, OnlyProjectNumberIsWrittenAndOnlyToTheUserFile) {
   EXPECT_EQ(again.NumberOfChannels, 48);
 }
 
-TEST_F(SystemConfigTest, NumberOfChannelsOnlyWithinOneToSixtyElseTheBoards) {
+TEST_F(SystemConfigTest, NumberOfChannelsOnlyWithinOneToSixtyAndTheBoardsCountOverAll) {
   struct Case {
     const char* line;  // the registry's line, or empty for none
     int channels;
     bool logged;
     bool usable;
   } cases[] = {{"NumberOfChannels=1", 1, false, true},    {"NumberOfChannels=60", 60, false, true},
-               {"NumberOfChannels=26", 26, false, true},  {"NumberOfChannels=0", 24, true, false},
-               {"NumberOfChannels=61", 24, true, false},  {"NumberOfChannels=-12", 24, true, false},
-               {"NumberOfChannels=abc", 24, true, false},
+               {"NumberOfChannels=26", 26, false, true},  {"NumberOfChannels=28", 28, false, true},
+               {"NumberOfChannels=0", 24, true, false},   {"NumberOfChannels=61", 24, true, false},
+               {"NumberOfChannels=-12", 24, true, false}, {"NumberOfChannels=abc", 24, true, false},
                {"NumberOfChannels=4000000000", 24, true, false},
                {"", 24, false, false}};
   for (const Case& c : cases) {
@@ -151,25 +151,35 @@ TEST_F(SystemConfigTest, NumberOfChannelsOnlyWithinOneToSixtyElseTheBoards) {
     EXPECT_EQ(log.Contains("NumberOfChannels"), c.logged) << c.line;
     // Logged naming the registry file the value came from.
     EXPECT_EQ(log.Contains(MachineFile() + ": /Config/" + c.line), c.logged) << c.line;
-    // Where the registry's count is unusable the boards' is taken, once; a usable one stays.
     const bool usable = c.usable;
     EXPECT_EQ(config.RegistryChannelCountUsable(), usable) << c.line;
-    // Until the boards answer, settings are judged against the most channels an instrument has.
+    EXPECT_EQ(config.RegistryChannelCount(), usable ? c.channels : 0) << c.line;
+    // The dialogs offer the registry's count; until the boards answer, stored settings are
+    // judged against the most channels an instrument has, whatever the registry holds.
     EXPECT_EQ(config.ChannelCountKnown(), usable) << c.line;
     EXPECT_EQ(config.ChannelLimit(), usable ? c.channels : SystemConfig::kMaxChannels) << c.line;
+    EXPECT_EQ(config.SettingsChannelLimit(), SystemConfig::kMaxChannels) << c.line;
+    EXPECT_FALSE(config.BoardsAnswered()) << c.line;
+    // The boards' count is taken once, in place of the registry's.
     config.SetChannelCalibration(3, 0.5);
     EXPECT_FALSE(config.TakeInstrumentChannelCount(0)) << c.line;
     EXPECT_FALSE(config.TakeInstrumentChannelCount(61)) << c.line;
-    EXPECT_EQ(config.TakeInstrumentChannelCount(28), !usable) << c.line;
-    EXPECT_EQ(config.NumberOfChannels, usable ? c.channels : 28) << c.line;
+    EXPECT_TRUE(config.TakeInstrumentChannelCount(28)) << c.line;
+    EXPECT_TRUE(config.BoardsAnswered()) << c.line;
+    EXPECT_EQ(config.NumberOfChannels, 28) << c.line;
+    EXPECT_EQ(config.RegistryChannelCount(), usable ? c.channels : 0) << c.line;
     EXPECT_TRUE(config.ChannelCountKnown()) << c.line;
-    EXPECT_EQ(config.ChannelLimit(), usable ? c.channels : 28) << c.line;
-    // Calibration made for the stand-in count is set again for the boards' channels.
-    EXPECT_EQ(config.GetChannelCalibration(3), usable && c.channels > 3 ? 0.5 : 1.0) << c.line;
+    EXPECT_EQ(config.ChannelLimit(), 28) << c.line;
+    EXPECT_EQ(config.SettingsChannelLimit(), 28) << c.line;
+    // Calibration made for another count is set again for the boards' channels.
+    EXPECT_EQ(config.GetChannelCalibration(3), c.channels == 28 ? 0.5 : 1.0) << c.line;
     config.SetChannelCalibration(26, 0.25);
-    EXPECT_EQ(config.GetChannelCalibration(26), config.NumberOfChannels > 26 ? 0.25 : 1.0) << c.line;
+    EXPECT_EQ(config.GetChannelCalibration(26), 0.25) << c.line;
     EXPECT_FALSE(config.TakeInstrumentChannelCount(36)) << c.line;
-    EXPECT_EQ(config.NumberOfChannels, usable ? c.channels : 28) << c.line;
+    EXPECT_EQ(config.NumberOfChannels, 28) << c.line;
+    // Reading the registry again keeps the boards' count.
+    config.ReadRegistry();
+    EXPECT_EQ(config.NumberOfChannels, 28) << c.line;
   }
 }
 

@@ -90,8 +90,42 @@ TEST(TextCodec, DoublesAreWrittenInTheShortestTextThatReadsBackExactly) {
   }
 }
 
+// The record files' numbers: "%g" with as few digits as read back exactly, so the times the
+// instrument applied read as the decimals they are.
+TEST(TextCodec, RecordNumbersAreTheShortestExactGText) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {{0.0001, "0.0001"}, {2e-05, "2e-05"},     {0.00025, "0.00025"}, {0.002, "0.002"},
+               {19.19996, "19.19996"}, {-0.0122, "-0.0122"}, {72.0, "72"},         {0.0, "0"},
+               {0.1 + 0.2, "0.30000000000000004"}, {1.00000001e-3, "0.00100000001"}};
+  for (const Case& c : cases) EXPECT_EQ(FormatExactG(c.value), c.text) << c.text;
+}
+
 TEST(TextCodec, CharacterOutsideTheSetEncodesAsQuestionMark) {
   EXPECT_EQ(Encode(wxString(L"a\u4E2Db\u20AC")), std::string("a?b\x80"));
+}
+
+// What cannot be stored is found before it is stored: each character outside the set once, in
+// the order met; a text of the set (its question mark included) holds none.
+TEST(TextCodec, CharactersOutsideTheSetAreNamed) {
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* outside;
+  } cases[] = {{L"\u0141\u00F3d\u017A", L"\u0141\u017A"},  // Łódź: only ó is in the set
+               {L"\u017A\u0141\u00F3d\u017A \u0141", L"\u017A\u0141"},
+               {L"\u2713", L"\u2713"},                          // a check mark
+               {L"ok \U0001F600 \u4E2D", L"\U0001F600\u4E2D"},  // beyond 16 bits too
+               {L"Wei\u00DF? \u20AC\u201C\u0178\u0081", L""},  // every byte's character
+               {L"", L""}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Unencodable(wxString(c.text)), wxString(c.outside)) << wxString(c.text).utf8_str();
+  }
+  // Every character the set decodes to is storable.
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    EXPECT_TRUE(Unencodable(Decode(&byte, 1)).empty()) << b;
+  }
 }
 
 TEST(TextCodec, NumbersIgnoreTheUserLocale) {
