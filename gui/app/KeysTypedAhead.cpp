@@ -1,5 +1,5 @@
-// Keys typed ahead: a GTK key snooper holds them while queued work waits, and a short timer
-// hands them on.
+// Keys typed ahead: a GTK key snooper hands each key on itself, watching whether it leaves work
+// waiting, and holds the keys behind it until that has run; a short timer looks when.
 #include "gui/app/KeysTypedAhead.h"
 
 #include <wx/app.h>
@@ -20,17 +20,19 @@ constexpr gint64 kLongestWaitUs = 400 * 1000;
 constexpr guint kLookEveryMs = 2;
 
 struct Held {
-  std::deque<GdkEvent*> keys;  // copies of the key presses and releases, oldest first
-  GtkWidget* grab = nullptr;   // the toolkit's grab (the modal dialog that runs) as they waited
-  gint64 since = 0;            // since when the oldest one waits
-  guint look = 0;              // the pending look, 0 for none
-  GdkEvent* handingOn = nullptr;  // the held key being handed on now
+  std::deque<GdkEvent*> keys;     // copies of the held presses and releases, oldest first
+  bool behind = false;            // the key handed on last left work waiting
+  GtkWidget* grab = nullptr;      // the toolkit's grab (the modal dialog that runs) as they began
+                                  // to wait
+  gint64 since = 0;               // since when they wait
+  guint look = 0;                 // the pending look, 0 for none
+  GdkEvent* handingOn = nullptr;  // the key being handed on now
 };
 
 Held gHeld;
 bool gInstalled = false;
 
-// Work queued before the key waits: the toolkit's pending events and calls.
+// Work waits in the toolkit's queue: pending events and calls.
 bool WorkWaits() { return wxTheApp && wxTheApp->HasPendingEvents(); }
 
 gboolean Look(gpointer);
@@ -42,17 +44,32 @@ void ScheduleLook() {
 void StartWaiting() {
   gHeld.grab = gtk_grab_get_current();
   gHeld.since = g_get_monotonic_time();
+  ScheduleLook();
 }
 
-// Hands the oldest key on once the work before it has run, a modal dialog opened or closed
-// since it began to wait, or it waited too long. One key a look: the keys behind it wait for
-// what it queues in turn.
+// Hands a key on as the toolkit would have; when it leaves work waiting (a command it queued),
+// the keys behind it wait for that.
+void HandOn(GdkEvent* key) {
+  // A dialog the key opens may run its own loop in here: held keys are looked at from there.
+  if (!gHeld.keys.empty()) StartWaiting();
+  gHeld.behind = false;
+  GdkEvent* outer = gHeld.handingOn;
+  gHeld.handingOn = key;
+  gtk_main_do_event(key);
+  gHeld.handingOn = outer;
+  gHeld.behind = WorkWaits();
+  if (gHeld.behind || !gHeld.keys.empty()) StartWaiting();
+}
+
+// Hands the oldest held key on once the work before it has run, a modal dialog (box, menu) has
+// opened or closed since it began to wait, or it waited too long. One key a look: the keys
+// behind it wait for what it leaves in turn.
 gboolean Look(gpointer) {
   gHeld.look = 0;
-  if (gHeld.keys.empty()) return G_SOURCE_REMOVE;
+  if (gHeld.keys.empty() && !gHeld.behind) return G_SOURCE_REMOVE;
   // A yield that keeps the operator's input out gets none from here either.
   const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  if (loop && loop->IsYielding()) {
+  if (loop && loop->IsYielding() && !loop->IsEventAllowedInsideYield(wxEVT_CATEGORY_USER_INPUT)) {
     ScheduleLook();
     return G_SOURCE_REMOVE;
   }
@@ -62,33 +79,25 @@ gboolean Look(gpointer) {
     ScheduleLook();
     return G_SOURCE_REMOVE;
   }
+  gHeld.behind = false;
+  if (gHeld.keys.empty()) return G_SOURCE_REMOVE;
   GdkEvent* key = gHeld.keys.front();
   gHeld.keys.pop_front();
-  StartWaiting();
-  // The key may open a dialog whose own loop runs inside it: the keys behind it are looked at
-  // from there.
-  if (!gHeld.keys.empty()) ScheduleLook();
-  GdkEvent* outer = gHeld.handingOn;
-  gHeld.handingOn = key;
-  gtk_main_do_event(key);
-  gHeld.handingOn = outer;
+  HandOn(key);
   gdk_event_free(key);
-  // What the key did (its queued work, a dialog opened or closed) is what the next one waits for.
-  if (!gHeld.keys.empty()) {
-    StartWaiting();
-    ScheduleLook();
-  }
   return G_SOURCE_REMOVE;
 }
 
+// Every key press and release, before any widget sees it: held behind others, or handed on now.
 gint Snoop(GtkWidget*, GdkEventKey* event, gpointer) {
-  if (reinterpret_cast<GdkEvent*>(event) == gHeld.handingOn) return FALSE;
-  if (gHeld.keys.empty()) {
-    if (!WorkWaits()) return FALSE;
-    StartWaiting();
+  GdkEvent* key = reinterpret_cast<GdkEvent*>(event);
+  if (key == gHeld.handingOn) return FALSE;
+  if (!gHeld.keys.empty() || gHeld.behind) {
+    gHeld.keys.push_back(gdk_event_copy(key));
+    ScheduleLook();
+    return TRUE;
   }
-  gHeld.keys.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
-  ScheduleLook();
+  HandOn(key);
   return TRUE;
 }
 

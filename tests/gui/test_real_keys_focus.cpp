@@ -150,7 +150,7 @@ TEST_F(RealKeysAndWindows, KeysTypedBehindTheKeyOfADialogGoToTheDialog) {
         EXPECT_FALSE(Armed(quarlo)) << Seen(quarlo);
       } else {
         ASSERT_TRUE(Shows(quarlo, StateShown::Armed)) << Seen(quarlo);
-        EXPECT_EQ(Windows(quarlo).find("View Options"), std::string::npos) << Seen(quarlo);
+        ASSERT_EQ(Windows(quarlo).find("View Options"), std::string::npos) << Seen(quarlo);
         ASSERT_NO_FATAL_FAILURE(EscapeDisarms(quarlo));
       }
     }
