@@ -2,7 +2,8 @@
 // the test types every key into whatever has the X input focus, gives no window the focus and
 // moves the pointer nowhere. The program takes the focus itself at start-up, hands it to each of
 // its boxes, dialogs and viewers and takes it back when they close; a box shows over the dialog
-// or the box it belongs to and leaves that one above the main window.
+// or the box it belongs to and leaves that one above the main window; keys typed ahead go to the
+// dialog the key before them opens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
