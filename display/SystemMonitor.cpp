@@ -197,8 +197,9 @@ MonitorTick SystemMonitor::Tick(MonitorReadings& instrument, const MonitorWindow
       return tick;
     }
   } else if (shutdownCountdown < kCountdownStart) {
+    // Called off: the field is the acquisition's again, its state shows as it stands.
     shutdownCountdown = kCountdownStart;
-    Write(tick, kCountdownField, NamedColours::kLightGrey, wxString());
+    tick.countdownEnded = true;
   }
 
   switch (windows.acquisitionRecord) {

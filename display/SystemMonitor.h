@@ -74,6 +74,8 @@ struct MonitorTick {
   int beeps = 0;                   // system beeps to sound
   bool stopAndSave = false;        // post EVENT_STOP_AND_SAVE to the acquisition window
   bool autoShutdown = false;       // post ID_AUTO_SHUTDOWN to the main window
+  bool countdownEnded = false;     // the countdown was called off: field 2 shows again what
+                                   // the acquisition window (or the main window) wrote there
   bool boardsLost = false;         // the boards went offline since the last tick, or, armed,
                                    // they no longer hold the arm
 

@@ -15,6 +15,7 @@
 #include "display/StartupPaths.h"
 #include "display/SystemReports.h"
 #include "gui/app/AcquisitionLink.h"
+#include "gui/app/KeysTypedAhead.h"
 #include "gui/app/MessageBoxes.h"
 #include "gui/app/PowerControl.h"
 #include "gui/app/ProgramWindows.h"
@@ -183,6 +184,8 @@ bool QuarloApp::OnInit() {
     if (main) main->KeepKeyFocus();
   });
   ProgramWindows::KeepFocusAndOrder(true);
+  // Keys typed behind one whose command waits go where they would have gone after it.
+  KeysTypedAhead::Install();
   // A file named on the command line opens once the main window runs.
   if (!commandLineFile.empty()) {
     frame->CallAfter([frame, commandLineFile] { frame->OpenCommandLineFile(commandLineFile); });

@@ -75,11 +75,18 @@ void QuarloFrame::OnSystemMonitorTimer(wxTimerEvent&) {
 
   if (bar) {
     for (const FieldWrite& write : tick.writes) {
+      if (write.field == kCountdownField) {
+        // The countdown lies over the acquisition state, which shows again once it ends.
+        bar->ShowCountdown(write.text.value_or(bar->GetFieldText(kCountdownField)),
+                           ToWx(write.background.value_or(NamedColours::kLightGrey)));
+        continue;
+      }
       if (write.background) {
         bar->SetFieldColours(ToWx(*write.background), ToWx(NamedColours::kBlack), write.field);
       }
       if (write.text) bar->SetStatusText(*write.text, write.field);
     }
+    if (tick.countdownEnded) bar->EndCountdown();
   }
   ShowConnection(bar);
   ShowShutdownCountdown(bar, tick);

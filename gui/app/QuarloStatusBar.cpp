@@ -49,12 +49,49 @@ QuarloStatusBar::~QuarloStatusBar() {
 
 void QuarloStatusBar::SetFieldColours(const wxColour& background, const wxColour& text, int field) {
   if (field < 0 || field >= kFieldCount) return;
-  fieldTexts[field]->SetBackgroundColour(background);
-  fieldTexts[field]->SetForegroundColour(text);
+  if (countdown_ && field == kStateField) {
+    beneath_.background = background;
+    beneath_.foreground = text;
+    return;
+  }
+  WriteColours(background, text, field);
 }
 
 void QuarloStatusBar::SetStatusText(const wxString& text, int field) {
   if (field < 0 || field >= kFieldCount) return;
+  if (countdown_ && field == kStateField) {
+    beneath_.text = text;
+    return;
+  }
+  WriteText(text, field);
+}
+
+void QuarloStatusBar::ShowCountdown(const wxString& text, const wxColour& background) {
+  wxStaticText* control = fieldTexts[kStateField];
+  if (!countdown_) {
+    beneath_ = {control->GetLabelText(), control->GetBackgroundColour(),
+                control->GetForegroundColour()};
+    countdown_ = true;
+  }
+  WriteColours(background, ToWx(NamedColours::kBlack), kStateField);
+  WriteText(text, kStateField);
+  control->Refresh();
+}
+
+void QuarloStatusBar::EndCountdown() {
+  if (!countdown_) return;
+  countdown_ = false;
+  WriteColours(beneath_.background, beneath_.foreground, kStateField);
+  WriteText(beneath_.text, kStateField);
+  fieldTexts[kStateField]->Refresh();
+}
+
+void QuarloStatusBar::WriteColours(const wxColour& background, const wxColour& text, int field) {
+  fieldTexts[field]->SetBackgroundColour(background);
+  fieldTexts[field]->SetForegroundColour(text);
+}
+
+void QuarloStatusBar::WriteText(const wxString& text, int field) {
   wxStaticText* control = fieldTexts[field];
   if (control->GetLabelText() == text) return;
   control->SetLabelText(text);

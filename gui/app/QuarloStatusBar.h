@@ -26,12 +26,31 @@ class QuarloStatusBar : public wxStatusBar {
   void SetStatusText(const wxString& text, int field = 0);
   wxString GetFieldText(int field) const;
 
+  // The low-battery countdown takes field 2 over the acquisition state (black on `background`).
+  // While it shows, what is written into field 2 is kept beneath it; EndCountdown shows that
+  // again, text and colours.
+  void ShowCountdown(const wxString& text, const wxColour& background);
+  void EndCountdown();
+  bool CountdownShown() const { return countdown_; }
+
   wxStaticText* fieldTexts[kFieldCount] = {};
 
  private:
+  // What field 2 holds beneath the countdown.
+  struct Beneath {
+    wxString text;
+    wxColour background;
+    wxColour foreground;
+  };
+
+  void WriteColours(const wxColour& background, const wxColour& text, int field);
+  void WriteText(const wxString& text, int field);
   // Puts a field's control 2 pixels inside the field (field 2 with an empty text: 0 by 0).
   void PlaceField(int field, bool hideWhenEmpty);
   void OnSize(wxSizeEvent& event);
+
+  bool countdown_ = false;
+  Beneath beneath_;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -290,17 +290,21 @@ TEST(SystemMonitor, CountdownNeedsInternalPowerAndIsResetWhenInterrupted) {
   for (int i = 0; i < 16; ++i) EXPECT_FALSE(alone.Tick().stopAndSave) << i;
   EXPECT_EQ(alone.monitor.shutdownCountdown, 0);
 
-  // Power returns while the field counts 5: the field is emptied (grey), the count starts again
-  // at 15 on the next drop.
+  // Power returns while the field counts 5: the countdown ends once, writing nothing over the
+  // field (the acquisition's state shows there again); the count starts again at 15 on the
+  // next drop.
   Monitor m;
   m.instrument.auxPower = false;
   m.instrument.battery = 9.0;
-  for (int i = 0; i < 10; ++i) m.Tick();
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(m.Tick().countdownEnded) << i;
   m.instrument.auxPower = true;
   MonitorTick tick = m.Tick();
-  EXPECT_EQ(Text(tick, 2), "");
-  EXPECT_EQ(tick.BackgroundOf(2), kGrey);
-  EXPECT_FALSE(m.Tick().TextOf(2)) << "an idle countdown leaves the field to the acquisition window";
+  EXPECT_TRUE(tick.countdownEnded);
+  EXPECT_FALSE(tick.TextOf(2));
+  EXPECT_FALSE(tick.BackgroundOf(2));
+  tick = m.Tick();
+  EXPECT_FALSE(tick.countdownEnded);
+  EXPECT_FALSE(tick.TextOf(2)) << "an idle countdown leaves the field to the acquisition window";
   m.instrument.auxPower = false;
   EXPECT_EQ(Text(m.Tick(), 2), "Shutdown in 15 s");
 }

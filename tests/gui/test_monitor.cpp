@@ -14,6 +14,7 @@
 #include "gui/app/PowerControl.h"
 #include "display/QuarloIds.h"
 #include "gui/app/QuarloStatusBar.h"
+#include "gui/app/ShutdownNotice.h"
 #include "gui/record/AcquisitionViewFrame.h"
 #include "FakeAcquisitionStates.h"
 #include "records/SeismicRecord.h"
@@ -244,6 +245,73 @@ TEST_F(MonitorInWindow, CountdownStopsAndSavesThenPowersOff) {
   EXPECT_TRUE(Closed(window)) << "the shutdown command is queued and closes the window";
   EXPECT_TRUE(App().powerOffOnExit);
   EXPECT_FALSE(App().rebootOnExit);
+}
+
+TEST_F(MonitorInWindow, TheAcquisitionStateShowsAgainOnceTheCountdownIsCalledOff) {
+  fake_kestrane::InternalBatteryAlone(9.0f);
+  MakeScriptedFrame();
+  auto* record = new SeismicRecord(&frame->cableLayout, 2, false);
+  quarlo_test::FakeStateLog states;
+  AcquisitionViewFrame::testStates = quarlo_test::FakeStates(&states);
+  frame->CreateViewFrame("Acquisition", record, new ViewOptions(frame->viewOptions), true);
+  AcquisitionViewFrame::testStates = {};
+  auto* acquisition =
+      dynamic_cast<AcquisitionViewFrame*>(wxWindow::FindWindowByName("AcquisitionViewFrame"));
+  ASSERT_NE(acquisition, nullptr);
+  QuarloStatusBar* bar = frame->GetQuarloStatusBar();
+  wxRect field;
+  ASSERT_TRUE(bar->GetFieldRect(2, field));
+  const auto notice = [] {
+    wxWindow* window = wxWindow::FindWindowByLabel(ShutdownNotice::kTitle);
+    return window && window->IsShown();
+  };
+  const auto chargerBack = [](bool back) {
+    fake_kestrane::Configure([back](fake_kestrane::Script& s) {
+      s.batteryVoltage = 9.0f;
+      s.auxPower = back;
+      s.charging = back;
+    });
+  };
+
+  // The state the window shows when the battery drops, and one it reaches while the countdown
+  // covers the field (the operator's own save, say): each shows again, in its own colours.
+  struct Case {
+    const char* before;
+    const char* during;  // nullptr: the state does not change
+    AcqColour background;
+    AcqColour text;
+  };
+  const Case cases[] = {
+      {"<<< ARMED >>>", nullptr, AcqColour::Green, AcqColour::Black},
+      {"<<< ARMED >>>", "Data in memory", AcqColour::Blue, AcqColour::White},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.during ? c.during : c.before);
+    chargerBack(false);
+    acquisition->statusMessage.Show(c.before, ColourOf(AcqColour::Green), ColourOf(AcqColour::Black));
+    for (int i = 0; i < 2; ++i) Tick();
+    if (c.during) acquisition->statusMessage.Show(c.during, ColourOf(c.background), ColourOf(c.text));
+    Tick();
+    PumpEvents(10);
+    ASSERT_TRUE(bar->GetFieldText(2).StartsWith("Shutdown in ")) << bar->GetFieldText(2);
+    EXPECT_TRUE(notice());
+
+    chargerBack(true);
+    Tick();
+    PumpEvents(50);
+    const wxString shown = c.during ? c.during : c.before;
+    EXPECT_EQ(bar->GetFieldText(2), shown);
+    EXPECT_TRUE(bar->fieldTexts[2]->IsShown());
+    EXPECT_EQ(bar->fieldTexts[2]->GetBackgroundColour(), ColourOf(c.background));
+    EXPECT_EQ(bar->fieldTexts[2]->GetForegroundColour(), ColourOf(c.text));
+    EXPECT_FALSE(notice());
+    const wxImage picture = CaptureWindow(bar);
+    EXPECT_EQ(PixelAt(picture, field.x + 4, field.y + field.height / 2), ColourOf(c.background));
+    if (c.during) SaveScreenshot(bar, "status_bar_after_countdown");
+    // Later ticks leave the field to the window.
+    Tick();
+    EXPECT_EQ(bar->GetFieldText(2), shown);
+  }
 }
 
 TEST_F(MonitorInWindow, DriverVoltagesAreComparedAsTheirMillivolts) {

@@ -2,7 +2,8 @@
 // the test types every key into whatever has the X input focus, gives no window the focus and
 // moves the pointer nowhere. The program takes the focus itself at start-up, hands it to each of
 // its boxes, dialogs and viewers and takes it back when they close; a box shows over the dialog
-// or the box it belongs to and leaves that one above the main window.
+// or the box it belongs to and leaves that one above the main window; keys typed ahead go to the
+// dialog the key before them opens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,6 +117,45 @@ TEST_F(RealKeysAndWindows, AKeyTypedRightBehindTheCloseOfATabReachesTheWindow) {
                          20000))
       << "the F2 typed behind the close was lost: " << Seen(quarlo);
   ExpectFocus(quarlo, quarlo.MainWindow(), "the main window");
+}
+
+// The keypad types ahead: 9 (View Options, a modal dialog whose command waits until the program
+// is idle) with keys right behind it, all sent at once the moment the window says "No data".
+// The keys behind go to the dialog as if typed once it showed, never past it to the window below:
+// Esc cancels it and the F2 behind then arms; an F2 alone stays in the dialog. Keys that passed
+// it would leave View Options open over an armed window: a few tries of each.
+TEST_F(RealKeysAndWindows, KeysTypedBehindTheKeyOfADialogGoToTheDialog) {
+  RealQuarlo quarlo("real_focus_typed_ahead");
+  StartAll(quarlo);
+  ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
+  struct Case {
+    const char* keys;
+    bool dialogStays;
+  };
+  const Case cases[] = {{"9 Escape F2", false}, {"9 F2", true}};
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.keys) + ", try " + std::to_string(attempt));
+      ASSERT_NO_FATAL_FAILURE(Arm(quarlo));
+      ASSERT_NO_FATAL_FAILURE(EscapeDisarms(quarlo));
+      ASSERT_TRUE(quarlo.Press(c.keys, 0));
+      if (c.dialogStays) {
+        const unsigned long options = quarlo.WaitForWindow("View Options");
+        ASSERT_NE(options, 0u) << Seen(quarlo);
+        ExpectFocus(quarlo, options, "View Options");
+        ASSERT_TRUE(quarlo.Press("Escape"));
+        ASSERT_TRUE(quarlo.WaitForWindowGone(options)) << Seen(quarlo);
+        // An F2 that reached the window would have started the arm before the dialog took
+        // the keys.
+        EXPECT_EQ(Shown(quarlo), StateShown::NoData) << Seen(quarlo);
+        EXPECT_FALSE(Armed(quarlo)) << Seen(quarlo);
+      } else {
+        ASSERT_TRUE(Shows(quarlo, StateShown::Armed)) << Seen(quarlo);
+        ASSERT_EQ(Windows(quarlo).find("View Options"), std::string::npos) << Seen(quarlo);
+        ASSERT_NO_FATAL_FAILURE(EscapeDisarms(quarlo));
+      }
+    }
+  }
 }
 
 TEST_F(RealKeysAndWindows, ABoxOverTheSetupDialogLeavesTheDialogUsable) {
