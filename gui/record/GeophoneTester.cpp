@@ -1,6 +1,7 @@
 // GeophoneTester: the test shot and its analysis.
 #include "gui/record/GeophoneTester.h"
 
+#include <wx/evtloop.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -13,7 +14,10 @@
 #include "records/TextCodec.h"
 #include "records/TraceArray.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 
 namespace {
@@ -67,12 +71,21 @@ bool GeophoneTester::Analyze() {
 }
 
 bool GeophoneTester::AnalyzeChannels() {
+  std::vector<GeophoneAnalysis::ChannelSamples> channels(results.size());
   for (unsigned i = 0; i < results.size(); ++i) {
     const Trace* trace = traces->Item(i);
-    if (window) window->SetStatusText(wxString::Format(_("Analyzing trace #%d"), int(trace->Number)), 0);
-    results[i] = GeophoneAnalysis::AnalyzeChannel(trace->Samples, trace->SampleInterval);
-    results[i].channel = trace->MapItem.channel;
+    channels[i] = {&trace->Samples, trace->SampleInterval};
   }
+  // The channels are analysed on the machine's processors. Meanwhile the window repaints and
+  // shows how far the analysis has come; the operator's keys and the window's own events wait
+  // for its end, so nothing changes the traces under the analysis.
+  results = GeophoneAnalysis::AnalyzeChannels(channels, 0, [this](std::size_t finished) {
+    if (!window || results.empty()) return;
+    const Trace* trace = traces->Item(static_cast<unsigned>(std::min(finished, results.size() - 1)));
+    window->SetStatusText(wxString::Format(_("Analyzing trace #%d"), int(trace->Number)), 0);
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
+  });
+  for (unsigned i = 0; i < results.size(); ++i) results[i].channel = traces->Item(i)->MapItem.channel;
   if (window) window->SetStatusText(wxString(), 0);
   return true;
 }

@@ -266,6 +266,47 @@ TEST(GeophoneAnalysis, DeadAndMissingPhonesAreNoResponse) {
   }
 }
 
+// The channels shared out among threads give every channel's result exactly as one channel
+// after the other does, in channel order, whatever the number of threads; the progress counts up
+// to every channel.
+TEST(GeophoneAnalysis, ChannelsOnThreadsGiveTheSerialResultsInOrder) {
+  const double dt = 1e-3;
+  const int n = TestSampleCount(1000, 65536);
+  std::vector<std::vector<double>> traces;
+  for (int c = 0; c < 20; ++c) {
+    Channel channel = DefaultChannel(4.5 + 2.3 * c, 0.2 + 0.03 * c, c);
+    if (c % 7 == 3) channel.amplitude = 0;  // dead phones among them
+    traces.push_back(Record(channel, dt, n, 500 + static_cast<unsigned>(c)));
+  }
+  traces[5].resize(8);  // too short to fit
+  std::vector<ChannelSamples> channels;
+  std::vector<TestResult> serial;
+  for (const std::vector<double>& x : traces) {
+    channels.push_back({&x, dt});
+    serial.push_back(AnalyzeChannel(x, dt));
+  }
+  for (unsigned threads : {0u, 1u, 3u}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    std::vector<std::size_t> seen;
+    const std::vector<TestResult> results =
+        AnalyzeChannels(channels, threads, [&seen](std::size_t finished) { seen.push_back(finished); });
+    ASSERT_EQ(results.size(), serial.size());
+    for (std::size_t c = 0; c < serial.size(); ++c) {
+      EXPECT_EQ(results[c].peak, serial[c].peak) << "channel " << c;
+      EXPECT_EQ(results[c].peakIndex, serial[c].peakIndex) << "channel " << c;
+      EXPECT_EQ(results[c].frequency, serial[c].frequency) << "channel " << c;
+      EXPECT_EQ(results[c].damping, serial[c].damping) << "channel " << c;
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), 0u);
+    EXPECT_EQ(seen.back(), channels.size());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  }
+  std::size_t calls = 0;
+  EXPECT_TRUE(AnalyzeChannels({}, 0, [&calls](std::size_t) { ++calls; }).empty());
+  EXPECT_EQ(calls, 1u);
+}
+
 TEST(GeophoneAnalysis, StatisticsLeaveOutChannelsWithoutResponse) {
   auto result = [](double peak, double hz) {
     TestResult r;
