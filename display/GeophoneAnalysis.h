@@ -67,7 +67,9 @@ struct FreeResponse {
 // not end on a limit of its search (1 % of the frequency range's ends, damping at most 0.011 or
 // at least 0.985). A trace without a phone in the range is searched again from half a period in
 // the trace up to the range's lower end: a swing found there by the same rules (on no limit but
-// the range's own) gives `below`, the range's lower end, with frequency 0.
+// the range's own) that also turns back through its baseline within the trace and alone explains
+// half of what the baseline's line and the hum leave gives `below`, the range's lower end, with
+// frequency 0.
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double dt);
 
 // One channel's result: the fit's frequency and damping, and the peak sought in the samples

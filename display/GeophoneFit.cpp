@@ -39,6 +39,8 @@ constexpr double kStandsOut = 100.0;
 constexpr double kAboveRest = 4.0;
 // A swing has died away to this part of its start at the trace's end.
 constexpr double kDiedAway = 0.3;
+// The part of the trace a swing slower than the range searched explains at least.
+constexpr double kBelowShare = 0.5;
 // The grid works on block means with at least this many samples to the phone's period, the
 // refinement with at least `kRefineSamplesPerPeriod`, never on fewer than `kFewestSamples`.
 // Block means of a damped oscillation, of a steady one and of a line are again such (the swing's
@@ -723,6 +725,13 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
     return std::exp(-swing.h * kTwoPi * swing.hz * left) <= kDiedAway;
   };
 
+  // A swing turns back through its baseline within the trace: half a period of its damped
+  // oscillation after its start.
+  auto turnsBack = [&](const Swing& swing) {
+    const double damped = swing.hz * std::sqrt(std::max(0.0, 1.0 - swing.h * swing.h));
+    return 0.5 < damped * (static_cast<double>(n) * dt - swing.start);
+  };
+
   Swing swing;
   double driftHz = 0;
   SwingSearch search(levels, low, high);
@@ -731,14 +740,18 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   if (!(found && standsOut(search, swing, driftHz) && diesAway(swing) && swing.hz > low * 1.01 &&
         swing.hz < high / 1.01 && swing.h > 0.011 && swing.h < 0.985)) {
     // Else a phone that swings slower than the range: sought from half a period in the trace up
-    // to the range, it stands out, dies away and lies on no limit but the range's own.
+    // to the range, it stands out, dies away and lies on no limit but the range's own. A slow
+    // background, an offset settling or a drift, can pass for a part of a slow swing, never for
+    // a swing that turns back through its baseline within the trace and explains alone
+    // `kBelowShare` of what the baseline's line and the hum leave.
     const double floor = 0.5 / (static_cast<double>(n) * dt);
     if (!(floor < low)) return fit;
     SwingSearch slow(levels, floor, low);
     Swing below;
     double belowDrift = 0;
     if (seek(slow, below, belowDrift) && standsOut(slow, below, belowDrift) && diesAway(below) &&
-        below.hz > floor * 1.01 && below.h > 0.011 && below.h < 0.985) {
+        below.hz > floor * 1.01 && below.h > 0.011 && below.h < 0.985 && turnsBack(below) &&
+        slow.Fit(0, below, 0.0).swing >= kBelowShare * total) {
       fit.below = low;
     }
     return fit;
