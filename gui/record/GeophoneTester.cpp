@@ -1,6 +1,8 @@
 // GeophoneTester: the test shot and its analysis.
 #include "gui/record/GeophoneTester.h"
 
+#include <wx/app.h>
+#include <wx/apptrait.h>
 #include <wx/evtloop.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -16,6 +18,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,9 +80,16 @@ bool GeophoneTester::AnalyzeChannels() {
     const Trace* trace = traces->Item(i);
     channels[i] = {&trace->Samples, trace->SampleInterval};
   }
-  // The channels are analysed on the machine's processors. Meanwhile the window repaints and
-  // shows how far the analysis has come; the operator's keys and the window's own events wait
-  // for its end, so nothing changes the traces under the analysis.
+  // The channels are analysed on the machine's processors. Meanwhile the windows repaint and
+  // this one shows how far the analysis has come; the operator's keys and the program's own
+  // events wait for its end, so nothing changes the traces under the analysis. Called outside
+  // an event loop, the analysis repaints through a loop of its own.
+  std::unique_ptr<wxEventLoopBase> ownLoop;
+  std::optional<wxEventLoopActivator> activator;
+  if (window && !wxEventLoopBase::GetActive() && wxTheApp && wxTheApp->GetTraits()) {
+    ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+    if (ownLoop) activator.emplace(ownLoop.get());
+  }
   results = GeophoneAnalysis::AnalyzeChannels(channels, 0, [this](std::size_t finished) {
     if (!window || results.empty()) return;
     const Trace* trace = traces->Item(static_cast<unsigned>(std::min(finished, results.size() - 1)));
