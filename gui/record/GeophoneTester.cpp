@@ -93,8 +93,11 @@ bool GeophoneTester::AnalyzeChannels() {
   results = GeophoneAnalysis::AnalyzeChannels(channels, 0, [this](std::size_t finished) {
     if (!window || results.empty()) return;
     const Trace* trace = traces->Item(static_cast<unsigned>(std::min(finished, results.size() - 1)));
-    window->SetStatusText(wxString::Format(_("Analyzing trace #%d"), int(trace->Number)), 0);
+    const wxString progress = wxString::Format(_("Analyzing trace #%d"), int(trace->Number));
+    window->SetStatusText(progress, 0);
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
+    // A view repainted meanwhile may have written its own line there.
+    window->SetStatusText(progress, 0);
   });
   for (unsigned i = 0; i < results.size(); ++i) results[i].channel = traces->Item(i)->MapItem.channel;
   if (window) window->SetStatusText(wxString(), 0);

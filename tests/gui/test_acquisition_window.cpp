@@ -401,19 +401,29 @@ TEST_F(AcquisitionWindowTest, TheGeophoneAnalysisLeavesWindowsPaintingAndGivesTh
   wxWindow canvas(&probe, wxID_ANY);
   probe.Show();
   PumpEvents(100);
-  std::vector<wxString> painted;
-  canvas.Bind(wxEVT_PAINT, [this, &painted, &canvas](wxPaintEvent&) {
+  int painted = 0;
+  canvas.Bind(wxEVT_PAINT, [&painted, &canvas](wxPaintEvent&) {
     wxPaintDC dc(&canvas);
-    painted.push_back(window->GetStatusText(0));
+    ++painted;
+  });
+  // What the window's status field held whenever its bar was painted.
+  std::vector<wxString> shown;
+  wxStatusBar* bar = window->statusBar;
+  ASSERT_NE(bar, nullptr);
+  bar->Bind(wxEVT_PAINT, [&shown, bar](wxPaintEvent& event) {
+    shown.push_back(bar->GetStatusText(0));
+    event.Skip();
   });
   canvas.Refresh();
   AcquisitionSetup setup = frame->acquisitionSetup;
   GeophoneTester tester(window, &setup, nullptr, window->record, traces);
   ASSERT_TRUE(tester.AnalyzeChannels());
 
-  EXPECT_TRUE(std::any_of(painted.begin(), painted.end(),
+  // Nothing but the analysis's own waiting lets the canvas paint before the call returns.
+  EXPECT_GT(painted, 0);
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
                           [](const wxString& text) { return text.StartsWith("Analyzing trace #"); }))
-      << painted.size() << " paints";
+      << shown.size() << " paints of the status bar";
   EXPECT_EQ(window->GetStatusText(0), "");
   ASSERT_EQ(tester.results.size(), kTraces);
   for (unsigned i = 0; i < kTraces; ++i) {
