@@ -744,13 +744,13 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
     // background, an offset settling or a drift, can pass for a part of a slow swing, never for
     // a swing that turns back through its baseline within the trace and explains alone
     // `kBelowShare` of what the baseline's line and the hum leave.
-    const double floor = 0.5 / (static_cast<double>(n) * dt);
-    if (!(floor < low)) return fit;
-    SwingSearch slow(levels, floor, low);
+    const double slowest = 0.5 / (static_cast<double>(n) * dt);
+    if (!(slowest < low)) return fit;
+    SwingSearch slow(levels, slowest, low);
     Swing below;
     double belowDrift = 0;
     if (seek(slow, below, belowDrift) && standsOut(slow, below, belowDrift) && diesAway(below) &&
-        below.hz > floor * 1.01 && below.h > 0.011 && below.h < 0.985 && turnsBack(below) &&
+        below.hz > slowest * 1.01 && below.h > 0.011 && below.h < 0.985 && turnsBack(below) &&
         slow.Fit(0, below, 0.0).swing >= kBelowShare * total) {
       fit.below = low;
     }
