@@ -4,12 +4,17 @@
 // analysis of it does) interleaved in the same run. Prints the median and the slowest seconds a
 // channel, the median ratio to the spectrum with its spread, and what a 60-channel test takes on
 // one core. Goal: at most 0.1 s a channel (median) at every interval (the fit by a drift
-// polynomial took 0.2 to 0.5 s); it exits with 1 when the goal is missed.
+// polynomial took 0.2 to 0.5 s). Then the whole test's analysis: 60 channels shared out among
+// the machine's processors, as the acquisition window runs it, over 12 channels one after the
+// other on one thread, as the window ran them before, interleaved. Goal: at most 1 (60 channels
+// take no longer than 12 did) at every interval. It exits with 1 when a goal is missed.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchTiming.h"
@@ -42,7 +47,7 @@ std::vector<double> Channel(double hz, double z, double amplitude, int channel, 
 }  // namespace
 
 int main() {
-  bench::PrintConditions("1 (the analysis runs on the GUI thread)");
+  bench::PrintConditions("1 for a channel; the whole test on one for each processor, the calling thread waiting");
   std::vector<std::pair<double, double>> phones;
   for (double hz : {4.5, 6.0, 8.0, 10.0, 14.0, 28.0, 40.0, 48.0}) {
     for (int z = 2; z <= 8; ++z) phones.emplace_back(hz, z / 10.0);
@@ -84,6 +89,40 @@ int main() {
                 intervalUs, n, median, kGoal, median <= kGoal ? "met" : "MISSED", slowest, bench::Median(ratios),
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
                 60.0 * sum / static_cast<double>(fits.size()));
+  }
+
+  // The whole test: 60 channels on the machine's processors over 12 on one thread.
+  constexpr double kWholeGoal = 1.0;
+  for (int intervalUs : {20, 100, 400, 1000}) {
+    const double dt = intervalUs * 1e-6;
+    const int n = GeophoneAnalysis::TestSampleCount(intervalUs, 480000);
+    std::vector<std::vector<double>> traces;
+    for (int c = 0; c < 60; ++c) {
+      const auto& [hz, z] = phones[static_cast<size_t>(c) % phones.size()];
+      traces.push_back(Channel(hz, z == 0.0 ? 0.5 : z, z == 0.0 ? 0.0 : 100000.0, c, dt, n));
+    }
+    std::vector<GeophoneAnalysis::ChannelSamples> channels;
+    for (const std::vector<double>& x : traces) channels.push_back({&x, dt});
+    const auto times = bench::Interleaved(
+        3, {[&] {
+              return bench::TimeOf([&] {
+                volatile std::size_t sink = GeophoneAnalysis::AnalyzeChannels(channels, 0).size();
+                (void)sink;
+              });
+            },
+            [&] {
+              return bench::TimeOf([&] {
+                for (size_t c = 0; c < 12; ++c) {
+                  volatile double sink = GeophoneAnalysis::AnalyzeChannel(traces[c], dt).frequency;
+                  (void)sink;
+                }
+              });
+            }});
+    const bench::Ratio ratio = bench::RatioOf(times, 0, 1);
+    met = met && ratio.median <= kWholeGoal;
+    std::printf("%4d us: 60 channels on %u threads / 12 channels on one: %s (goal at most %.1f: %s); %.2f s and %.2f s\n",
+                intervalUs, std::max(1u, std::thread::hardware_concurrency()), bench::Describe(ratio).c_str(), kWholeGoal,
+                ratio.median <= kWholeGoal ? "met" : "MISSED", bench::MedianTime(times, 0), bench::MedianTime(times, 1));
   }
   return met ? 0 : 1;
 }

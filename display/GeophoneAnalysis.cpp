@@ -5,8 +5,14 @@
 #include <wx/wfstream.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "records/TextCodec.h"
 
@@ -44,7 +50,61 @@ TestResult AnalyzeChannel(const std::vector<double>& samples, double dt) {
   FindPeak(centred, result);
   result.frequency = fit.frequency;
   result.damping = fit.damping;
+  result.below = fit.below;
   return result;
+}
+
+std::vector<TestResult> AnalyzeChannels(const std::vector<ChannelSamples>& channels, unsigned threads,
+                                        const std::function<void(std::size_t finished)>& progress) {
+  std::vector<TestResult> results(channels.size());
+  if (channels.empty()) {
+    if (progress) progress(0);
+    return results;
+  }
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, channels.size()));
+
+  std::atomic<std::size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t finished = 0;
+  std::exception_ptr failure;
+  auto work = [&] {
+    for (std::size_t i = next++; i < channels.size(); i = next++) {
+      try {
+        results[i] = AnalyzeChannel(*channels[i].samples, channels[i].dt);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!failure) failure = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++finished;
+      }
+      changed.notify_one();
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(threads);
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+
+  std::size_t reported = 0;
+  if (progress) progress(0);
+  for (;;) {
+    std::size_t now;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished != reported; });
+      now = finished;
+    }
+    if (now == channels.size()) break;
+    reported = now;
+    if (progress) progress(now);
+  }
+  for (std::thread& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
+  if (progress) progress(channels.size());
+  return results;
 }
 
 namespace {
@@ -116,6 +176,8 @@ std::string ReportText(const wxString& fileName, const GeophoneStatistics& s,
     if (Responded(r)) {
       line(CFormatBytes("%5d   %9.0f @%-8d%11.1f      %f", channel, r.peak, r.peakIndex,
                         r.frequency, r.damping));
+    } else if (r.below > 0) {
+      line(CFormatBytes("%5d   %9.0f @%-8d    below %.1f Hz", channel, r.peak, r.peakIndex, r.below));
     } else {
       line(CFormatBytes("%5d   %9.0f @%-8d    no response", channel, r.peak, r.peakIndex));
     }

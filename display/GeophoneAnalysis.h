@@ -5,6 +5,8 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,12 @@ struct TestResult {
   double frequency = 0;  // Hz, 0 when none was found
   double damping = 0;    // 0 when none was computed
   int channel = 0;       // the channel tested; 0: the row's position counted from 1
+  double below = 0;      // Hz: the lower end of the range searched when the phone swings slower
 };
 
 // Whether a channel responded: its fit found a frequency. One that did not is reported as
-// "no response" and kept out of the statistics.
+// "no response", or as "below <lower end> Hz" when its phone swings slower than the range searched,
+// and kept out of the statistics.
 inline bool Responded(const TestResult& r) { return r.frequency > 0; }
 
 // Statistics over the channels that responded: the peaks of magnitude above 1 count, the
@@ -51,17 +55,41 @@ struct FreeResponse {
   double frequency = 0;  // Hz, 0 when the trace holds no damped oscillation: no response
   double damping = 0;    // 0 when no frequency was found
   double start = 0;      // seconds from the first sample to the swing's start
+  double below = 0;      // Hz: the range's lower end when the swing lies below it, else 0
 };
 // `dt` in seconds; a trace sampled faster than 100 us is fitted on the means of blocks of
 // samples 100 us long (or just below). No response (frequency 0) when the trace is too short,
-// all one value, the swing's energy is less than 100 times the variance of what the whole fit
-// leaves, or the fit ends on a limit of its search (1 % of the frequency range's ends, damping
-// at most 0.011 or at least 0.985).
+// all one value, or holds no swing that stands out: the swing's energy must be at least 100
+// times the variance of what the whole fit leaves and 4 times what it leaves beyond the noise
+// (the noise had from the differences of neighbouring samples), so that a slow background the
+// fit does not describe (a step or a settling of the offset, a wander, a second drift) is no
+// phone; the swing must have died away to 0.3 of its start by the trace's end, and the fit must
+// not end on a limit of its search (1 % of the frequency range's ends, damping at most 0.011 or
+// at least 0.985). A trace without a phone in the range is searched again from half a period in
+// the trace up to the range's lower end: a swing found there by the same rules (on no limit but
+// the range's own) that also turns back through its baseline within the trace and alone explains
+// half of what the baseline's line and the hum leave gives `below`, the range's lower end, with
+// frequency 0.
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double dt);
 
 // One channel's result: the fit's frequency and damping, and the peak sought in the samples
 // less the fitted baseline (so a board's DC offset does not enter the peak).
 TestResult AnalyzeChannel(const std::vector<double>& samples, double dt);
+
+// One channel's samples (not owned) and their interval in seconds.
+struct ChannelSamples {
+  const std::vector<double>* samples = nullptr;
+  double dt = 0;
+};
+
+// Every channel's result, in channel order, each exactly as AnalyzeChannel gives it: the
+// channels are shared out among `threads` worker threads (0: one for each of the machine's
+// processors), each taking the next channel not yet taken. The calling thread analyses none; it
+// waits and calls `progress` (when given) with the number of channels finished, at once, then
+// whenever more have finished and at least every 50 ms, and last with all of them. The samples
+// must not change until the call returns.
+std::vector<TestResult> AnalyzeChannels(const std::vector<ChannelSamples>& channels, unsigned threads,
+                                        const std::function<void(std::size_t finished)>& progress = {});
 
 GeophoneStatistics ComputeStatistics(const std::vector<TestResult>& results);
 

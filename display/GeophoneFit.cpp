@@ -35,6 +35,12 @@ constexpr double kLowestPhoneHz = 3.5;
 // A channel responds when the energy its swing explains is this many times the variance of what
 // the whole fit leaves: a swing that stands well out of the noise, however short.
 constexpr double kStandsOut = 100.0;
+// ... and this many times what the fit leaves beyond the noise.
+constexpr double kAboveRest = 4.0;
+// A swing has died away to this part of its start at the trace's end.
+constexpr double kDiedAway = 0.3;
+// The part of the trace a swing slower than the range searched explains at least.
+constexpr double kBelowShare = 0.5;
 // The grid works on block means with at least this many samples to the phone's period, the
 // refinement with at least `kRefineSamplesPerPeriod`, never on fewer than `kFewestSamples`.
 // Block means of a damped oscillation, of a steady one and of a line are again such (the swing's
@@ -473,6 +479,7 @@ class SwingSearch {
   }
 
   const JointFit& FitAt(std::size_t level) const { return fits_[level]; }
+  const Drift& DriftAt(std::size_t level) const { return drifts_[level]; }
 
  private:
   // The start that explains the most at a resolution, among its block edges from the first up to
@@ -635,7 +642,6 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   const double low = std::max(kLowestPhoneHz, 2.0 / (static_cast<double>(n) * dt));
   const double high = std::min(1000.0, 0.45 / dt);
   if (!(high > low)) return fit;
-  SwingSearch search(levels, low, high);
 
   // The swing's first guess of a start: where the samples, walked back from their largest
   // excursion from the median in the first half, come within a tenth of it of the median.
@@ -657,35 +663,106 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   // damped slow swing can pass for much of a drift, and a large drift for a slow swing. Each
   // search then fits the swing and the drift together; the one that explains more is kept.
   const std::vector<double> starts{static_cast<double>(guess) * dt, 0.0};
-  Swing swing;
-  double driftHz = 0, most = -1;
-  for (const double first : {0.0, SteadyDrift(levels.back())}) {
-    Swing candidate;
-    double drift = first;
-    if (!search.Grid(first, starts, candidate)) continue;
-    search.Finish(candidate, drift);
-    const double explained = search.Fit(0, candidate, drift).Total();
-    if (explained > most) {
-      most = explained;
-      swing = candidate;
-      driftHz = drift;
+  const double steadyDrift = SteadyDrift(levels.back());
+  auto seek = [&](SwingSearch& search, Swing& swing, double& driftHz) {
+    double most = -1;
+    for (const double first : {0.0, steadyDrift}) {
+      Swing candidate;
+      double drift = first;
+      if (!search.Grid(first, starts, candidate)) continue;
+      search.Finish(candidate, drift);
+      const double explained = search.Fit(0, candidate, drift).Total();
+      if (explained > most) {
+        most = explained;
+        swing = candidate;
+        driftHz = drift;
+      }
     }
-  }
-  if (!(most > 0)) return fit;
-
-  // No response: a swing that does not stand out of what the whole fit leaves, or a result on
-  // the search's own limits.
-  double coef[3];
-  const Explained explained = search.Fit(0, swing, driftHz, coef);
+    return most > 0;
+  };
   const double parameters = static_cast<double>(finest.Columns()) + 7.0;
-  const double variance = std::max(0.0, total - explained.Total()) / std::max(1.0, finest.Counted() - parameters);
-  if (!(explained.swing > 0) || !(explained.swing >= kStandsOut * variance)) return fit;
-  if (swing.hz <= low * 1.01 || swing.hz >= high / 1.01 || swing.h <= 0.011 || swing.h >= 0.985) return fit;
+  // Whether a swing stands out: the energy it explains is well above the noise (`kStandsOut`
+  // times the variance of what the whole fit leaves), and well above what the fit leaves beyond
+  // the noise (`kAboveRest` times): a slow background that no part of the fit describes (a step
+  // of the offset, an offset settling, a wander, a second drift) leaves much of itself behind
+  // when a swing takes up a part of it, a phone's swing next to nothing. The noise is had from
+  // the differences of neighbouring samples of what the fit leaves, their median, which a slow
+  // background hardly moves.
+  auto standsOut = [&](SwingSearch& search, const Swing& swing, double driftHz) {
+    double coef[3];
+    const Explained explained = search.Fit(0, swing, driftHz, coef);
+    if (!(explained.swing > 0)) return false;
+    const double variance =
+        std::max(0.0, total - explained.Total()) / std::max(1.0, finest.Counted() - parameters);
+    if (!(explained.swing >= kStandsOut * variance)) return false;
+    const JointFit& joint = search.FitAt(0);
+    const Drift& drift = search.DriftAt(0);
+    std::vector<double> left(joint.Column());
+    finest.ProjectOut(left);
+    double energy = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      double r = finest.Rest()[k] - coef[2] * left[k];
+      if (driftHz > 0) r -= coef[0] * drift.sine[k] + coef[1] * drift.cosine[k];
+      left[k] = r * mask[k];
+      energy += left[k] * left[k];
+    }
+    std::vector<double> steps;
+    for (std::size_t k = 1; k < n; ++k) {
+      if (mask[k] > 0 && mask[k - 1] > 0) steps.push_back(std::fabs(left[k] - left[k - 1]));
+    }
+    if (steps.empty()) return false;
+    std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() / 2), steps.end());
+    // For normal noise of variance v the median of |difference| is 0.6745 sqrt(2 v).
+    const double median = steps[steps.size() / 2] / 0.6745;
+    const double noise = 0.5 * median * median;
+    const double beyond = std::max(0.0, energy - std::max(0.0, finest.Counted() - parameters) * noise);
+    return explained.swing >= kAboveRest * beyond;
+  };
+
+  // A swing dies away within the trace: a steady oscillation is drift, not a phone.
+  auto diesAway = [&](const Swing& swing) {
+    const double left = static_cast<double>(n) * dt - swing.start;
+    return std::exp(-swing.h * kTwoPi * swing.hz * left) <= kDiedAway;
+  };
+
+  // A swing turns back through its baseline within the trace: half a period of its damped
+  // oscillation after its start.
+  auto turnsBack = [&](const Swing& swing) {
+    const double damped = swing.hz * std::sqrt(std::max(0.0, 1.0 - swing.h * swing.h));
+    return 0.5 < damped * (static_cast<double>(n) * dt - swing.start);
+  };
+
+  Swing swing;
+  double driftHz = 0;
+  SwingSearch search(levels, low, high);
+  const bool found = seek(search, swing, driftHz);
+  // A phone in the range: one that stands out and dies away, not on a limit of the search.
+  if (!(found && standsOut(search, swing, driftHz) && diesAway(swing) && swing.hz > low * 1.01 &&
+        swing.hz < high / 1.01 && swing.h > 0.011 && swing.h < 0.985)) {
+    // Else a phone that swings slower than the range: sought from half a period in the trace up
+    // to the range, it stands out, dies away and lies on no limit but the range's own. A slow
+    // background, an offset settling or a drift, can pass for a part of a slow swing, never for
+    // a swing that turns back through its baseline within the trace and explains alone
+    // `kBelowShare` of what the baseline's line and the hum leave.
+    const double slowest = 0.5 / (static_cast<double>(n) * dt);
+    if (!(slowest < low)) return fit;
+    SwingSearch slow(levels, slowest, low);
+    Swing below;
+    double belowDrift = 0;
+    if (seek(slow, below, belowDrift) && standsOut(slow, below, belowDrift) && diesAway(below) &&
+        below.hz > slowest * 1.01 && below.h > 0.011 && below.h < 0.985 && turnsBack(below) &&
+        slow.Fit(0, below, 0.0).swing >= kBelowShare * total) {
+      fit.below = low;
+    }
+    return fit;
+  }
   fit.frequency = swing.hz;
   fit.damping = swing.h;
   fit.start = swing.start;
 
   // The baseline is the mean of the counted samples less the fitted swing.
+  double coef[3];
+  search.Fit(0, swing, driftHz, coef);
   const JointFit& joint = search.FitAt(0);
   const std::vector<double>& u = joint.Column();
   double response = 0;

@@ -1,6 +1,9 @@
 // GeophoneTester: the test shot and its analysis.
 #include "gui/record/GeophoneTester.h"
 
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -13,7 +16,12 @@
 #include "records/TextCodec.h"
 #include "records/TraceArray.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 
 namespace {
@@ -67,12 +75,31 @@ bool GeophoneTester::Analyze() {
 }
 
 bool GeophoneTester::AnalyzeChannels() {
+  std::vector<GeophoneAnalysis::ChannelSamples> channels(results.size());
   for (unsigned i = 0; i < results.size(); ++i) {
     const Trace* trace = traces->Item(i);
-    if (window) window->SetStatusText(wxString::Format(_("Analyzing trace #%d"), int(trace->Number)), 0);
-    results[i] = GeophoneAnalysis::AnalyzeChannel(trace->Samples, trace->SampleInterval);
-    results[i].channel = trace->MapItem.channel;
+    channels[i] = {&trace->Samples, trace->SampleInterval};
   }
+  // The channels are analysed on the machine's processors. Meanwhile the windows repaint and
+  // this one shows how far the analysis has come; the operator's keys and the program's own
+  // events wait for its end, so nothing changes the traces under the analysis. Called outside
+  // an event loop, the analysis repaints through a loop of its own.
+  std::unique_ptr<wxEventLoopBase> ownLoop;
+  std::optional<wxEventLoopActivator> activator;
+  if (window && !wxEventLoopBase::GetActive() && wxTheApp && wxTheApp->GetTraits()) {
+    ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+    if (ownLoop) activator.emplace(ownLoop.get());
+  }
+  results = GeophoneAnalysis::AnalyzeChannels(channels, 0, [this](std::size_t finished) {
+    if (!window || results.empty()) return;
+    const Trace* trace = traces->Item(static_cast<unsigned>(std::min(finished, results.size() - 1)));
+    const wxString progress = wxString::Format(_("Analyzing trace #%d"), int(trace->Number));
+    window->SetStatusText(progress, 0);
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
+    // A view repainted meanwhile may have written its own line there.
+    window->SetStatusText(progress, 0);
+  });
+  for (unsigned i = 0; i < results.size(); ++i) results[i].channel = traces->Item(i)->MapItem.channel;
   if (window) window->SetStatusText(wxString(), 0);
   return true;
 }

@@ -30,6 +30,8 @@ class GeophoneTester {
   // shown.
   bool Analyze();
 
+  // Each channel's result, the channels shared out among the machine's processors; the window
+  // repaints meanwhile and its status field shows the trace the analysis has come to.
   bool AnalyzeChannels();
   bool ComputeStatistics();
   // Writes the report (when a name can be had and the file created) and shows it in the text

@@ -266,6 +266,110 @@ TEST(GeophoneAnalysis, DeadAndMissingPhonesAreNoResponse) {
   }
 }
 
+// Slow backgrounds the fit does not describe, under the boards' offset, hum and noise: a step of
+// the offset, an offset settling, a random wander, two drift tones. A live phone is found at its
+// frequency, a dead one is no response, and a phone slower than the range searched is reported
+// below the range's lower end, never as dead nor at a frequency of its own.
+TEST(GeophoneAnalysis, PhonesOnSlowBackgroundsTheDeadNoResponseTheSlowBelowTheRange) {
+  enum Kind { kStep, kSettling, kWander, kTwoTones };
+  struct Background {
+    const char* name;
+    Kind kind;
+    double size, when;  // counts; seconds (step time, settling time constant)
+  };
+  const Background backgrounds[] = {
+      {"step of 3000 at 0.3 s", kStep, 3000, 0.3},
+      {"step of -3000 at 0.1 s", kStep, -3000, 0.1},
+      {"offset settling from 20000, 0.15 s", kSettling, 20000, 0.15},
+      {"wander of 4000 a root second", kWander, 4000, 0},
+      {"drift tones of 2000 at 0.8 and 2.4 Hz", kTwoTones, 2000, 0},
+  };
+  struct Phone {
+    double hz, z;
+  };
+  // Live phones over the range, a dead one (0 Hz) and two slower than the range.
+  const Phone phones[] = {{4.5, 0.2}, {4.5, 0.8}, {10, 0.5}, {28, 0.3}, {48, 0.8}, {0, 0}, {2.0, 0.4}, {3.0, 0.6}};
+  unsigned seed = 900;
+  for (int intervalUs : {20, 100, 1000}) {
+    const double dt = intervalUs * 1e-6;
+    const int n = TestSampleCount(intervalUs, 480000);
+    const double bin = 1.0 / (n * dt);
+    for (const Background& b : backgrounds) {
+      for (const Phone& phone : phones) {
+        SCOPED_TRACE(testing::Message() << intervalUs << " us, " << b.name << ", phone " << phone.hz << " Hz, z " << phone.z);
+        Channel c{phone.hz > 0 ? phone.hz : 10, phone.z > 0 ? phone.z : 0.5, phone.hz > 0 ? 100000.0 : 0.0, 0,
+                  -1200, 0, 1, 1600, 0, 160, 150};
+        std::vector<double> x = Record(c, dt, n, seed);
+        std::mt19937 random(seed++);
+        std::normal_distribution<double> step(0.0, b.size * std::sqrt(dt));
+        double wander = 0;
+        for (int i = 0; i < n; ++i) {
+          const double t = i * dt;
+          switch (b.kind) {
+            case kStep: x[i] += t >= b.when ? b.size : 0.0; break;
+            case kSettling: x[i] += b.size * std::exp(-t / b.when); break;
+            case kWander: x[i] += (wander += step(random)); break;
+            case kTwoTones: x[i] += b.size * (std::sin(2 * kPi * 0.8 * t + 0.4) + std::sin(2 * kPi * 2.4 * t + 2.0)); break;
+          }
+          x[i] = std::round(x[i]);
+        }
+        const TestResult r = AnalyzeChannel(x, dt);
+        if (phone.hz == 0) {
+          EXPECT_FALSE(Responded(r)) << r.frequency << " Hz, damping " << r.damping;
+          EXPECT_EQ(r.below, 0.0);
+        } else if (phone.hz < 3.5) {
+          EXPECT_FALSE(Responded(r)) << r.frequency << " Hz, damping " << r.damping;
+          EXPECT_GT(r.below, phone.hz);
+        } else {
+          EXPECT_NEAR(r.frequency, phone.hz, bin);
+          EXPECT_EQ(r.below, 0.0);
+        }
+      }
+    }
+  }
+}
+
+// The channels shared out among threads give every channel's result exactly as one channel
+// after the other does, in channel order, whatever the number of threads; the progress counts up
+// to every channel.
+TEST(GeophoneAnalysis, ChannelsOnThreadsGiveTheSerialResultsInOrder) {
+  const double dt = 1e-3;
+  const int n = TestSampleCount(1000, 65536);
+  std::vector<std::vector<double>> traces;
+  for (int c = 0; c < 20; ++c) {
+    Channel channel = DefaultChannel(4.5 + 2.3 * c, 0.2 + 0.03 * c, c);
+    if (c % 7 == 3) channel.amplitude = 0;  // dead phones among them
+    traces.push_back(Record(channel, dt, n, 500 + static_cast<unsigned>(c)));
+  }
+  traces[5].resize(8);  // too short to fit
+  std::vector<ChannelSamples> channels;
+  std::vector<TestResult> serial;
+  for (const std::vector<double>& x : traces) {
+    channels.push_back({&x, dt});
+    serial.push_back(AnalyzeChannel(x, dt));
+  }
+  for (unsigned threads : {0u, 1u, 3u}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    std::vector<std::size_t> seen;
+    const std::vector<TestResult> results =
+        AnalyzeChannels(channels, threads, [&seen](std::size_t finished) { seen.push_back(finished); });
+    ASSERT_EQ(results.size(), serial.size());
+    for (std::size_t c = 0; c < serial.size(); ++c) {
+      EXPECT_EQ(results[c].peak, serial[c].peak) << "channel " << c;
+      EXPECT_EQ(results[c].peakIndex, serial[c].peakIndex) << "channel " << c;
+      EXPECT_EQ(results[c].frequency, serial[c].frequency) << "channel " << c;
+      EXPECT_EQ(results[c].damping, serial[c].damping) << "channel " << c;
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), 0u);
+    EXPECT_EQ(seen.back(), channels.size());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  }
+  std::size_t calls = 0;
+  EXPECT_TRUE(AnalyzeChannels({}, 0, [&calls](std::size_t) { ++calls; }).empty());
+  EXPECT_EQ(calls, 1u);
+}
+
 TEST(GeophoneAnalysis, StatisticsLeaveOutChannelsWithoutResponse) {
   auto result = [](double peak, double hz) {
     TestResult r;
@@ -327,10 +431,11 @@ TEST(GeophoneAnalysis, ReportBytes) {
   s.maxFrequency = 13.671875;
   s.meanFrequency = 11.71875;
   s.sdevFrequency = 2.762135;
-  std::vector<TestResult> results(3);
+  std::vector<TestResult> results(4);
   results[0] = {12, -2000.5, 9.765625, 0.3};
   results[1] = {0, 0, 0, 0};
   results[2] = {77, 12345.6, 9.87, 0.31, 7};
+  results[3] = {120, 98000, 0, 0, 9, 3.90625};
   const std::string expected =
       "TEST_0042-1.LOG\r\n"
       "\r\n"
@@ -354,6 +459,7 @@ TEST(GeophoneAnalysis, ReportBytes) {
       "    1       -2000 @12              9.8      0.300000\r\n"
       "    2           0 @0           no response\r\n"
       "    7       12346 @77              9.9      0.310000\r\n"
+      "    9       98000 @120         below 3.9 Hz\r\n"
       "----------------------------------------------------\r\n";
   EXPECT_EQ(ReportText("TEST_0042-1.LOG", s, results), expected);
   {

@@ -1,10 +1,13 @@
 // The acquisition window in a main window, on fake states that record every action: queued
 // events reach the state machine and the main window once each, the actions post their events,
 // clearing asks first, the noise monitor opens once, a failed geophone test is reported with the
-// operator's input range kept, the context menus follow the state, closing clears field 2.
+// operator's input range kept, the geophone analysis leaves the window painting, the context menus
+// follow the state, closing clears field 2.
 #include <gtest/gtest.h>
 
 #include <wx/menu.h>
+#include <wx/dcclient.h>
+#include <wx/frame.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +29,10 @@
 #include "gui/app/WindowColours.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/record/AcquisitionViewFrame.h"
+#include "gui/record/GeophoneTester.h"
 #include "gui/record/RecordView.h"
 #include "gui/record/TraceView.h"
+#include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
 #include "records/SystemConfig.h"
 #include "records/SeismicRecord.h"
@@ -369,6 +374,69 @@ TEST_F(AcquisitionWindowTest, FailedGeophoneTestIsReportedAndTheRecordStays) {
   EXPECT_EQ(window->record, own);
   Command(ID_END_GEOPHONE_TEST);  // no tester: nothing
   EXPECT_EQ(window->record, own);
+}
+
+// The geophone test's analysis runs off the window's thread: windows are repainted meanwhile
+// while the status field shows the trace the analysis has come to, and the results are every
+// channel's as one channel after the other gives them, labelled with its channel.
+TEST_F(AcquisitionWindowTest, TheGeophoneAnalysisLeavesWindowsPaintingAndGivesTheSerialResults) {
+  constexpr unsigned kTraces = 60;
+  constexpr double kInterval = 1e-3;
+  ASSERT_NE(Open(kTraces), nullptr);
+  TraceArray* traces = window->traces;
+  for (unsigned i = 0; i < kTraces; ++i) {
+    Trace* trace = traces->Item(i);
+    trace->MapItem.channel = static_cast<int>(kTraces - i);
+    trace->SampleInterval = kInterval;
+    trace->Samples.assign(512, 0.0);
+    const double hz = 5.0 + 0.7 * i, z = 0.2 + 0.01 * i, w = 2 * M_PI * hz;
+    for (size_t k = 0; k < trace->Samples.size(); ++k) {
+      const double t = kInterval * static_cast<double>(k);
+      trace->Samples[k] = std::round(-800 + 150 * std::sin(2 * M_PI * 50 * t + i) +
+                                     (i % 7 == 4 ? 0.0 : 1e5 * std::exp(-z * w * t) * std::sin(w * std::sqrt(1 - z * z) * t)));
+    }
+  }
+  // A window elsewhere on the screen that wants painting when the analysis starts.
+  wxFrame probe(nullptr, wxID_ANY, "probe", wxPoint(600, 10), wxSize(120, 80));
+  wxWindow canvas(&probe, wxID_ANY);
+  probe.Show();
+  PumpEvents(100);
+  int painted = 0;
+  canvas.Bind(wxEVT_PAINT, [&painted, &canvas](wxPaintEvent&) {
+    wxPaintDC dc(&canvas);
+    ++painted;
+  });
+  // What the window's status field held whenever its bar was painted.
+  std::vector<wxString> shown;
+  wxStatusBar* bar = window->statusBar;
+  ASSERT_NE(bar, nullptr);
+  bar->Bind(wxEVT_PAINT, [&shown, bar](wxPaintEvent& event) {
+    shown.push_back(bar->GetStatusText(0));
+    event.Skip();
+  });
+  canvas.Refresh();
+  AcquisitionSetup setup = frame->acquisitionSetup;
+  GeophoneTester tester(window, &setup, nullptr, window->record, traces);
+  ASSERT_TRUE(tester.AnalyzeChannels());
+
+  // Nothing but the analysis's own waiting lets the canvas paint before the call returns.
+  EXPECT_GT(painted, 0);
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                          [](const wxString& text) { return text.StartsWith("Analyzing trace #"); }))
+      << shown.size() << " paints of the status bar";
+  EXPECT_EQ(window->GetStatusText(0), "");
+  ASSERT_EQ(tester.results.size(), kTraces);
+  for (unsigned i = 0; i < kTraces; ++i) {
+    EXPECT_EQ(tester.results[i].channel, static_cast<int>(kTraces - i));
+    EXPECT_EQ(Responded(tester.results[i]), i % 7 != 4) << "trace " << i;
+  }
+  for (unsigned i : {0u, 4u, 33u, 59u}) {
+    const TestResult serial = GeophoneAnalysis::AnalyzeChannel(traces->Item(i)->Samples, kInterval);
+    EXPECT_EQ(tester.results[i].frequency, serial.frequency) << "trace " << i;
+    EXPECT_EQ(tester.results[i].damping, serial.damping) << "trace " << i;
+    EXPECT_EQ(tester.results[i].peak, serial.peak) << "trace " << i;
+    EXPECT_EQ(tester.results[i].peakIndex, serial.peakIndex) << "trace " << i;
+  }
 }
 
 TEST_F(AcquisitionWindowTest, MenusFollowTheStateAndTheSurveyType) {
