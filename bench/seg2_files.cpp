@@ -77,8 +77,8 @@ bool PlainRead(const std::string& path, char* into, size_t size) {
 }
 
 // Memory for the references that starts on a page boundary, as the page cache's pages do: the
-// kernel copies into it at its fastest (into a buffer a few bytes past a boundary the copy can take
-// several times as long), so that each reference has the best conditions it can have.
+// kernel copies into it at its fastest (into a buffer a few bytes past a boundary the copy can be
+// far slower on some processors), so that each reference has the best conditions it can have.
 struct FreeAligned {
   void operator()(void* p) const { std::free(p); }
 };

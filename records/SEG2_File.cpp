@@ -228,7 +228,7 @@ StatusCode SEG2_File::ReadSamples(Trace& trace, uint8_t format, uint32_t count) 
   if (samples.data() != previous) MapPagesAtOnce(samples.data(), samples.capacity() * sizeof(double));
   for (size_t done = 0; done < count;) {
     const size_t n = std::min<size_t>(count - done, kChunkSamples);
-    unsigned char* bytes = in ? PieceBuffer(in->Position()) : nullptr;
+    unsigned char* bytes = in ? PieceBuffer(in->Position(), n * size) : nullptr;
     if (!bytes || !in->Read(bytes, n * size)) {
       wxLogWarning("SEG-2: trace %u: the file ends inside its samples", trace.Number);
       samples.clear();
@@ -250,12 +250,14 @@ void SEG2_File::FreeBuffer::operator()(unsigned char* p) const { std::free(p); }
 // The kernel copies a file's bytes from its page cache fastest where the copy's source and
 // destination lie alike within a cache line; the cache's pages start at the file's page
 // boundaries. A piece is therefore read to as far past a page boundary of the buffer as its file
-// position lies past one of the file (into a buffer a few bytes off, the copy can take several
-// times as long).
-unsigned char* SEG2_File::PieceBuffer(uint64_t position) {
-  if (!pieces_) {
-    pieces_.reset(static_cast<unsigned char*>(
-        std::aligned_alloc(kPieceAlign, kChunkSamples * sizeof(double) + kPieceAlign)));
+// position lies past one of the file (into a buffer a few bytes off, the copy can be far slower
+// on some processors).
+unsigned char* SEG2_File::PieceBuffer(uint64_t position, size_t bytes) {
+  // Room for the largest piece read so far (a short trace file needs no more than its samples).
+  const size_t need = (bytes + 2 * kPieceAlign - 1) / kPieceAlign * kPieceAlign;
+  if (!pieces_ || need > piecesSize_) {
+    pieces_.reset(static_cast<unsigned char*>(std::aligned_alloc(kPieceAlign, need)));
+    piecesSize_ = pieces_ ? need : 0;
   }
   return pieces_ ? pieces_.get() + position % kPieceAlign : nullptr;
 }
