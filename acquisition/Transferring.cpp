@@ -29,8 +29,17 @@ int Transferring::DoAction(wxCommandEvent& event) {
         QueueEvent(EVENT_FAILURE, static_cast<int>(ERR_TRANSFER_FAILED));
       }
       return TRANSFERRING;
-    case EVENT_TRANSFER_DONE:
+    case EVENT_TRANSFER_DONE: {
+      // A board that lost the arm or restarted between the arm and the end of the transfer
+      // sent no true recording of the shot: the shot is left out, the stack kept as it was.
+      const std::vector<int> lost = Controller().ArmLostBoards();
+      if (!lost.empty()) {
+        wxLogMessage("Shot incomplete: not stacked");
+        ShowArmLost(_("ERROR: Shot incomplete!"), ArmLoss::Shot, lost);
+        return Rest();
+      }
       return Stack();
+    }
     case EVENT_STOP_AND_SAVE:
       Controller().Disarm();
       return SaveStack();

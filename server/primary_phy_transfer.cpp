@@ -687,6 +687,7 @@ int primary_phy_transfer_stop()
         }
     }
     primary_log(LOG_MOD_CONTROL, LOG_DEBUG | LOG_WARNING, "primary_phy: Transfer stopped.\n");
+    primary_phy_transfer_ended();
     std::lock_guard<std::mutex> lock(g_mutex);
     g_claimed = false;
     g_active.store(false);
