@@ -199,21 +199,21 @@ class RealProgram : public ::testing::Test {
   }
 
   // The boards-offline box: shown, read, screenshot, closed with OK; the window does not say
-  // armed. It tells of boards offline at the arm, or, `whileArmed`, of boards that went away
-  // under the armed instrument.
+  // armed. It tells of boards offline at the arm, or, with `wentAway` ("Board 1"), of that board
+  // gone away under the armed instrument.
   void ExpectBoardsOfflineBox(RealQuarlo& quarlo, const std::string& screen, int timeoutMs,
-                              bool whileArmed = false) {
+                              const std::string& wentAway = "") {
     const unsigned long box = quarlo.WaitForWindow("Measurement boards are not online", timeoutMs);
     ASSERT_NE(box, 0u) << Windows(quarlo);
     quarlo_test::SaveWindowScreenshot(box, screen);
     ASSERT_TRUE(Eventually([&] { return quarlo.FocusWindow() == box; }, 5000))
         << "the box has the keys";
     EXPECT_EQ(quarlo.FocusedDialogText(),
-              whileArmed ? "The measurement boards went away while\nthe instrument was armed: it is "
-                           "no longer armed.\nArm again once all boards are back.\n\nMore "
-                           "information is available on the About\npage from the Help menu."
-                         : "All measurement boards must be available\nwhen arming the instrument.\n\n"
-                           "More information is available on the About\npage from the Help menu.");
+              !wentAway.empty() ? wentAway + " went away or lost the arm while\nthe instrument was armed: it "
+                                  "is no longer armed.\nArm again once all boards are back.\n\nMore "
+                                  "information is available on the About\npage from the Help menu."
+                                : "All measurement boards must be available\nwhen arming the instrument.\n\n"
+                                  "More information is available on the About\npage from the Help menu.");
     ASSERT_TRUE(quarlo.Press("Return"));
     ASSERT_TRUE(quarlo.WaitForWindowGone(box));
     EXPECT_NE(Shown(quarlo), StateShown::Armed) << Seen(quarlo);

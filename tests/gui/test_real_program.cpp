@@ -92,7 +92,7 @@ TEST_F(RealProgram, BoardsOfflineAtArmAndLostWhileArmed) {
   connections = quarlo.Chain().Count("boardsim.out", accepted);
   ASSERT_EQ(quarlo.Chain().Say("down 1").rfind("ok", 0), 0u);
   const auto lost = std::chrono::steady_clock::now();
-  ASSERT_NO_FATAL_FAILURE(ExpectBoardsOfflineBox(quarlo, "real_boards_lost_while_armed", 8000, true));
+  ASSERT_NO_FATAL_FAILURE(ExpectBoardsOfflineBox(quarlo, "real_boards_lost_while_armed", 8000, "Board 1"));
   EXPECT_LT(std::chrono::steady_clock::now() - lost, std::chrono::seconds(8));
 
   // Back again: the operator arms, and the shot is taken onto the kept stack.
