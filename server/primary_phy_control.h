@@ -65,7 +65,8 @@ bool primary_phy_poll_status(BoardControl* control);
 // whole instrument (dml_set_arm_lost) until the next arm sequence.
 bool primary_phy_board_holds_arm(uint32_t word);
 
-// The transfer of the shot has ended: boards may restart from here on without spoiling it.
+// The transfer of the shot has ended with every board's data: boards may restart from here on
+// without spoiling it.
 void primary_phy_transfer_ended();
 
 // Stores a board's status word and recomputes the instrument states.

@@ -4,8 +4,9 @@
 // for a standard and the trigger board, at each place of the cycle (F2 while idle, armed,
 // recording, transferring). Each row checks the box the operator gets and its words, and whether
 // the shot was stacked; the record saved at the end holds exactly the shots that were stacked,
-// checked against the simulator's truth. Run on both kinds of standard board: one that shows the
-// instrument's arm line, and one that shows only an arm of its own (never sent to it).
+// checked against the simulator's truth. Run on both kinds of standard board, one after the other
+// on the same program: one that shows the instrument's arm line, and one that shows only an arm
+// of its own (never sent to it).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "acquisition/support/InstrumentChain.h"
 #include "driver/kestrane.h"
 #include "records/SystemConfig.h"
+#include "support/BoardsimStatus.h"
 #include "support/ScopedTempDir.h"
 
 namespace fs = std::filesystem;
@@ -70,13 +72,13 @@ const Row kRows[] = {
     {Fault::NoArm, 0, At::Recording, nullptr, ""},  // the board keeps the shot it took
     {Fault::Down, 0, At::Recording, kIncomplete, "Board 0 lost the arm or restarted"},
     {Fault::Down, 2, At::Recording, kIncomplete, "Board 2 lost the arm or restarted"},
-    {Fault::Reset, 0, At::Transfer, "Error", "Data transfer failed!"},
-    {Fault::Reset, 2, At::Transfer, "Error", "Data transfer failed!"},
+    {Fault::Reset, 0, At::Transfer, kIncomplete, "Board 0 lost the arm or restarted"},
+    {Fault::Reset, 2, At::Transfer, kIncomplete, "Board 2 lost the arm or restarted"},
     {Fault::NoArm, 2, At::Transfer, nullptr, ""},
-    {Fault::Down, 0, At::Transfer, "Error", "Data transfer failed!"},
+    {Fault::Down, 0, At::Transfer, kIncomplete, "Board 0 lost the arm or restarted"},
 };
 
-class BoardFaults : public CycleHarness, public ::testing::WithParamInterface<bool> {
+class BoardFaults : public CycleHarness {
  protected:
   // Runs the loop until `done`, doing what the system monitor does while the window says armed:
   // boards offline, or the arm no longer held, end the arm (once each time ARMED is entered).
@@ -130,23 +132,22 @@ int FiredShot(const std::string& reply) {
 
 }  // namespace
 
-TEST_P(BoardFaults, EachFaultAtEachPlaceOfTheCycleIsToldAndSpoilsNoStack) {
-  const bool own = GetParam();
+TEST_F(BoardFaults, EachFaultAtEachPlaceOfTheCycleIsToldAndSpoilsNoStack) {
   quarlo_test::ScopedTempDir dir("acq-e2e-board-faults");
   const fs::path truthDir = dir.path / "truth";
   fs::create_directories(truthDir);
   InstrumentChain chain(dir.path.string(), 3,
-                        {"--boards", "std,std,trig", "--hum", "0", "--drift", "0", "--channel-arm", own ? "own" : "bus",
-                         "--dump-truth", truthDir.string()});
+                        {"--boards", "std,std,trig", "--hum", "0", "--drift", "0", "--max-record", "0.4", "--dump-truth",
+                         truthDir.string()});
   std::string error;
   ASSERT_TRUE(chain.Start(QUARLO_BOARDSIM_BIN, QUARLO_PRIMARY_BIN, &error)) << error;
   ASSERT_TRUE(chain.WaitForBoardsRunning(3)) << chain.Output("boardsim.out");
   SystemConfig::GetInstance()->NumberOfChannels = kChainTraces;
-  // 100 us x 4096: the shot records for 0.41 s.
-  setup.SampleInterval = 100;
-  setup.NoOfSamples = 4096;
+  // The shot records for 0.4 s.
+  setup.SampleInterval = 1000;
   setup.NoOfStacks = 99;
   setup.StackingMode = STACK_SINGLE;
+  setup.ChannelCalibratedDCRemoval = true;
   for (int j = 0; j < kChainTraces; ++j) layout.TraceMap[static_cast<size_t>(j)] = TraceMapItem(j + 1, 1, true, true);
   OpenWindow();
   AcquisitionController* c = AcquisitionController::GetInstance();
@@ -163,67 +164,91 @@ TEST_P(BoardFaults, EachFaultAtEachPlaceOfTheCycleIsToldAndSpoilsNoStack) {
     ASSERT_TRUE(Watch([&] { return c->ShotCount == count + 1 && AtRest(); }, 20000)) << machine->GetStateName();
     stacked.push_back(shot);
   };
-  ASSERT_NO_FATAL_FAILURE(goodShot());
 
-  for (const Row& row : kRows) {
-    // A standard board that shows only an arm of its own cannot be seen to refuse one.
-    if (own && row.fault == Fault::NoArm && row.board != 2 && row.at != At::Recording) continue;
-    SCOPED_TRACE(std::string(FaultName(row.fault)) + " board " + std::to_string(row.board) + ", " + AtName(row.at));
-    const size_t boxes = prompt.boxes.size();
-    const unsigned count = c->ShotCount;
-    const size_t accepted =
-        chain.Count("boardsim.out", "board " + std::to_string(row.board) + ": data connection accepted");
-    const std::string fault = Command(row.fault, row.board);
-    int shot = 0;
-    switch (row.at) {
-      case At::Idle:
-        ASSERT_EQ(chain.Say(fault), "ok");
-        if (row.fault == Fault::Down) ASSERT_TRUE(RunUntil([&] { return !c->IsOnline(); }, 20000));
-        ASSERT_TRUE(machine->DoAction(EVENT_USER_ARM));
-        break;
-      case At::Armed:
-        ASSERT_TRUE(machine->DoAction(EVENT_USER_ARM));
-        ASSERT_EQ(machine->GetStateId(), ARMED);
-        ASSERT_EQ(chain.Say(fault), "ok");
-        break;
-      case At::Recording:
-        ASSERT_TRUE(machine->DoAction(EVENT_USER_ARM));
-        ASSERT_EQ(machine->GetStateId(), ARMED);
-        shot = FiredShot(chain.Say("fire"));
-        ASSERT_GT(shot, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        ASSERT_EQ(chain.Say(fault), "ok");
-        break;
-      case At::Transfer:
-        ASSERT_EQ(chain.Say("data " + std::to_string(row.board) + " late 1500"), "ok");
-        ASSERT_TRUE(machine->DoAction(EVENT_USER_ARM));
-        ASSERT_EQ(machine->GetStateId(), ARMED);
-        shot = FiredShot(chain.Say("fire"));
-        ASSERT_GT(shot, 0);
-        ASSERT_TRUE(RunUntil([&] { return machine->GetStateId() == TRANSFERRING; }, 20000));
-        Pump(300);
-        ASSERT_EQ(chain.Say(fault), "ok");
-        break;
+  for (const bool own : {false, true}) {
+    if (own) {
+      // The standard boards swapped for boards that show only an arm of their own: connected anew.
+      ASSERT_EQ(chain.Say("channelarm own"), "ok");
+      for (int board : {0, 1}) {
+        const size_t accepted = chain.Count("boardsim.out", "board " + std::to_string(board) + ": data connection accepted");
+        ASSERT_EQ(chain.Say("reset " + std::to_string(board)), "ok");
+        ASSERT_TRUE(BackAgain(chain, board, accepted));
+      }
     }
-    if (row.caption) {
-      ASSERT_TRUE(Watch([&] { return prompt.boxes.size() > boxes && AtRest(); }, 20000)) << machine->GetStateName();
-      ASSERT_EQ(prompt.boxes.size(), boxes + 1);
-      EXPECT_EQ(prompt.boxes.back().caption, row.caption);
-      EXPECT_NE(prompt.boxes.back().text.find(row.words), std::string::npos) << prompt.boxes.back().text;
-      EXPECT_EQ(c->ShotCount, count) << "not stacked";
-    } else {
-      ASSERT_TRUE(Watch([&] { return c->ShotCount == count + 1 && AtRest(); }, 20000)) << machine->GetStateName();
-      EXPECT_EQ(prompt.boxes.size(), boxes);
-      stacked.push_back(shot);
-    }
-    Pump(200);
-    EXPECT_TRUE(AtRest()) << "no new arm follows by itself: " << machine->GetStateName();
-    EXPECT_FALSE(getArmState());
-    ASSERT_EQ(chain.Say("clear all"), "ok");
-    if (row.fault == Fault::Down) ASSERT_EQ(chain.Say(Command(row.fault, row.board, true)), "ok");
-    if (row.fault != Fault::NoArm) ASSERT_TRUE(BackAgain(chain, row.board, accepted)) << chain.Output("primary.out");
-    // The stack goes on with the next good shot.
     ASSERT_NO_FATAL_FAILURE(goodShot());
+    for (const Row& row : kRows) {
+      // A standard board that shows only an arm of its own cannot be seen to refuse one.
+      if (own && row.fault == Fault::NoArm && row.board != 2 && row.at != At::Recording) continue;
+      SCOPED_TRACE(std::string(own ? "own arm: " : "arm line: ") + FaultName(row.fault) + " board " +
+                   std::to_string(row.board) + ", " + AtName(row.at));
+      const size_t boxes = prompt.boxes.size();
+      const unsigned count = c->ShotCount;
+      const size_t accepted =
+          chain.Count("boardsim.out", "board " + std::to_string(row.board) + ": data connection accepted");
+      const std::string fault = Command(row.fault, row.board);
+      int shot = 0;
+      std::thread later;  // the fault given while the window waits for the transfer
+      if (row.at == At::Idle) {
+        ASSERT_EQ(chain.Say(fault), "ok");
+        if (row.fault == Fault::Down) {
+          ASSERT_TRUE(RunUntil([&] { return !c->IsOnline(); }, 20000));
+        }
+        ASSERT_TRUE(machine->DoAction(EVENT_USER_ARM));
+      } else {
+        if (row.at == At::Transfer) {
+          ASSERT_EQ(chain.Say("data " + std::to_string(row.board) + " late 3000"), "ok");
+        }
+        ASSERT_TRUE(machine->DoAction(EVENT_USER_ARM));
+        ASSERT_EQ(machine->GetStateId(), ARMED);
+        if (row.at == At::Armed) {
+          ASSERT_EQ(chain.Say(fault), "ok");
+        } else {
+          shot = FiredShot(chain.Say("fire"));
+          ASSERT_GT(shot, 0);
+        }
+        if (row.at == At::Recording) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(150));
+          ASSERT_EQ(chain.Say(fault), "ok");
+        }
+        if (row.at == At::Transfer) {
+          // Once the recording has ended, the transfer waits three seconds for the board's data.
+          later = std::thread([&chain, fault] {
+            while (quarlo_test::ParseBoardsimStatus(chain.Say("status")).Has(2, 0x02)) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            chain.Say(fault);
+          });
+        }
+      }
+      const bool told = Watch(
+          [&] { return (row.caption ? prompt.boxes.size() > boxes : c->ShotCount == count + 1) && AtRest(); }, 20000);
+      if (later.joinable()) later.join();
+      ASSERT_TRUE(told) << machine->GetStateName();
+      if (row.caption) {
+        ASSERT_EQ(prompt.boxes.size(), boxes + 1);
+        EXPECT_EQ(prompt.boxes.back().caption, row.caption);
+        EXPECT_NE(prompt.boxes.back().text.find(row.words), std::string::npos) << prompt.boxes.back().text;
+        EXPECT_EQ(c->ShotCount, count) << "not stacked";
+      } else {
+        EXPECT_EQ(prompt.boxes.size(), boxes);
+        stacked.push_back(shot);
+      }
+      Pump(200);
+      EXPECT_TRUE(AtRest()) << "no new arm follows by itself: " << machine->GetStateName();
+      EXPECT_FALSE(getArmState());
+      ASSERT_EQ(chain.Say("clear all"), "ok");
+      if (row.fault == Fault::Down) {
+        ASSERT_EQ(chain.Say(Command(row.fault, row.board, true)), "ok");
+      }
+      if (row.fault != Fault::NoArm) {
+        ASSERT_TRUE(BackAgain(chain, row.board, accepted)) << chain.Output("primary.out");
+      }
+      // The stack goes on with the next good shot: it holds exactly the shots stacked so far.
+      ASSERT_NO_FATAL_FAILURE(goodShot());
+      ExpectTracesFitTheirChannels(*record, truthDir, stacked, kLeadIn);
+      ASSERT_FALSE(HasFailure());
+    }
   }
 
   // The record holds the stacked shots, every trace its own channel's.
@@ -233,13 +258,9 @@ TEST_P(BoardFaults, EachFaultAtEachPlaceOfTheCycleIsToldAndSpoilsNoStack) {
   const auto saved = ReadBack(window.savedFiles[0]);
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->Traces->GetCount(), static_cast<unsigned>(kChainTraces));
-  for (unsigned j = 0; j < saved->Traces->GetCount(); ++j)
+  for (unsigned j = 0; j < saved->Traces->GetCount(); ++j) {
     EXPECT_EQ(saved->Traces->Item(j)->StackCount, stacked.size()) << j;
+  }
   ExpectTracesFitTheirChannels(*saved, truthDir, stacked, kLeadIn);
   CloseCycle();
 }
-
-INSTANTIATE_TEST_SUITE_P(ChannelBoards, BoardFaults, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "ShowingOnlyTheirOwnArm" : "ShowingTheArmLine";
-                         });
