@@ -41,6 +41,7 @@ using quarlo_test::StateShown;
 using real_program::BoardsNow;
 using real_program::kBoardCount;
 using real_program::kBoards;
+using real_program::kTrigBoard;
 using real_program::Shown;
 using real_program::Shows;
 using real_program::Shots;
@@ -51,7 +52,6 @@ namespace fs = std::filesystem;
 
 constexpr unsigned kTraces = 28;    // the registry's channels: two boards of twelve and four
 constexpr unsigned kMeasured = 24;  // those with a geophone signal
-constexpr int kTrigBoard = 2;
 
 // primary as RealQuarlo starts it: on the battery double, with its readings file.
 class PrimaryEnvironment {
@@ -221,7 +221,8 @@ TEST_F(RealFieldFaults, TheServerLateThenRestartedWhileIdleAndWhileArmed) {
   // The program first; the server comes ten seconds later.
   ASSERT_TRUE(quarlo->Start()) << quarlo->Error();
   std::this_thread::sleep_for(std::chrono::seconds(10));
-  ASSERT_TRUE(quarlo->StartInstrument(kBoards, kBoardCount)) << quarlo->Error();
+  // One channel board of each kind: board 1 shows only an arm of its own, never sent to it.
+  ASSERT_TRUE(quarlo->StartInstrument(real_program::kMixedBoards, kBoardCount)) << quarlo->Error();
   CloseMessageBoxes();
   EXPECT_EQ(messages.find("No Kestrane driver detected."), std::string::npos) << messages;
 
@@ -385,7 +386,7 @@ TEST_F(RealFieldFaults, ThirtyShotsFiredTheMomentTheWindowSaysArmedAreAllStacked
                     [&] {
                       if (Shown(*quarlo) != StateShown::Armed) return false;
                       const quarlo_test::BoardsimStatus status = BoardsNow(*quarlo);
-                      return status.shot >= shot && status.ArmedAnew(0);
+                      return status.shot >= shot && status.ArmedAnew(kTrigBoard);
                     },
                     20000, 20))
         << Seen();

@@ -35,7 +35,8 @@ TEST_F(RealProgram, AboutNamesTheBoardsAndTheWindowClosesCleanly) {
 
 TEST_F(RealProgram, F2FromStartUpArmsAndBackspaceDeletesTheLastShot) {
   RealQuarlo quarlo("real_shots");
-  StartAll(quarlo);
+  // One channel board of each kind: board 1 never shows the arm, which goes to the trigger board.
+  StartAll(quarlo, kStackingSettings, real_program::kMixedBoards);
 
   // Right after start-up, no tab open: F2 opens the acquisition, F2 again arms it.
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
@@ -69,7 +70,8 @@ TEST_F(RealProgram, F2FromStartUpArmsAndBackspaceDeletesTheLastShot) {
 
 TEST_F(RealProgram, BoardsOfflineAtArmAndLostWhileArmed) {
   RealQuarlo quarlo("real_boards");
-  StartAll(quarlo);
+  // Board 1, the one that goes away, shows only an arm of its own; board 0 the arm line.
+  StartAll(quarlo, kStackingSettings, real_program::kMixedBoards);
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
 
   // A board switched off: F2 says so and arms nothing.
