@@ -142,6 +142,20 @@ class RealFieldFaults : public ::testing::Test {
     ASSERT_TRUE(Shows(*quarlo, StateShown::NoData)) << Seen();
   }
 
+  // The box `caption` with `text`: shown, its screenshot kept as `screen`, read and closed with
+  // Return; the window is not armed.
+  void ToldInBox(const std::string& caption, const std::string& text, const std::string& screen) {
+    const unsigned long box = quarlo->WaitForWindow(caption, 20000);
+    ASSERT_NE(box, 0u) << Seen();
+    ASSERT_NO_FATAL_FAILURE(ToFocus(box));
+    quarlo_test::SaveWindowScreenshot(box, screen);
+    EXPECT_EQ(quarlo->FocusedDialogText(),
+              text + "\n\nMore information is available on the About\npage from the Help menu.");
+    ASSERT_TRUE(quarlo->Press("Return"));
+    ASSERT_TRUE(quarlo->WaitForWindowGone(box)) << Seen();
+    EXPECT_NE(Shown(*quarlo), StateShown::Armed);
+  }
+
   // The boards-offline box about boards that went away under the armed instrument, shown within
   // `ms` of `since`, read and closed; the window no longer says armed. `who` names the boards the
   // box names ("Board 0"; empty when the server itself went away and no board can be named).
@@ -299,7 +313,8 @@ TEST_F(RealFieldFaults, AChannelBoardRestartedOrDroppingTheArmWhileArmedIsTold) 
   // throughout. The window leaves its arm and says so, naming the board, within five seconds, and
   // the next F2 arms every board for a whole shot. On both kinds of channel board: those that show
   // the instrument's arm line, and those that show only an arm of their own, which they are never
-  // sent (the arm holds on them, and a board of that kind cannot be seen to drop it).
+  // sent (the arm holds on them, and a board of that kind cannot be seen to drop it). Then an arm
+  // the trigger board refuses, and a channel board restarted while the shot is recorded.
   const struct {
     bool own;
     const char* fault;
@@ -358,6 +373,41 @@ TEST_F(RealFieldFaults, AChannelBoardRestartedOrDroppingTheArmWhileArmedIsTold) 
     ExpectWholeShot(name);
     ExpectOwnSignals(name, truth, shot);
   }
+
+  // The trigger board refuses the arm: F2 says the arm failed, naming it, and arms nothing.
+  ASSERT_EQ(quarlo->Chain().Say("fault 2 noarm"), "ok");
+  ASSERT_NO_FATAL_FAILURE(PressInMain("F2"));
+  ASSERT_NO_FATAL_FAILURE(
+      ToldInBox("Arm failed", "Arm failed: board 2 did not take the arm.\nThe instrument is not armed.", "real_arm_failed"));
+  EXPECT_FALSE(real_program::Armed(*quarlo));
+  ASSERT_EQ(quarlo->Chain().Say("clear 2"), "ok");
+
+  // A channel board restarts while the shot is being recorded: the shot is incomplete, not stacked,
+  // and the window does not arm again by itself.
+  ASSERT_NO_FATAL_FAILURE(Arm());
+  const size_t connected = quarlo->Chain().Count("boardsim.out", "board 0: data connection accepted");
+  ASSERT_EQ(quarlo->Chain().Say("fire").rfind("ok shot", 0), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(quarlo->Chain().Say("reset 0"), "ok");
+  ASSERT_NO_FATAL_FAILURE(ToldInBox("Shot incomplete",
+                                    "Board 0 lost the arm or restarted while the\nshot was recorded or sent: the shot is "
+                                    "incomplete\nand was not stacked. Arm again to repeat it.",
+                                    "real_shot_incomplete"));
+  EXPECT_TRUE(Shows(*quarlo, StateShown::NoData)) << Seen();
+  ASSERT_TRUE(Eventually(
+      [&] { return quarlo->Chain().Count("boardsim.out", "board 0: data connection accepted") > connected; }, 20000,
+      100))
+      << Seen();
+  // The next F2 takes the shot whole.
+  ASSERT_NO_FATAL_FAILURE(Arm());
+  ASSERT_NO_FATAL_FAILURE(Fire());
+  const int shot = Shots(*quarlo);
+  char name[32];
+  std::snprintf(name, sizeof name, "DAT_%04d.sg2", ++saved);
+  ASSERT_NO_FATAL_FAILURE(Save(name));
+  ExpectWholeShot(name);
+  ExpectOwnSignals(name, truth, shot);
+
   ASSERT_TRUE(quarlo->Close(quarlo->MainWindow()));
   CloseMessageBoxes();
   EXPECT_EQ(quarlo->Wait(20000), 0) << quarlo->Output();
