@@ -1016,3 +1016,36 @@ TEST(RecordNumbers, TheNextNumberIsTheFirstAfterTheWrittenRecordWhoseFileIsNotTh
   EXPECT_EQ(config->RecordNumber, 7);
   config->RecordNumber = kept;
 }
+
+TEST(RecordNumbers, ANewRecordTakesTheFirstNumberFromTheOneSetWhoseFileIsNotThere) {
+  SystemConfig* config = SystemConfig::GetInstance();
+  const int kept = config->RecordNumber;
+  const std::string folder = quarlo_test::MakeTempDir("record-numbers");
+  const wxString where = wxString::FromUTF8(folder);
+  quarlo_test::WriteBytes(folder + "/DAT_0002.sg2", "2");
+  quarlo_test::WriteBytes(folder + "/DAT_0003.SG2", "3");  // copied from another instrument
+  quarlo_test::WriteBytes(folder + "/DAT_0099.sg2", "99");
+  struct Case {
+    const char* name;
+    int set;
+    int next;
+  } const cases[] = {
+      {"a number whose file is not there stands", 1, 1},
+      {"the files of the number and the next passed over", 2, 4},
+      {"past the last file there", 5, 5},
+      {"the largest, whose file is not there", SystemConfig::kMaxNumber, SystemConfig::kMaxNumber},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    config->RecordNumber = tc.set;
+    EXPECT_EQ(RecordNumbers::TakeFree(where), tc.next);
+    EXPECT_EQ(config->RecordNumber, tc.next);
+  }
+  // A number moved on is stored.
+  config->RecordNumber = 99;
+  EXPECT_EQ(RecordNumbers::TakeFree(where), 100);
+  config->RecordNumber = 0;
+  config->Load(wxConfigBase::Get());
+  EXPECT_EQ(config->RecordNumber, 100);
+  config->RecordNumber = kept;
+}
