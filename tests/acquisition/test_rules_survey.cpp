@@ -530,7 +530,8 @@ TEST_F(CommonOffset, AnExportThatFailsAfterTheTracesWereStoredLeavesNothingForF3
     StatusCode answer;
     const char* box;
   };
-  const Case cases[] = {{"export cancelled", WARN_SAVE_CANCELLED, "Saving data aborted."},
+  // The operator's own cancel is no failure: no box.
+  const Case cases[] = {{"export cancelled", WARN_SAVE_CANCELLED, nullptr},
                         {"export failed", ERR_FILE_OPEN, "Saving data failed."}};
   Open();
   const Location source = layout.SourceLocation;
@@ -539,9 +540,14 @@ TEST_F(CommonOffset, AnExportThatFailsAfterTheTracesWereStoredLeavesNothingForF3
     SCOPED_TRACE(tc.name);
     Shoot();
     window.saveAnswers = {tc.answer};
+    prompt.boxes.clear();
     Save(WXK_F3, kShift);
-    ASSERT_FALSE(prompt.boxes.empty());
-    EXPECT_EQ(prompt.boxes.back().text, tc.box);
+    if (tc.box) {
+      ASSERT_EQ(prompt.boxes.size(), 1u);
+      EXPECT_EQ(prompt.boxes.back().text, tc.box);
+    } else {
+      EXPECT_TRUE(prompt.boxes.empty());
+    }
     EXPECT_FALSE(record->Modified);
     const unsigned stored = (n + 1) * kActive;
     EXPECT_EQ(Stored(), Range(1, stored));

@@ -335,15 +335,15 @@ TEST_F(RecordFilesTest, SaveAnswersTheAcquisitionWindowWhateverTabIsActive) {
     EXPECT_EQ(back->Traces->GetCount(), 3u);
   }
 
-  // Asking first: the overwrite declined keeps the file and answers "cancelled".
+  // A save that would ask (F3): the record's own file, written by its first save, is written
+  // again without a question.
   const std::string first = ReadBytes(saved);
   acquisition->record->Traces->Item(0)->Samples[0] = 4242;
   stateLog.actions.clear();
-  wxTEST_DIALOG(requestSave(wxID_SAVE, 0),
-                ExpectMessage(wxID_NO, "File " + saved + " already exists. Overwrite?\n"));
-  EXPECT_EQ(stateLog.actions,
-            (std::vector<Received>{{EVENT_FAILURE, int(WARN_SAVE_CANCELLED)}}));
-  EXPECT_EQ(ReadBytes(saved), first);
+  WithoutDialogs([&] { requestSave(wxID_SAVE, 0); });
+  EXPECT_EQ(stateLog.actions, (std::vector<Received>{{EVENT_SAVED, 0}}));
+  EXPECT_NE(ReadBytes(saved), first);
+  EXPECT_FALSE(std::filesystem::exists(data + "/DAT_0007-1.sg2"));
 
   // Save As cancelled, then to a name: each request gets its one answer.
   stateLog.actions.clear();
