@@ -66,6 +66,7 @@ struct Survey {
   const char* name;
   int mode;
   int stacks;  // shots a record stacks before it saves itself
+  int number;  // the next record number at start
   std::vector<const char*> before;  // record files of another day in the working folder at start
   std::vector<Row> rows;
 };
@@ -101,11 +102,13 @@ class RealRecordSaves : public testing::TestWithParam<Survey> {
                                                            : CableLayout(real_survey::kKitChannels);
     layout.MeasureMode = survey.mode;
     layout.NrOfActiveTraces = survey.mode == MEASURE_OPTIMUM_OFFSET ? kGeophones : kTraces;
-    real_survey::WriteSettings(quarlo_, setup, layout);
+    real_survey::WriteSettings(quarlo_, setup, layout, [&](wxFileConfig& settings) {
+      settings.Write("/System/RecordNumber", static_cast<long>(survey.number));
+    });
     for (const char* name : survey.before) quarlo_test::WriteBytes(quarlo_.work + "/" + name, kAnotherDay);
     fs::create_directories(quarlo_.root + "/field");
-    quarlo_test::WriteBytes(quarlo_.root + "/field/DAT_0009.sg2", kAnotherDay);
-    quarlo_test::WriteBytes(quarlo_.root + "/field/DAT_0010.SG2", kAnotherDay);
+    quarlo_test::WriteBytes(quarlo_.root + "/field/DAT_0008.sg2", kAnotherDay);
+    quarlo_test::WriteBytes(quarlo_.root + "/field/DAT_0009.SG2", kAnotherDay);
     ASSERT_TRUE(real_survey::StartKit(quarlo_, truth_)) << quarlo_.Error();
     ASSERT_TRUE(quarlo_.Start()) << quarlo_.Error();
     main_ = quarlo_.MainWindow();
@@ -177,8 +180,8 @@ class RealRecordSaves : public testing::TestWithParam<Survey> {
       ASSERT_TRUE(quarlo_.Keys(main_, "ctrl+9")) << Seen();
       const unsigned long dialog = quarlo_.WaitForWindow("Preferences", 30000);
       ASSERT_NE(dialog, 0u) << Seen();
-      // The next record number is the General page's first entry: Tab from the page's tabs.
-      ASSERT_TRUE(quarlo_.Keys(dialog, "Tab ctrl+a")) << Seen();
+      // The next record number, the General page's first entry, has the focus.
+      ASSERT_TRUE(quarlo_.Keys(dialog, "ctrl+a")) << Seen();
       ASSERT_TRUE(quarlo_.Type(step.substr(7)));
       ASSERT_TRUE(quarlo_.Press("Return"));
       ASSERT_TRUE(quarlo_.WaitForWindowGone(dialog)) << Seen();
@@ -280,21 +283,21 @@ std::vector<std::vector<int>> OptimumTraces() {
 
 // clang-format off
 const Survey kSurveys[] = {
-    {"standard", MEASURE_STANDARD, 3, {"DAT_0001.sg2"}, {
+    {"standard", MEASURE_STANDARD, 3, 1, {"DAT_0001.sg2"}, {
         {"a folder holding the next number's file at start", "shot F3", "work", 2, {}},
         {"Ctrl+S, then F3 at once", "shot ctrl+s F3", "work", 3, {}},
         {"Ctrl+S, a shot more, F3", "shot ctrl+s shot F3", "work", 4, {}},
         {"Ctrl+S, then the stack's own save", "shot ctrl+s shot shot", "work", 5, {}},
         {"Ctrl+S while armed does what F3 does", "shot arm ctrl+s", "work", 6, {}},
         {"Save As closed with Escape, then F3", "shot cancel F3", "work", 7, {}},
-        {"Preferences' number set back to a number whose file is there", "number=3 shot F3", "work", 8, {}},
-        {"Change working directory to a folder holding the next numbers", "folder=field shot F3", "field", 11, {}},
+        {"Change working directory to a folder holding the next numbers", "folder=field shot F3", "field", 10, {}},
     }},
-    {"rollalong", MEASURE_ROLL_ALONG, 3, {}, {
-        {"Ctrl+S, a shot more, F3", "shot ctrl+s shot F3", "work", 1, {}},
-        {"Ctrl+S, then the stack's own save", "shot ctrl+s shot shot", "work", 2, {}, 1 + kRollStep},
+    {"rollalong", MEASURE_ROLL_ALONG, 3, 5, {"DAT_0001.sg2", "DAT_0002.SG2"}, {
+        {"Preferences' number set back onto the files of another day", "number=1 shot F3", "work", 3, {}},
+        {"Ctrl+S, a shot more, F3", "shot ctrl+s shot F3", "work", 4, {}, 1 + kRollStep},
+        {"Ctrl+S, then the stack's own save", "shot ctrl+s shot shot", "work", 5, {}, 1 + 2 * kRollStep},
     }},
-    {"optimum", MEASURE_OPTIMUM_OFFSET, 2, {}, {
+    {"optimum", MEASURE_OPTIMUM_OFFSET, 2, 1, {}, {
         {"Ctrl+S, F3 on to the last trace, then its stack's own save", OptimumKeys(), "work", 1,
          OptimumTraces()},
     }},
