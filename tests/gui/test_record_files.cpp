@@ -433,9 +433,13 @@ TEST_F(RecordFilesTest, SaveAsUnchangedIsByteIdentical) {
 
 TEST_F(RecordFilesTest, NoSaveOfTheAcquisitionMeetsAnotherRecordsFileAndASavedRecordIsSavedAgainWithoutAQuestion) {
   MakeFrame();
-  SetRecordNumber(3);
+  // File > New passes over a number whose file is there.
+  SetRecordNumber(2);
+  WriteBytes(data + "/DAT_0002.sg2", "a record of another day");
   AcquisitionViewFrame* acquisition = NewAcquisition();
   ASSERT_NE(acquisition, nullptr);
+  EXPECT_EQ(acquisition->record->RecordName, "DAT_0003");
+  EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, 3);
   // Records of another day under this record's number and the next, written after it was made.
   WriteBytes(data + "/DAT_0003.sg2", "another record");
   WriteBytes(data + "/DAT_0004.SG2", "and another");
