@@ -57,8 +57,8 @@ class SeismicRecord {
   bool Modified = false;
   wxString ProjectName;
   wxString FileName;
-  // The file this record was last written to (empty when none): saved there again, the file is
-  // its own and is written over without a question.
+  // The file under the record's own name (FileName) once a save wrote the record into it; empty
+  // before. Saved there again, the file is its own and is written over without a question.
   wxString WrittenFile;
   wxString RecordName;
   int32_t RecordNumber = -1;

@@ -202,7 +202,7 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   RecordViewFrame* SaveTarget(const wxCommandEvent& event);
   // A save key or menu while the acquisition is armed or taking a shot: passed on to its state
   // machine as `code` (EVENT_SAVE, EVENT_SAVE_AS), as F3 and Shift+F3 are; true when it was.
-  bool SavedByTheStack(const wxCommandEvent& event, int code);
+  bool PassedToAcquisition(const wxCommandEvent& event, int code);
   // Save As for the record of `window`: the file dialog, then the save; true when it was saved.
   bool SaveRecordAs(RecordViewFrame* window);
   // Gives a record that was never saved its name in the working directory: DAT_nnnn.sg2; a file

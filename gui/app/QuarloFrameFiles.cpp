@@ -367,7 +367,7 @@ void QuarloFrame::KeepRecordNumbersFree() {
   RecordNumbers::TakeFree(folder);
 }
 
-bool QuarloFrame::SavedByTheStack(const wxCommandEvent& event, int code) {
+bool QuarloFrame::PassedToAcquisition(const wxCommandEvent& event, int code) {
   auto* acquisition = dynamic_cast<AcquisitionViewFrame*>(SaveTarget(event));
   // The state machine's own requests come with its window; a key or a menu does not.
   if (!acquisition || event.GetEventObject() == acquisition ||
@@ -381,7 +381,7 @@ bool QuarloFrame::SavedByTheStack(const wxCommandEvent& event, int code) {
 }
 
 void QuarloFrame::OnSave(wxCommandEvent& event) {
-  if (SavedByTheStack(event, EVENT_SAVE)) return;
+  if (PassedToAcquisition(event, EVENT_SAVE)) return;
   RecordViewFrame* window = SaveTarget(event);
   if (!window || !window->record) return;
   SeismicRecord* record = window->record;
@@ -410,7 +410,7 @@ void QuarloFrame::OnSave(wxCommandEvent& event) {
 }
 
 void QuarloFrame::OnSaveAs(wxCommandEvent& event) {
-  if (SavedByTheStack(event, EVENT_SAVE_AS)) return;
+  if (PassedToAcquisition(event, EVENT_SAVE_AS)) return;
   SaveRecordAs(SaveTarget(event));
 }
 
@@ -530,7 +530,11 @@ bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
     PostFailureShown(window, ERR_OUTPUT_STREAM);
     return false;
   }
-  if (!exportProject) record->WrittenFile = path;
+  // The file under the record's own name holds it now (a copy saved elsewhere does not make
+  // that file its own).
+  if (!exportProject && wxFileName(path).SameAs(wxFileName(record->GetFileName()))) {
+    record->WrittenFile = path;
+  }
   const wxString name = wxFileName(path).GetFullName();
   wxLogMessage("Saved %s", path);
   // The acquisition window's state line names the file once its state machine has taken the
