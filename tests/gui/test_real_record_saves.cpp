@@ -47,7 +47,7 @@ const char* const kAnotherDay = "a record of another day";
 // One record: the keys, then the file it is saved as and what each trace stacked.
 //   shot        F2 arms, the simulator fires, the window takes the shot
 //   arm         F2 arms (no shot)
-//   ctrl+s, F3  the key; the save that follows is waited for
+//   ctrl+s, F3  the key (Ctrl+S with the data in memory: until its file holds the record)
 //   cancel      Shift+Ctrl+S, Escape in the file dialog
 //   number=N    Preferences (Ctrl+9): the next record number set to N
 //   folder=P    File > Change working directory: the folder P below the test's root
@@ -78,7 +78,8 @@ std::map<std::string, std::string> Files(const std::string& root) {
     const fs::path dir = fs::path(root) / folder;
     if (!fs::exists(dir)) continue;
     for (const auto& entry : fs::directory_iterator(dir)) {
-      if (entry.is_regular_file()) files[entry.path().string()] = quarlo_test::ReadBytes(entry.path().string());
+      const std::string path = entry.path().string();
+      if (entry.is_regular_file()) files[path] = quarlo_test::ReadBytes(path);
     }
   }
   return files;
@@ -290,7 +291,8 @@ const Survey kSurveys[] = {
         {"Ctrl+S, then the stack's own save", "shot ctrl+s shot shot", "work", 5, {}},
         {"Ctrl+S while armed does what F3 does", "shot arm ctrl+s", "work", 6, {}},
         {"Save As closed with Escape, then F3", "shot cancel F3", "work", 7, {}},
-        {"Change working directory to a folder holding the next numbers", "folder=field shot F3", "field", 10, {}},
+        {"Change working directory to a folder holding the next numbers", "folder=field shot F3", "field", 10,
+         {}},
     }},
     {"rollalong", MEASURE_ROLL_ALONG, 3, 5, {"DAT_0001.sg2", "DAT_0002.SG2"}, {
         {"Preferences' number set back onto the files of another day", "number=1 shot F3", "work", 3, {}},
