@@ -83,6 +83,7 @@ int Transferring::Stack() {
     return Rest();
   }
   ++controller.ShotCount;
+  record.Modified = true;
   if (Rules()) Rules()->Post_Stack();  // may queue the save, before the next arm
   if (mode != STACK_SINGLE) QueueEvent(EVENT_ARM);
   return NOT_ARMED;
