@@ -70,8 +70,9 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   bool OpenPath(const wxString& path);
   // The file named on the program's command line (absolute): opened, or a message says why not.
   void OpenCommandLineFile(const wxString& path);
+  // Saves `record` (the window's own when null) of `window` under `path`.
   bool SaveRecord(RecordViewFrame* window, const wxString& path, bool overwriteWithoutAsking,
-                  bool exportProject);
+                  bool exportProject, SeismicRecord* record = nullptr);
   bool CloseViewFrame(RecordViewFrame* window);
 
   // Projects. OpenProject makes a new project in the folder `path` (create) or opens the project
@@ -200,7 +201,8 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   // The window a save command applies to: the acquisition window when its state machine asked
   // (the command rose from it), else the active record window.
   RecordViewFrame* SaveTarget(const wxCommandEvent& event);
-  // Save As for the record of `window`: the file dialog, then the save; true when it was saved.
+  // Save As for the record `window` shows: the file dialog, then the save; true when it was
+  // saved.
   bool SaveRecordAs(RecordViewFrame* window);
   // Gives a record that was never saved its name in the working directory: DAT_nnnn.sg2; a file
   // name without a folder is put into the working directory.

@@ -1,6 +1,7 @@
 // GeophoneTester: the test shot and its analysis.
 #include "gui/record/GeophoneTester.h"
 
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -62,8 +63,26 @@ bool GeophoneTester::Run() {
 
 bool GeophoneTester::Analyze() {
   if (!AnalyzeChannels() || !ComputeStatistics()) return false;
-  WriteReport();
+  if (!record || record->RecordName.empty()) {
+    WriteReport();
+    return true;
+  }
+  // Written once the record is: the operator reads it meanwhile.
+  const wxString name = record->RecordName + ".LOG";
+  ShowReport(name, GeophoneAnalysis::ReportText(name, statistics, results));
   return true;
+}
+
+bool GeophoneTester::SaveReport(const wxString& recordPath, wxString* reportPath, int* error) {
+  wxFileName path(recordPath);
+  path.SetExt("LOG");
+  *reportPath = path.GetFullPath();
+  // The report names itself as the viewer showed it.
+  const wxString name = record && !record->RecordName.empty() ? record->RecordName + ".LOG"
+                                                              : path.GetFullName();
+  reportSaved_ = GeophoneAnalysis::WriteReportFile(
+      *reportPath, GeophoneAnalysis::ReportText(name, statistics, results), error);
+  return reportSaved_;
 }
 
 bool GeophoneTester::AnalyzeChannels() {

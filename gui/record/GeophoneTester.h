@@ -26,8 +26,9 @@ class GeophoneTester {
 
   // Acquires the test shot into the traces (blocking); true when the data arrived.
   bool Run();
-  // Each channel's peak, frequency and damping, the statistics, then the report written and
-  // shown.
+  // Each channel's peak, frequency and damping, the statistics, then the report shown. With a
+  // test record the report is written with it (SaveReport), so that the two are on the card
+  // together or not at all; without one it is written now (WriteReport).
   bool Analyze();
 
   bool AnalyzeChannels();
@@ -36,6 +37,11 @@ class GeophoneTester {
   // viewer in every case, from memory: a report that could not be written is shown with a
   // first line saying so. Returns the file name.
   wxString WriteReport();
+  // Writes the report beside the test record's file `recordPath`, under its name with ".LOG";
+  // false (with the system's error number in `error`) when it could not be written. The name
+  // written goes to `reportPath`.
+  bool SaveReport(const wxString& recordPath, wxString* reportPath, int* error);
+  bool ReportSaved() const { return reportSaved_; }
 
   // The sample interval the boards sample at for the setup, in seconds.
   double SampleIntervalSeconds() const;
@@ -48,4 +54,7 @@ class GeophoneTester {
   TraceArray* traces;
   std::vector<TestResult> results;
   GeophoneStatistics statistics;
+
+ private:
+  bool reportSaved_ = false;
 };
