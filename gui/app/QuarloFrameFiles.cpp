@@ -490,6 +490,10 @@ bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
     PostFailureShown(window, ERR_OUTPUT_STREAM);
     return false;
   }
+  if (!window->WriteWithRecord(record, path)) {
+    PostFailureShown(window, ERR_OUTPUT_STREAM);
+    return false;
+  }
   const wxString name = wxFileName(path).GetFullName();
   wxLogMessage("Saved %s", path);
   // The acquisition window's state line names the file once its state machine has taken the

@@ -209,7 +209,6 @@ void AcquisitionViewFrame::OnAcqCommand(wxCommandEvent& event) {
   }
   // The stack a save writes stays on screen while the state machine starts the next record,
   // without a copy: the record lends it its samples and has them back for the next shot.
-  if (event.GetId() == EVENT_SAVED && GetStateId() == TESTING) SaveTestReport();
   std::shared_ptr<SeismicRecord> shot;
   if (event.GetId() == EVENT_SAVED && GetStateId() == SAVING && record && record == OwnRecord() &&
       !record->Project && record->Traces && !record->Traces->IsClear()) {
@@ -411,13 +410,15 @@ void AcquisitionViewFrame::OnRunGeophoneTest(wxCommandEvent&) {
   setup->InputGain = inputGain;
 }
 
-void AcquisitionViewFrame::SaveTestReport() {
-  if (!geophoneTester || !testRecord || geophoneTester->ReportSaved()) return;
-  const wxString recordPath = testRecord->GetFileName();
-  if (recordPath.empty()) return;
+bool AcquisitionViewFrame::WriteWithRecord(SeismicRecord* saved, const wxString& path) {
+  if (!saved || saved != testRecord || !geophoneTester) return true;
+  return SaveTestReport(path);
+}
+
+bool AcquisitionViewFrame::SaveTestReport(const wxString& recordPath) {
   wxString reportPath;
   int error = 0;
-  if (geophoneTester->SaveReport(recordPath, &reportPath, &error)) return;
+  if (geophoneTester->SaveReport(recordPath, &reportPath, &error)) return true;
   // The test's record and its report are on the card together or not at all: the record just
   // written goes again, and one box says why.
   wxLogMessage("Could not write %s: %s is removed with it", reportPath, recordPath);
@@ -430,6 +431,7 @@ void AcquisitionViewFrame::SaveTestReport() {
                        (error != 0 ? "\n" + wxSysErrorMsgStr(error) : wxString()) +
                        wxString::Format(_("\nNeither %s nor its report is kept."),
                                         wxFileName(recordPath).GetFullName()));
+  return false;
 }
 
 void AcquisitionViewFrame::OnEndGeophoneTest(wxCommandEvent&) {

@@ -38,6 +38,8 @@ class AcquisitionViewFrame : public RecordViewFrame, public AcquisitionRepaint {
   // name and header it was saved with; a shot that comes meanwhile gets storage of its own.
   std::shared_ptr<SeismicRecord> HoldShownRecord() override;
   void ReleaseShownRecord() override;
+  // The geophone test's record is kept only with its report beside it.
+  bool WriteWithRecord(SeismicRecord* record, const wxString& path) override;
   // The record window's key filters, then an acquisition key handler on each view.
   void PushEventHandlers() override;
   void PopEventHandlers() override;
@@ -100,9 +102,9 @@ class AcquisitionViewFrame : public RecordViewFrame, public AcquisitionRepaint {
   void RecordCleared();
   // The window's own record back in place and the test record and tester deleted.
   void EndGeophoneTest();
-  // Once the test's record is saved, its report beside it; when the report cannot be written
-  // the record is removed again and the operator told why.
-  void SaveTestReport();
+  // Once the test's record is saved to `recordPath`, its report beside it; when the report
+  // cannot be written the record is removed again and the operator told why (false).
+  bool SaveTestReport(const wxString& recordPath);
   // Queues an acquisition event on this window.
   void Queue(int code, int value = 0);
   // An untitled window's tab shows the record's name.

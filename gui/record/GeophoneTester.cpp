@@ -80,9 +80,8 @@ bool GeophoneTester::SaveReport(const wxString& recordPath, wxString* reportPath
   // The report names itself as the viewer showed it.
   const wxString name = record && !record->RecordName.empty() ? record->RecordName + ".LOG"
                                                               : path.GetFullName();
-  reportSaved_ = GeophoneAnalysis::WriteReportFile(
+  return GeophoneAnalysis::WriteReportFile(
       *reportPath, GeophoneAnalysis::ReportText(name, statistics, results), error);
-  return reportSaved_;
 }
 
 bool GeophoneTester::AnalyzeChannels() {

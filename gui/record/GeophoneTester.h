@@ -41,7 +41,6 @@ class GeophoneTester {
   // false (with the system's error number in `error`) when it could not be written. The name
   // written goes to `reportPath`.
   bool SaveReport(const wxString& recordPath, wxString* reportPath, int* error);
-  bool ReportSaved() const { return reportSaved_; }
 
   // The sample interval the boards sample at for the setup, in seconds.
   double SampleIntervalSeconds() const;
@@ -54,7 +53,4 @@ class GeophoneTester {
   TraceArray* traces;
   std::vector<TestResult> results;
   GeophoneStatistics statistics;
-
- private:
-  bool reportSaved_ = false;
 };

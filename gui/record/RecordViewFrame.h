@@ -61,6 +61,10 @@ class RecordViewFrame : public wxMDIChildFrame {
   // here (not shared: the window owns it).
   virtual std::shared_ptr<SeismicRecord> HoldShownRecord();
   virtual void ReleaseShownRecord() {}
+  // After `record` was written to `path`: what the window keeps on the card with it. False
+  // when that could not be written (the record's file then removed again and the operator
+  // told why); here nothing.
+  virtual bool WriteWithRecord(SeismicRecord* /*record*/, const wxString& /*path*/) { return true; }
   // One key filter onto each view (record, trace, frequency), and off again.
   virtual void PushEventHandlers();
   virtual void PopEventHandlers();

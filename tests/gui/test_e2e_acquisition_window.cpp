@@ -479,6 +479,12 @@ TEST_F(AcquisitionWindowEndToEnd, AGeophoneTestOnAFullCardKeepsNeitherFileAndSay
     return names;
   };
   // The test from the window's menu, until it has ended (`ended`) and the window is idle again.
+  const auto seen = [&] {
+    std::string text = std::string(window->stateMachine->GetStateName()) + "; on the card:";
+    for (const std::string& name : onCard()) text += " " + name;
+    for (const std::string& box : boxes) text += "\nbox: " + box;
+    return text;
+  };
   const auto runTest = [&](const std::function<bool()>& ended) {
     Command(window, ID_GEOPHONE_TEST);
     return RunUntil([&] { return ended() && window->geophoneTester == nullptr && window->GetStateId() == 1; },
@@ -486,7 +492,7 @@ TEST_F(AcquisitionWindowEndToEnd, AGeophoneTestOnAFullCardKeepsNeitherFileAndSay
   };
 
   // The record does not fit: the box names the file and the cause, and nothing is left.
-  ASSERT_TRUE(runTest([&] { return !boxes.empty(); })) << window->stateMachine->GetStateName();
+  ASSERT_TRUE(runTest([&] { return !boxes.empty(); })) << seen();
   PumpEvents(300);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "Error [00020013h]|Error saving file: " + named(1, "sg2") + "\n" + std::strerror(ENOSPC));
@@ -494,12 +500,12 @@ TEST_F(AcquisitionWindowEndToEnd, AGeophoneTestOnAFullCardKeepsNeitherFileAndSay
 
   // Room again: the next test writes its record and its report, together under one suffix.
   ASSERT_EQ(mount(nullptr, card.c_str(), nullptr, MS_REMOUNT, "size=1m"), 0) << std::strerror(errno);
-  ASSERT_TRUE(runTest([&] { return fs::exists(named(1, "LOG")); })) << window->stateMachine->GetStateName();
+  ASSERT_TRUE(runTest([&] { return fs::exists(named(1, "LOG")); })) << seen();
   PumpEvents(300);
   EXPECT_EQ(boxes.size(), 1u);
   const std::string test1 = fs::path(named(1, "sg2")).filename().string();
   const std::string report1 = fs::path(named(1, "LOG")).filename().string();
-  EXPECT_EQ(onCard(), (std::vector<std::string>{test1, report1}));
+  EXPECT_EQ(onCard(), (std::vector<std::string>{report1, test1}));
   const std::unique_ptr<SeismicRecord> saved = quarlo_test::ReadRecordFile(named(1, "sg2"));
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(saved->Traces->GetCount(), static_cast<unsigned>(kChannels));
@@ -508,11 +514,11 @@ TEST_F(AcquisitionWindowEndToEnd, AGeophoneTestOnAFullCardKeepsNeitherFileAndSay
   // Room for one more file only: the record is written, its report is not, and the record goes
   // again; one more box says why.
   ASSERT_EQ(mount(nullptr, card.c_str(), nullptr, MS_REMOUNT, "size=1m,nr_inodes=4"), 0) << std::strerror(errno);
-  ASSERT_TRUE(runTest([&] { return boxes.size() == 2; })) << window->stateMachine->GetStateName();
+  ASSERT_TRUE(runTest([&] { return boxes.size() == 2; })) << seen();
   PumpEvents(300);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1], "Error [00020013h]|Error saving file: " + named(2, "LOG") + "\n" + std::strerror(ENOSPC) +
                           "\nNeither " + fs::path(named(2, "sg2")).filename().string() + " nor its report is kept.");
-  EXPECT_EQ(onCard(), (std::vector<std::string>{test1, report1}));
+  EXPECT_EQ(onCard(), (std::vector<std::string>{report1, test1}));
   viewerTimer.Stop();
 }

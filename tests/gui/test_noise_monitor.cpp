@@ -167,6 +167,7 @@ TEST_F(NoiseMonitorTest, BeforeAnyAcquisitionTheMonitorMeasuresTheLayoutsChannel
   result = quarlo_test::ShowModalWith(dialog, [&] {
     PumpEvents(200);
     EXPECT_EQ(Label(dialog, ID_NOISE_ALERT), "Open an acquisition");
+    quarlo_test::SaveDialogScreenshot(dialog, "noise_monitor_without_channels");
     dialog->SetAlert(false, true);
     EXPECT_EQ(Label(dialog, ID_NOISE_ALERT), "Open an acquisition");
     quarlo_test::PressEscape(dialog);
