@@ -416,7 +416,10 @@ void QuarloFrame::OnSaveAs(wxCommandEvent& event) {
 
 bool QuarloFrame::SaveRecordAs(RecordViewFrame* window) {
   if (!window || !window->record) return false;
-  SeismicRecord* record = window->record;
+  // After a save, the stack saved that the window shows.
+  const RecordViewFrame::ShownRecordHold shown(window);
+  SeismicRecord* record = shown.Record();
+  if (!record) return false;
   const bool project = record->GetFileName().EndsWith(".prj");
   if (!record->GetFileName().empty()) GiveDefaultFileName(record);
   wxString directory;
@@ -446,13 +449,13 @@ bool QuarloFrame::SaveRecordAs(RecordViewFrame* window) {
   }
   const wxString path = dialog.GetPath();
   SetWorkingDir(wxFileName(path).GetPath());
-  return SaveRecord(window, path, true, project);
+  return SaveRecord(window, path, true, project, record);
 }
 
 bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
-                             bool overwriteWithoutAsking, bool exportProject) {
+                             bool overwriteWithoutAsking, bool exportProject, SeismicRecord* shown) {
   if (!window) return false;
-  SeismicRecord* record = window->record;
+  SeismicRecord* record = shown ? shown : window->record;
   if (record && !record->Project && path.EndsWith(".trc") && path == record->GetFileName()) {
     // A trace file opened on its own is written through its project, or under another name:
     // said at once, before any question about the file, and Save As offered.
@@ -527,6 +530,10 @@ bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
   }
   if (IsErrorStatus(status)) {
     ShowErrorMessage(status, wxString::Format(_("Error saving file: %s"), path) + Cause(error));
+    PostFailureShown(window, ERR_OUTPUT_STREAM);
+    return false;
+  }
+  if (!window->WriteWithRecord(record, path)) {
     PostFailureShown(window, ERR_OUTPUT_STREAM);
     return false;
   }
