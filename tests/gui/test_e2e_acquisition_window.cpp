@@ -542,5 +542,18 @@ TEST_F(AcquisitionWindowEndToEnd, AGeophoneTestOnAFullCardKeepsNeitherFileAndSay
   EXPECT_EQ(boxes[1], "Error [00020013h]|Error saving file: " + named(2, "LOG") + "\n" + std::strerror(ENOSPC) +
                           "\nNeither " + fs::path(named(2, "sg2")).filename().string() + " nor its report is kept.");
   EXPECT_EQ(onCard(), (std::vector<std::string>{report1, test1}));
+  EXPECT_EQ(window->record, window->testRecord);
+
+  // Arming instead lets the test go: the window shows the record it acquires into.
+  Command(window, ID_ARM);
+  ASSERT_TRUE(RunUntil([&] { return window->GetStateId() == 4 && window->geophoneTester == nullptr; }, 20000))
+      << seen();
+  EXPECT_FALSE(window->testHeld);
+  EXPECT_NE(window->record, nullptr);
+  EXPECT_EQ(window->testRecord, nullptr);
+  Command(window, ID_DISARM);
+  ASSERT_TRUE(RunUntil([&] { return window->GetStateId() == 1; }, 20000)) << seen();
+  EXPECT_EQ(onCard(), (std::vector<std::string>{report1, test1}));
+  EXPECT_EQ(boxes.size(), 2u);
   viewerTimer.Stop();
 }
