@@ -544,8 +544,12 @@ TEST_F(AcquisitionWindowEndToEnd, AGeophoneTestOnAFullCardKeepsNeitherFileAndSay
   EXPECT_EQ(onCard(), (std::vector<std::string>{report1, test1}));
   EXPECT_EQ(window->record, window->testRecord);
 
-  // Arming instead lets the test go: the window shows the record it acquires into.
-  Command(window, ID_ARM);
+  // F2 arms instead and lets the test go: the window shows the record it acquires into.
+  frame->currentAcqRecord = window->savedRecord;  // as File > New leaves it: F2 goes to the acquisition
+  keyboard.MouseMove(window->recordView->GetScreenRect().GetPosition() + wxPoint(20, 20));
+  window->recordView->SetFocus();
+  PumpEvents(100);
+  ASSERT_TRUE(keyboard.Char(WXK_F2));
   ASSERT_TRUE(RunUntil([&] { return window->GetStateId() == 4 && window->geophoneTester == nullptr; }, 20000))
       << seen();
   EXPECT_FALSE(window->testHeld);
