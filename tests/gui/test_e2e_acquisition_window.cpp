@@ -427,7 +427,7 @@ TEST_F(AcquisitionWindowEndToEnd, TheTenthGeophoneTestReplacesTheOldestPairWhole
 // A geophone test on a full card (a small file system of the test's own): one box says why, and
 // neither the test's record nor its report is left there; the test stays on screen, and F3 saves
 // that same test, record and report together, once there is room. A card with room for the
-// record but none for its report keeps neither either.
+// record but none for its report keeps neither either; F2 then arms and lets the test go.
 TEST_F(AcquisitionWindowEndToEnd, AGeophoneTestOnAFullCardKeepsNeitherFileAndSaysWhyOnce) {
   ScopedTempDir dir("acq-window-full-card");
   acq_test::InstrumentChain chain(dir.path.string(), 2, {"--boards", "std,std"});
@@ -553,7 +553,7 @@ TEST_F(AcquisitionWindowEndToEnd, AGeophoneTestOnAFullCardKeepsNeitherFileAndSay
   ASSERT_TRUE(RunUntil([&] { return window->GetStateId() == 4 && window->geophoneTester == nullptr; }, 20000))
       << seen();
   EXPECT_FALSE(window->testHeld);
-  EXPECT_NE(window->record, nullptr);
+  EXPECT_EQ(window->record, frame->currentAcqRecord);
   EXPECT_EQ(window->testRecord, nullptr);
   Command(window, ID_DISARM);
   ASSERT_TRUE(RunUntil([&] { return window->GetStateId() == 1; }, 20000)) << seen();
