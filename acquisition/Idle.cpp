@@ -6,6 +6,7 @@
 
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionEvents.h"
+#include "acquisition/AcquisitionIds.h"
 #include "acquisition/AcquisitionRules.h"
 #include "acquisition/Acquisition_FSM.h"
 #include "acquisition/CommonOffsetRules.h"
@@ -53,6 +54,12 @@ int Idle::DoAction(wxCommandEvent& event) {
       return 0;
     case EVENT_GEOPHONE_TEST:
       return TESTING;
+    case EVENT_SAVE:
+    case EVENT_FORCE_SAVE:
+      // The window saves a geophone test it still holds after its save failed; otherwise a
+      // save finds nothing here.
+      QueueCommand(ID_SAVE_GEOPHONE_TEST);
+      return 0;
     case EVENT_SETUP_CHANGED:
       Controller().UpdateTrigSetup(AcqSetup(), Machine());
       return IDLE;

@@ -220,6 +220,7 @@
   X(ID_CLEAR_ALL_TRACES, 6193)                 \
   X(ID_CLEAR_ACTIVE_TRACES, 6194)              \
   X(ID_CLEAR_CURRENT_TRACE, 6195)              \
+  X(ID_SAVE_GEOPHONE_TEST, 6196)               \
   X(ID_CLEAR_TRACES_POPUP, 6206)               \
   X(ID_KEYBOARD_HELP, 6208)                    \
   X(ID_ACQSETUP_SAVE, 6209)                    \

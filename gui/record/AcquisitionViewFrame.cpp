@@ -46,6 +46,7 @@ Acquisition_FSM::StateFactory AcquisitionViewFrame::testStates;
 wxBEGIN_EVENT_TABLE(AcquisitionViewFrame, RecordViewFrame)
   EVT_MENU(ID_RUN_GEOPHONE_TEST, AcquisitionViewFrame::OnRunGeophoneTest)
   EVT_MENU(ID_END_GEOPHONE_TEST, AcquisitionViewFrame::OnEndGeophoneTest)
+  EVT_MENU(ID_SAVE_GEOPHONE_TEST, AcquisitionViewFrame::OnSaveGeophoneTest)
   EVT_MENU(ID_CLEAR_ALL_TRACES, AcquisitionViewFrame::OnClearAllTraces)
   EVT_MENU(ID_CLEAR_ACTIVE_TRACES, AcquisitionViewFrame::OnClearActiveTraces)
   EVT_MENU(ID_CLEAR_CURRENT_TRACE, AcquisitionViewFrame::OnClearCurrentTrace)
@@ -110,6 +111,12 @@ AcquisitionViewFrame::AcquisitionViewFrame(wxMDIParentFrame* parent, const wxStr
       event.Skip();
     });
   }
+  // A geophone test held after a failed save is let go once the cycle leaves rest (an arm),
+  // whichever way it left: the window then shows the record it acquires into.
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+    if (testHeld && GetStateId() != IDLE) EndHeldTest(false);
+    event.Skip();
+  });
   rules = CreateAcquisitionRules(this, setup, layout, record).release();
   if (testStates) {
     stateMachine = new Acquisition_FSM(this, &statusMessage, setup, record, rules, testStates);
@@ -228,6 +235,11 @@ void AcquisitionViewFrame::OnAcqCommand(wxCommandEvent& event) {
   } else if (savedShot_ && !StackShown()) {
     // The next shot's samples are in the record again: its data are shown from now on.
     savedShot_.reset();
+  }
+  if (testHeld && event.GetId() == EVENT_SAVED && testSaved) {
+    EndHeldTest(true, event.GetString());
+  } else if (testHeld && GetStateId() != IDLE) {
+    EndHeldTest(false);
   }
   event.Skip();  // on to the main window
 }
@@ -412,7 +424,8 @@ void AcquisitionViewFrame::OnRunGeophoneTest(wxCommandEvent&) {
 
 bool AcquisitionViewFrame::WriteWithRecord(SeismicRecord* saved, const wxString& path) {
   if (!saved || saved != testRecord || !geophoneTester) return true;
-  return SaveTestReport(path);
+  testSaved = SaveTestReport(path);
+  return testSaved;
 }
 
 bool AcquisitionViewFrame::SaveTestReport(const wxString& recordPath) {
@@ -437,11 +450,40 @@ bool AcquisitionViewFrame::SaveTestReport(const wxString& recordPath) {
 void AcquisitionViewFrame::OnEndGeophoneTest(wxCommandEvent&) {
   if (!geophoneTester) return;
   const bool shown = traces == testTraces;
+  if (shown && !testSaved && GetStateId() == IDLE) {
+    // Its save failed: the test stays on screen and in memory, and F3 saves it again once the
+    // card has room.
+    wxLogMessage("Geophone test %s is kept in memory", testRecord->RecordName);
+    testHeld = true;
+    statusMessage.Show(_("Geophone test data"), ColourOf(AcqColour::Green), ColourOf(AcqColour::Black));
+    return;
+  }
   EndGeophoneTest();
   // The views were scaled for the test record; they show the window's own record again.
   if (shown) {
     UpdateViews();
     RepaintViews();
+  }
+}
+
+void AcquisitionViewFrame::OnSaveGeophoneTest(wxCommandEvent&) {
+  if (!testHeld || traces != testTraces || GetStateId() != IDLE) return;
+  // Under the name it was tested with, without asking: its record and report were removed
+  // again or never written.
+  stateMachine->PostEvent(wxEVT_MENU, wxID_SAVE, 1);
+}
+
+void AcquisitionViewFrame::EndHeldTest(bool saved, const wxString& name) {
+  if (!saved) wxLogMessage("Geophone test %s is let go unsaved", testRecord ? testRecord->RecordName : wxString());
+  const bool shown = traces == testTraces;
+  EndGeophoneTest();
+  if (shown) {
+    UpdateViews();
+    RepaintViews();
+  }
+  if (saved && !name.empty()) {
+    statusMessage.Show(wxString::Format(_("Saved %s"), name), ColourOf(AcqColour::Black),
+                       ColourOf(AcqColour::Green));
   }
 }
 
@@ -457,4 +499,6 @@ void AcquisitionViewFrame::EndGeophoneTest() {
   testRecord = nullptr;
   testTraces = nullptr;
   geophoneTester = nullptr;
+  testSaved = false;
+  testHeld = false;
 }

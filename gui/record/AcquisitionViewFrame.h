@@ -56,6 +56,8 @@ class AcquisitionViewFrame : public RecordViewFrame, public AcquisitionRepaint {
 
   void OnRunGeophoneTest(wxCommandEvent& event);
   void OnEndGeophoneTest(wxCommandEvent& event);
+  // F3 or Ctrl+F3 at rest: a test held after a failed save is saved again, under its own name.
+  void OnSaveGeophoneTest(wxCommandEvent& event);
   void OnClearAllTraces(wxCommandEvent& event);
   void OnClearActiveTraces(wxCommandEvent& event);
   void OnClearCurrentTrace(wxCommandEvent& event);
@@ -78,6 +80,10 @@ class AcquisitionViewFrame : public RecordViewFrame, public AcquisitionRepaint {
   SeismicRecord* savedRecord = nullptr;
   SeismicRecord* testRecord = nullptr;
   GeophoneTester* geophoneTester = nullptr;
+  // The test's record and report are on the card, written together.
+  bool testSaved = false;
+  // A test whose save failed, still shown and in memory until it is saved or the cycle moves on.
+  bool testHeld = false;
   AcquisitionViewStatusMessage statusMessage;
   wxDialog* noiseMonitor = nullptr;
 
@@ -102,6 +108,9 @@ class AcquisitionViewFrame : public RecordViewFrame, public AcquisitionRepaint {
   void RecordCleared();
   // The window's own record back in place and the test record and tester deleted.
   void EndGeophoneTest();
+  // A held test ends once saved (`saved`, its file named in the state line) or once the cycle
+  // has left rest without saving it; the window shows its own record again.
+  void EndHeldTest(bool saved, const wxString& name = wxString());
   // Once the test's record is saved to `recordPath`, its report beside it; when the report
   // cannot be written the record is removed again and the operator told why (false).
   bool SaveTestReport(const wxString& recordPath);

@@ -16,6 +16,7 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/wfstream.h>
 
 #include <sys/mount.h>
@@ -424,8 +425,9 @@ TEST_F(AcquisitionWindowEndToEnd, TheTenthGeophoneTestReplacesTheOldestPairWhole
 }  // namespace
 
 // A geophone test on a full card (a small file system of the test's own): one box says why, and
-// neither the test's record nor its report is left there; with room again the next test writes
-// both. A card with room for the record but none for its report keeps neither either.
+// neither the test's record nor its report is left there; the test stays on screen, and F3 saves
+// that same test, record and report together, once there is room. A card with room for the
+// record but none for its report keeps neither either; F2 then arms and lets the test go.
 TEST_F(AcquisitionWindowEndToEnd, AGeophoneTestOnAFullCardKeepsNeitherFileAndSaysWhyOnce) {
   ScopedTempDir dir("acq-window-full-card");
   acq_test::InstrumentChain chain(dir.path.string(), 2, {"--boards", "std,std"});
@@ -478,29 +480,43 @@ TEST_F(AcquisitionWindowEndToEnd, AGeophoneTestOnAFullCardKeepsNeitherFileAndSay
     std::sort(names.begin(), names.end());
     return names;
   };
-  // The test from the window's menu, until it has ended (`ended`) and the window is idle again.
   const auto seen = [&] {
     std::string text = std::string(window->stateMachine->GetStateName()) + "; on the card:";
     for (const std::string& name : onCard()) text += " " + name;
     for (const std::string& box : boxes) text += "\nbox: " + box;
     return text;
   };
-  const auto runTest = [&](const std::function<bool()>& ended) {
+  // The test from the window's menu, until its save has failed (`failed`) and the window is at
+  // rest again, still showing the test.
+  const auto runFailingTest = [&](const std::function<bool()>& failed) {
     Command(window, ID_GEOPHONE_TEST);
-    return RunUntil([&] { return ended() && window->geophoneTester == nullptr && window->GetStateId() == 1; },
-                    60000);
+    return RunUntil([&] { return failed() && window->testHeld && window->GetStateId() == 1; }, 60000);
   };
+  QuarloStatusBar* bar = frame->GetQuarloStatusBar();
 
   // The record does not fit: the box names the file and the cause, and nothing is left.
-  ASSERT_TRUE(runTest([&] { return !boxes.empty(); })) << seen();
+  ASSERT_TRUE(runFailingTest([&] { return !boxes.empty(); })) << seen();
   PumpEvents(300);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "Error [00020013h]|Error saving file: " + named(1, "sg2") + "\n" + std::strerror(ENOSPC));
   EXPECT_EQ(onCard(), std::vector<std::string>{});
+  // The test is still what the window shows, and in memory.
+  ASSERT_NE(window->testRecord, nullptr);
+  EXPECT_EQ(window->record, window->testRecord);
+  EXPECT_EQ(bar->GetFieldText(2), "Geophone test data");
+  std::vector<std::vector<double>> tested;
+  for (unsigned t = 0; t < window->testTraces->GetCount(); ++t) tested.push_back(window->testTraces->Item(t)->Samples);
+  ASSERT_EQ(tested.size(), static_cast<size_t>(kChannels));
 
-  // Room again: the next test writes its record and its report, together under one suffix.
+  // Room again: F3 saves that same test, its record and its report together under its name.
   ASSERT_EQ(mount(nullptr, card.c_str(), nullptr, MS_REMOUNT, "size=1m"), 0) << std::strerror(errno);
-  ASSERT_TRUE(runTest([&] { return fs::exists(named(1, "LOG")); })) << seen();
+  wxUIActionSimulator keyboard;
+  keyboard.MouseMove(window->recordView->GetScreenRect().GetPosition() + wxPoint(20, 20));
+  window->recordView->SetFocus();
+  PumpEvents(100);
+  ASSERT_TRUE(keyboard.Char(WXK_F3));
+  ASSERT_TRUE(RunUntil([&] { return fs::exists(named(1, "LOG")) && window->geophoneTester == nullptr; }, 20000))
+      << seen();
   PumpEvents(300);
   EXPECT_EQ(boxes.size(), 1u);
   const std::string test1 = fs::path(named(1, "sg2")).filename().string();
@@ -508,17 +524,40 @@ TEST_F(AcquisitionWindowEndToEnd, AGeophoneTestOnAFullCardKeepsNeitherFileAndSay
   EXPECT_EQ(onCard(), (std::vector<std::string>{report1, test1}));
   const std::unique_ptr<SeismicRecord> saved = quarlo_test::ReadRecordFile(named(1, "sg2"));
   ASSERT_NE(saved, nullptr);
-  EXPECT_EQ(saved->Traces->GetCount(), static_cast<unsigned>(kChannels));
+  ASSERT_EQ(saved->Traces->GetCount(), static_cast<unsigned>(kChannels));
+  for (unsigned t = 0; t < saved->Traces->GetCount(); ++t) {
+    EXPECT_EQ(saved->Traces->Item(t)->Samples, tested[t]) << "trace " << t + 1;
+  }
   EXPECT_EQ(ReadBytes(named(1, "LOG")).rfind(report1, 0), 0u) << "the report names itself";
+  EXPECT_EQ(bar->GetFieldText(2).utf8_string(), "Saved " + test1);
+  EXPECT_FALSE(window->testHeld);
+  EXPECT_NE(window->record, window->testRecord) << "the window shows its own record again";
 
   // Room for one more file only: the record is written, its report is not, and the record goes
-  // again; one more box says why.
+  // again; one more box says why, and the test is held again.
   ASSERT_EQ(mount(nullptr, card.c_str(), nullptr, MS_REMOUNT, "size=1m,nr_inodes=4"), 0) << std::strerror(errno);
-  ASSERT_TRUE(runTest([&] { return boxes.size() == 2; })) << seen();
+  ASSERT_TRUE(runFailingTest([&] { return boxes.size() == 2; })) << seen();
   PumpEvents(300);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1], "Error [00020013h]|Error saving file: " + named(2, "LOG") + "\n" + std::strerror(ENOSPC) +
                           "\nNeither " + fs::path(named(2, "sg2")).filename().string() + " nor its report is kept.");
   EXPECT_EQ(onCard(), (std::vector<std::string>{report1, test1}));
+  EXPECT_EQ(window->record, window->testRecord);
+
+  // F2 arms instead and lets the test go: the window shows the record it acquires into.
+  frame->currentAcqRecord = window->savedRecord;  // as File > New leaves it: F2 goes to the acquisition
+  keyboard.MouseMove(window->recordView->GetScreenRect().GetPosition() + wxPoint(20, 20));
+  window->recordView->SetFocus();
+  PumpEvents(100);
+  ASSERT_TRUE(keyboard.Char(WXK_F2));
+  ASSERT_TRUE(RunUntil([&] { return window->GetStateId() == 4 && window->geophoneTester == nullptr; }, 20000))
+      << seen();
+  EXPECT_FALSE(window->testHeld);
+  EXPECT_EQ(window->record, frame->currentAcqRecord);
+  EXPECT_EQ(window->testRecord, nullptr);
+  Command(window, ID_DISARM);
+  ASSERT_TRUE(RunUntil([&] { return window->GetStateId() == 1; }, 20000)) << seen();
+  EXPECT_EQ(onCard(), (std::vector<std::string>{report1, test1}));
+  EXPECT_EQ(boxes.size(), 2u);
   viewerTimer.Stop();
 }
