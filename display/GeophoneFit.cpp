@@ -62,21 +62,62 @@ constexpr std::size_t kMaxColumns = 1 + kBaselineDegree + 2 * 6;
 constexpr std::size_t kRestSlot = kMaxColumns;
 constexpr std::size_t kSineSlot = kMaxColumns + 1;
 constexpr std::size_t kCosineSlot = kMaxColumns + 2;
-constexpr std::size_t kWidth = kMaxColumns + 4;
+constexpr std::size_t kWidth = kMaxColumns + 6;
 // Sines and cosines go from block to block by rotation, taken afresh from the angle every this
 // many blocks.
 constexpr std::size_t kRotationRun = 64;
 
-// Two values taken together by the processor's vector instructions.
+// Two and four values taken together by the processor's vector instructions.
 typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
-constexpr std::size_t kPairs = kWidth / 2;
+typedef double Quad __attribute__((vector_size(4 * sizeof(double))));
+constexpr std::size_t kQuads = kWidth / 4;
 constexpr std::size_t kColumnPairs = kMaxColumns / 2;
-static_assert(kWidth % 2 == 0 && kMaxColumns % 2 == 0, "rows are read in pairs");
+constexpr std::size_t kColumnQuads = (kMaxColumns + 3) / 4;
+static_assert(kWidth % 4 == 0 && kMaxColumns % 2 == 0 && kColumnQuads * 4 <= kWidth, "rows are read in fours");
 
 Pair LoadPair(const double* p) {
   Pair v;
   std::memcpy(&v, p, sizeof v);
   return v;
+}
+
+// The products of v[from .. to - 1] with every slot of the rows and with itself, each summed in
+// block order (so alike on every processor), four slots at a time where the processor can.
+__attribute__((target_clones("avx2", "default"))) void RowProducts(const double* rows, const double* v,
+                                                                   std::size_t from, std::size_t to,
+                                                                   double out[kWidth], double& squares) {
+  Quad sums[kQuads] = {};
+  double square = 0;
+  for (std::size_t k = from; k < to; ++k) {
+    const double* row = rows + k * kWidth;
+    const Quad both = {v[k], v[k], v[k], v[k]};
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < kQuads; ++j) {
+      Quad q;
+      std::memcpy(&q, row + 4 * j, sizeof q);
+      sums[j] += q * both;
+    }
+    square += v[k] * v[k];
+  }
+  std::memcpy(out, sums, sizeof sums);
+  squares = square;
+}
+
+// The products of one slot (`slot`) of the rows with the first `kColumnQuads` x 4 slots.
+__attribute__((target_clones("avx2", "default"))) void SlotProducts(const double* rows, std::size_t n,
+                                                                    std::size_t slot, double out[kWidth]) {
+  Quad sums[kColumnQuads] = {};
+  for (std::size_t k = 0; k < n; ++k) {
+    const double* row = rows + k * kWidth;
+    const Quad both = {row[slot], row[slot], row[slot], row[slot]};
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < kColumnQuads; ++j) {
+      Quad q;
+      std::memcpy(&q, row + 4 * j, sizeof q);
+      sums[j] += q * both;
+    }
+  }
+  std::memcpy(out, sums, sizeof sums);
 }
 
 // use(k, sin, cos) of phase + k turn for k = 0 .. n - 1.
@@ -309,19 +350,12 @@ Drift MakeDrift(const Resolution& r, double hz, std::vector<double>& rows) {
     rows[k * kWidth + kSineSlot] = sine * mask[k];
     rows[k * kWidth + kCosineSlot] = cosine * mask[k];
   });
-  Pair qs[kColumnPairs] = {}, qc[kColumnPairs] = {};
-  for (std::size_t k = 0; k < n; ++k) {
-    const double* row = &rows[k * kWidth];
-    const Pair s = {row[kSineSlot], row[kSineSlot]};
-#pragma GCC unroll 16
-    for (std::size_t j = 0; j < kColumnPairs; ++j) qs[j] += LoadPair(row + 2 * j) * s;
-  }
-  for (std::size_t k = 0; k < n; ++k) {
-    const double* row = &rows[k * kWidth];
-    const Pair c = {row[kCosineSlot], row[kCosineSlot]};
-#pragma GCC unroll 16
-    for (std::size_t j = 0; j < kColumnPairs; ++j) qc[j] += LoadPair(row + 2 * j) * c;
-  }
+  double sineProducts[kWidth], cosineProducts[kWidth];
+  SlotProducts(rows.data(), n, kSineSlot, sineProducts);
+  SlotProducts(rows.data(), n, kCosineSlot, cosineProducts);
+  Pair qs[kColumnPairs], qc[kColumnPairs];
+  std::memcpy(qs, sineProducts, sizeof qs);
+  std::memcpy(qc, cosineProducts, sizeof qc);
   // Less their part in the columns.
   double ss = 0, sc = 0, cc = 0, sr = 0, cr = 0;
   for (std::size_t k = 0; k < n; ++k) {
@@ -413,8 +447,6 @@ class JointFit {
     const double firstSample = std::max(0.0, std::ceil(swing.start / step - 1e-9));
     from_ = static_cast<std::size_t>(std::min(std::floor(firstSample / static_cast<double>(block)), static_cast<double>(n)));
     double uu = 0;
-    // The column's products with the columns, the rest and the drift, all in one pass.
-    Pair products[kPairs] = {};
     std::size_t end = from_;
     if (from_ < n) {
       const std::complex<double> stepLess1 = ExpMinusOne(rate * step);
@@ -425,23 +457,37 @@ class JointFit {
       std::complex<double> value = std::exp(rate * (firstSample * step - swing.start)) * sum(firstBlock - firstSample) / b;
       std::complex<double> next = std::exp(rate * (firstBlock * step - swing.start)) * sum(b) / b;
       const std::complex<double> blockStep = std::exp(rate * (step * b));
-      const double envelopeStep = std::exp(-decay * step * b);
-      for (double envelope = 1.0; end < n && envelope >= kEnvelopeEnd; ++end) {
-        const double u = value.imag() * mask[end];
-        u_[end] = u;
-        uu += u * u;
-        const double* row = &rows_[end * kWidth];
-        const Pair both = {u, u};
-#pragma GCC unroll 16
-        for (std::size_t j = 0; j < kPairs; ++j) products[j] += LoadPair(row + 2 * j) * both;
-        value = next;
-        next *= blockStep;
-        envelope *= envelopeStep;
+      // The blocks before the envelope has fallen below `kEnvelopeEnd`: it falls by a factor
+      // e^(-decay step b) a block.
+      double blocks = static_cast<double>(n - from_);
+      if (decay * step * b > 0) blocks = std::min(blocks, std::floor(-std::log(kEnvelopeEnd) / (decay * step * b)) + 1.0);
+      end = from_ + static_cast<std::size_t>(blocks);
+      double* u = u_.data();
+      const double* counts = mask.data();
+      u[from_] = value.imag() * counts[from_];
+      // From the next block on, two runs side by side, odd and even blocks, each going on by two
+      // blocks' factor: one alone would wait on each product before it.
+      const std::complex<double> twoBlocks = blockStep * blockStep;
+      const double twoRe = twoBlocks.real(), twoIm = twoBlocks.imag();
+      const std::complex<double> second = next * blockStep;
+      double oddRe = next.real(), oddIm = next.imag(), evenRe = second.real(), evenIm = second.imag();
+      std::size_t k = from_ + 1;
+      for (; k + 1 < end; k += 2) {
+        u[k] = oddIm * counts[k];
+        u[k + 1] = evenIm * counts[k + 1];
+        const double oddTurned = oddRe * twoRe - oddIm * twoIm;
+        oddIm = oddRe * twoIm + oddIm * twoRe;
+        oddRe = oddTurned;
+        const double evenTurned = evenRe * twoRe - evenIm * twoIm;
+        evenIm = evenRe * twoIm + evenIm * twoRe;
+        evenRe = evenTurned;
       }
+      if (k < end) u[k] = oddIm * counts[k];
     }
     to_ = end;
+    // The column's products with the columns, the rest and the drift, all in one pass.
     double sums[kWidth];
-    std::memcpy(sums, products, sizeof sums);
+    RowProducts(rows_.data(), u_.data(), from_, to_, sums, uu);
     for (std::size_t j = 0; j < kMaxColumns; ++j) uu -= sums[j] * sums[j];
     const double ur = sums[kRestSlot];
     // The drift first, then the swing: the energy the swing adds is what it explains beyond the
