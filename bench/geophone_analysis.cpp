@@ -11,6 +11,7 @@
 // interleaved. Goal: at most 1 (60 channels take no longer than 12 did) at every interval. It
 // exits with 1 when a goal is missed.
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,13 @@ TestResult AnalyzeChannelBefore(const std::vector<double>& samples, double dt) {
   result.damping = fit.damping;
   result.below = fit.below;
   return result;
+}
+
+// The processor time this process has had, seconds.
+double ProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 // The processors this process may run on.
@@ -145,12 +153,18 @@ int main() {
     }
     std::vector<GeophoneAnalysis::ChannelSamples> channels;
     for (const std::vector<double>& x : traces) channels.push_back({&x, dt});
+    // The processors the 60 channels had: their processor time over their wall time.
+    double processorTime = 0, wallTime = 0;
     const auto times = bench::Interleaved(
         3, {[&] {
-              return bench::TimeOf([&] {
+              const double before = ProcessorSeconds();
+              const double wall = bench::TimeOf([&] {
                 volatile std::size_t sink = GeophoneAnalysis::AnalyzeChannels(channels, 0).size();
                 (void)sink;
               });
+              processorTime += ProcessorSeconds() - before;
+              wallTime += wall;
+              return wall;
             },
             [&] {
               return bench::TimeOf([&] {
@@ -163,10 +177,11 @@ int main() {
     const bench::Ratio ratio = bench::RatioOf(times, 0, 1);
     met = met && ratio.median <= kWholeGoal;
     std::printf("%4d us: 60 channels on %u threads (%d processors allowed) / 12 channels on one by the fit before: "
-                "%s (goal at most %.1f: %s); %.2f s and %.2f s\n",
+                "%s (goal at most %.1f: %s); %.2f s and %.2f s; the 60 channels had %.1f processors\n",
                 intervalUs, std::max(1u, std::thread::hardware_concurrency()), ProcessorsAllowed(),
                 bench::Describe(ratio).c_str(), kWholeGoal,
-                ratio.median <= kWholeGoal ? "met" : "MISSED", bench::MedianTime(times, 0), bench::MedianTime(times, 1));
+                ratio.median <= kWholeGoal ? "met" : "MISSED", bench::MedianTime(times, 0), bench::MedianTime(times, 1),
+                wallTime > 0 ? processorTime / wallTime : 0.0);
   }
   return met ? 0 : 1;
 }
