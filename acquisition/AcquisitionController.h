@@ -134,6 +134,9 @@ class AcquisitionController {
   // took it. True when there is nothing to hold (no arm given since the last Disarm, simulated
   // data, no driver). Boards that were reset or reconnected come back unarmed.
   bool HoldsArm();
+  // The boards that refused or lost the arm given last, from that arm up to the end of its shot's
+  // transfer (the instrument keeps them until the next arm); empty with simulated data.
+  std::vector<int> ArmLostBoards();
   // Disarms an arm the boards kept although the program holds none (the server restarted under
   // an armed instrument), so that the next arm is not refused; whether there was one.
   bool ReleaseKeptArm();

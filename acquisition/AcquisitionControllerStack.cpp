@@ -68,8 +68,24 @@ bool AcquisitionController::Arm() {
   if (getArmState()) return false;
   wxLogMessage("setArmState(true);");
   setArmState(true);
+  // The instrument answers once the boards show the arm: an arm a board did not take reads 0.
+  if (!getArmState()) {
+    wxLogMessage("The boards did not take the arm");
+    return false;
+  }
   armGiven_ = true;
   return true;
+}
+
+std::vector<int> AcquisitionController::ArmLostBoards() {
+  std::vector<int> boards;
+  if (Simulated || !DriverOpen) return boards;
+  int count = 0;
+  if ((getStatus(&count) & STATUS_ARM_LOST) == 0) return boards;
+  for (int b = 0; b < count; ++b) {
+    if ((getBoardStatus(b, nullptr, nullptr, nullptr) & BOARD_ARM_LOST) != 0) boards.push_back(b);
+  }
+  return boards;
 }
 
 void AcquisitionController::Disarm() {

@@ -53,10 +53,13 @@ int Armed::DoAction(wxCommandEvent& event) {
     case EVENT_BOARDS_OFFLINE:
       // The boards went away or lost the arm: they come back unarmed, so the window no longer
       // says armed. The stack in memory stays; the operator arms again once they are back.
+    {
       KillThread();
+      const std::vector<int> lost = Controller().ArmLostBoards();
       Controller().Disarm();
-      ShowBoardsOffline(_("ERROR: Boards offline!"), true);
+      ShowArmLost(_("ERROR: Boards offline!"), ArmLoss::WhileArmed, lost);
       return Rest();
+    }
     case EVENT_TEST_SIGNAL:
       KillThread();
       Controller().Simulated = true;

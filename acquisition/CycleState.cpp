@@ -56,9 +56,12 @@ bool CycleState::CommonOffset() const {
 
 bool CycleState::ArmFailed() {
   wxLogMessage("ARM: failed!");
+  // The boards that did not take the arm, asked before the disarm forgets them.
+  const std::vector<int> refused = Controller().ArmLostBoards();
   // A refused arm may leave the instrument armed (it was armed already): disarm, so that the
   // next arm can succeed.
   Controller().Disarm();
+  if (!refused.empty()) ShowArmLost(_("ERROR: Arm failed!"), ArmLoss::Arming, refused);
   Status(wxTRANSLATE("ERROR: Arm failed!"), AcqColour::Red, AcqColour::Black);
   Machine()->ShowAfterEntry(_("ERROR: Arm failed!"), ColourOf(AcqColour::Red), ColourOf(AcqColour::Black));
   return false;

@@ -20,6 +20,7 @@ int DataPending::DoAction(wxCommandEvent& event) {
     case EVENT_ACCEPT:
       controller.AddToSavedStack(*Record().Traces);
       ++controller.ShotCount;
+      Record().Modified = true;
       if (Rules()) Rules()->Post_Stack();
       Refresh();
       QueueCommand(ID_DATA_STACKED);

@@ -60,7 +60,9 @@ NoiseMonitorModel::NoiseMonitorModel(const TraceArray* traces, const CableLayout
 }
 
 unsigned NoiseMonitorModel::BarCount(const TraceArray* traces, const CableLayout* layout) {
-  if (!traces) return 0;
+  // Before any acquisition there are no traces: the layout's active traces are what the next
+  // one would record.
+  if (!traces) return layout ? layout->NrOfActiveTraces : 0;
   if (layout && layout->MeasureMode == MEASURE_COMMON_OFFSET) return layout->NrOfActiveTraces;
   return traces->GetCount();
 }
@@ -85,7 +87,11 @@ std::vector<int> NoiseMonitorModel::BarChannels() const {
   std::vector<int> channels(bars, -1);
   const unsigned traces = traces_ ? traces_->GetCount() : 0;
   if (traces == 0) {
-    for (unsigned b = 0; b < bars; ++b) channels[b] = static_cast<int>(b);
+    // Each bar on its trace-map entry's channel, or on the channel of its own number.
+    for (unsigned b = 0; b < bars; ++b) {
+      const int mapped = layout_ && b < layout_->TraceMap.size() ? layout_->TraceMap[b].channel : 0;
+      channels[b] = mapped >= 1 ? mapped - 1 : static_cast<int>(b);
+    }
     return channels;
   }
   if (layout_ && layout_->MeasureMode == MEASURE_COMMON_OFFSET) {

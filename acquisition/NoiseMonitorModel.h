@@ -82,8 +82,9 @@ class NoiseMonitorModel {
   NoiseMonitorModel(const TraceArray* traces, const CableLayout* layout, int* graphMin, int* graphMax,
                     int* peakHoldSeconds, int* thresholdDb, bool ownsSampling, Clock clock = nullptr);
 
-  // Bars for a trace list and layout: none without traces, the layout's active traces in a
-  // common-offset survey, otherwise one per trace.
+  // Bars for a trace list and layout: without traces (no acquisition yet) the layout's active
+  // traces, on their trace-map channels; the layout's active traces in a common-offset survey,
+  // otherwise one per trace. None without traces and layout.
   static unsigned BarCount(const TraceArray* traces, const CableLayout* layout);
   // Brings a graph range into what the keys allow.
   static void ClampRange(int* graphMin, int* graphMax);

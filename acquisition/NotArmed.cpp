@@ -18,8 +18,9 @@
 #include "records/SeismicRecord.h"
 
 void NotArmed::Enter() {
+  // The record counts as changed from its shot on (TRANSFERRING, DATA_PENDING): coming back
+  // here from an arm that took no shot leaves a saved record saved.
   Status(wxTRANSLATE("Data in memory"), AcqColour::Blue, AcqColour::White);
-  Record().Modified = true;
 }
 
 int NotArmed::DoAction(wxCommandEvent& event) {
@@ -37,12 +38,15 @@ int NotArmed::DoAction(wxCommandEvent& event) {
     case EVENT_DELETE_SHOT:
       return DeleteLastShot();
     case EVENT_CLEAR_ALL_TRACES:
+      Record().Modified = true;
       QueueCommand(ID_CLEAR_ALL_TRACES);
       return NOT_ARMED;
     case EVENT_CLEAR_ACTIVE_TRACES:
+      Record().Modified = true;
       QueueCommand(ID_CLEAR_ACTIVE_TRACES);
       return NOT_ARMED;
     case EVENT_CLEAR_CURRENT_TRACE:
+      Record().Modified = true;
       QueueCommand(ID_CLEAR_CURRENT_TRACE);
       return NOT_ARMED;
     case EVENT_SAVED:
@@ -88,7 +92,11 @@ int NotArmed::DoAction(wxCommandEvent& event) {
       Refresh();
       return NOT_ARMED;
     case EVENT_FAILURE:
-      if (static_cast<StatusCode>(event.GetInt()) == ERR_DELETE_SHOT_FAILED) {
+      if (static_cast<StatusCode>(event.GetInt()) == WARN_SAVE_CANCELLED) {
+        // The operator's own cancel (Save As closed, Overwrite answered No): nothing failed, the
+        // data stay in memory.
+        wxLogMessage("Saving data aborted");
+      } else if (static_cast<StatusCode>(event.GetInt()) == ERR_DELETE_SHOT_FAILED) {
         wxLogMessage("Delete last shot from stack failed!");
         ShowError(ERR_DELETE_SHOT_FAILED,
                   _("Delete last shot from stack failed.\n\nReasons:\n  * Last shot has already been "
@@ -145,7 +153,10 @@ int NotArmed::DeleteLastShot() {
   }
   if (controller.ShotCount > 0) --controller.ShotCount;
   Refresh();
-  if (!RecordEmpty()) return NOT_ARMED;
+  if (!RecordEmpty()) {
+    Record().Modified = true;
+    return NOT_ARMED;
+  }
   // The only shot is gone: nothing is left to save.
   Record().Modified = false;
   return IDLE;

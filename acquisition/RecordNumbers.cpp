@@ -45,19 +45,22 @@ bool RecordFileExists(const wxString& folder, int number) {
   return false;
 }
 
-int AdvancePast(int written, const wxString& folder) {
-  SystemConfig* config = SystemConfig::GetInstance();
-  const int previous = config->RecordNumber;
-  // A number set past the written record (an earlier save of it, or Preferences) stands; one at
-  // or below it would name the next record as this one or an older one.
-  int next = After(written);
-  if (previous > written && previous <= SystemConfig::kMaxNumber) next = previous;
-  // Numbers whose files are there already are passed over: a bounded look, every number of the
-  // count cannot be taken.
+int FirstFree(int number, const wxString& folder) {
+  int next = number >= 0 && number <= SystemConfig::kMaxNumber ? number : 1;
+  // A bounded look: every number of the count cannot be taken.
   for (int tries = 0; tries < 100000 && RecordFileExists(folder, next); ++tries) {
-    wxLogMessage("%s exists: the next record takes another number", RecordFilePath(folder, next));
+    wxLogMessage("%s exists: the record takes another number", RecordFilePath(folder, next));
     next = After(next);
   }
+  return next;
+}
+
+namespace {
+
+// Stores `next` as the number of the next new record.
+int Store(int next) {
+  SystemConfig* config = SystemConfig::GetInstance();
+  const int previous = config->RecordNumber;
   config->RecordNumber = next;
   if (wxConfigBase* global = wxConfigBase::Get(false)) {
     config->Save(global);
@@ -66,6 +69,23 @@ int AdvancePast(int written, const wxString& folder) {
   }
   if (next != previous) wxLogMessage("Next record number: %d", next);
   return next;
+}
+
+}  // namespace
+
+int AdvancePast(int written, const wxString& folder) {
+  const int previous = SystemConfig::GetInstance()->RecordNumber;
+  // A number set past the written record (an earlier save of it, or Preferences) stands; one at
+  // or below it would name the next record as this one or an older one.
+  int next = After(written);
+  if (previous > written && previous <= SystemConfig::kMaxNumber) next = previous;
+  return Store(FirstFree(next, folder));
+}
+
+int TakeFree(const wxString& folder) {
+  const int previous = SystemConfig::GetInstance()->RecordNumber;
+  const int next = FirstFree(previous, folder);
+  return next == previous ? next : Store(next);
 }
 
 int AdvancePast(const SeismicRecord& record) {

@@ -1,6 +1,6 @@
-// The numbers of new acquisition records ("DAT_%04d"): once a record's file is written, the next
-// new record takes a number whose file is not there yet, so that no automatic save meets another
-// record's file.
+// The numbers of new acquisition records ("DAT_%04d"): a new record, and the next one once a
+// record's file is written, takes a number whose file is not there yet, so that no automatic save
+// meets another record's file.
 #pragma once
 
 #include <wx/string.h>
@@ -15,6 +15,14 @@ wxString RecordFilePath(const wxString& folder, int number);
 
 // Whether `folder` holds a record file numbered `number` (by either spelling of the extension).
 bool RecordFileExists(const wxString& folder, int number);
+
+// The first number from `number` on (past the largest the count starts again at 1) whose file
+// `folder` does not hold.
+int FirstFree(int number, const wxString& folder);
+
+// The number the next new record takes: SystemConfig's, moved on past the numbers whose files
+// `folder` holds (stored when it moved); returns it.
+int TakeFree(const wxString& folder);
 
 // After the file of record number `written` was written into `folder`: the next new record takes
 // the first number after `written`, and not below the number set already, whose file `folder`

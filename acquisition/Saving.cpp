@@ -32,9 +32,10 @@ int Saving::DoAction(wxCommandEvent& event) {
     case EVENT_FAILURE: {
       wxLogMessage("Saving data failure!");
       const StatusCode code = static_cast<StatusCode>(event.GetInt());
-      // The main window has shown why the file could not be written: one box says it.
-      if (!FailureCauseShown(event)) {
-        ShowError(code, code == WARN_SAVE_CANCELLED ? _("Saving data aborted.") : _("Saving data failed."));
+      // The operator's own cancel (Save As closed, Overwrite answered No) needs no box; the main
+      // window has shown why a file could not be written: one box says it.
+      if (code != WARN_SAVE_CANCELLED && !FailureCauseShown(event)) {
+        ShowError(code, _("Saving data failed."));
       }
       // A common-offset export fails after the shot was stored as trace files.
       return RestAfterFailedSave();

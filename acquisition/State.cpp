@@ -98,3 +98,57 @@ void State::ShowBoardsOffline(const wxString& text, bool whileArmed) {
   CurrentAcquisitionPrompt().ShowMessage(message, _("Measurement boards are not online"),
                                          PromptIcon::Error);
 }
+
+namespace {
+
+// "0", "0 and 2", "0, 1 and 2".
+wxString BoardList(const std::vector<int>& boards) {
+  wxString text;
+  for (size_t i = 0; i < boards.size(); ++i) {
+    if (i > 0) text += i + 1 == boards.size() ? wxString(_(" and ")) : wxString(", ");
+    text += wxString::Format("%d", boards[i]);
+  }
+  return text;
+}
+
+}  // namespace
+
+void State::ShowArmLost(const wxString& status, ArmLoss when, const std::vector<int>& boards) {
+  if (boards.empty()) {
+    ShowBoardsOffline(status, when != ArmLoss::Arming);
+    return;
+  }
+  if (StatusMessage* line = machine_->Status()) {
+    line->Show(status, ColourOf(AcqColour::Red), ColourOf(AcqColour::Black));
+  }
+  const wxString names = BoardList(boards);
+  const bool one = boards.size() == 1;
+  const wxString more = _("\n\nMore information is available on the About\npage from the Help menu.");
+  wxString text;
+  wxString caption;
+  switch (when) {
+    case ArmLoss::Arming:
+      text = wxString::Format(one ? _("Arm failed: board %s did not take the arm.\nThe instrument is not armed.")
+                                  : _("Arm failed: boards %s did not take the arm.\nThe instrument is not armed."),
+                              names);
+      caption = _("Arm failed");
+      break;
+    case ArmLoss::WhileArmed:
+      text = wxString::Format(one ? _("Board %s went away or lost the arm while\nthe instrument was armed: it is no longer "
+                                      "armed.\nArm again once all boards are back.")
+                                  : _("Boards %s went away or lost the arm while\nthe instrument was armed: it is no "
+                                      "longer armed.\nArm again once all boards are back."),
+                              names);
+      caption = _("Measurement boards are not online");
+      break;
+    case ArmLoss::Shot:
+      text = wxString::Format(one ? _("Board %s lost the arm or restarted while the\nshot was recorded or sent: the shot "
+                                      "is incomplete\nand was not stacked. Arm again to repeat it.")
+                                  : _("Boards %s lost the arm or restarted while the\nshot was recorded or sent: the "
+                                      "shot is incomplete\nand was not stacked. Arm again to repeat it."),
+                              names);
+      caption = _("Shot incomplete");
+      break;
+  }
+  CurrentAcquisitionPrompt().ShowMessage(text + more, caption, PromptIcon::Error);
+}

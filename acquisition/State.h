@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include <memory>
+#include <vector>
 
 #include "acquisition/NotifyThread.h"
 #include "records/StatusCodes.h"
@@ -64,6 +65,11 @@ class State {
   // The red status line `status` and the boards-offline box: about arming, or, `whileArmed`,
   // about boards that went away under an armed instrument.
   void ShowBoardsOffline(const wxString& status, bool whileArmed = false);
+  // The red status line `status` and the boards box naming the boards that refused the arm
+  // (arming), lost it while armed (`whileArmed`), or lost it or restarted while the shot was being
+  // recorded or sent (`shot`). Without named boards the boards-offline box as above.
+  enum class ArmLoss { Arming, WhileArmed, Shot };
+  void ShowArmLost(const wxString& status, ArmLoss when, const std::vector<int>& boards);
 
  private:
   void JoinWorker();

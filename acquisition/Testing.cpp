@@ -22,6 +22,8 @@ int Testing::DoAction(wxCommandEvent& event) {
     case EVENT_CANCEL:
       return IDLE;
     case EVENT_FAILURE: {
+      // A save of the test's record whose cause the main window has shown: one box says it.
+      if (FailureCauseShown(event)) return IDLE;
       const StatusCode code = static_cast<StatusCode>(event.GetInt());
       ShowError(code, code == ERR_GEOPHONE_TEST ? _("The geophone test failed") : _("Operation failed."));
       return IDLE;

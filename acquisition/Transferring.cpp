@@ -3,6 +3,7 @@
 
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionEvents.h"
@@ -29,15 +30,36 @@ int Transferring::DoAction(wxCommandEvent& event) {
         QueueEvent(EVENT_FAILURE, static_cast<int>(ERR_TRANSFER_FAILED));
       }
       return TRANSFERRING;
-    case EVENT_TRANSFER_DONE:
+    case EVENT_TRANSFER_DONE: {
+      // A board that lost the arm or restarted between the arm and the end of the transfer
+      // sent no true recording of the shot: the shot is left out, the stack kept as it was.
+      const std::vector<int> lost = Controller().ArmLostBoards();
+      if (!lost.empty()) {
+        wxLogMessage("Shot incomplete: not stacked");
+        ShowArmLost(_("ERROR: Shot incomplete!"), ArmLoss::Shot, lost);
+        return Rest();
+      }
       return Stack();
+    }
     case EVENT_STOP_AND_SAVE:
       Controller().Disarm();
       return SaveStack();
-    case EVENT_FAILURE:
+    case EVENT_FAILURE: {
       wxLogMessage("Data transfer failure!");
-      ShowError(static_cast<StatusCode>(event.GetInt()), _("Data transfer failed!"));
+      // A transfer that failed because a board restarted or went away names the board; the
+      // instrument may tell that a moment after the failure.
+      std::vector<int> lost = Controller().ArmLostBoards();
+      for (int wait = 0; lost.empty() && wait < 10 && Controller().DriverOpen && !Controller().Simulated; ++wait) {
+        wxMilliSleep(50);
+        lost = Controller().ArmLostBoards();
+      }
+      if (!lost.empty()) {
+        ShowArmLost(_("ERROR: Shot incomplete!"), ArmLoss::Shot, lost);
+      } else {
+        ShowError(static_cast<StatusCode>(event.GetInt()), _("Data transfer failed!"));
+      }
       return Rest();
+    }
     default:
       return 0;
   }
@@ -61,6 +83,7 @@ int Transferring::Stack() {
     return Rest();
   }
   ++controller.ShotCount;
+  record.Modified = true;
   if (Rules()) Rules()->Post_Stack();  // may queue the save, before the next arm
   if (mode != STACK_SINGLE) QueueEvent(EVENT_ARM);
   return NOT_ARMED;

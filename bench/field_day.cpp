@@ -2,11 +2,13 @@
 // stacking of three shots at 200 us and the automatic save of each stack, driven from outside as
 // the operator would (F2 arms, boardsim fires the moment the window says armed). Prints the
 // program's resident memory after the first 100 shots and then every 100, its growth since shot
-// 100 (the goal: within 5 %; no figure for fewer than 100 shots), whether every record file came
+// 100 (the goal: within 5 %), whether every record file came
 // in order, and the shots fired against the shots stacked in the files (their STACK counts
 // summed): equal when none was lost. The field day shows no box, only the progress of each save:
 // any box ends the bench with its title and text, as does a shot that is not fired, not taken or
-// not stacked (exit status 1), as does a missed memory goal.
+// not stacked (exit status 1), as does a missed memory goal. The growth is a figure only where
+// it was measured over at least 100 shots after shot 100 (a field day of 200 shots or more);
+// a shorter one says so and states no growth.
 // Needs the fixed ports and a display of its own:
 //   tests/netns-run tests/display-run build/bench/bench_field_day [shots]
 #include <unistd.h>
@@ -131,6 +133,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   long at100 = 0, highest = 0;
+  int lastMeasured = 0;  // the last shot whose resident memory was read
   const auto start = std::chrono::steady_clock::now();
   for (int shot = 1; shot <= shots; ++shot) {
     // The window arms again by itself after a shot of a stack; after a save it waits for F2.
@@ -163,11 +166,16 @@ int main(int argc, char** argv) {
     }
     if (shot % 100 == 0) {
       const long rss = ResidentKiB(quarlo.Pid());
-      if (shot == 100) at100 = rss;
-      if (rss > highest) highest = rss;
       const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::printf("shot %4d: RSS %ld KiB (%+.1f %% since shot 100), %.0f s\n", shot, rss,
-                  at100 > 0 ? 100.0 * (rss - at100) / at100 : 0.0, s);
+      if (shot == 100) {
+        at100 = rss;
+        std::printf("shot %4d: RSS %ld KiB (the reference), %.0f s\n", shot, rss, s);
+      } else {
+        if (rss > highest) highest = rss;
+        std::printf("shot %4d: RSS %ld KiB (%+.1f %% since shot 100), %.0f s\n", shot, rss,
+                    at100 > 0 ? 100.0 * (rss - at100) / at100 : 0.0, s);
+      }
+      lastMeasured = shot;
       std::fflush(stdout);
     }
   }
@@ -216,11 +224,17 @@ int main(int argc, char** argv) {
   std::printf("shots fired %d (boardsim's count %d), shots stacked in the files %ld: %s\n", shots,
               counted, stacked, equal ? "equal" : "NOT EQUAL");
   bool met = true;
-  if (at100 > 0) {
+  if (at100 > 0 && highest > 0 && lastMeasured >= 200) {
     const double growth = 100.0 * (highest - at100) / at100;
     met = growth <= 5.0;
-    std::printf("RSS growth after shot 100: highest %+.1f %% (goal within 5 %%: %s)\n", growth,
-                met ? "met" : "MISSED");
+    std::printf("RSS growth over shots 101-%d against shot 100: highest %+.1f %% (goal within 5 %%: %s)\n",
+                lastMeasured, growth, met ? "met" : "MISSED");
+  } else if (at100 <= 0 && lastMeasured >= 100) {
+    std::printf("RSS growth: not measured (the program's resident memory could not be read)\n");
+    met = false;
+  } else {
+    std::printf("RSS growth: no figure (it needs at least 100 shots after shot 100, a field day of"
+                " 200 shots or more)\n");
   }
   quarlo.Close(quarlo.MainWindow());
   quarlo.Wait(20000);

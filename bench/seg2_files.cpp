@@ -13,7 +13,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -57,11 +59,11 @@ bool ResetPeak() {
   return static_cast<bool>(out);
 }
 
-double PlainWrite(const std::string& path, const std::vector<char>& bytes) {
+double PlainWrite(const std::string& path, const char* bytes, size_t size) {
   return bench::TimeOf([&] {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::perror("fwrite");
+    if (std::fwrite(bytes, 1, size, f) != size) std::perror("fwrite");
     std::fclose(f);
   });
 }
@@ -74,42 +76,66 @@ bool PlainRead(const std::string& path, char* into, size_t size) {
   return ok;
 }
 
+// Memory for the references that starts on a page boundary, as the page cache's pages do: the
+// kernel copies into it at its fastest (into a buffer a few bytes past a boundary the copy can be
+// far slower on some processors), so that each reference has the best conditions it can have.
+struct FreeAligned {
+  void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Aligned = std::unique_ptr<T[], FreeAligned>;
+
+template <typename T>
+Aligned<T> PageAligned(size_t count) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t bytes = (count * sizeof(T) + page - 1) / page * page;
+  return Aligned<T>(static_cast<T*>(std::aligned_alloc(page, bytes)));
+}
+
+// Page-aligned memory used before: allocated and written once.
+template <typename T>
+Aligned<T> PageAlignedTouched(size_t count, T fill) {
+  Aligned<T> p = PageAligned<T>(count);
+  std::fill(p.get(), p.get() + count, fill);
+  return p;
+}
+
 // Into memory that nothing has touched yet, as the reader's record is.
 double PlainReadFresh(const std::string& path, size_t size) {
-  std::unique_ptr<char[]> fresh;
+  Aligned<char> fresh;
   return bench::TimeOf([&] {
-    fresh.reset(new char[size]);
+    fresh = PageAligned<char>(size);
     PlainRead(path, fresh.get(), size);
   });
 }
 
 // Every 4 bytes of `bytes` as a double into `out`.
-void Widen(const std::vector<char>& bytes, double* out) {
-  const size_t count = bytes.size() / 4;
+void Widen(const char* bytes, size_t size, double* out) {
+  const size_t count = size / 4;
   for (size_t i = 0; i < count; ++i) {
     int32_t v;
-    std::memcpy(&v, bytes.data() + 4 * i, 4);
+    std::memcpy(&v, bytes + 4 * i, 4);
     out[i] = v;
   }
 }
 
 // The least a reader of 32-bit integer samples has to do: the file's bytes into memory used
 // before, then every 4 bytes as a double into fresh memory (twice the file's size).
-double PlainReadAndWiden(const std::string& path, std::vector<char>& reused) {
-  std::unique_ptr<double[]> widened;
+double PlainReadAndWiden(const std::string& path, char* reused, size_t size) {
+  Aligned<double> widened;
   return bench::TimeOf([&] {
-    PlainRead(path, reused.data(), reused.size());
-    widened.reset(new double[reused.size() / 4]);
-    Widen(reused, widened.get());
+    PlainRead(path, reused, size);
+    widened = PageAligned<double>(size / 4);
+    Widen(reused, size, widened.get());
   });
 }
 
 // The floor of a read with memory reused: the file's bytes from the page cache into memory used
 // before and, for 32-bit samples, widened into doubles in memory used before.
-double PlainReadFloor(const std::string& path, std::vector<char>& reused, std::vector<double>* widened) {
+double PlainReadFloor(const std::string& path, char* reused, size_t size, double* widened) {
   return bench::TimeOf([&] {
-    PlainRead(path, reused.data(), reused.size());
-    if (widened) Widen(reused, widened->data());
+    PlainRead(path, reused, size);
+    if (widened) Widen(reused, size, widened);
   });
 }
 
@@ -199,12 +225,12 @@ int main() {
       return 1;
     }
     const size_t size = std::filesystem::file_size(path);
-    const std::vector<char> bytes(size, 1);
-    std::vector<char> reused(size, 1);
+    const Aligned<char> bytes = PageAlignedTouched<char>(size, 1);
+    Aligned<char> reused = PageAlignedTouched<char>(size, 1);
 
     const auto writes = bench::Interleaved(kRounds, {
         [&] { return bench::TimeOf([&] { SEG2_File::SaveRecordFile(wpath, record.get(), false, doubles); }); },
-        [&] { return PlainWrite(plainPath, bytes); },
+        [&] { return PlainWrite(plainPath, bytes.get(), size); },
     });
     std::filesystem::remove(plainPath);
 
@@ -218,13 +244,13 @@ int main() {
           return r.seconds;
         },
         [&] { return PlainReadFresh(path, size); },
-        [&] { return bench::TimeOf([&] { PlainRead(path, reused.data(), size); }); },
-        [&] { return doubles ? 0.0 : PlainReadAndWiden(path, reused); },
+        [&] { return bench::TimeOf([&] { PlainRead(path, reused.get(), size); }); },
+        [&] { return doubles ? 0.0 : PlainReadAndWiden(path, reused.get(), size); },
     });
 
     // With memory reused: the read against its floor.
     KeepFreedMemory();
-    std::vector<double> widened(doubles ? 0 : size / 4, 1.0);
+    Aligned<double> widened = doubles ? nullptr : PageAlignedTouched<double>(size / 4, 1.0);
     {
       ReadResult warm = Seg2Read(wpath);  // its pages are left for the rounds
     }
@@ -234,9 +260,9 @@ int main() {
           identical = identical && SameSamples(*record, *r.record);
           return r.seconds;
         },
-        [&] { return PlainReadFloor(path, reused, doubles ? nullptr : &widened); },
+        [&] { return PlainReadFloor(path, reused.get(), size, widened.get()); },
     });
-    widened = std::vector<double>();
+    widened.reset();
     ReleaseFreedMemory();
 
     std::printf("\nformat %s, %zu bytes\n", doubles ? "5 (64-bit float)" : "2 (32-bit integer)", size);

@@ -3,7 +3,8 @@
 // shared out among as many threads as the scaler takes (every n-th trace each):
 // each repeat times the reference and the rescale back to back (the order alternating), and the
 // median of the per-pair ratios is printed with its spread. Goals: at most 4x the plain pass in
-// Normalize, Enhanced and AGC at D = 1; Hyperbolic at most 1.5x one asinh per sample; the
+// Normalize, Enhanced and AGC at D = 1; Hyperbolic at most 1.5x one asinh per sample at D = 1 (at
+// D = 8 the rescale makes one value of every eight samples, the reference one of each); the
 // default view's rescale well inside the 100 ms redraw budget (the paint is measured with the
 // record window). AGC is measured twice: the record rescaled again (as on a size change), and
 // two records in turn, so that every rescale meets new samples. Exits with 1 when a goal is
@@ -154,11 +155,10 @@ int main() {
       }
       const double ratio = bench::Median(ratios);
       const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+      // Goals only at D = 1: at D = 8 the rescale makes one value of every eight samples (for
+      // Hyperbolic one asinh of eight), the reference still one of each, so no goal holds there.
       double goal = 0.0;
-      if (hyperbolic)
-        goal = 1.5;
-      else if (d == 1)
-        goal = 4.0;
+      if (d == 1) goal = hyperbolic ? 1.5 : 4.0;
       char spread[40];
       std::snprintf(spread, sizeof spread, "%.2f .. %.2f", *lo, *hi);
       char goalText[40] = "";

@@ -9,10 +9,14 @@ constexpr std::uint32_t STATUS_BOARDS_ONLINE = 0x01; // every configured board's
 constexpr std::uint32_t STATUS_NOISY_TRIG = 0x02;    // noisy-trigger warning of the last shot
 constexpr std::uint32_t STATUS_EARLY_TRIG = 0x04;    // early-trigger warning of the last shot
 constexpr std::uint32_t STATUS_AUX_ARM_IN = 0x08;    // the external arm input is active
+// A board refused or lost the arm given last, between that arm and the end of its shot's
+// transfer (cleared by the next arm).
+constexpr std::uint32_t STATUS_ARM_LOST = 0x10;
 
 // BoardStatus flags (getBoardStatus).
 constexpr std::uint32_t BOARD_LINK_UP = 0x01;
 constexpr std::uint32_t BOARD_IS_TRIG_BOARD = 0x02;
+constexpr std::uint32_t BOARD_ARM_LOST = 0x04;  // this board refused or lost the arm given last
 
 // External arm input modes (setArmAuxInputMode), the same on the wire.
 constexpr int ARM_INPUT_OFF = 0;

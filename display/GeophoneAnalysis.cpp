@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "records/ReplacementFile.h"
 #include "records/TextCodec.h"
 
 namespace GeophoneAnalysis {
@@ -186,16 +187,15 @@ std::string ReportText(const wxString& fileName, const GeophoneStatistics& s,
   return text;
 }
 
-bool WriteReportFile(const wxString& path, const std::string& text) {
+bool WriteReportFile(const wxString& path, const std::string& text, int* error) {
+  if (error) *error = 0;
   if (path.empty()) return false;
   wxLogNull quiet;
-  wxTempFileOutputStream out(path);
-  if (!out.IsOk()) return false;
-  if (!out.WriteAll(text.data(), text.size())) {
-    out.Discard();
-    return false;
-  }
-  return out.Close();
+  ReplacementFile out(path);
+  if (out.IsOk() && out.WriteAll(text.data(), text.size()) && out.Close()) return true;
+  if (error) *error = out.ErrorNumber();
+  out.Discard();
+  return false;
 }
 
 }  // namespace GeophoneAnalysis

@@ -100,7 +100,7 @@ std::string ReportText(const wxString& fileName, const GeophoneStatistics& stati
                        const std::vector<TestResult>& results);
 
 // Writes the bytes through a temporary file renamed over `path`; false (nothing replaced) when
-// the file cannot be created or written.
-bool WriteReportFile(const wxString& path, const std::string& text);
+// the file cannot be created or written, with the system's error number in `error` when given.
+bool WriteReportFile(const wxString& path, const std::string& text, int* error = nullptr);
 
 }  // namespace GeophoneAnalysis

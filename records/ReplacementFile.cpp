@@ -22,7 +22,8 @@ constexpr int kRandomLength = 6;
 // The extensions of the files this program writes through a temporary file.
 bool IsWrittenExtension(const wxString& extension) {
   const wxString lower = extension.Lower();
-  return lower == "sg2" || lower == "dat" || lower == "trc" || lower == "prj" || lower == "txt";
+  return lower == "sg2" || lower == "dat" || lower == "trc" || lower == "prj" || lower == "txt" ||
+         lower == "log";
 }
 
 // mkstemps wants a writable template; -1 with errno set when no file could be made.

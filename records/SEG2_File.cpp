@@ -19,12 +19,17 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
 
-constexpr size_t kChunkSamples = 16384;
+constexpr size_t kChunkSamples = 65536;
+// The piece buffer starts this far at most past a page boundary (see SEG2_File::PieceBuffer).
+constexpr size_t kPieceAlign = 4096;
 
 int MaxSamplesPerTrace() { return SystemConfig::GetInstance()->MaxSamplesPerTrace; }
 
@@ -64,6 +69,61 @@ void StoreLittle(unsigned char* p, T value) {
   if constexpr (std::endian::native != std::endian::little) {
     for (size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(p[i], p[sizeof(T) - 1 - i]);
   }
+}
+
+// The samples of type T stored little-endian from `p` on, each as a double: appended with
+// vector::insert, they are converted straight into the trace's storage, which is neither
+// zero-filled first nor written twice.
+template <typename T>
+class LittleSamples {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = double;
+  using difference_type = std::ptrdiff_t;
+  using pointer = void;
+  using reference = double;
+
+  explicit LittleSamples(const unsigned char* p) : p_(p) {}
+  double operator*() const { return static_cast<double>(LoadLittle<T>(p_)); }
+  double operator[](difference_type i) const { return *(*this + i); }
+  LittleSamples& operator++() {
+    p_ += sizeof(T);
+    return *this;
+  }
+  LittleSamples operator++(int) {
+    LittleSamples before = *this;
+    ++*this;
+    return before;
+  }
+  LittleSamples& operator--() {
+    p_ -= sizeof(T);
+    return *this;
+  }
+  LittleSamples operator--(int) {
+    LittleSamples before = *this;
+    --*this;
+    return before;
+  }
+  LittleSamples& operator+=(difference_type n) {
+    p_ += n * static_cast<difference_type>(sizeof(T));
+    return *this;
+  }
+  LittleSamples& operator-=(difference_type n) { return *this += -n; }
+  LittleSamples operator+(difference_type n) const { return LittleSamples(*this) += n; }
+  LittleSamples operator-(difference_type n) const { return LittleSamples(*this) -= n; }
+  difference_type operator-(const LittleSamples& o) const {
+    return (p_ - o.p_) / static_cast<difference_type>(sizeof(T));
+  }
+  bool operator==(const LittleSamples& o) const { return p_ == o.p_; }
+  auto operator<=>(const LittleSamples& o) const { return p_ <=> o.p_; }
+
+ private:
+  const unsigned char* p_;
+};
+
+template <typename T>
+void AppendLittle(std::vector<double>& samples, const unsigned char* p, size_t n) {
+  samples.insert(samples.end(), LittleSamples<T>(p), LittleSamples<T>(p + n * sizeof(T)));
 }
 
 // A sample as a 32-bit integer: truncated toward zero, saturated outside the range, NaN as 0.
@@ -159,40 +219,47 @@ StatusCode SEG2_File::ReadSamples(Trace& trace, uint8_t format, uint32_t count) 
   SEG2Codec::BoundedInput* in = BoundedIn();
   // The samples are converted straight into the trace's own storage, piece by piece: room for
   // all of them is reserved (the count was checked against the file's size; new storage is
-  // mapped at once), each piece of the file is read into a small buffer that stays in the cache
-  // (doubles on a little-endian machine straight into the trace) and converted into the piece
-  // of the trace just added, so the trace is neither zero-filled as a whole nor held twice.
+  // mapped at once), each piece of the file is read into a buffer that stays in the cache and
+  // appended to the trace as doubles, so the trace is neither zero-filled first nor held twice.
   std::vector<double>& samples = trace.Samples;
   samples.clear();
   const double* const previous = samples.data();
   samples.reserve(count);
   if (samples.data() != previous) MapPagesAtOnce(samples.data(), samples.capacity() * sizeof(double));
-  const bool direct = format == 5 && std::endian::native == std::endian::little;
-  std::vector<unsigned char> raw(direct ? 0 : std::min<size_t>(count, kChunkSamples) * size);
   for (size_t done = 0; done < count;) {
     const size_t n = std::min<size_t>(count - done, kChunkSamples);
-    samples.resize(done + n);  // within the reserved room: a piece that is still in the cache
-    double* out = samples.data() + done;
-    unsigned char* bytes = direct ? reinterpret_cast<unsigned char*>(out) : raw.data();
-    if (!in || !in->Read(bytes, n * size)) {
+    unsigned char* bytes = in ? PieceBuffer(in->Position(), n * size) : nullptr;
+    if (!bytes || !in->Read(bytes, n * size)) {
       wxLogWarning("SEG-2: trace %u: the file ends inside its samples", trace.Number);
       samples.clear();
       return ERR_SEG2_TRACE_DESCRIPTOR;
     }
-    const unsigned char* p = bytes;
     switch (format) {
-      case 1: for (size_t i = 0; i < n; ++i) out[i] = LoadLittle<int16_t>(p + 2 * i); break;
-      case 2: for (size_t i = 0; i < n; ++i) out[i] = LoadLittle<int32_t>(p + 4 * i); break;
-      case 4: for (size_t i = 0; i < n; ++i) out[i] = LoadLittle<float>(p + 4 * i); break;
-      default:
-        if (!direct) {
-          for (size_t i = 0; i < n; ++i) out[i] = LoadLittle<double>(p + 8 * i);
-        }
-        break;
+      case 1: AppendLittle<int16_t>(samples, bytes, n); break;
+      case 2: AppendLittle<int32_t>(samples, bytes, n); break;
+      case 4: AppendLittle<float>(samples, bytes, n); break;
+      default: AppendLittle<double>(samples, bytes, n); break;
     }
     done += n;
   }
   return STATUS_OK;
+}
+
+void SEG2_File::FreeBuffer::operator()(unsigned char* p) const { std::free(p); }
+
+// The kernel copies a file's bytes from its page cache fastest where the copy's source and
+// destination lie alike within a cache line; the cache's pages start at the file's page
+// boundaries. A piece is therefore read to as far past a page boundary of the buffer as its file
+// position lies past one of the file (into a buffer a few bytes off, the copy can be far slower
+// on some processors).
+unsigned char* SEG2_File::PieceBuffer(uint64_t position, size_t bytes) {
+  // Room for the largest piece read so far (a short trace file needs no more than its samples).
+  const size_t need = (bytes + 2 * kPieceAlign - 1) / kPieceAlign * kPieceAlign;
+  if (!pieces_ || need > piecesSize_) {
+    pieces_.reset(static_cast<unsigned char*>(std::aligned_alloc(kPieceAlign, need)));
+    piecesSize_ = pieces_ ? need : 0;
+  }
+  return pieces_ ? pieces_.get() + position % kPieceAlign : nullptr;
 }
 
 StatusCode SEG2_File::Write(SeismicRecord* record) { return WriteRecord(record, false); }

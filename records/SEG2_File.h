@@ -5,6 +5,8 @@
 #include "records/SEG2Codec.h"
 #include "records/SeismicFile.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 class SEG2FileDescriptor;
@@ -58,5 +60,13 @@ class SEG2_File : public SeismicFile {
   StatusCode MergedTrace(SeismicRecord* record, unsigned index, unsigned count, Trace& trace,
                          long* fallbackSamples);
 
+  // Where the next piece of samples of the file position `position` is read to (see ReadSamples).
+  unsigned char* PieceBuffer(uint64_t position, size_t bytes);
+
+  struct FreeBuffer {
+    void operator()(unsigned char* p) const;
+  };
   std::unique_ptr<SEG2Codec::BoundedInput> bounded_;
+  std::unique_ptr<unsigned char[], FreeBuffer> pieces_;  // made at the first trace read, kept
+  size_t piecesSize_ = 0;
 };

@@ -46,6 +46,7 @@ void SeismicRecord::Initialize(const wxString& name) {
   RecordNumber = SystemConfig::GetInstance()->RecordNumber;
   wxLogMessage("Rec name: %s", RecordName);
   FileName.clear();
+  WrittenFile.clear();
 }
 
 void SeismicRecord::SetFileName(const wxString& name) {
@@ -68,6 +69,7 @@ SeismicRecord& SeismicRecord::operator=(const SeismicRecord& other) {
   Header.Assign(other.Header);
   ProjectName = other.ProjectName;
   FileName = other.FileName;
+  WrittenFile = other.WrittenFile;
   WarningFlags = other.WarningFlags;
   Project = other.Project;
   SelectedPosition = other.SelectedPosition;

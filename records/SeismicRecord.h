@@ -31,7 +31,8 @@ class SeismicRecord {
   virtual ~SeismicRecord();
 
   // Names the record after a file name: record name (no directory, no extension), the current
-  // record number, an empty file name. A ".prj" name only sets the project name.
+  // record number, an empty file name and no file written. A ".prj" name only sets the project
+  // name.
   virtual void Initialize(const wxString& name);
   virtual void SetFileName(const wxString& name);
   virtual void SetProjectName(const wxString& name);
@@ -56,6 +57,9 @@ class SeismicRecord {
   bool Modified = false;
   wxString ProjectName;
   wxString FileName;
+  // The file under the record's own name (FileName) once a save wrote the record into it; empty
+  // before. Saved there again, the file is its own and is written over without a question.
+  wxString WrittenFile;
   wxString RecordName;
   int32_t RecordNumber = -1;
   HeaderInfo Header;

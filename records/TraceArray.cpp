@@ -79,7 +79,14 @@ void TraceArray::ReclaimSamples(bool asLent) {
     Trace& trace = *Traces[i];
     // A trace given samples of its own meanwhile keeps them.
     if (!trace.Samples.empty()) continue;
-    if (i < copies->Traces.size()) trace.Samples.swap(copies->Traces[i]->Samples);
+    if (i < copies->Traces.size()) {
+      std::vector<double>& lent = copies->Traces[i]->Samples;
+      if (!copies->keepsLentSamples_) {
+        trace.Samples.swap(lent);
+      } else if (asLent) {
+        trace.Samples = lent;
+      }
+    }
     if (!asLent) trace.Samples.assign(lentSampleCount_, 0.0);
   }
 }

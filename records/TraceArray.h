@@ -61,6 +61,10 @@ class TraceArray {
   // Ends the loan, if one stands. With `asLent` the samples come back as they were lent (the
   // record was not started anew), else as the noted count of zeros.
   void ReclaimSamples(bool asLent = false);
+  // On the copies: while set, the end of the loan leaves them their samples (someone is still
+  // reading them) and the lender's traces get storage of their own instead, a copy where they
+  // take the samples back as lent.
+  void KeepLentSamples(bool keep) { keepsLentSamples_ = keep; }
   // While the samples are lent: the count of samples each trace is to get.
   void NoteLentSampleCount(size_t count) { lentSampleCount_ = count; }
   // The samples a shot gives each trace: the first trace's count, or the noted count while the
@@ -95,4 +99,5 @@ class TraceArray {
   TraceArray* borrower_ = nullptr;  // the copies holding this array's samples (not owned)
   TraceArray* lender_ = nullptr;    // the array whose samples these copies hold (not owned)
   size_t lentSampleCount_ = 0;
+  bool keepsLentSamples_ = false;  // on the copies: the loan's end leaves them their samples
 };

@@ -29,15 +29,33 @@ BoardControl* const g_control = new BoardControl[DML_BOARD_SLOTS];
 std::atomic<uint32_t> g_status_words[DML_BOARD_SLOTS];
 std::atomic<int> g_count{0};
 
-// The watch over the arm the instrument was given. From the start of an arm sequence every board
-// must keep its control connection, and once the sequence has armed, every board that answers a
-// status poll must show that it holds the arm; a board that fails either has lost the arm for the
-// whole instrument (its recording would be missing from the shot).
-enum ArmWatch { ARM_UNWATCHED, ARM_ARMING, ARM_HELD };
+// The watch over the arm the instrument was given, board by board. A board that was sent PROC_ARM
+// (the trigger board, or every board when there is none) must show the arm (ARM, SAMPLING, TRIG or
+// LATCHED) once the arm sequence has armed, and keep showing it. A channel board behind a trigger
+// board need not show it at all: once it has shown the arm during this arm it must keep showing
+// it, and until then it is watched by its control connection alone. Every board that was online
+// when the arm was given must keep its control connection (a board that reconnects has been
+// initialised again and holds no arm). A board that fails has lost the arm for the whole
+// instrument: its recording would be missing from the shot. After a disarm that follows a
+// trigger, the connections stay watched until the shot's transfer ends: a board that restarts
+// before its data were sent has forgotten its shot.
+enum ArmWatch { ARM_UNWATCHED, ARM_ARMING, ARM_HELD, ARM_SHOT };
 std::atomic<int> g_arm_watch{ARM_UNWATCHED};
+std::atomic<bool> g_arm_sent[DML_BOARD_SLOTS];       // sent PROC_ARM for this arm
+std::atomic<bool> g_arm_shown[DML_BOARD_SLOTS];      // showed the arm since this arm began
+std::atomic<bool> g_online_at_arm[DML_BOARD_SLOTS];  // connected when this arm began
+std::atomic<bool> g_arm_failed[DML_BOARD_SLOTS];     // lost or refused the arm given last
+std::atomic<bool> g_arm_triggered{false};            // this arm has seen its trigger
+// Boards known to show the instrument's arm line without a PROC_ARM of their own: they showed ARM
+// in an earlier arm since they were connected. Such a board that does not show the arm when it is
+// given has refused it. A board connected anew may be another board: it is learnt anew.
+std::atomic<bool> g_shows_line[DML_BOARD_SLOTS];
+
+constexpr uint32_t kArmBits = SECONDARY_ARM | SECONDARY_SAMPLING | SECONDARY_TRIG | SECONDARY_LATCHED_TRIG;
 
 void arm_lost(int board, const char* why)
 {
+    g_arm_failed[board].store(true);
     if (dml_get_arm_lost())
         return;
     primary_log(LOG_MOD_CONTROL, LOG_WARNING, "phy(%d): %s while armed: the arm is lost\n", board, why);
@@ -48,14 +66,25 @@ void arm_lost(int board, const char* why)
 // about to be) initialised again and no longer holds the arm.
 void watch_connection(int board, const char* what)
 {
-    if (g_arm_watch.load() != ARM_UNWATCHED)
+    if (g_arm_watch.load() != ARM_UNWATCHED && g_online_at_arm[board].load())
         arm_lost(board, what);
 }
 
 // A board answered a status poll with `word`.
 void watch_status(int board, uint32_t word)
 {
-    if (g_arm_watch.load() != ARM_HELD || primary_phy_board_holds_arm(word))
+    const int watch = g_arm_watch.load();
+    if (watch != ARM_ARMING && watch != ARM_HELD)
+        return;
+    if (primary_phy_board_holds_arm(word)) {
+        g_arm_shown[board].store(true);
+        if ((word & SECONDARY_ARM) != 0 && !g_arm_sent[board].load())
+            g_shows_line[board].store(true);
+        if ((word & (SECONDARY_TRIG | SECONDARY_LATCHED_TRIG)) != 0)
+            g_arm_triggered.store(true);
+        return;
+    }
+    if (watch != ARM_HELD || (!g_arm_sent[board].load() && !g_arm_shown[board].load()))
         return;
     char why[48];
     std::snprintf(why, sizeof why, "status %08x shows no arm", word);
@@ -277,6 +306,7 @@ void control_thread(BoardControl* c)
             next = ok ? PHY_CONNECTED : PHY_NOT_CONNECTED;
             if (ok) {
                 connected_at = Clock::now();
+                g_shows_line[board].store(false);
                 watch_connection(board, "connection made anew");
             }
             break;
@@ -435,9 +465,14 @@ bool primary_phy_poll_status(BoardControl* c)
     return answered;
 }
 
-bool primary_phy_board_holds_arm(uint32_t word)
+bool primary_phy_board_holds_arm(uint32_t word) { return (word & kArmBits) != 0; }
+
+bool primary_phy_board_arm_failed(int board) { return valid_slot(board) && g_arm_failed[board].load(); }
+
+void primary_phy_transfer_ended()
 {
-    return (word & (SECONDARY_ARM | SECONDARY_SAMPLING | SECONDARY_TRIG | SECONDARY_LATCHED_TRIG)) != 0;
+    int shot = ARM_SHOT;
+    g_arm_watch.compare_exchange_strong(shot, ARM_UNWATCHED);
 }
 
 uint32_t primary_phy_status_word(int board) { return valid_slot(board) ? g_status_words[board].load() : 0; }
@@ -720,14 +755,37 @@ int primary_phy_set_arm_state(int state)
     const int first = one ? trig : 0;
     const int last = one ? trig + 1 : count;
     primary_log(LOG_MOD_CONTROL, LOG_DEBUG, "phy: set_arm_state(%d) to %s\n", state, one ? "trigger board" : "all");
-    // A new arm is watched from here on; a disarm ends the watch and forgets a lost arm.
-    g_arm_watch.store(state ? ARM_ARMING : ARM_UNWATCHED);
-    dml_set_arm_lost(0);
+    if (state) {
+        // A new arm is watched from here on; what the last one lost is forgotten.
+        for (int b = 0; b < DML_BOARD_SLOTS; ++b) {
+            g_arm_sent[b].store(b >= first && b < last);
+            g_arm_shown[b].store(false);
+            g_arm_failed[b].store(false);
+            g_online_at_arm[b].store(b < count && primary_link_is_up(b));
+        }
+        g_arm_triggered.store(false);
+        dml_set_arm_lost(0);
+        g_arm_watch.store(ARM_ARMING);
+    } else {
+        // A disarm after a trigger keeps the connections watched until the shot's transfer ends,
+        // and keeps what the arm lost for the shot; any other disarm ends the watch.
+        const int was = g_arm_watch.load();
+        const bool shot = (was == ARM_HELD || was == ARM_SHOT) &&
+                          (g_arm_triggered.load() || dml_get_trig_status() != 0 || primary_phy_transfer_active());
+        g_arm_watch.store(shot ? ARM_SHOT : ARM_UNWATCHED);
+        if (!shot) {
+            for (int b = 0; b < DML_BOARD_SLOTS; ++b)
+                g_arm_failed[b].store(false);
+            dml_set_arm_lost(0);
+        }
+    }
 
     bool all_answered = true;
     for (int b = first; b < last; ++b) {
         if (!send_arm(b, state)) {
             all_answered = false;
+            if (state)
+                g_arm_failed[b].store(true);
             break;
         }
         primary_log(LOG_MOD_CONTROL, LOG_DEBUG, "phy: Arm %d sent to to %d\n", state, b);
@@ -735,40 +793,67 @@ int primary_phy_set_arm_state(int state)
 
     int result = state;
     if (all_answered && count > 0) {
-        // What the boards show: with a trigger board its own bits (as the status polls combine
-        // them), else the bits of every board that reported. A board whose link is down has
-        // nothing to say and is not polled.
+        // What the boards show. Armed: every board that was sent PROC_ARM, and every board known
+        // to show the arm line, shows the arm. Disarmed: the trigger board's own bits (as the
+        // status polls combine them), else the bits of every board that reported. A board whose
+        // link is down has nothing to say and is not polled.
         bool confirmed = false;
         int reported_state = -1;  // what the last pass with a report showed
+        std::vector<bool> must_show(size_t(count), false);
+        if (state)
+            for (int b = 0; b < count; ++b)
+                must_show[size_t(b)] = g_arm_sent[b].load() || (primary_link_is_up(b) && g_shows_line[b].load());
         for (int pass = 0; pass < 32 && !confirmed; ++pass) {
             if (pass > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             uint32_t flags = 0;
             bool reported = false;
+            bool all_shown = true;
             for (int b = 0; b < count; ++b) {
-                if (!primary_link_is_up(b))
+                if (!primary_link_is_up(b)) {
+                    if (must_show[size_t(b)])
+                        all_shown = false;
                     continue;
+                }
                 BoardControl& c = g_control[b];
                 bool answered;
                 {
                     std::lock_guard<std::mutex> lock(c.mutex);
                     answered = primary_phy_poll_status(&c);
                 }
+                const uint32_t word = answered ? primary_phy_status_word(b) : 0;
+                if (must_show[size_t(b)] && (word & kArmBits) == 0)
+                    all_shown = false;
                 if (!answered)
                     continue;
-                const uint32_t word = primary_phy_status_word(b);
                 primary_log(LOG_MOD_CONTROL, LOG_DEBUG, "phy: %d reported back %08x\n", b, word);
                 if (one && b != trig)
                     continue;
                 flags |= word;
                 reported = true;
             }
-            if (reported) {
+            if (state) {
+                confirmed = all_shown;
+                reported_state = reported ? ((flags & SECONDARY_ARM) ? 1 : 0) : reported_state;
+            } else if (reported) {
                 reported_state = (flags & SECONDARY_ARM) ? 1 : 0;
                 confirmed = reported_state == state;
             }
         }
-        if (!confirmed) {
+        if (!confirmed && state) {
+            // A board that was to show the arm did not take it: the arm failed, and the boards
+            // that took it are disarmed again.
+            for (int b = 0; b < count; ++b) {
+                if (!must_show[size_t(b)] || (primary_phy_status_word(b) & kArmBits) != 0)
+                    continue;
+                g_arm_failed[b].store(true);
+                primary_log(LOG_MOD_CONTROL, LOG_WARNING, "phy(%d): the board did not take the arm\n", b);
+            }
+            for (int b = first; b < last; ++b)
+                send_arm(b, 0);
+            result = 0;
+            primary_log(LOG_MOD_CONTROL, LOG_WARNING, "phy: arm state 1 not confirmed by the boards, taking 0\n");
+        } else if (!confirmed) {
             // The boards did not show the requested state: report what they showed.
             result = reported_state < 0 ? 0 : reported_state;
             primary_log(LOG_MOD_CONTROL, LOG_WARNING,
@@ -781,13 +866,14 @@ int primary_phy_set_arm_state(int state)
         result = 0;
     }
     primary_log(LOG_MOD_CONTROL, LOG_DEBUG, "phy: Arm set to %d\n", result);
-    if (result) {
-        // Every board holds the arm from now on (a board lost during the sequence has already
-        // lost it).
+    if (state && result) {
+        // Every watched board holds the arm from now on (a board lost during the sequence has
+        // already lost it).
         g_arm_watch.store(ARM_HELD);
-    } else {
+    } else if (state) {
+        // The arm failed: it is not watched, and what failed stays told until the next arm.
         g_arm_watch.store(ARM_UNWATCHED);
-        dml_set_arm_lost(0);
+        dml_set_arm_lost(1);
     }
     dml_set_arm_state(result);
     return 0;
@@ -834,6 +920,8 @@ int primary_phy_trig()
             all_answered = false;
         }
     }
+    if (all_answered)
+        g_arm_triggered.store(true);
     dml_set_trig_status(all_answered ? 1 : 0);
     return 0;
 }

@@ -36,6 +36,9 @@ int primary_phy_set_arm_state(int state);      // the arm sequence; stores the r
 int primary_phy_set_sampling_state(int state); // returns the board count
 int primary_phy_set_power_save(int on);        // returns the board count
 int primary_phy_trig();                        // the software trigger; stores the trig status
+// Whether the board lost or refused the arm given last, from that arm sequence to the end of its
+// shot's transfer (kept until the next arm).
+bool primary_phy_board_arm_failed(int board);
 
 // Tests and configuration of one board (index below the board count, else -3).
 int primary_phy_test_get_dip_switch(int board, std::uint32_t* value);

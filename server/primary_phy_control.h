@@ -61,9 +61,14 @@ bool primary_phy_poll_status(BoardControl* control);
 
 // Whether a board whose status poll answered `word` holds the instrument's arm: it is armed or
 // sampling, or it holds the shot it was triggered for. While the instrument is armed, a board that
-// answers without it, or whose control connection is lost or made anew, loses the arm for the
-// whole instrument (dml_set_arm_lost) until the next arm sequence.
+// was sent the arm, or has shown it during this arm, and then answers without it, or a board whose
+// control connection is lost or made anew, loses the arm for the whole instrument
+// (dml_set_arm_lost) until the next arm sequence.
 bool primary_phy_board_holds_arm(uint32_t word);
+
+// The transfer of the shot has ended with every board's data: boards may restart from here on
+// without spoiling it.
+void primary_phy_transfer_ended();
 
 // Stores a board's status word and recomputes the instrument states.
 void primary_phy_combine_status(int board, uint32_t word);

@@ -687,6 +687,13 @@ int primary_phy_transfer_stop()
         }
     }
     primary_log(LOG_MOD_CONTROL, LOG_DEBUG | LOG_WARNING, "primary_phy: Transfer stopped.\n");
+    // A shot whose every board delivered is safe from here on; after a failed one the boards stay
+    // watched, so that the board that went away is named.
+    bool whole = true;
+    for (int b = 0; b < DML_BOARD_SLOTS; ++b)
+        whole = whole && (!ended[b].asked || ended[b].whole);
+    if (whole)
+        primary_phy_transfer_ended();
     std::lock_guard<std::mutex> lock(g_mutex);
     g_claimed = false;
     g_active.store(false);

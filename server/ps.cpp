@@ -527,6 +527,8 @@ void GetStatus(Request& rq)
         status.flags |= STATUS_EARLY_TRIG;
     if (dml_get_aux_arm_in_status())
         status.flags |= STATUS_AUX_ARM_IN;
+    if (dml_get_arm_lost())
+        status.flags |= STATUS_ARM_LOST;
     status.boards = static_cast<std::uint32_t>(rq.board_count);
     rq.out.Zeros(DriverStatus::SIZE);
     status.Encode(rq.out.bytes.data());
@@ -541,6 +543,8 @@ void GetBoardStatus(Request& rq)
             status.flags |= BOARD_IS_TRIG_BOARD;
         if (primary_link_is_up(board))
             status.flags |= BOARD_LINK_UP;
+        if (primary_phy_board_arm_failed(board))
+            status.flags |= BOARD_ARM_LOST;
         int channels = dml_get_board_channels(board);
         status.channels = static_cast<std::uint32_t>(channels);
         if (const BoardRecord* r = dml_lock_board(board)) {

@@ -138,6 +138,7 @@ struct BoardState {
     // keeps it until the instrument is disarmed or the board restarts; only a board that holds
     // the arm when the trigger comes records the shot.
     bool armed = false;
+    bool armRequested = false;  // the last PROC_ARM sent to this board itself armed it
     uint32_t flags = 0;       // EARLY and NOISY of the current shot
     bool haveShot = false;
     ShotPlan shot;
@@ -160,6 +161,7 @@ struct Board : BoardState {
     XmlVariant variant = XmlVariant::Normal;
 
     uint32_t forced = 0;      // bits forced on by command
+    bool ownArm = false;      // shows only an arm of its own (BoardPlan::ownArm)
 
     // The recording the board makes with its present settings.
     ShotPlan plan(uint32_t shotNumber, bool event, bool ringing) const {
@@ -275,6 +277,9 @@ struct BoardSimulator::Impl {
         // while sampling is switched on (the noise monitor).
         if ((recordingNow && inShot) || (armedHere && !latched) || (!armed && b.samplingOn))
             w |= STATUS_SAMPLING;
+        // A board that shows only an arm of its own keeps the arm line to itself.
+        if (b.ownArm && !signals(b) && !b.armRequested)
+            w &= ~(STATUS_ARM | STATUS_TRIG | STATUS_LATCHED_TRIG | (armed ? STATUS_SAMPLING : 0u));
         if (b.relay) w |= STATUS_RELAY;
         w |= b.flags;
         // The aux-arm input as read: the driver library inverts it for the falling-edge mode.
@@ -748,6 +753,7 @@ void BoardSimulator::Impl::handle(Board& b, const RequestAssembler::Message& m) 
             in.u32();
             uint8_t on = in.u8();
             if (in.failed()) return bad(kBadLength);
+            b.armRequested = on != 0;
             arm(on != 0);
             return ok(false);
         }
@@ -1098,6 +1104,7 @@ BoardSimulator::BoardSimulator(SimOptions options) : impl_(std::make_unique<Impl
         b->model.trigger = s.opt.boards[i].trigger;
         b->model.channels = std::clamp(s.opt.boards[i].channels, 1, 12);
         if (b->model.trigger) s.trigBoard = int(i);
+        b->ownArm = s.opt.boards[i].ownArm;
         s.boards[i] = std::move(b);
     }
     for (int i : order) {
@@ -1371,6 +1378,11 @@ void BoardSimulator::sendHeaderAndStall(int board) {
     encodeHeader(Header{PROC_LOG_INDICATION, 0, 60000}, h);
     impl_->write(*b, std::vector<uint8_t>(h, h + kHeaderSize));
     b->ctlStalled = true;  // nothing more on this connection
+}
+void BoardSimulator::setOwnArm(int board, bool own) {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    for (auto& b : impl_->boards)
+        if (board < 0 || b->index == board) b->ownArm = own;
 }
 void BoardSimulator::dropControl(int board) {
     std::lock_guard<std::mutex> g(impl_->mu);

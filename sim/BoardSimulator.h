@@ -17,6 +17,10 @@ namespace boardsim {
 struct BoardPlan {
     bool trigger = false;
     int channels = 12;
+    // A channel board that shows the arm (ARM, SAMPLING, TRIG, LATCHED) only after a PROC_ARM
+    // of its own; by default it shows the instrument's arm line as the trigger board drives it.
+    // It takes part in the shot either way.
+    bool ownArm = false;
     std::vector<int> badChannels;
 };
 
@@ -100,6 +104,9 @@ public:
     // A dead geophone (channel < 0: every one of the board): no swing after the test relay.
     bool setGeophoneDead(int board, int channel);
     void setBoardUp(int board, bool up);
+    // Whether a channel board shows the arm line (false) or only an arm of its own (true);
+    // board < 0: every board.
+    void setOwnArm(int board, bool own);
     void setBadChannel(int board, int channel, bool bad);  // reported at the next channel info
     void setConfigVariant(int board, XmlVariant v);
     void addFault(int board, const FaultRule& rule);

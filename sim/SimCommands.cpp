@@ -29,6 +29,8 @@ const char* const kHelp =
     "  down B | up B                 take a board off the network or back\n"
     "  reset B                       the board restarts: settings, arm and shot forgotten,\n"
     "                                connections dropped\n"
+    "  channelarm [B] bus|own        a channel board shows the instrument's arm line (bus) or\n"
+    "                                only an arm sent to itself (own); without B every board\n"
     "  bad B CH on|off               flag a channel bad (garbage; shown in the channel info)\n"
     "  xml B normal|nosection|notxml|phys13|pref2|oversize|logical|scale0\n"
     "  fault B KIND [ARGS] [proc P] [after N] [times T]\n"
@@ -100,6 +102,13 @@ std::string BoardSimulator::command(const std::string& line) {
             out += buf;
         }
         return out;
+    }
+    if (cmd == "channelarm") {
+        const std::string& how = w.size() >= 2 ? w.back() : std::string();
+        if ((w.size() != 2 && w.size() != 3) || (how != "bus" && how != "own") || (w.size() == 3 && !needBoard(1)))
+            return err("channelarm [B] bus|own");
+        setOwnArm(w.size() == 3 ? board : -1, how == "own");
+        return "ok";
     }
     if (cmd == "clear" && w.size() == 2 && w[1] == "all") {
         for (int b = 0; b < boardCount(); ++b) clearFaults(b);

@@ -35,6 +35,9 @@ void usage() {
         "                      500000)\n"
         "  --no-ground-roll    no ground roll behind the first arrivals\n"
         "  --bad B:CH          flag channel CH of board B bad (repeatable)\n"
+        "  --channel-arm bus|own\n"
+        "                      channel boards show the instrument's arm line (bus), or only an\n"
+        "                      arm sent to themselves (own) (bus)\n"
         "  --latency MS        delay of every answer (0)\n"
         "  --max-record S      cap on the recording time of a shot, in seconds\n"
         "  --dump-truth DIR    write the noise-free parts of every shot sent into DIR\n"
@@ -56,6 +59,7 @@ int main(int argc, char** argv) {
     double geoHz = 0, geoDamping = 0, geoAmplitude = -1;
     bool geophone = false;
     bool quiet = false;
+    bool ownArm = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char* {
@@ -117,6 +121,14 @@ int main(int argc, char** argv) {
         else if (a == "--max-record") opt.maxRecordSeconds = num();
         else if (a == "--dump-truth") opt.truthDir = value();
         else if (a == "--cmd") startCommands.push_back(value());
+        else if (a == "--channel-arm") {
+            const std::string how = value();
+            if (how != "bus" && how != "own") {
+                std::fprintf(stderr, "boardsim: --channel-arm bus|own, '%s'\n", how.c_str());
+                return 2;
+            }
+            ownArm = how == "own";
+        }
         else if (a == "--quiet") quiet = true;
         else if (a == "--no-ground-roll") opt.wave.groundRoll = false;
         else if (a == "--bad") {
@@ -148,6 +160,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    for (auto& plan : opt.boards) plan.ownArm = ownArm;
     for (auto [b, c] : bad) {
         if (b < 0 || b >= int(opt.boards.size()) || c < 0 || c >= opt.boards[size_t(b)].channels) {
             std::fprintf(stderr, "boardsim: --bad %d:%d: no such channel\n", b, c);

@@ -115,6 +115,8 @@ QuarloFrame::QuarloFrame(wxWindow* parent, wxWindowID id, const wxString& title,
   Load(wxConfigBase::Get(false));
   // Temporary files of saves that a kill or a power cut interrupted.
   ReplacementFile::RemoveLeftovers(WorkingFolder());
+  // The next record's number is one whose file the working folder does not hold.
+  KeepRecordNumbersFree();
   if (workingDirMissing) {
     const wxString missing = WorkingFolder();
     CallAfter([this, missing] {

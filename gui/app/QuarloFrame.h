@@ -70,8 +70,9 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   bool OpenPath(const wxString& path);
   // The file named on the program's command line (absolute): opened, or a message says why not.
   void OpenCommandLineFile(const wxString& path);
+  // Saves `record` (the window's own when null) of `window` under `path`.
   bool SaveRecord(RecordViewFrame* window, const wxString& path, bool overwriteWithoutAsking,
-                  bool exportProject);
+                  bool exportProject, SeismicRecord* record = nullptr);
   bool CloseViewFrame(RecordViewFrame* window);
 
   // Projects. OpenProject makes a new project in the folder `path` (create) or opens the project
@@ -200,11 +201,18 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
   // The window a save command applies to: the acquisition window when its state machine asked
   // (the command rose from it), else the active record window.
   RecordViewFrame* SaveTarget(const wxCommandEvent& event);
-  // Save As for the record of `window`: the file dialog, then the save; true when it was saved.
+  // A save key or menu while the acquisition is armed or taking a shot: passed on to its state
+  // machine as `code` (EVENT_SAVE, EVENT_SAVE_AS), as F3 and Shift+F3 are; true when it was.
+  bool PassedToAcquisition(const wxCommandEvent& event, int code);
+  // Save As for the record `window` shows: the file dialog, then the save; true when it was
+  // saved.
   bool SaveRecordAs(RecordViewFrame* window);
   // Gives a record that was never saved its name in the working directory: DAT_nnnn.sg2; a file
   // name without a folder is put into the working directory.
   void GiveDefaultFileName(SeismicRecord* record);
+  // The acquisition's record not written yet takes the first number from its own whose file the
+  // working folder does not hold, and so does the next new record (SystemConfig's number).
+  void KeepRecordNumbersFree();
   // Opens the driver again when its connection to the acquisition server was lost or never
   // made, unless an acquisition is armed or busy; the status bar's GPS field says while the
   // server is out of reach and for a few ticks once it is back.

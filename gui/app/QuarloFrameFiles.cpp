@@ -40,6 +40,8 @@
 
 using AcquisitionLink::EVENT_FAILURE;
 using AcquisitionLink::EVENT_RECORD_CHANGED;
+using AcquisitionLink::EVENT_SAVE;
+using AcquisitionLink::EVENT_SAVE_AS;
 using AcquisitionLink::EVENT_SAVED;
 using AcquisitionLink::PostEvent;
 using AcquisitionLink::PostFailureShown;
@@ -202,6 +204,8 @@ void QuarloFrame::OnNew(wxCommandEvent& event) {
   cableLayout.StartTraceMap();
   auto* options = new ViewOptions(viewOptions);
   options->Load(GlobalConfig());
+  // The new record takes a number whose file the working folder does not hold.
+  KeepRecordNumbersFree();
   auto* record = new SeismicRecord(&cableLayout, cableLayout.NrOfActiveTraces, false);
   currentAcqRecord = record;
   CreateViewFrame(wxEmptyString, record, options, true);
@@ -326,6 +330,8 @@ void QuarloFrame::GiveDefaultFileName(SeismicRecord* record) {
   if (!name.empty() && wxFileName(name).IsAbsolute()) return;
   // In the working folder, also while its card is out: such a save fails and names the folder.
   EnterWorkingDir();
+  // The acquisition's record takes a number whose file the folder does not hold.
+  if (record == currentAcqRecord && name.empty()) KeepRecordNumbersFree();
   record->SetFileName(
       wxFileName(WorkingFolder(), name.empty() ? record->RecordName + ".sg2" : name).GetFullPath());
 }
@@ -344,7 +350,38 @@ RecordViewFrame* QuarloFrame::SaveTarget(const wxCommandEvent& event) {
   return dynamic_cast<RecordViewFrame*>(GetActiveChild());
 }
 
+void QuarloFrame::KeepRecordNumbersFree() {
+  const wxString folder = WorkingFolder();
+  SystemConfig* config = SystemConfig::GetInstance();
+  SeismicRecord* record = currentAcqRecord;
+  if (record && !record->Project && record->GetFileName().empty()) {
+    // Not written yet: it takes the first number from its own whose file is not there.
+    const int free = RecordNumbers::FirstFree(record->RecordNumber, folder);
+    if (free != record->RecordNumber) {
+      wxLogMessage("Record %s becomes number %d", record->RecordName, free);
+      config->RecordNumber = free;
+      record->Initialize(SystemConfig::GetRecordFileName());
+      Save(GlobalConfig());
+    }
+  }
+  RecordNumbers::TakeFree(folder);
+}
+
+bool QuarloFrame::PassedToAcquisition(const wxCommandEvent& event, int code) {
+  auto* acquisition = dynamic_cast<AcquisitionViewFrame*>(SaveTarget(event));
+  // The state machine's own requests come with its window; a key or a menu does not.
+  if (!acquisition || event.GetEventObject() == acquisition ||
+      acquisition->GetStateId() <= CommandRules::kStateNotArmed) {
+    return false;
+  }
+  // Armed or taking a shot: the stack is not written under way; the key does what F3 does.
+  wxLogMessage("Save while the acquisition is busy: passed on to it");
+  PostEvent(acquisition, code);
+  return true;
+}
+
 void QuarloFrame::OnSave(wxCommandEvent& event) {
+  if (PassedToAcquisition(event, EVENT_SAVE)) return;
   RecordViewFrame* window = SaveTarget(event);
   if (!window || !window->record) return;
   SeismicRecord* record = window->record;
@@ -372,11 +409,17 @@ void QuarloFrame::OnSave(wxCommandEvent& event) {
   }
 }
 
-void QuarloFrame::OnSaveAs(wxCommandEvent& event) { SaveRecordAs(SaveTarget(event)); }
+void QuarloFrame::OnSaveAs(wxCommandEvent& event) {
+  if (PassedToAcquisition(event, EVENT_SAVE_AS)) return;
+  SaveRecordAs(SaveTarget(event));
+}
 
 bool QuarloFrame::SaveRecordAs(RecordViewFrame* window) {
   if (!window || !window->record) return false;
-  SeismicRecord* record = window->record;
+  // After a save, the stack saved that the window shows.
+  const RecordViewFrame::ShownRecordHold shown(window);
+  SeismicRecord* record = shown.Record();
+  if (!record) return false;
   const bool project = record->GetFileName().EndsWith(".prj");
   if (!record->GetFileName().empty()) GiveDefaultFileName(record);
   wxString directory;
@@ -406,13 +449,13 @@ bool QuarloFrame::SaveRecordAs(RecordViewFrame* window) {
   }
   const wxString path = dialog.GetPath();
   SetWorkingDir(wxFileName(path).GetPath());
-  return SaveRecord(window, path, true, project);
+  return SaveRecord(window, path, true, project, record);
 }
 
 bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
-                             bool overwriteWithoutAsking, bool exportProject) {
+                             bool overwriteWithoutAsking, bool exportProject, SeismicRecord* shown) {
   if (!window) return false;
-  SeismicRecord* record = window->record;
+  SeismicRecord* record = shown ? shown : window->record;
   if (record && !record->Project && path.EndsWith(".trc") && path == record->GetFileName()) {
     // A trace file opened on its own is written through its project, or under another name:
     // said at once, before any question about the file, and Save As offered.
@@ -427,7 +470,10 @@ bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
     return false;
   }
   wxLogMessage("Saving file: %s\n", path);
-  if (!overwriteWithoutAsking && wxFileExists(path) &&
+  // The record's own file, written by an earlier save of it, is written again without a question.
+  const bool ownFile =
+      record && !record->WrittenFile.empty() && wxFileName(path).SameAs(wxFileName(record->WrittenFile));
+  if (!overwriteWithoutAsking && !ownFile && wxFileExists(path) &&
       Ask(wxString::Format(_("File %s already exists. Overwrite?\n"), path), wxEmptyString,
           wxYES_NO | wxNO_DEFAULT) != wxID_YES) {
     PostEvent(window, EVENT_FAILURE, WARN_SAVE_CANCELLED);
@@ -486,6 +532,15 @@ bool QuarloFrame::SaveRecord(RecordViewFrame* window, const wxString& path,
     ShowErrorMessage(status, wxString::Format(_("Error saving file: %s"), path) + Cause(error));
     PostFailureShown(window, ERR_OUTPUT_STREAM);
     return false;
+  }
+  if (!window->WriteWithRecord(record, path)) {
+    PostFailureShown(window, ERR_OUTPUT_STREAM);
+    return false;
+  }
+  // The file under the record's own name holds it now (a copy saved elsewhere does not make
+  // that file its own).
+  if (!exportProject && wxFileName(path).SameAs(wxFileName(record->GetFileName()))) {
+    record->WrittenFile = path;
   }
   const wxString name = wxFileName(path).GetFullName();
   wxLogMessage("Saved %s", path);
@@ -591,6 +646,8 @@ void QuarloFrame::OnChangeWorkingDir(wxCommandEvent&) {
                          wxString::Format(_("\nThe working directory stays %s."), old));
     return;
   }
+  // The next record takes a number whose file the new folder does not hold.
+  KeepRecordNumbersFree();
   Save(GlobalConfig());
   if (auto* child = dynamic_cast<RecordViewFrame*>(GetActiveChild())) {
     PostEvent(child, EVENT_RECORD_CHANGED);

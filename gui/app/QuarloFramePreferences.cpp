@@ -22,6 +22,8 @@ void QuarloFrame::OnPreferences(wxCommandEvent&) {
       SystemConfig::GetInstance()->RecordNumber != recordNumber) {
     currentAcqRecord->Initialize(SystemConfig::GetRecordFileName());
   }
+  // A number whose file the working folder holds is passed over.
+  KeepRecordNumbersFree();
   if (AcquisitionViewFrame* acquisition = FindAcquisitionFrame()) {
     AcquisitionLink::PostEvent(acquisition, AcquisitionLink::EVENT_RECORD_CHANGED);
   }

@@ -9,6 +9,7 @@
 #include <wx/printdlg.h>
 #include <wx/wfstream.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -32,6 +33,15 @@ namespace {
 
 RecordViewFrame* ActiveRecordWindow(wxMDIParentFrame* frame) {
   return dynamic_cast<RecordViewFrame*>(frame->GetActiveChild());
+}
+
+// Whether any trace holds a sample other than zero.
+bool HoldsData(const TraceArray& traces) {
+  for (unsigned i = 0; i < traces.GetCount(); ++i) {
+    const std::vector<double>& samples = traces.Item(i)->Samples;
+    if (std::any_of(samples.begin(), samples.end(), [](double v) { return v != 0.0; })) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -63,24 +73,29 @@ void QuarloFrame::OnCrossCorrelate(wxCommandEvent& event) {
 void QuarloFrame::OnFirFilter(wxCommandEvent&) {
   RecordViewFrame* window = ActiveRecordWindow(this);
   if (!window || !IsCommandEnabled(ID_FIR_FILTER)) return;
+  const RecordViewFrame::ShownRecordHold shown(window);
+  TraceArray* traces = shown.Traces();
   FirFilter filter(0, 2, 100, 100, 10, 100, 31);
   // The filter is checked against the rate of the record it will run on.
   double sampleRate = 0.0;
-  if (window->traces && window->traces->GetCount() > 0) {
-    const double interval = window->traces->Item(0)->SampleInterval;
+  if (traces && traces->GetCount() > 0) {
+    const double interval = traces->Item(0)->SampleInterval;
     if (interval > 0.0 && std::isfinite(interval)) sampleRate = 1.0 / interval;
   }
   FilterDialog dialog(this, &filter, 0, sampleRate);
   if (dialog.ShowModal() != wxID_OK) return;
   // The dialog refuses such a filter; one that comes back even so is not run.
   if (sampleRate > 0.0 && !filter.Refusal(sampleRate).empty()) return;
-  window->ApplyFirFilter(&filter);
-  if (window->record) window->record->Modified = true;
+  window->ApplyFirFilter(&filter, traces);
+  if (shown.Record()) shown.Record()->Modified = true;
 }
 
 void QuarloFrame::OnUnfilter(wxCommandEvent&) {
   RecordViewFrame* window = ActiveRecordWindow(this);
   if (!window || !window->record || !IsCommandEnabled(ID_UNFILTER)) return;
+  const RecordViewFrame::ShownRecordHold shown(window);
+  SeismicRecord* record = shown.Record();
+  if (!record) return;
   {
     wxMessageDialog question(ProgramWindows::BoxParent(), _("Read back original data. Continue?"),
                              _("Unfilter data"),
@@ -88,7 +103,6 @@ void QuarloFrame::OnUnfilter(wxCommandEvent&) {
     if (question.ShowModal() != wxID_YES) return;
   }
   wxBusyCursor busy;
-  SeismicRecord* record = window->record;
   const wxString path = record->GetFileName();
   wxLogMessage("\n========================================================\nReading back file: %s\n",
                path);
@@ -201,10 +215,24 @@ void QuarloFrame::OnPageSetup(wxCommandEvent&) {
 
 void QuarloFrame::OnPrint(wxCommandEvent&) {
   RecordViewFrame* window = ActiveRecordWindow(this);
-  if (!window || !window->record) return;
+  if (!window) return;
+  // What the window shows is printed: after a save, the stack saved, under its own name.
+  const RecordViewFrame::ShownRecordHold shown(window);
+  SeismicRecord* record = shown.Record();
+  if (!record || !record->Traces) return;
+  if (window->IsAcquisitionFrame() && !HoldsData(*record->Traces)) {
+    // A record still waiting for its first shot would print as empty pages.
+    wxLogMessage("Nothing to print: %s holds no data", record->RecordName);
+    wxMessageDialog message(ProgramWindows::BoxParent(),
+                            wxString::Format(_("%s holds no data yet: there is nothing to print."),
+                                             record->RecordName),
+                            _("Print"), wxOK | wxICON_INFORMATION);
+    message.ShowModal();
+    return;
+  }
   wxPrintDialogData dialogData(printData);
   wxPrinter printer(&dialogData);
-  RecordPrint printout(window->record, window->viewOptions, &pageSetupData);
+  RecordPrint printout(record, window->viewOptions, &pageSetupData);
   if (!printer.Print(this, &printout, true)) return;
   printData = printer.GetPrintDialogData().GetPrintData();
 }

@@ -7,6 +7,8 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/dialog.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/utils.h>
 
 #include <memory>
@@ -26,6 +28,7 @@
 #include "gui/record/TraceView.h"
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
+#include "records/ErrorMessage.h"
 #include "gui/record/NoiseMonitorDialog.h"
 #include "records/SeismicRecord.h"
 #include "records/StatusCodes.h"
@@ -63,12 +66,6 @@ namespace {
 // The failure code of a geophone test whose data could not be acquired.
 constexpr int kGeophoneTestFailed = static_cast<int>(0x80000400u);
 
-// The commands that read or write the samples of the window's record: while the stack of the
-// last save is shown, the record's samples are lent to it, so it ends first.
-constexpr int kSampleCommands[] = {wxID_SAVE,    wxID_SAVEAS,   wxID_PRINT,
-                                   ID_AUTO_PICK, ID_LOAD_PICKS, ID_CROSS_CORRELATE,
-                                   ID_MOVING_AVERAGE, ID_FIR_FILTER, ID_UNFILTER};
-
 // The record's name, header and bookkeeping without its traces: the test record gets traces of
 // its own, so the samples of a full record are never copied.
 SeismicRecord* CopyWithoutTraces(const SeismicRecord& other) {
@@ -82,6 +79,18 @@ SeismicRecord* CopyWithoutTraces(const SeismicRecord& other) {
   copy->WarningFlags = other.WarningFlags;
   copy->SelectedPosition = other.SelectedPosition;
   return copy;
+}
+
+// The record as a save wrote it, its traces the stack holding the samples `record` lends it.
+// Its end does not write the stack's trace map over the one the record uses by then.
+std::shared_ptr<SeismicRecord> SavedShot(SeismicRecord& record) {
+  std::shared_ptr<SeismicRecord> shot(CopyWithoutTraces(record), [](SeismicRecord* saved) {
+    saved->Traces = std::make_unique<TraceArray>();
+    delete saved;
+  });
+  shot->Modified = false;
+  shot->Traces = record.Traces->LendSamples();
+  return shot;
 }
 
 }  // namespace
@@ -108,12 +117,11 @@ AcquisitionViewFrame::AcquisitionViewFrame(wxMDIParentFrame* parent, const wxStr
     stateMachine = new Acquisition_FSM(this, &statusMessage, setup, record, rules);
   }
   PushEventHandler(new AcquisitionEvtHandler(stateMachine));
-  for (int id : kSampleCommands) {
-    Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
-      EndSavedStack();
-      event.Skip();
-    }, id);
-  }
+  // The record's own save writes the record's samples: the stack it lent them to ends first.
+  Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+    EndSavedStack();
+    event.Skip();
+  }, wxID_SAVE);
 
   // The driver's warm-up; the window is usable without a driver, so every result is ignored.
   AcquisitionController* controller = AcquisitionController::GetInstance();
@@ -201,39 +209,58 @@ void AcquisitionViewFrame::OnAcqCommand(wxCommandEvent& event) {
   }
   // The stack a save writes stays on screen while the state machine starts the next record,
   // without a copy: the record lends it its samples and has them back for the next shot.
-  std::unique_ptr<TraceArray> stack;
+  std::shared_ptr<SeismicRecord> shot;
   if (event.GetId() == EVENT_SAVED && GetStateId() == SAVING && record && record == OwnRecord() &&
       !record->Project && record->Traces && !record->Traces->IsClear()) {
-    savedStack_.reset();
-    stack = record->Traces->LendSamples();
+    savedShot_.reset();
+    shot = SavedShot(*record);
+    if (holds_ > 0) shot->Traces->KeepLentSamples(true);
   }
   stateMachine->DoAction(event);
-  if (stack) {
+  if (shot) {
     if (record->Traces->IsClear()) {
-      savedStack_ = std::move(stack);
+      savedShot_ = std::move(shot);
       RefreshViews();
     } else {
       // Not started anew: the record keeps its samples as they were.
       record->Traces->ReclaimSamples(true);
     }
-  } else if (savedStack_ && !StackShown()) {
+  } else if (savedShot_ && !StackShown()) {
     // The next shot's samples are in the record again: its data are shown from now on.
-    savedStack_.reset();
+    savedShot_.reset();
   }
   event.Skip();  // on to the main window
 }
 
 bool AcquisitionViewFrame::StackShown() const {
   const SeismicRecord* own = OwnRecord();
-  return savedStack_ && own && own == record && own->Traces && own->Traces->SamplesLent() &&
+  return savedShot_ && own && own == record && own->Traces && own->Traces->SamplesLent() &&
          own->Traces->IsClear();
 }
 
 void AcquisitionViewFrame::EndSavedStack() {
-  if (!savedStack_) return;
-  // Its end gives the record its samples back, zeroed; the views show the record again.
-  savedStack_.reset();
+  if (!savedShot_) return;
+  // Its end gives the record its samples back, zeroed (a command still holding it keeps its
+  // own); the views show the record again.
+  savedShot_.reset();
   RefreshViews();
+}
+
+std::shared_ptr<SeismicRecord> AcquisitionViewFrame::HoldShownRecord() {
+  ++holds_;
+  if (!StackShown()) return RecordViewFrame::HoldShownRecord();
+  savedShot_->Traces->KeepLentSamples(true);
+  return savedShot_;
+}
+
+void AcquisitionViewFrame::ReleaseShownRecord() {
+  if (holds_ == 0 || --holds_ > 0 || !savedShot_) return;
+  savedShot_->Traces->KeepLentSamples(false);
+  if (!StackShown()) {
+    // A shot came while the command ran: its data are shown from now on.
+    savedShot_.reset();
+    RefreshViews();
+  }
 }
 
 SeismicRecord* AcquisitionViewFrame::OwnRecord() const {
@@ -241,7 +268,7 @@ SeismicRecord* AcquisitionViewFrame::OwnRecord() const {
 }
 
 TraceArray* AcquisitionViewFrame::ShownTraces() {
-  if (StackShown()) return savedStack_.get();
+  if (StackShown()) return savedShot_->Traces.get();
   return RecordViewFrame::ShownTraces();
 }
 
@@ -279,7 +306,7 @@ bool AcquisitionViewFrame::Confirm(const wxString& caption, const wxString& ques
 }
 
 void AcquisitionViewFrame::RecordCleared() {
-  savedStack_.reset();
+  savedShot_.reset();
   stateMachine->PostEvent(EVENT_RECORD_CHANGED);
   UpdateViews();
   RepaintViews();
@@ -341,7 +368,7 @@ void AcquisitionViewFrame::OnRunGeophoneTest(wxCommandEvent&) {
   // A test still held from before is let go first; the test's record is shown, not the last
   // saved stack, which gives the window's record its samples back.
   EndGeophoneTest();
-  savedStack_.reset();
+  savedShot_.reset();
   testRecord = CopyWithoutTraces(*record);
   testRecord->Initialize(SystemConfig::GetTestRecordFileName());
   // The record is saved under the name chosen with its report's, in the working folder: after
@@ -381,6 +408,30 @@ void AcquisitionViewFrame::OnRunGeophoneTest(wxCommandEvent&) {
   }
   setup->VoltageRange = voltageRange;
   setup->InputGain = inputGain;
+}
+
+bool AcquisitionViewFrame::WriteWithRecord(SeismicRecord* saved, const wxString& path) {
+  if (!saved || saved != testRecord || !geophoneTester) return true;
+  return SaveTestReport(path);
+}
+
+bool AcquisitionViewFrame::SaveTestReport(const wxString& recordPath) {
+  wxString reportPath;
+  int error = 0;
+  if (geophoneTester->SaveReport(recordPath, &reportPath, &error)) return true;
+  // The test's record and its report are on the card together or not at all: the record just
+  // written goes again, and one box says why.
+  wxLogMessage("Could not write %s: %s is removed with it", reportPath, recordPath);
+  {
+    wxLogNull quiet;
+    wxRemoveFile(recordPath);
+  }
+  ShowErrorMessage(ERR_OUTPUT_STREAM,
+                   wxString::Format(_("Error saving file: %s"), reportPath) +
+                       (error != 0 ? "\n" + wxSysErrorMsgStr(error) : wxString()) +
+                       wxString::Format(_("\nNeither %s nor its report is kept."),
+                                        wxFileName(recordPath).GetFullName()));
+  return false;
 }
 
 void AcquisitionViewFrame::OnEndGeophoneTest(wxCommandEvent&) {

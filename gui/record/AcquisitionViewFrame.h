@@ -31,9 +31,15 @@ class AcquisitionViewFrame : public RecordViewFrame, public AcquisitionRepaint {
   bool IsAcquisitionFrame() override { return true; }
   // After a save the record starts again empty, but the views keep showing the stack just saved
   // until the next shot brings data (or the traces are cleared, the geophone test shows its own
-  // record, or a command reads or writes the record's samples). The record lends the stack its
-  // samples meanwhile: no second record is held.
+  // record, or the record itself is saved). The record lends the stack its samples meanwhile:
+  // no second copy of them is held.
   TraceArray* ShownTraces() override;
+  // While the stack just saved is shown, print, picks, filters and Save As act on it, under the
+  // name and header it was saved with; a shot that comes meanwhile gets storage of its own.
+  std::shared_ptr<SeismicRecord> HoldShownRecord() override;
+  void ReleaseShownRecord() override;
+  // The geophone test's record is kept only with its report beside it.
+  bool WriteWithRecord(SeismicRecord* record, const wxString& path) override;
   // The record window's key filters, then an acquisition key handler on each view.
   void PushEventHandlers() override;
   void PopEventHandlers() override;
@@ -96,6 +102,9 @@ class AcquisitionViewFrame : public RecordViewFrame, public AcquisitionRepaint {
   void RecordCleared();
   // The window's own record back in place and the test record and tester deleted.
   void EndGeophoneTest();
+  // Once the test's record is saved to `recordPath`, its report beside it; when the report
+  // cannot be written the record is removed again and the operator told why (false).
+  bool SaveTestReport(const wxString& recordPath);
   // Queues an acquisition event on this window.
   void Queue(int code, int value = 0);
   // An untitled window's tab shows the record's name.
@@ -111,9 +120,12 @@ class AcquisitionViewFrame : public RecordViewFrame, public AcquisitionRepaint {
   void EndSavedStack();
 
   bool untitled_ = false;
-  // The stack of the last save, holding the samples the record lent it, shown while the record
-  // holds no data; null when none is kept.
-  std::unique_ptr<TraceArray> savedStack_;
+  // The record as the last save wrote it (name, file name, header), its traces the stack that
+  // holds the samples the record lent it; shown while the record holds no data, null when none
+  // is kept. A command acting on it shares it until it ends.
+  std::shared_ptr<SeismicRecord> savedShot_;
+  // Commands holding the record shown.
+  int holds_ = 0;
 
   wxDECLARE_EVENT_TABLE();
 };

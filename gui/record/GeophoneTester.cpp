@@ -4,6 +4,7 @@
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -70,8 +71,25 @@ bool GeophoneTester::Run() {
 
 bool GeophoneTester::Analyze() {
   if (!AnalyzeChannels() || !ComputeStatistics()) return false;
-  WriteReport();
+  if (!record || record->RecordName.empty()) {
+    WriteReport();
+    return true;
+  }
+  // Written once the record is: the operator reads it meanwhile.
+  const wxString name = record->RecordName + ".LOG";
+  ShowReport(name, GeophoneAnalysis::ReportText(name, statistics, results));
   return true;
+}
+
+bool GeophoneTester::SaveReport(const wxString& recordPath, wxString* reportPath, int* error) {
+  wxFileName path(recordPath);
+  path.SetExt("LOG");
+  *reportPath = path.GetFullPath();
+  // The report names itself as the viewer showed it.
+  const wxString name = record && !record->RecordName.empty() ? record->RecordName + ".LOG"
+                                                              : path.GetFullName();
+  return GeophoneAnalysis::WriteReportFile(
+      *reportPath, GeophoneAnalysis::ReportText(name, statistics, results), error);
 }
 
 bool GeophoneTester::AnalyzeChannels() {

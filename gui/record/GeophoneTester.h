@@ -26,8 +26,9 @@ class GeophoneTester {
 
   // Acquires the test shot into the traces (blocking); true when the data arrived.
   bool Run();
-  // Each channel's peak, frequency and damping, the statistics, then the report written and
-  // shown.
+  // Each channel's peak, frequency and damping, the statistics, then the report shown. With a
+  // test record the report is written with it (SaveReport), so that the two are on the card
+  // together or not at all; without one it is written now (WriteReport).
   bool Analyze();
 
   // Each channel's result, the channels shared out among the machine's processors; the window
@@ -38,6 +39,10 @@ class GeophoneTester {
   // viewer in every case, from memory: a report that could not be written is shown with a
   // first line saying so. Returns the file name.
   wxString WriteReport();
+  // Writes the report beside the test record's file `recordPath`, under its name with ".LOG";
+  // false (with the system's error number in `error`) when it could not be written. The name
+  // written goes to `reportPath`.
+  bool SaveReport(const wxString& recordPath, wxString* reportPath, int* error);
 
   // The sample interval the boards sample at for the setup, in seconds.
   double SampleIntervalSeconds() const;

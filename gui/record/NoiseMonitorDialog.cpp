@@ -25,6 +25,8 @@ constexpr int kThresholdLabel = ID_ACQSETUP_NOISE_THRESHOLD;
 
 constexpr int kMonitorWidth = 240;
 
+wxString NoChannelsText() { return _("Open an acquisition"); }
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(NoiseMonitorDialog, wxDialog)
@@ -49,6 +51,7 @@ NoiseMonitorDialog::NoiseMonitorDialog(wxWindow* parent, TraceArray* traces, int
       layout_(layout) {
   Bind(EVT_ACQ_COMMAND, &NoiseMonitorDialog::OnAcqCommand, this);
   const unsigned bars = NoiseMonitorModel::BarCount(traces, layout);
+  noChannels_ = bars == 0;
   AcquisitionController* controller = AcquisitionController::GetInstance();
   if (startSampling) {
     const NoiseSamplingFailure failure = StartNoiseSampling(*controller);
@@ -66,8 +69,12 @@ NoiseMonitorDialog::NoiseMonitorDialog(wxWindow* parent, TraceArray* traces, int
   wxFont bold = alertLabel_->GetFont();
   bold.SetWeight(wxFONTWEIGHT_BOLD);
   alertLabel_->SetFont(bold);
-  // 100 pixels, or wider where the alert in the label's bold font needs it.
-  const int alertWidth = alertLabel_->GetTextExtent(_("Threshold alert!")).GetWidth() + 8;
+  // 100 pixels, or wider where the alert (or the word that nothing is measured) in the label's
+  // bold font needs it.
+  const int alertWidth =
+      std::max(alertLabel_->GetTextExtent(_("Threshold alert!")).GetWidth(),
+               noChannels_ ? alertLabel_->GetTextExtent(NoChannelsText()).GetWidth() : 0) +
+      8;
   alertLabel_->SetMinSize(wxSize(std::max(100, alertWidth), -1));
   grid->Add(alertLabel_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
   const std::pair<const char*, int> values[] = {{wxTRANSLATE("Graph min (dB):"), kGraphMinLabel},
@@ -106,6 +113,14 @@ int NoiseMonitorDialog::ShowModal() {
 }
 
 void NoiseMonitorDialog::SetAlert(bool alert, bool force) {
+  if (noChannels_) {
+    // Nothing is measured: no level is "Ok".
+    alertLabel_->SetBackgroundColour(ColourOf(AcqColour::LightGrey));
+    alertLabel_->SetLabel(NoChannelsText());
+    alertLabel_->Refresh();
+    alertShown_ = false;
+    return;
+  }
   if (!force && alert == alertShown_) return;
   alertLabel_->SetBackgroundColour(ColourOf(alert ? AcqColour::Red : AcqColour::Green));
   alertLabel_->SetLabel(alert ? _("Threshold alert!") : _("Ok"));

@@ -26,7 +26,8 @@ class NoiseMonitorDialog : public wxDialog {
 
   int ShowModal() override;
 
-  // "Threshold alert!" on red or "Ok" on green; only on a change unless forced.
+  // "Threshold alert!" on red or "Ok" on green; only on a change unless forced. With no channel
+  // to measure (no traces and no layout) it says instead that an acquisition must be open.
   void SetAlert(bool alert, bool force);
   bool AlertShown() const { return alertShown_; }
   // Ends a modal run with the cancel code, or hides a modeless dialog.
@@ -55,6 +56,7 @@ class NoiseMonitorDialog : public wxDialog {
   int shownPeakHold_ = INT_MIN;
   int shownThreshold_ = INT_MIN;
   bool alertShown_ = false;
+  bool noChannels_ = false;  // no bar: nothing is measured
   TraceArray* traces_;
   CableLayout* layout_;
 

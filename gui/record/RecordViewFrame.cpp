@@ -201,6 +201,21 @@ void RecordViewFrame::SetFocus() {
 
 TraceArray* RecordViewFrame::ShownTraces() { return record ? record->Traces.get() : nullptr; }
 
+std::shared_ptr<SeismicRecord> RecordViewFrame::HoldShownRecord() {
+  return std::shared_ptr<SeismicRecord>(std::shared_ptr<void>(), record);
+}
+
+RecordViewFrame::ShownRecordHold::ShownRecordHold(RecordViewFrame* frame)
+    : frame_(frame), record_(frame ? frame->HoldShownRecord() : nullptr) {}
+
+RecordViewFrame::ShownRecordHold::~ShownRecordHold() {
+  if (frame_) frame_->ReleaseShownRecord();
+}
+
+TraceArray* RecordViewFrame::ShownRecordHold::Traces() const {
+  return record_ ? record_->Traces.get() : nullptr;
+}
+
 void RecordViewFrame::SetStatusText(const wxString& text, int number) {
   if (!statusBar || number < 0 || number >= statusBar->GetFieldsCount()) return;
   if (statusBar->GetStatusText(number) != text) statusBar->SetStatusText(text, number);
@@ -385,7 +400,8 @@ void RecordViewFrame::ShowContextMenu(const MenuModel& model, const wxContextMen
 // First breaks.
 
 void RecordViewFrame::OnAutoPick(wxCommandEvent&) {
-  if (traces) {
+  const ShownRecordHold shown(this);
+  if (TraceArray* traces = shown.Traces()) {
     TimePicker picker;
     for (unsigned i = 0; i < traces->GetCount(); ++i) {
       if (Trace* trace = traces->Item(i)) trace->Pick = picker.Pick(trace->Samples);
@@ -395,6 +411,8 @@ void RecordViewFrame::OnAutoPick(wxCommandEvent&) {
 }
 
 void RecordViewFrame::OnClearPicks(wxCommandEvent&) {
+  const ShownRecordHold shown(this);
+  TraceArray* traces = shown.Traces();
   if (wxMessageBox(_("Continue?"), _("Clear first breaks"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
                    ProgramWindows::BoxParent()) == wxYES &&
       traces) {
@@ -406,6 +424,8 @@ void RecordViewFrame::OnClearPicks(wxCommandEvent&) {
 }
 
 void RecordViewFrame::OnLoadPicks(wxCommandEvent&) {
+  const ShownRecordHold shown(this);
+  SeismicRecord* record = shown.Record();
   const wxFileName file(record ? record->GetFileName() : wxString());
   wxFileDialog dialog(this, _("Load first arrival file"), file.GetPath(), file.GetName(),
                       _("IVAK First Breaks (*.fir)|*.fir|REFLEXW First Breaks (*.pck)|*.pck|All "
@@ -468,6 +488,8 @@ void RecordViewFrame::OnLoadPicks(wxCommandEvent&) {
 }
 
 void RecordViewFrame::OnSavePicks(wxCommandEvent&) {
+  const ShownRecordHold shown(this);
+  SeismicRecord* record = shown.Record();
   const wxFileName file(record ? record->GetFileName() : wxString());
   const wxString directory = file.GetPath();
   wxString name = file.GetName();
@@ -517,6 +539,9 @@ void RecordViewFrame::OnSavePicks(wxCommandEvent&) {
 // Processing.
 
 void RecordViewFrame::OnCrossCorrelate(wxCommandEvent&) {
+  const ShownRecordHold shown(this);
+  SeismicRecord* record = shown.Record();
+  TraceArray* traces = shown.Traces();
   const int count = traces ? static_cast<int>(traces->GetCount()) : 0;
   if (count <= 0) return;
   wxProgressDialog progress(_("Cross correlation"), wxEmptyString, count, this, kProgressStyle);
@@ -539,6 +564,9 @@ void RecordViewFrame::OnCrossCorrelate(wxCommandEvent&) {
 }
 
 void RecordViewFrame::OnMovingAverage(wxCommandEvent&) {
+  const ShownRecordHold shown(this);
+  SeismicRecord* record = shown.Record();
+  TraceArray* traces = shown.Traces();
   const int count = traces ? static_cast<int>(traces->GetCount()) : 0;
   if (count <= 0) return;
   // The dialog stays at zero: the filter runs in one go.
@@ -561,7 +589,8 @@ void RecordViewFrame::OnMovingAverage(wxCommandEvent&) {
   }
 }
 
-void RecordViewFrame::ApplyFirFilter(FirFilter* filter) {
+void RecordViewFrame::ApplyFirFilter(FirFilter* filter, TraceArray* target) {
+  TraceArray* traces = target ? target : this->traces;
   const int count = traces ? static_cast<int>(traces->GetCount()) : 0;
   if (filter && count > 0) {
     wxProgressDialog progress(_("Processing (digital filter)"), wxEmptyString, count, this,

@@ -12,6 +12,8 @@
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 
+#include <memory>
+
 #include "display/ContextMenus.h"
 
 class FirFilter;
@@ -38,6 +40,31 @@ class RecordViewFrame : public wxMDIChildFrame {
   virtual bool IsAcquisitionFrame() { return false; }
   // The traces the views draw: the record's.
   virtual TraceArray* ShownTraces();
+
+  // What a command acts on: the record the views show, with its traces. The hold keeps it (and
+  // its samples) for as long as the command runs, also when the acquisition goes on meanwhile.
+  // The window outlives the hold.
+  class ShownRecordHold {
+   public:
+    explicit ShownRecordHold(RecordViewFrame* frame);
+    ~ShownRecordHold();
+    ShownRecordHold(const ShownRecordHold&) = delete;
+    ShownRecordHold& operator=(const ShownRecordHold&) = delete;
+    SeismicRecord* Record() const { return record_.get(); }
+    TraceArray* Traces() const;
+
+   private:
+    RecordViewFrame* frame_;
+    std::shared_ptr<SeismicRecord> record_;
+  };
+  // The record shown, taken for a command until ReleaseShownRecord; the window's own record
+  // here (not shared: the window owns it).
+  virtual std::shared_ptr<SeismicRecord> HoldShownRecord();
+  virtual void ReleaseShownRecord() {}
+  // After `record` was written to `path`: what the window keeps on the card with it. False
+  // when that could not be written (the record's file then removed again and the operator
+  // told why); here nothing.
+  virtual bool WriteWithRecord(SeismicRecord* /*record*/, const wxString& /*path*/) { return true; }
   // One key filter onto each view (record, trace, frequency), and off again.
   virtual void PushEventHandlers();
   virtual void PopEventHandlers();
@@ -62,9 +89,10 @@ class RecordViewFrame : public wxMDIChildFrame {
   void RefreshViews();
   // The whole window repainted at once, without rescaling.
   void RepaintViews();
-  // Runs the filter over every trace with a progress dialog, then rescales and repaints. The
-  // record's modified flag is not touched; the caller owns the filter.
-  void ApplyFirFilter(FirFilter* filter);
+  // Runs the filter over every trace of `target` (the record's when null) with a progress
+  // dialog, then rescales and repaints. The record's modified flag is not touched; the caller
+  // owns the filter.
+  void ApplyFirFilter(FirFilter* filter, TraceArray* target = nullptr);
 
   // "/ViewSettings": HorizontalSashPosition and VerticalSashPosition. A missing key defaults to
   // 85 % of the window's client height or width, taken from the first real size of the tab; so

@@ -18,5 +18,11 @@ if(TARGET acquisition AND TARGET acq_harness)
       QUARLO_PRIMARY_BIN="$<TARGET_FILE:primary>" QUARLO_BOARDSIM_BIN="$<TARGET_FILE:boardsim>")
     add_dependencies(acq_e2e_cycle primary boardsim)
     set_property(TEST acq_e2e_cycle PROPERTY ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+    quarlo_add_test(NAME acq_e2e_board_faults SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_e2e_board_faults.cpp
+                    LIBS acq_harness_main acq_cycle_harness kestrane NOMAIN NETNS LABELS e2e TIMEOUT 300)
+    target_compile_definitions(acq_e2e_board_faults PRIVATE
+      QUARLO_PRIMARY_BIN="$<TARGET_FILE:primary>" QUARLO_BOARDSIM_BIN="$<TARGET_FILE:boardsim>")
+    add_dependencies(acq_e2e_board_faults primary boardsim)
+    set_property(TEST acq_e2e_board_faults PROPERTY ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
   endif()
 endif()

@@ -597,6 +597,13 @@ TEST_F(CycleTable, EveryHandledCellOfTheEventByStateTable) {
       {.name = "NOT_ARMED: a failed save it did not start", .start = Start::NotArmed, .event = EVENT_FAILURE,
        .value = static_cast<int>(ERR_OUTPUT_STREAM), .next = NOT_ARMED, .status = {kError, kCleared, kData},
        .boxes = {"Error [00020013h]|Saving data failed."}, .check = [&] { logged("Saving data failure!"); }},
+      {.name = "NOT_ARMED: the operator cancelled Save As: no box, the data stay", .start = Start::NotArmed,
+       .event = EVENT_FAILURE, .value = static_cast<int>(WARN_SAVE_CANCELLED), .next = NOT_ARMED,
+       .status = {kData},
+       .check = [&] {
+         holdsShots(1);
+         EXPECT_TRUE(record->Modified);
+       }},
       {.name = "NOT_ARMED: a failed save whose cause was shown: no second box", .start = Start::NotArmed,
        .event = EVENT_FAILURE, .value = static_cast<int>(ERR_FILE_OPEN), .causeShown = true,
        .next = NOT_ARMED, .status = {kData}, .check = [&] { logged("Saving data failure!"); }},
@@ -638,7 +645,10 @@ TEST_F(CycleTable, EveryHandledCellOfTheEventByStateTable) {
        .queued = {C(ID_STOP_NOISE_MONITOR), kRefresh}, .status = {kNoData}, .calls = kDisarm,
        .hooks = {"Pre_Init"}, .check = [&] { logged("KillThread"); }},
       {.name = "ARMED: cancel with data", .start = Start::ArmedData, .event = EVENT_CANCEL, .next = NOT_ARMED,
-       .status = {kData}, .calls = kDisarm},
+       .status = {kData}, .calls = kDisarm, .check = [&] { EXPECT_TRUE(record->Modified); }},
+      {.name = "ARMED: cancel after the operator's save: the record stays saved", .start = Start::ArmedData,
+       .tweak = [&] { record->Modified = false; }, .event = EVENT_CANCEL, .next = NOT_ARMED,
+       .status = {kData}, .calls = kDisarm, .check = [&] { EXPECT_FALSE(record->Modified); }},
       {.name = "ARMED: a forced trigger arrives through the poll", .start = Start::ArmedEmpty,
        .event = EVENT_FORCE_TRIG, .next = ARMED, .queued = {E(EVENT_TRIGGERED, kAnyValue)}, .calls = {"trig()"}},
       {.name = "ARMED: a forced trigger the instrument refuses", .start = Start::ArmedEmpty,
@@ -840,9 +850,9 @@ TEST_F(CycleTable, EveryHandledCellOfTheEventByStateTable) {
       {.name = "SAVING: saved by common-offset rules: the record is not cleared here", .start = Start::Saving,
        .tweak = [&] { tableRules->mode = MEASURE_COMMON_OFFSET; }, .event = EVENT_SAVED, .next = IDLE,
        .queued = {kRefresh}, .status = {kNoData}, .hooks = {"Post_Save", "Pre_Init"}},
-      {.name = "SAVING: the operator cancelled", .start = Start::Saving, .event = EVENT_FAILURE,
-       .value = static_cast<int>(WARN_SAVE_CANCELLED), .next = NOT_ARMED, .status = {kWarning, kCleared, kData},
-       .boxes = {"Warning [2001h]|Saving data aborted."},
+      {.name = "SAVING: the operator cancelled: no box, the data stay", .start = Start::Saving,
+       .event = EVENT_FAILURE, .value = static_cast<int>(WARN_SAVE_CANCELLED), .next = NOT_ARMED,
+       .status = {kData},
        .check = [&] {
          holdsShots(1);
          EXPECT_TRUE(record->Modified);

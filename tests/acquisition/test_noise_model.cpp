@@ -270,8 +270,27 @@ TEST(NoiseModel, TheBarsFollowTheSpread) {
   EXPECT_EQ(reads.size(), 6u);
   for (unsigned b = 5; b < 12; ++b) EXPECT_DOUBLE_EQ(active.model.Level(b), 0.0) << b;
 
-  // No traces: no bars.
-  EXPECT_EQ(NoiseMonitorModel::BarCount(nullptr, &layout), 0u);
+  // No acquisition yet, so no traces: a bar for each of the layout's active traces, on its
+  // trace-map channel (one beyond the map on the channel of its own number), and each bar
+  // measures its channel: a loud one is an alert, not "Ok" over nothing.
+  CableLayout next(24);
+  next.NrOfActiveTraces = 6;
+  next.TraceMap.resize(5);
+  for (unsigned j = 0; j < 5; ++j) next.TraceMap[j].channel = 10 + static_cast<int>(j);
+  next.TraceMap[2].channel = 0;  // no channel of its own
+  Monitor waiting(nullptr, &next);
+  ASSERT_EQ(waiting.model.Bars(), 6u);
+  EXPECT_EQ(waiting.model.BarChannels(), (std::vector<int>{9, 10, 2, 12, 13, 5}));
+  const bool above = waiting.model.Measure([](int channel, int* v) {
+    *v = channel == 12 ? 300000 : 0;
+    return true;
+  });
+  EXPECT_TRUE(above);
+  EXPECT_TRUE(waiting.model.Alert());
+  EXPECT_NEAR(waiting.model.Level(3), 20 * std::log10(300000.0 / kFull), 1e-9);
+  EXPECT_DOUBLE_EQ(waiting.model.Level(0), NoiseMonitorModel::Floor());
+  // Neither traces nor a layout, or a record without traces: no bars.
+  EXPECT_EQ(NoiseMonitorModel::BarCount(nullptr, nullptr), 0u);
   TraceArray none;
   EXPECT_EQ(NoiseMonitorModel::BarCount(&none, &layout), 0u);
 }

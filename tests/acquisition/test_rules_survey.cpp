@@ -530,7 +530,8 @@ TEST_F(CommonOffset, AnExportThatFailsAfterTheTracesWereStoredLeavesNothingForF3
     StatusCode answer;
     const char* box;
   };
-  const Case cases[] = {{"export cancelled", WARN_SAVE_CANCELLED, "Saving data aborted."},
+  // The operator's own cancel is no failure: no box.
+  const Case cases[] = {{"export cancelled", WARN_SAVE_CANCELLED, nullptr},
                         {"export failed", ERR_FILE_OPEN, "Saving data failed."}};
   Open();
   const Location source = layout.SourceLocation;
@@ -539,9 +540,14 @@ TEST_F(CommonOffset, AnExportThatFailsAfterTheTracesWereStoredLeavesNothingForF3
     SCOPED_TRACE(tc.name);
     Shoot();
     window.saveAnswers = {tc.answer};
+    prompt.boxes.clear();
     Save(WXK_F3, kShift);
-    ASSERT_FALSE(prompt.boxes.empty());
-    EXPECT_EQ(prompt.boxes.back().text, tc.box);
+    if (tc.box) {
+      ASSERT_EQ(prompt.boxes.size(), 1u);
+      EXPECT_EQ(prompt.boxes.back().text, tc.box);
+    } else {
+      EXPECT_TRUE(prompt.boxes.empty());
+    }
     EXPECT_FALSE(record->Modified);
     const unsigned stored = (n + 1) * kActive;
     EXPECT_EQ(Stored(), Range(1, stored));
@@ -1014,5 +1020,38 @@ TEST(RecordNumbers, TheNextNumberIsTheFirstAfterTheWrittenRecordWhoseFileIsNotTh
   config->RecordNumber = 0;
   config->Load(wxConfigBase::Get());
   EXPECT_EQ(config->RecordNumber, 7);
+  config->RecordNumber = kept;
+}
+
+TEST(RecordNumbers, ANewRecordTakesTheFirstNumberFromTheOneSetWhoseFileIsNotThere) {
+  SystemConfig* config = SystemConfig::GetInstance();
+  const int kept = config->RecordNumber;
+  const std::string folder = quarlo_test::MakeTempDir("record-numbers");
+  const wxString where = wxString::FromUTF8(folder);
+  quarlo_test::WriteBytes(folder + "/DAT_0002.sg2", "2");
+  quarlo_test::WriteBytes(folder + "/DAT_0003.SG2", "3");  // copied from another instrument
+  quarlo_test::WriteBytes(folder + "/DAT_0099.sg2", "99");
+  struct Case {
+    const char* name;
+    int set;
+    int next;
+  } const cases[] = {
+      {"a number whose file is not there stands", 1, 1},
+      {"the files of the number and the next passed over", 2, 4},
+      {"past the last file there", 5, 5},
+      {"the largest, whose file is not there", SystemConfig::kMaxNumber, SystemConfig::kMaxNumber},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    config->RecordNumber = tc.set;
+    EXPECT_EQ(RecordNumbers::TakeFree(where), tc.next);
+    EXPECT_EQ(config->RecordNumber, tc.next);
+  }
+  // A number moved on is stored.
+  config->RecordNumber = 99;
+  EXPECT_EQ(RecordNumbers::TakeFree(where), 100);
+  config->RecordNumber = 0;
+  config->Load(wxConfigBase::Get());
+  EXPECT_EQ(config->RecordNumber, 100);
   config->RecordNumber = kept;
 }

@@ -32,7 +32,12 @@ using quarlo_test::RealQuarlo;
 using quarlo_test::StateShown;
 
 inline const std::vector<std::string> kBoards{"--boards", "std,std,trig:4"};
+// The same boards with channel boards of both kinds: board 0 shows the instrument's arm line, board
+// 1 shows only an arm of its own (the arm goes to the trigger board alone).
+inline const std::vector<std::string> kMixedBoards{"--boards", "std,std,trig:4", "--cmd", "channelarm 1 own"};
 inline constexpr int kBoardCount = 3;
+// The board the arm is sent to, which shows it whatever kind the channel boards are.
+inline constexpr int kTrigBoard = 2;
 inline constexpr int kChannelCount = 28;  // two boards of twelve channels and the trigger board's four
 
 // boardsim's arguments for the instrument with the noise-free truth of every shot dumped into
@@ -66,8 +71,8 @@ inline quarlo_test::BoardsimStatus BoardsNow(RealQuarlo& quarlo) {
   return quarlo_test::ParseBoardsimStatus(quarlo.Chain().Say("status"));
 }
 
-// boardsim's status words: board 0 armed (its ARM bit).
-inline bool Armed(RealQuarlo& quarlo) { return BoardsNow(quarlo).Armed(0); }
+// boardsim's status words: the trigger board armed (its ARM bit).
+inline bool Armed(RealQuarlo& quarlo) { return BoardsNow(quarlo).Armed(kTrigBoard); }
 
 // The shot number boardsim has reached.
 inline int Shots(RealQuarlo& quarlo) { return BoardsNow(quarlo).shot; }
@@ -147,7 +152,7 @@ inline bool TookShot(RealQuarlo& quarlo, int shot) {
       return true;
     case StateShown::Armed: {
       const quarlo_test::BoardsimStatus status = BoardsNow(quarlo);
-      return status.shot >= shot && status.ArmedAnew(0);
+      return status.shot >= shot && status.ArmedAnew(kTrigBoard);
     }
     default:
       return false;
@@ -157,9 +162,10 @@ inline bool TookShot(RealQuarlo& quarlo, int shot) {
 class RealProgram : public ::testing::Test {
  protected:
   // The instrument and the program on it, with the given settings file.
-  void StartAll(RealQuarlo& quarlo, const std::string& settings = kStackingSettings) {
+  void StartAll(RealQuarlo& quarlo, const std::string& settings = kStackingSettings,
+                const std::vector<std::string>& boards = kBoards) {
     quarlo.WriteSettings(settings + std::string("[Main]\nWorkingDir=") + quarlo.work + "\n");
-    ASSERT_TRUE(quarlo.StartInstrument(kBoards, kBoardCount)) << quarlo.Error();
+    ASSERT_TRUE(quarlo.StartInstrument(boards, kBoardCount)) << quarlo.Error();
     ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
   }
 
@@ -199,21 +205,21 @@ class RealProgram : public ::testing::Test {
   }
 
   // The boards-offline box: shown, read, screenshot, closed with OK; the window does not say
-  // armed. It tells of boards offline at the arm, or, `whileArmed`, of boards that went away
-  // under the armed instrument.
+  // armed. It tells of boards offline at the arm, or, with `wentAway` ("Board 1"), of that board
+  // gone away under the armed instrument.
   void ExpectBoardsOfflineBox(RealQuarlo& quarlo, const std::string& screen, int timeoutMs,
-                              bool whileArmed = false) {
+                              const std::string& wentAway = "") {
     const unsigned long box = quarlo.WaitForWindow("Measurement boards are not online", timeoutMs);
     ASSERT_NE(box, 0u) << Windows(quarlo);
     quarlo_test::SaveWindowScreenshot(box, screen);
     ASSERT_TRUE(Eventually([&] { return quarlo.FocusWindow() == box; }, 5000))
         << "the box has the keys";
     EXPECT_EQ(quarlo.FocusedDialogText(),
-              whileArmed ? "The measurement boards went away while\nthe instrument was armed: it is "
-                           "no longer armed.\nArm again once all boards are back.\n\nMore "
-                           "information is available on the About\npage from the Help menu."
-                         : "All measurement boards must be available\nwhen arming the instrument.\n\n"
-                           "More information is available on the About\npage from the Help menu.");
+              !wentAway.empty() ? wentAway + " went away or lost the arm while\nthe instrument was armed: it "
+                                  "is no longer armed.\nArm again once all boards are back.\n\nMore "
+                                  "information is available on the About\npage from the Help menu."
+                                : "All measurement boards must be available\nwhen arming the instrument.\n\n"
+                                  "More information is available on the About\npage from the Help menu.");
     ASSERT_TRUE(quarlo.Press("Return"));
     ASSERT_TRUE(quarlo.WaitForWindowGone(box));
     EXPECT_NE(Shown(quarlo), StateShown::Armed) << Seen(quarlo);

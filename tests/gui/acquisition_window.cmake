@@ -33,6 +33,17 @@ if(TARGET quarlo_gui AND TARGET kestrane AND TARGET primary AND TARGET boardsim)
   set(more_cases "gui_e2e_acquisition_window:AnAutomaticSaveNamesItsFileAndItsStackStaysOnScreenUntilTheNextShot"
       "gui_e2e_acquisition_window:CtrlSInOptimumOffsetSavesTheRecordAndClosingAsksNothing"
       "gui_e2e_acquisition_window:TheTenthGeophoneTestReplacesTheOldestPairWhole")
+  # The full card is a small file system mounted in a mount namespace of the test's own.
+  add_test(NAME gui_e2e_acquisition_window_AGeophoneTestOnAFullCardKeepsNeitherFileAndSaysWhyOnce
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/netns-run ${CMAKE_SOURCE_DIR}/tests/mountns-run
+                   ${CMAKE_SOURCE_DIR}/tests/display-run $<TARGET_FILE:gui_e2e_acquisition_window>)
+  set_tests_properties(gui_e2e_acquisition_window_AGeophoneTestOnAFullCardKeepsNeitherFileAndSaysWhyOnce
+                       PROPERTIES LABELS "e2e;gui" TIMEOUT 300
+                       ENVIRONMENT "GTEST_FILTER=*.AGeophoneTestOnAFullCardKeepsNeitherFileAndSaysWhyOnce")
+  if(NOT QUARLO_HAVE_NETNS)
+    set_tests_properties(gui_e2e_acquisition_window_AGeophoneTestOnAFullCardKeepsNeitherFileAndSaysWhyOnce
+                         PROPERTIES RESOURCE_LOCK fixed-ports)
+  endif()
   foreach(entry ${more_cases})
     string(REPLACE ":" ";" parts ${entry})
     list(GET parts 0 program)

@@ -28,6 +28,12 @@ quarlo_add_real_quarlo_test(NAME gui_real_records
 # no question, both files against the simulator's truth.
 quarlo_add_real_quarlo_test(NAME gui_real_record_numbers
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_record_numbers.cpp LIBS records)
+# Records saved again (Ctrl+S, then F3, more shots or the stack's own save; Ctrl+S while armed),
+# Save As closed, and working folders holding the next number's file, each survey type in a
+# process of its own: no question, every file against the simulator's truth, no other file touched.
+quarlo_add_real_quarlo_test(NAME gui_real_record_saves
+                            SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_record_saves.cpp LIBS records
+                            CASES standard rollalong optimum)
 # The geophone test on five boards of the default signals at 20, 100, 400 and 1000 us, each in a
 # process of its own: every phone of 4.5 to 48 Hz damped 0.2 to 0.8 and a dead one against the
 # simulator's truth.

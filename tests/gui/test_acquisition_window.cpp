@@ -36,6 +36,7 @@
 #include "records/CableLayout.h"
 #include "records/SystemConfig.h"
 #include "records/SeismicRecord.h"
+#include "records/TimePicker.h"
 #include "records/TraceArray.h"
 
 namespace {
@@ -285,15 +286,24 @@ TEST_F(AcquisitionWindowTest, TheStackJustSavedStaysShownWithTheRecordsOwnSample
   EXPECT_TRUE(traces.SamplesLent());
   EXPECT_EQ(window->GetStateId(), IDLE);
 
-  // A command that reads the record's samples finds them in the record, zeroed.
+  // A command on what the screen shows acts on the stack, which stays shown with the record's
+  // samples still lent to it: Auto pick picks the stack's traces, not the empty record's (the
+  // picks against real shots are checked end to end).
+  for (unsigned i = 0; i < shown->GetCount(); ++i) shown->Item(i)->Pick = -2;
   Command(ID_AUTO_PICK);
   PumpEvents(30);
-  EXPECT_FALSE(traces.SamplesLent());
-  EXPECT_EQ(traces.Item(1)->Samples, std::vector<double>(256, 0.0));
-  EXPECT_EQ(traces.Item(1)->Samples.data(), storage);
-  EXPECT_EQ(window->recordView->Traces(), &traces);
+  EXPECT_TRUE(traces.SamplesLent());
+  EXPECT_EQ(window->recordView->Traces(), shown);
+  EXPECT_EQ(shown->Item(1)->Samples.data(), storage);
+  EXPECT_EQ(shown->Item(1)->Samples, std::vector<double>(256, 11.0));
+  TimePicker picker;
+  for (unsigned i = 0; i < shown->GetCount(); ++i) {
+    EXPECT_EQ(shown->Item(i)->Pick, picker.Pick(shown->Item(i)->Samples)) << i;
+  }
+  EXPECT_EQ(traces.Item(1)->Pick, -1);
 
-  // So does a clear of the traces, and a geophone test (one that fails here, without a driver).
+  // A clear of the traces ends the stack shown, and so does a geophone test (one that fails
+  // here, without a driver): the record has its samples back, zeroed.
   for (int id : {ID_CLEAR_ALL_TRACES, ID_RUN_GEOPHONE_TEST}) {
     SCOPED_TRACE(id);
     stacked();

@@ -11,13 +11,19 @@
 
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
+#include <wx/printdlg.h>
 #include <wx/modalhook.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/wfstream.h>
 
+#include <sys/mount.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +37,7 @@
 #include "FakeAcquisitionStates.h"
 #include "GeophoneTruth.h"
 #include "AcquisitionWindowEndToEnd.h"
+#include "FilesFixture.h"
 #include "MainWindowFixture.h"
 #include "acquisition/AcquisitionController.h"
 #include "acquisition/AcquisitionEvents.h"
@@ -44,9 +51,11 @@
 #include "gui/record/TraceView.h"
 #include "records/AcquisitionSetup.h"
 #include "records/CableLayout.h"
+#include "records/ErrorMessage.h"
 #include "records/SEG2_File.h"
 #include "records/SeismicRecord.h"
 #include "records/SystemConfig.h"
+#include "records/TimePicker.h"
 #include "records/TraceArray.h"
 #include "support/ScopedEnv.h"
 #include "support/ScopedTempDir.h"
@@ -260,6 +269,40 @@ TEST_F(AcquisitionWindowEndToEnd, AnAutomaticSaveNamesItsFileAndItsStackStaysOnS
   EXPECT_EQ(window->traceView->Traces(), shown);
   SaveScreenshot(frame, "acquisition_window_saved_stack");
 
+  // The commands act on the stack shown, under the name it was saved with, and leave it on
+  // screen: Print (its dialog cancelled here; the built program's printout is checked on paper
+  // elsewhere), Auto pick, which picks the saved traces, and Save As, which writes them.
+  const auto fromMenu = [&](int id) {
+    wxCommandEvent command(wxEVT_MENU, id);
+    command.SetEventObject(frame);
+    frame->ProcessWindowEvent(command);
+  };
+  wxTEST_DIALOG(fromMenu(wxID_PRINT), ExpectDialog<wxPrintDialogBase>(wxID_CANCEL));
+  fromMenu(ID_AUTO_PICK);
+  PumpEvents(200);
+  EXPECT_EQ(window->recordView->Traces(), shown);
+  int picked = 0;
+  TimePicker picker;
+  for (unsigned t = 0; t < shown->GetCount(); ++t) {
+    EXPECT_EQ(shown->Item(t)->Pick, picker.Pick(saved->Traces->Item(t)->Samples)) << t;
+    picked += shown->Item(t)->Pick > 0 ? 1 : 0;
+  }
+  EXPECT_GT(picked, 0) << "the picks of the saved traces, not of an empty record";
+  const std::string copy = (dir.path / "copy.sg2").string();
+  wxTEST_DIALOG(fromMenu(wxID_SAVEAS), ExpectFile(copy));
+  PumpEvents(200);
+  const std::unique_ptr<SeismicRecord> written = quarlo_test::ReadRecordFile(copy);
+  ASSERT_NE(written, nullptr);
+  ASSERT_EQ(written->Traces->GetCount(), saved->Traces->GetCount());
+  for (unsigned t = 0; t < written->Traces->GetCount(); ++t) {
+    EXPECT_EQ(written->Traces->Item(t)->StackCount, 2u) << t;
+    EXPECT_EQ(written->Traces->Item(t)->Samples, saved->Traces->Item(t)->Samples) << t;
+  }
+  EXPECT_EQ(written->Header.AcquisitionTime, saved->Header.AcquisitionTime);
+  EXPECT_EQ(window->recordView->Traces(), shown);
+  EXPECT_TRUE(window->record->Traces->IsClear());
+  EXPECT_FALSE(window->record->Modified);
+
   // The next shot: the views show the new record, one shot deep.
   ASSERT_NO_FATAL_FAILURE(ArmAndFire(window, chain));
   ASSERT_TRUE(RunUntil([&] { return window->record->Traces->Item(0)->StackCount == 1 && window->GetStateId() <= 2; },
@@ -379,3 +422,103 @@ TEST_F(AcquisitionWindowEndToEnd, TheTenthGeophoneTestReplacesTheOldestPairWhole
 }
 
 }  // namespace
+
+// A geophone test on a full card (a small file system of the test's own): one box says why, and
+// neither the test's record nor its report is left there; with room again the next test writes
+// both. A card with room for the record but none for its report keeps neither either.
+TEST_F(AcquisitionWindowEndToEnd, AGeophoneTestOnAFullCardKeepsNeitherFileAndSaysWhyOnce) {
+  ScopedTempDir dir("acq-window-full-card");
+  acq_test::InstrumentChain chain(dir.path.string(), 2, {"--boards", "std,std"});
+  ASSERT_NO_FATAL_FAILURE(StartWithMainWindow(chain, kChannels));
+  const fs::path card = dir.path / "card";
+  fs::create_directories(card);
+  if (mount("tmpfs", card.c_str(), "tmpfs", 0, "size=16k") != 0) {
+    GTEST_SKIP() << "no mount namespace here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{card.string()};
+  ScopedWorkingDirectory here(card);
+  std::vector<std::string> boxes;
+  const ErrorMessagePresenter previous = SetErrorMessagePresenter(
+      [&](const wxString& text, const wxString& caption, MessageIcon) {
+        boxes.push_back((caption + "|" + text).utf8_string());
+      });
+  struct Restore {
+    ErrorMessagePresenter presenter;
+    ~Restore() { SetErrorMessagePresenter(presenter); }
+  } restore{previous};
+  frame->acquisitionSetup.SampleInterval = 1000;
+  frame->acquisitionSetup.NoiseMonitorEnabled = 0;
+  AcquisitionViewFrame* window = OpenAcquisitionWindow(kChannels);
+  ASSERT_NE(window, nullptr);
+  PumpEvents(200);
+  // The report's viewer is closed as the operator would.
+  wxTimer viewerTimer;
+  viewerTimer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxDialog*>(top);
+      if (dialog && dialog->IsModal() && dialog->IsShown()) dialog->EndModal(wxID_OK);
+    }
+  });
+  viewerTimer.Start(300);
+  const int number = SystemConfig::GetInstance()->RecordNumber;
+  const auto named = [&](int suffix, const char* extension) {
+    char name[64];
+    std::snprintf(name, sizeof name, "TEST_%04d-%d.%s", number, suffix, extension);
+    return (card / name).string();
+  };
+  const auto onCard = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(card)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("TEST_", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // The test from the window's menu, until it has ended (`ended`) and the window is idle again.
+  const auto seen = [&] {
+    std::string text = std::string(window->stateMachine->GetStateName()) + "; on the card:";
+    for (const std::string& name : onCard()) text += " " + name;
+    for (const std::string& box : boxes) text += "\nbox: " + box;
+    return text;
+  };
+  const auto runTest = [&](const std::function<bool()>& ended) {
+    Command(window, ID_GEOPHONE_TEST);
+    return RunUntil([&] { return ended() && window->geophoneTester == nullptr && window->GetStateId() == 1; },
+                    60000);
+  };
+
+  // The record does not fit: the box names the file and the cause, and nothing is left.
+  ASSERT_TRUE(runTest([&] { return !boxes.empty(); })) << seen();
+  PumpEvents(300);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Error [00020013h]|Error saving file: " + named(1, "sg2") + "\n" + std::strerror(ENOSPC));
+  EXPECT_EQ(onCard(), std::vector<std::string>{});
+
+  // Room again: the next test writes its record and its report, together under one suffix.
+  ASSERT_EQ(mount(nullptr, card.c_str(), nullptr, MS_REMOUNT, "size=1m"), 0) << std::strerror(errno);
+  ASSERT_TRUE(runTest([&] { return fs::exists(named(1, "LOG")); })) << seen();
+  PumpEvents(300);
+  EXPECT_EQ(boxes.size(), 1u);
+  const std::string test1 = fs::path(named(1, "sg2")).filename().string();
+  const std::string report1 = fs::path(named(1, "LOG")).filename().string();
+  EXPECT_EQ(onCard(), (std::vector<std::string>{report1, test1}));
+  const std::unique_ptr<SeismicRecord> saved = quarlo_test::ReadRecordFile(named(1, "sg2"));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->Traces->GetCount(), static_cast<unsigned>(kChannels));
+  EXPECT_EQ(ReadBytes(named(1, "LOG")).rfind(report1, 0), 0u) << "the report names itself";
+
+  // Room for one more file only: the record is written, its report is not, and the record goes
+  // again; one more box says why.
+  ASSERT_EQ(mount(nullptr, card.c_str(), nullptr, MS_REMOUNT, "size=1m,nr_inodes=4"), 0) << std::strerror(errno);
+  ASSERT_TRUE(runTest([&] { return boxes.size() == 2; })) << seen();
+  PumpEvents(300);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1], "Error [00020013h]|Error saving file: " + named(2, "LOG") + "\n" + std::strerror(ENOSPC) +
+                          "\nNeither " + fs::path(named(2, "sg2")).filename().string() + " nor its report is kept.");
+  EXPECT_EQ(onCard(), (std::vector<std::string>{report1, test1}));
+  viewerTimer.Stop();
+}

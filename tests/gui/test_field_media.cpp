@@ -210,10 +210,11 @@ TEST_F(FieldMediaTest, AFullAndAReadOnlyCardNameTheirCause) {
     ASSERT_NE(acquisition, nullptr);
     FillRecord(acquisition->record, 40000);  // well over 64 KiB
     stateLog.actions.clear();
+    // The record passes over the number of the file there; its own file cannot be written.
     const std::string suffix = c.readOnly ? " for writing." : "";
     wxTEST_DIALOG(Command(wxID_SAVE),
-                  ExpectMessage(wxID_YES, "File " + target + " already exists. Overwrite?\n"),
-                  ExpectMessage(wxID_OK, c.first + target + suffix + "\n" + std::strerror(c.cause)));
+                  ExpectMessage(wxID_OK, c.first + folder + "/DAT_0006.sg2" + suffix + "\n" +
+                                             std::strerror(c.cause)));
     EXPECT_EQ(stateLog.Count(EVENT_FAILURE), 1);
     EXPECT_TRUE(ReadBytes(target) == "the record before");
     EXPECT_EQ(FilesNamed(folder, "DAT_"), std::vector<std::string>{target}) << "no temporary file";

@@ -142,6 +142,41 @@ TEST_F(NoiseMonitorTest, TheModalMonitorShowsTheLoudChannelAboveTheThresholdAndE
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
+TEST_F(NoiseMonitorTest, BeforeAnyAcquisitionTheMonitorMeasuresTheLayoutsChannelsAndNeverSaysOkOverNothing) {
+  // The setup dialog's Show noise with no acquisition open has no traces: the layout's active
+  // traces give the bars, and a loud channel among them raises the alert.
+  fake_kestrane::Configure([](fake_kestrane::Script& s) {
+    s.channelSample = [](int channel) { return channel == kLoudBar ? 300000 : 1000; };
+  });
+  layout.NrOfActiveTraces = 12;
+  for (int j = 0; j < kBars; ++j) layout.TraceMap[static_cast<size_t>(j)].channel = j + 1;
+  auto* dialog = new NoiseMonitorDialog(nullptr, nullptr, &graphMin, &graphMax, &peakHold, &threshold,
+                                        &layout, true);
+  EXPECT_EQ(dialog->Monitor()->Model().Bars(), 12u);
+  int result = quarlo_test::ShowModalWith(dialog, [&] {
+    EXPECT_TRUE(RunUntil([&] { return dialog->AlertShown(); }));
+    EXPECT_EQ(Label(dialog, ID_NOISE_ALERT), "Threshold alert!");
+    quarlo_test::PressEscape(dialog);
+  });
+  EXPECT_EQ(result, wxID_CANCEL);
+  delete dialog;
+
+  // Nothing to measure at all: the label says an acquisition must be open, and keeps saying it.
+  dialog = new NoiseMonitorDialog(nullptr, nullptr, &graphMin, &graphMax, &peakHold, &threshold, nullptr, true);
+  EXPECT_EQ(dialog->Monitor()->Model().Bars(), 0u);
+  result = quarlo_test::ShowModalWith(dialog, [&] {
+    PumpEvents(200);
+    EXPECT_EQ(Label(dialog, ID_NOISE_ALERT), "Open an acquisition");
+    quarlo_test::SaveDialogScreenshot(dialog, "noise_monitor_without_channels");
+    dialog->SetAlert(false, true);
+    EXPECT_EQ(Label(dialog, ID_NOISE_ALERT), "Open an acquisition");
+    quarlo_test::PressEscape(dialog);
+  });
+  EXPECT_EQ(result, wxID_CANCEL);
+  delete dialog;
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
 TEST_F(NoiseMonitorTest, WithoutADriverTheDialogSaysSoAndFreezesAtTheFirstTick) {
   fake_kestrane::Configure([](fake_kestrane::Script& s) { s.openSucceeds = false; });
   NoiseMonitorDialog* dialog = Open(nullptr, true);

@@ -3,7 +3,9 @@
 // and noise; primary; libkestrane.so), driven only with keys from outside, at one sample interval
 // and filter setting per process: 24 traces of the default 4096 samples, three shots, each saved
 // after its shot and opened in a tab of its own, where Auto pick and Save picks from the record
-// view's menu (Space) write its picks beside it.
+// view's menu (Space) write its picks beside it. In one run the first record is picked, and
+// printed, in the acquisition window right after its save, where the stack saved stays shown:
+// its printout is the saved file's, page by page.
 //
 // Each saved pick is checked against boardsim's truth of its shot: the noise-free arrival (through
 // the instrument's low cut and notch when they are on) and the background (offset, hum, drift)
@@ -27,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "PrintedPages.h"
+#include "RealPrinting.h"
 #include "RealShotTruth.h"
 #include "RealSurveyKit.h"
 #include "acquisition/support/BoardTruth.h"
@@ -177,6 +181,24 @@ TEST_P(RealAutoPicks, EveryBreakThatStandsOutIsPickedWithinTheToleranceOfItsTrut
     // Saved: the window waits for the next F2 with no data.
     ASSERT_TRUE(real_survey::Shows(quarlo, quarlo_test::StateShown::NoData)) << real_survey::Seen(quarlo) << "\n" << quarlo.Output();
     ASSERT_EQ(real_survey::TabInFront(quarlo), real_survey::Tab::First);
+    // In one run the stack the acquisition window shows right after its save is acted on there:
+    // printed, and picked and its picks saved. The saved file's own printout, from its tab, is
+    // the referee of the first: the same pages under the same name, with as much ink on each.
+    const bool inAcquisition = param.intervalUs == 1000 && !param.filters && r == 1;
+    const std::string printed = quarlo.work + "/acquisition.ps";
+    if (inAcquisition) {
+      ASSERT_NO_FATAL_FAILURE(real_printing::PrintToFile(quarlo, main, true));
+      fs::rename(quarlo.work + "/output.ps", printed);
+      ASSERT_NO_FATAL_FAILURE(real_survey::KeysHandled(quarlo));
+      ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(quarlo, main, {"1", "1"}));
+      ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(quarlo, main, {"1", "3"}));
+      const unsigned long dialog = quarlo.WaitForWindow("Save first arrival times", 10000);
+      ASSERT_NE(dialog, 0u) << quarlo.Output();
+      ASSERT_TRUE(quarlo.Keys(dialog, "Return"));
+      ASSERT_TRUE(quarlo.WaitForWindowGone(dialog));
+      ASSERT_TRUE(quarlo.WaitForFile(record + ".pck", 10000)) << quarlo.Output();
+      EXPECT_EQ(real_survey::TabInFront(quarlo), real_survey::Tab::First);
+    }
     // File > Open: the saved record in a tab of its own.
     ASSERT_TRUE(quarlo.Keys(main, "ctrl+o"));
     const unsigned long open = quarlo.WaitForWindow("Open", 10000);
@@ -190,16 +212,34 @@ TEST_P(RealAutoPicks, EveryBreakThatStandsOutIsPickedWithinTheToleranceOfItsTrut
     ASSERT_TRUE(quarlo_test::Eventually([&] { return real_survey::TabInFront(quarlo) == real_survey::Tab::Later; },
                                         20000, 50));
     ASSERT_NO_FATAL_FAILURE(real_survey::KeysHandled(quarlo));
-    // First breaks > Auto pick, then First breaks > Save picks: the dialog offers the record's
-    // name and the REFLEXW format; OK writes the picks beside the record.
-    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(quarlo, main, {"1", "1"}));
-    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(quarlo, main, {"1", "3"}));
-    const unsigned long dialog = quarlo.WaitForWindow("Save first arrival times", 10000);
-    ASSERT_NE(dialog, 0u) << quarlo.Output();
-    if (r == 1) quarlo_test::SaveWindowScreenshot(dialog, "real_auto_picks_save_dialog");
-    ASSERT_TRUE(quarlo.Keys(dialog, "Return"));
-    ASSERT_TRUE(quarlo.WaitForWindowGone(dialog));
-    ASSERT_TRUE(quarlo.WaitForFile(record + ".pck", 10000)) << quarlo.Output();
+    if (inAcquisition) {
+      ASSERT_NO_FATAL_FAILURE(real_printing::PrintToFile(quarlo, main, false));
+      const std::string referee = quarlo.work + "/output.ps";
+      const std::vector<std::string> pages = printed_pages::PageTexts(printed, quarlo.root + "/text");
+      const std::vector<std::string> filePages = printed_pages::PageTexts(referee, quarlo.root + "/file_text");
+      ASSERT_EQ(pages.size(), filePages.size());
+      ASSERT_FALSE(pages.empty());
+      EXPECT_NE(pages[0].find("DAT_0001"), std::string::npos) << pages[0];
+      EXPECT_EQ(pages[0].find("DAT_0002"), std::string::npos) << pages[0];
+      // The same samples give the same ink, page by page; empty traces would give a fraction.
+      const std::vector<double> ink = real_printing::PageInkCover(printed);
+      const std::vector<double> fileInk = real_printing::PageInkCover(referee);
+      ASSERT_EQ(ink.size(), fileInk.size());
+      for (size_t p = 0; p < ink.size(); ++p) {
+        EXPECT_NEAR(ink[p], fileInk[p], 0.02 * fileInk[p]) << "page " << p + 1;
+      }
+    } else {
+      // First breaks > Auto pick, then First breaks > Save picks: the dialog offers the
+      // record's name and the REFLEXW format; OK writes the picks beside the record.
+      ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(quarlo, main, {"1", "1"}));
+      ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(quarlo, main, {"1", "3"}));
+      const unsigned long dialog = quarlo.WaitForWindow("Save first arrival times", 10000);
+      ASSERT_NE(dialog, 0u) << quarlo.Output();
+      if (r == 1) quarlo_test::SaveWindowScreenshot(dialog, "real_auto_picks_save_dialog");
+      ASSERT_TRUE(quarlo.Keys(dialog, "Return"));
+      ASSERT_TRUE(quarlo.WaitForWindowGone(dialog));
+      ASSERT_TRUE(quarlo.WaitForFile(record + ".pck", 10000)) << quarlo.Output();
+    }
     // Ctrl+F4 closes its tab: the acquisition's is in front again.
     ASSERT_TRUE(quarlo.Keys(main, "ctrl+F4"));
     ASSERT_TRUE(quarlo_test::Eventually([&] { return real_survey::TabInFront(quarlo) == real_survey::Tab::First; },

@@ -41,6 +41,7 @@ using quarlo_test::StateShown;
 using real_program::BoardsNow;
 using real_program::kBoardCount;
 using real_program::kBoards;
+using real_program::kTrigBoard;
 using real_program::Shown;
 using real_program::Shows;
 using real_program::Shots;
@@ -119,11 +120,11 @@ class RealFieldFaults : public ::testing::Test {
     ASSERT_TRUE(Shows(*quarlo, StateShown::NoData)) << Seen();
   }
 
-  // One F2 arms: the window shows "<<< ARMED >>>" and the boards hold the arm.
+  // One F2 arms: the window shows "<<< ARMED >>>" and the trigger board holds the arm.
   void Arm() {
     ASSERT_NO_FATAL_FAILURE(PressInMain("F2"));
     ASSERT_TRUE(Shows(*quarlo, StateShown::Armed)) << Seen();
-    EXPECT_TRUE(real_program::Armed(*quarlo)) << Seen();
+    EXPECT_TRUE(BoardsNow(*quarlo).Armed(kTrigBoard)) << Seen();
   }
 
   // A shot fired into the armed instrument triggers it and is stacked: "Data in memory".
@@ -141,18 +142,36 @@ class RealFieldFaults : public ::testing::Test {
     ASSERT_TRUE(Shows(*quarlo, StateShown::NoData)) << Seen();
   }
 
+  // The box `caption` with `text`: shown, its screenshot kept as `screen`, read and closed with
+  // Return; the window is not armed.
+  void ToldInBox(const std::string& caption, const std::string& text, const std::string& screen) {
+    const unsigned long box = quarlo->WaitForWindow(caption, 20000);
+    ASSERT_NE(box, 0u) << Seen();
+    ASSERT_NO_FATAL_FAILURE(ToFocus(box));
+    quarlo_test::SaveWindowScreenshot(box, screen);
+    EXPECT_EQ(quarlo->FocusedDialogText(),
+              text + "\n\nMore information is available on the About\npage from the Help menu.");
+    ASSERT_TRUE(quarlo->Press("Return"));
+    ASSERT_TRUE(quarlo->WaitForWindowGone(box)) << Seen();
+    EXPECT_NE(Shown(*quarlo), StateShown::Armed);
+  }
+
   // The boards-offline box about boards that went away under the armed instrument, shown within
-  // `ms` of `since`, read and closed; the window no longer says armed.
-  void ToldBoardsWentAway(int ms, std::chrono::steady_clock::time_point since) {
+  // `ms` of `since`, read and closed; the window no longer says armed. `who` names the boards the
+  // box names ("Board 0"; empty when the server itself went away and no board can be named).
+  void ToldBoardsWentAway(int ms, std::chrono::steady_clock::time_point since, const std::string& who = "") {
     const unsigned long box = quarlo->WaitForWindow("Measurement boards are not online", ms + 5000);
     const auto shown = std::chrono::steady_clock::now();
     ASSERT_NE(box, 0u) << Seen();
     EXPECT_LT(shown - since, std::chrono::milliseconds(ms)) << "the box came late";
     ASSERT_NO_FATAL_FAILURE(ToFocus(box));
     EXPECT_EQ(quarlo->FocusedDialogText(),
-              "The measurement boards went away while\nthe instrument was armed: it is no longer "
-              "armed.\nArm again once all boards are back.\n\nMore information is available on the "
-              "About\npage from the Help menu.");
+              who.empty() ? "The measurement boards went away while\nthe instrument was armed: it is no longer "
+                            "armed.\nArm again once all boards are back.\n\nMore information is available on the "
+                            "About\npage from the Help menu."
+                          : who + " went away or lost the arm while\nthe instrument was armed: it is no longer "
+                                  "armed.\nArm again once all boards are back.\n\nMore information is available "
+                                  "on the About\npage from the Help menu.");
     ASSERT_TRUE(quarlo->Press("Return"));
     ASSERT_TRUE(quarlo->WaitForWindowGone(box)) << Seen();
     EXPECT_NE(Shown(*quarlo), StateShown::Armed);
@@ -216,7 +235,8 @@ TEST_F(RealFieldFaults, TheServerLateThenRestartedWhileIdleAndWhileArmed) {
   // The program first; the server comes ten seconds later.
   ASSERT_TRUE(quarlo->Start()) << quarlo->Error();
   std::this_thread::sleep_for(std::chrono::seconds(10));
-  ASSERT_TRUE(quarlo->StartInstrument(kBoards, kBoardCount)) << quarlo->Error();
+  // One channel board of each kind: board 1 shows only an arm of its own, never sent to it.
+  ASSERT_TRUE(quarlo->StartInstrument(real_program::kMixedBoards, kBoardCount)) << quarlo->Error();
   CloseMessageBoxes();
   EXPECT_EQ(messages.find("No Kestrane driver detected."), std::string::npos) << messages;
 
@@ -268,7 +288,7 @@ TEST_F(RealFieldFaults, TheBoardsKilledWhileArmedAndRestartedAtOnce) {
   const auto lost = std::chrono::steady_clock::now();
   std::string error;
   ASSERT_TRUE(quarlo->Chain().StartBoardsim(QUARLO_BOARDSIM_BIN, &error)) << error;
-  ASSERT_NO_FATAL_FAILURE(ToldBoardsWentAway(5000, lost));
+  ASSERT_NO_FATAL_FAILURE(ToldBoardsWentAway(5000, lost, "Boards 0, 1 and 2"));
   ASSERT_TRUE(quarlo->Chain().WaitForBoardsRunning(kBoardCount, 60000))
       << quarlo->Chain().Output("primary.out");
 
@@ -288,33 +308,63 @@ TEST_F(RealFieldFaults, AChannelBoardRestartedOrDroppingTheArmWhileArmedIsTold) 
   ASSERT_TRUE(quarlo->Start()) << quarlo->Error();
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition());
 
-  // Board 0 restarts (its settings and arm gone, its connections made anew at once, within the
-  // monitor's second), or it drops its arm and is put right; the trigger board keeps its arm
-  // throughout. The window leaves its arm and says so within five seconds, and the next F2 arms
-  // every board for a whole shot.
+  // A channel board restarts (its settings and arm gone, its connections made anew at once, within
+  // the monitor's second), or it drops its arm and is put right; the trigger board keeps its arm
+  // throughout. The window leaves its arm and says so, naming the board, within five seconds, and
+  // the next F2 arms every board for a whole shot. On both kinds of channel board: those that show
+  // the instrument's arm line, and those that show only an arm of their own, which they are never
+  // sent (the arm holds on them, and a board of that kind cannot be seen to drop it). Then an arm
+  // the trigger board refuses, and a channel board restarted while the shot is recorded.
   const struct {
+    bool own;
     const char* fault;
     const char* remedy;  // boardsim command once the operator has read the box, if any
-  } cases[] = {{"reset 0", nullptr}, {"fault 0 noarm", "clear 0"}};
+    const char* board;   // as the box names it
+  } cases[] = {{false, "reset 0", nullptr, "Board 0"},
+               {false, "fault 0 noarm", "clear 0", "Board 0"},
+               {true, nullptr, nullptr, nullptr},
+               {true, "reset 0", nullptr, "Board 0"},
+               {true, "reset 1", nullptr, "Board 1"}};
   int saved = 0;
+  bool own = false;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.fault);
-    ASSERT_NO_FATAL_FAILURE(Arm());
-    const size_t connected = quarlo->Chain().Count("boardsim.out", "board 0: data connection accepted");
-    ASSERT_EQ(quarlo->Chain().Say(c.fault), "ok");
-    const auto lost = std::chrono::steady_clock::now();
-    ASSERT_NO_FATAL_FAILURE(ToldBoardsWentAway(5000, lost));
-    if (c.remedy) {
-      ASSERT_EQ(quarlo->Chain().Say(c.remedy), "ok");
-    } else {
-      // primary has set the restarted board up again.
-      ASSERT_TRUE(Eventually(
-          [&] { return quarlo->Chain().Count("boardsim.out", "board 0: data connection accepted") > connected; },
-          20000, 100))
-          << Seen();
+    SCOPED_TRACE(std::string(c.own ? "own arm, " : "arm line, ") + (c.fault ? c.fault : "no fault"));
+    if (c.own != own) {
+      // The channel boards swapped for the other kind: connected anew.
+      own = c.own;
+      ASSERT_EQ(quarlo->Chain().Say(own ? "channelarm own" : "channelarm bus"), "ok");
+      for (int board : {0, 1}) {
+        const std::string line = "board " + std::to_string(board) + ": data connection accepted";
+        const size_t connected = quarlo->Chain().Count("boardsim.out", line);
+        ASSERT_EQ(quarlo->Chain().Say("reset " + std::to_string(board)), "ok");
+        ASSERT_TRUE(Eventually([&] { return quarlo->Chain().Count("boardsim.out", line) > connected; }, 20000, 100))
+            << Seen();
+      }
+    }
+    if (c.fault) {
+      const int board = c.board[6] - '0';
+      const std::string line = "board " + std::to_string(board) + ": data connection accepted";
+      ASSERT_NO_FATAL_FAILURE(Arm());
+      const size_t connected = quarlo->Chain().Count("boardsim.out", line);
+      ASSERT_EQ(quarlo->Chain().Say(c.fault), "ok");
+      const auto lost = std::chrono::steady_clock::now();
+      ASSERT_NO_FATAL_FAILURE(ToldBoardsWentAway(5000, lost, c.board));
+      if (c.remedy) {
+        ASSERT_EQ(quarlo->Chain().Say(c.remedy), "ok");
+      } else {
+        // primary has set the restarted board up again.
+        ASSERT_TRUE(Eventually([&] { return quarlo->Chain().Count("boardsim.out", line) > connected; }, 20000, 100))
+            << Seen();
+      }
     }
 
     ASSERT_NO_FATAL_FAILURE(Arm());
+    if (!c.fault) {
+      // Armed on boards that do not show it: the window stays armed past the monitor's ticks.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      EXPECT_EQ(Shown(*quarlo), StateShown::Armed) << Seen();
+      EXPECT_FALSE(BoardsNow(*quarlo).Armed(0)) << "board 0 shows no arm";
+    }
     ASSERT_NO_FATAL_FAILURE(Fire());
     const int shot = Shots(*quarlo);
     char name[32];
@@ -323,6 +373,41 @@ TEST_F(RealFieldFaults, AChannelBoardRestartedOrDroppingTheArmWhileArmedIsTold) 
     ExpectWholeShot(name);
     ExpectOwnSignals(name, truth, shot);
   }
+
+  // The trigger board refuses the arm: F2 says the arm failed, naming it, and arms nothing.
+  ASSERT_EQ(quarlo->Chain().Say("fault 2 noarm"), "ok");
+  ASSERT_NO_FATAL_FAILURE(PressInMain("F2"));
+  ASSERT_NO_FATAL_FAILURE(
+      ToldInBox("Arm failed", "Arm failed: board 2 did not take the arm.\nThe instrument is not armed.", "real_arm_failed"));
+  EXPECT_FALSE(real_program::Armed(*quarlo));
+  ASSERT_EQ(quarlo->Chain().Say("clear 2"), "ok");
+
+  // A channel board restarts while the shot is being recorded: the shot is incomplete, not stacked,
+  // and the window does not arm again by itself.
+  ASSERT_NO_FATAL_FAILURE(Arm());
+  const size_t connected = quarlo->Chain().Count("boardsim.out", "board 0: data connection accepted");
+  ASSERT_EQ(quarlo->Chain().Say("fire").rfind("ok shot", 0), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(quarlo->Chain().Say("reset 0"), "ok");
+  ASSERT_NO_FATAL_FAILURE(ToldInBox("Shot incomplete",
+                                    "Board 0 lost the arm or restarted while the\nshot was recorded or sent: the shot is "
+                                    "incomplete\nand was not stacked. Arm again to repeat it.",
+                                    "real_shot_incomplete"));
+  EXPECT_TRUE(Shows(*quarlo, StateShown::NoData)) << Seen();
+  ASSERT_TRUE(Eventually(
+      [&] { return quarlo->Chain().Count("boardsim.out", "board 0: data connection accepted") > connected; }, 20000,
+      100))
+      << Seen();
+  // The next F2 takes the shot whole.
+  ASSERT_NO_FATAL_FAILURE(Arm());
+  ASSERT_NO_FATAL_FAILURE(Fire());
+  const int shot = Shots(*quarlo);
+  char name[32];
+  std::snprintf(name, sizeof name, "DAT_%04d.sg2", ++saved);
+  ASSERT_NO_FATAL_FAILURE(Save(name));
+  ExpectWholeShot(name);
+  ExpectOwnSignals(name, truth, shot);
+
   ASSERT_TRUE(quarlo->Close(quarlo->MainWindow()));
   CloseMessageBoxes();
   EXPECT_EQ(quarlo->Wait(20000), 0) << quarlo->Output();
@@ -351,7 +436,7 @@ TEST_F(RealFieldFaults, ThirtyShotsFiredTheMomentTheWindowSaysArmedAreAllStacked
                     [&] {
                       if (Shown(*quarlo) != StateShown::Armed) return false;
                       const quarlo_test::BoardsimStatus status = BoardsNow(*quarlo);
-                      return status.shot >= shot && status.ArmedAnew(0);
+                      return status.shot >= shot && status.ArmedAnew(kTrigBoard);
                     },
                     20000, 20))
         << Seen();

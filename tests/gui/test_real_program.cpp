@@ -35,7 +35,8 @@ TEST_F(RealProgram, AboutNamesTheBoardsAndTheWindowClosesCleanly) {
 
 TEST_F(RealProgram, F2FromStartUpArmsAndBackspaceDeletesTheLastShot) {
   RealQuarlo quarlo("real_shots");
-  StartAll(quarlo);
+  // One channel board of each kind: board 1 never shows the arm, which goes to the trigger board.
+  StartAll(quarlo, kStackingSettings, real_program::kMixedBoards);
 
   // Right after start-up, no tab open: F2 opens the acquisition, F2 again arms it.
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
@@ -69,7 +70,8 @@ TEST_F(RealProgram, F2FromStartUpArmsAndBackspaceDeletesTheLastShot) {
 
 TEST_F(RealProgram, BoardsOfflineAtArmAndLostWhileArmed) {
   RealQuarlo quarlo("real_boards");
-  StartAll(quarlo);
+  // Board 1, the one that goes away, shows only an arm of its own; board 0 the arm line.
+  StartAll(quarlo, kStackingSettings, real_program::kMixedBoards);
   ASSERT_NO_FATAL_FAILURE(OpenAcquisition(quarlo));
 
   // A board switched off: F2 says so and arms nothing.
@@ -92,7 +94,7 @@ TEST_F(RealProgram, BoardsOfflineAtArmAndLostWhileArmed) {
   connections = quarlo.Chain().Count("boardsim.out", accepted);
   ASSERT_EQ(quarlo.Chain().Say("down 1").rfind("ok", 0), 0u);
   const auto lost = std::chrono::steady_clock::now();
-  ASSERT_NO_FATAL_FAILURE(ExpectBoardsOfflineBox(quarlo, "real_boards_lost_while_armed", 8000, true));
+  ASSERT_NO_FATAL_FAILURE(ExpectBoardsOfflineBox(quarlo, "real_boards_lost_while_armed", 8000, "Board 1"));
   EXPECT_LT(std::chrono::steady_clock::now() - lost, std::chrono::seconds(8));
 
   // Back again: the operator arms, and the shot is taken onto the kept stack.

@@ -80,7 +80,9 @@ TEST(RealRollAlong, TwelveTracesRollOverTheGeophonesThenTheSpreadMovesUpAndTheRo
   layout.MeasureMode = MEASURE_STANDARD;
   layout.ReceiverMoveup = Location(kMoveUp, 0, 0);
   real_survey::WriteSettings(quarlo, real_survey::OneShotRecords(kSamples), layout);
-  ASSERT_TRUE(real_survey::StartKit(quarlo, truth)) << quarlo.Error();
+  // One channel board of each kind: board 0 shows the instrument's arm line, board 1 only an arm
+  // of its own, which it is never sent.
+  ASSERT_TRUE(real_survey::StartKit(quarlo, truth, {"--cmd", "channelarm 1 own"})) << quarlo.Error();
   ASSERT_TRUE(quarlo.Start()) << quarlo.Error();
   const unsigned long main = quarlo.MainWindow();
 

@@ -120,15 +120,19 @@ TEST_F(RealSmallScreen, TheCountdownShowsAboveTheSetupDialogWhichKeepsTheKeys) {
 }
 
 TEST_F(RealSmallScreen, AFailedSaveShowsOneBoxWithItsCauseAndTheNextKeyReachesTheWindow) {
-  // The record's name is taken by a folder: the save cannot write it.
   const std::string path = quarlo->work + "/DAT_0001.sg2";
-  fs::create_directories(path);
   ASSERT_NO_FATAL_FAILURE(PressInMain("F2"));
   ASSERT_TRUE(Shows(*quarlo, StateShown::NoData)) << Seen();
   ASSERT_NO_FATAL_FAILURE(PressInMain("F2"));
   ASSERT_TRUE(Shows(*quarlo, StateShown::Armed)) << Seen();
   ASSERT_EQ(quarlo->Chain().Say("fire").rfind("ok", 0), 0u);
   ASSERT_TRUE(Shows(*quarlo, StateShown::DataInMemory)) << Seen();
+  // Saved by the operator (Ctrl+S), then the record's own file is taken by a folder: its next
+  // save cannot write it.
+  ASSERT_NO_FATAL_FAILURE(PressInMain("ctrl+s"));
+  ASSERT_TRUE(Eventually([&] { return quarlo_test::ReadRecordFile(path) != nullptr; }, 10000, 50)) << Seen();
+  fs::remove(path);
+  fs::create_directories(path);
 
   std::string cause;
   for (int attempt = 1; attempt <= 2; ++attempt) {

@@ -335,15 +335,15 @@ TEST_F(RecordFilesTest, SaveAnswersTheAcquisitionWindowWhateverTabIsActive) {
     EXPECT_EQ(back->Traces->GetCount(), 3u);
   }
 
-  // Asking first: the overwrite declined keeps the file and answers "cancelled".
+  // A save that would ask (F3): the record's own file, written by its first save, is written
+  // again without a question.
   const std::string first = ReadBytes(saved);
   acquisition->record->Traces->Item(0)->Samples[0] = 4242;
   stateLog.actions.clear();
-  wxTEST_DIALOG(requestSave(wxID_SAVE, 0),
-                ExpectMessage(wxID_NO, "File " + saved + " already exists. Overwrite?\n"));
-  EXPECT_EQ(stateLog.actions,
-            (std::vector<Received>{{EVENT_FAILURE, int(WARN_SAVE_CANCELLED)}}));
-  EXPECT_EQ(ReadBytes(saved), first);
+  WithoutDialogs([&] { requestSave(wxID_SAVE, 0); });
+  EXPECT_EQ(stateLog.actions, (std::vector<Received>{{EVENT_SAVED, 0}}));
+  EXPECT_NE(ReadBytes(saved), first);
+  EXPECT_FALSE(std::filesystem::exists(data + "/DAT_0007-1.sg2"));
 
   // Save As cancelled, then to a name: each request gets its one answer.
   stateLog.actions.clear();
@@ -431,23 +431,58 @@ TEST_F(RecordFilesTest, SaveAsUnchangedIsByteIdentical) {
   }
 }
 
-TEST_F(RecordFilesTest, ASaveThatMayNotAskTakesTheNextFreeName) {
+TEST_F(RecordFilesTest, NoSaveOfTheAcquisitionMeetsAnotherRecordsFileAndASavedRecordIsSavedAgainWithoutAQuestion) {
   MakeFrame();
-  SetRecordNumber(3);
+  // File > New passes over a number whose file is there.
+  SetRecordNumber(2);
+  WriteBytes(data + "/DAT_0002.sg2", "a record of another day");
   AcquisitionViewFrame* acquisition = NewAcquisition();
   ASSERT_NE(acquisition, nullptr);
-  // Another record's files under this record's name and the first free-name candidate.
+  EXPECT_EQ(acquisition->record->RecordName, "DAT_0003");
+  EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, 3);
+  // Records of another day under this record's number and the next, written after it was made.
   WriteBytes(data + "/DAT_0003.sg2", "another record");
-  WriteBytes(data + "/DAT_0003-1.sg2", "and another");
-  WithoutDialogs([&] { Command(wxID_SAVE, 1); });
-  EXPECT_EQ(ReadBytes(data + "/DAT_0003.sg2"), "another record");
-  EXPECT_EQ(ReadBytes(data + "/DAT_0003-1.sg2"), "and another");
-  ASSERT_TRUE(std::filesystem::exists(data + "/DAT_0003-2.sg2"));
-  EXPECT_EQ(SEG2_File::ProbeByteOrder(wxString::FromUTF8(data + "/DAT_0003-2.sg2")), 1);
-  EXPECT_EQ(acquisition->record->GetFileName(), data + "/DAT_0003-2.sg2");
-  // Saved again (the same record): its own file, no further name.
-  WithoutDialogs([&] { Command(wxID_SAVE, 1); });
-  EXPECT_FALSE(std::filesystem::exists(data + "/DAT_0003-3.sg2"));
+  WriteBytes(data + "/DAT_0004.SG2", "and another");
+  struct Case {
+    const char* name;
+    int value;  // 1: a save that may not ask (Ctrl+F3)
+  } const cases[] = {{"Ctrl+F3", 1}, {"F3 or Ctrl+S", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(data + "/DAT_0005.sg2");
+    SetRecordNumber(3);
+    acquisition->record->Initialize(SystemConfig::GetRecordFileName());
+    // The first save takes the first number whose file is not there; the second writes its own
+    // file again: neither asks.
+    for (int save = 0; save < 2; ++save) {
+      WithoutDialogs([&] { Command(wxID_SAVE, c.value); });
+      EXPECT_EQ(ReadBytes(data + "/DAT_0003.sg2"), "another record");
+      EXPECT_EQ(ReadBytes(data + "/DAT_0004.SG2"), "and another");
+      ASSERT_TRUE(std::filesystem::exists(data + "/DAT_0005.sg2"));
+      EXPECT_EQ(SEG2_File::ProbeByteOrder(wxString::FromUTF8(data + "/DAT_0005.sg2")), 1);
+      EXPECT_EQ(acquisition->record->GetFileName(), data + "/DAT_0005.sg2");
+      EXPECT_EQ(acquisition->record->RecordName, "DAT_0005");
+    }
+    EXPECT_FALSE(std::filesystem::exists(data + "/DAT_0003-1.sg2"));
+  }
+}
+
+TEST_F(RecordFilesTest, ASaveKeyWhileTheAcquisitionIsArmedIsPassedToIt) {
+  MakeFrame();
+  AcquisitionViewFrame* acquisition = NewAcquisition();
+  ASSERT_NE(acquisition, nullptr);
+  const std::string file = data + "/" + acquisition->record->RecordName.utf8_string() + ".sg2";
+  SetState(acquisition, 4);  // ARMED
+  stateLog.actions.clear();
+  WithoutDialogs([&] {
+    Command(wxID_SAVE);
+    Command(wxID_SAVEAS);
+  });
+  PumpEvents(30);
+  // Nothing written under way; the acquisition saves as F3 and Shift+F3 do.
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(stateLog.actions, (std::vector<Received>{{EVENT_SAVE, 0}, {EVENT_SAVE_AS, 0}}));
+  SetState(acquisition, 2);
 }
 
 TEST_F(RecordFilesTest, AFailedWriteKeepsTheOldFile) {
@@ -463,7 +498,7 @@ TEST_F(RecordFilesTest, AFailedWriteKeepsTheOldFile) {
   ReadOnlyFolder lock(folder);
   if (!lock.usable()) GTEST_SKIP() << "no way to make a folder read-only here";
 
-  // A save that may not ask leaves the file there alone and takes the next free name, which the
+  // A save that may not ask leaves the file there alone and takes the next free number, which the
   // read-only folder refuses with its cause.
   auto* event = new wxCommandEvent(wxEVT_MENU, wxID_SAVE);
   event->SetInt(1);
@@ -476,7 +511,7 @@ TEST_F(RecordFilesTest, AFailedWriteKeepsTheOldFile) {
   const std::string denied = std::string("\n") + std::strerror(refused);
   wxTEST_DIALOG((wxQueueEvent(acquisition, event), PumpEvents(50)),
                 ExpectMessage(wxID_OK,
-                              "Could not open file " + folder + "/DAT_0009-1.sg2 for writing." +
+                              "Could not open file " + folder + "/DAT_0010.sg2 for writing." +
                                   denied,
                               "Error [00020011h]"));
   EXPECT_EQ(ReadBytes(target), "the old file");
@@ -485,12 +520,13 @@ TEST_F(RecordFilesTest, AFailedWriteKeepsTheOldFile) {
   // A failed save on closing keeps the window and its data.
   acquisition->record->Modified = true;
   wxTEST_DIALOG(EXPECT_FALSE(frame->CloseViewFrame(acquisition)),
-                ExpectMessage(wxID_YES, "DAT_0009 has not been saved.\nSave before closing?",
+                ExpectMessage(wxID_YES, "DAT_0010 has not been saved.\nSave before closing?",
                               "Close record"),
-                ExpectMessage(wxID_YES, "File " + target + " already exists. Overwrite?\n"),
-                ExpectMessage(wxID_OK, "Could not open file " + target + " for writing." + denied));
+                ExpectMessage(wxID_OK, "Could not open file " + folder + "/DAT_0010.sg2 for writing." +
+                                           denied));
+  EXPECT_EQ(ReadBytes(target), "the old file");
   EXPECT_EQ(frame->FindAcquisitionFrame(), acquisition);
-  EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, 9);
+  EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, 10);
 }
 
 TEST_F(RecordFilesTest, EveryWayOfClosingARecordWindow) {
@@ -629,8 +665,20 @@ TEST_F(RecordFilesTest, ChangeWorkingDirectoryStoresItAndTellsTheAcquisition) {
   ASSERT_NE(acquisition, nullptr);
   const std::string target = dir + "/field";
   std::filesystem::create_directories(target);
+  // The folder holds the files of the record's number and the next: the record, not saved yet,
+  // takes the first number whose file is not there, and the next record the one after.
+  const int number = acquisition->record->RecordNumber;
+  char name[32];
+  for (int taken : {number, number + 1}) {
+    std::snprintf(name, sizeof name, "/DAT_%04d.sg2", taken);
+    WriteBytes(target + name, "a record of another day");
+  }
   wxTEST_DIALOG(Command(ID_CHANGE_WORKING_DIR), ExpectFolder(target));
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(target));
+  EXPECT_EQ(acquisition->record->RecordNumber, number + 2);
+  std::snprintf(name, sizeof name, "DAT_%04d", number + 2);
+  EXPECT_EQ(acquisition->record->RecordName, name);
+  EXPECT_EQ(SystemConfig::GetInstance()->RecordNumber, number + 2);
   wxString stored;
   config->SetPath("/Settings");
   SettingsValues::ReadText(*config, "WorkingDir", &stored);

@@ -297,11 +297,14 @@ TEST_F(SetupLiveTest, TheTriggerTestShowsEachTriggerUntilFiveQuietTicksAndArmsAg
   Open(1);
   // Before the first trigger the indicator keeps the page's text, and the instrument is armed.
   Tick();
-  EXPECT_EQ(TakeCalls(), (Calls{"getTrigStatus()", "getStatus()", "getArmState()", "setArmState(1)"}));
+  // The arm is read back: it holds only once the boards show it.
+  EXPECT_EQ(TakeCalls(),
+            (Calls{"getTrigStatus()", "getStatus()", "getArmState()", "setArmState(1)", "getArmState()"}));
   EXPECT_EQ(Indicator(), "---------------------");
   fake_kestrane::Configure([](fake_kestrane::Script& s) { s.triggered = true; });
   Tick();
-  EXPECT_EQ(TakeCalls(), Join({{"getTrigStatus()"}, kDisarm, {"getStatus()", "getArmState()", "setArmState(1)"}}));
+  EXPECT_EQ(TakeCalls(),
+            Join({{"getTrigStatus()"}, kDisarm, {"getStatus()", "getArmState()", "setArmState(1)", "getArmState()"}}));
   EXPECT_EQ(Indicator(), kTrigged);
   const Calls quiet = {"getTrigStatus()", "getStatus()", "getArmState()"};  // armed already
   for (int tick = 1; tick <= 5; ++tick) {

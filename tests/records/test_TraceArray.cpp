@@ -330,4 +330,34 @@ TEST_F(TraceArrayTest, TheCopiesEndGivesTheSamplesBackAndTheLendersEndLeavesTheC
   EXPECT_EQ(copies->Item(1)->Samples[2], 102.0);
 }
 
+TEST_F(TraceArrayTest, CopiesStillReadKeepTheirSamplesWhenTheLoanEnds) {
+  // The next shot's transfer ends the loan while a printout still reads the copies: the copies
+  // keep every sample and the record gets storage of its own, zeroed or as lent.
+  for (const bool asLent : {false, true}) {
+    SCOPED_TRACE(asLent ? "as lent" : "zeroed");
+    TraceArray traces;
+    FillStacked(traces);
+    std::unique_ptr<TraceArray> copies = traces.LendSamples();
+    copies->KeepLentSamples(true);
+    traces.ReclaimSamples(asLent);
+    EXPECT_FALSE(traces.SamplesLent());
+    for (unsigned p = 0; p < 3; ++p) {
+      ASSERT_EQ(copies->Item(p)->Samples.size(), 10u) << p;
+      EXPECT_EQ(copies->Item(p)->Samples[7], 100.0 * p + 7);
+      ASSERT_EQ(traces[p]->Samples.size(), 10u) << p;
+      EXPECT_NE(traces[p]->Samples.data(), copies->Item(p)->Samples.data());
+      EXPECT_EQ(traces[p]->Samples[7], asLent ? 100.0 * p + 7 : 0.0);
+    }
+  }
+  // No longer kept, the loan's end takes the storage back as before.
+  TraceArray traces;
+  FillStacked(traces);
+  std::unique_ptr<TraceArray> copies = traces.LendSamples();
+  copies->KeepLentSamples(true);
+  copies->KeepLentSamples(false);
+  traces.ReclaimSamples();
+  EXPECT_TRUE(copies->Item(0)->Samples.empty());
+  EXPECT_EQ(traces[0]->Samples, std::vector<double>(10, 0.0));
+}
+
 }  // namespace

@@ -70,7 +70,8 @@ TEST(ReplacementFile, LeftoverNames) {
   } const cases[] = {
       {"DAT_0001.sg2.Ab3xY9.tmp", true},     {"TEST_0003-2.SG2.q1w2e3.tmp", true},
       {"TRACE_00012.trc.AAAAAA.tmp", true},  {"co0001.prj.zzzzzz.tmp", true},
-      {"trace_info.txt.123456.tmp", true},   {"DAT_0001.sg2", false},
+      {"trace_info.txt.123456.tmp", true},   {"TEST_0003-2.LOG.x8Yz0Q.tmp", true},
+      {"DAT_0001.sg2", false},
       {"DAT_0001.sg2.Ab3xY.tmp", false},     {"DAT_0001.sg2.Ab3xY9.TMP", false},
       {"notes.doc.Ab3xY9.tmp", false},       {"DAT_0001.sg2.Ab-xY9.tmp", false},
       {"DAT_0001WjkIcA", false},             {".Ab3xY9.tmp", false},

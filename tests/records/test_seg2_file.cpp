@@ -244,6 +244,58 @@ TEST(Seg2File, FilesOfOtherWritersOpen) {
   }
 }
 
+// Traces far longer than the pieces the reader converts at a time, in every sample format, each
+// starting at its own offset in the file: every sample reads back as the file holds it, the
+// extremes of each format included, and a trace read after a longer one has its own length.
+TEST(Seg2File, LongTracesOfEveryFormatReadBackExactly) {
+  constexpr uint32_t kLong = 150002;  // even: each trace block starts on a 4-byte boundary
+  auto values = [](uint32_t count, double low, double high) {
+    std::vector<double> v(count);
+    for (uint32_t i = 0; i < count; ++i) v[i] = low + std::fmod(i * 7919.0, high - low + 1);
+    v.front() = low;
+    v.back() = high;
+    return v;
+  };
+  auto as = [](const std::vector<double>& v, auto type) {
+    using T = decltype(type);
+    return Samples(std::vector<T>(v.begin(), v.end()));
+  };
+  for (uint8_t format : {1, 2, 4, 5}) {
+    SCOPED_TRACE(int(format));
+    std::vector<TraceBlock> blocks;
+    std::vector<std::vector<double>> expected;
+    for (uint32_t count : {kLong, kLong - 4, uint32_t{8}}) {
+      std::vector<double> v;
+      TraceBlock t;
+      t.format = format;
+      t.sampleCount = count;
+      t.blockPad = 4 * static_cast<unsigned>(expected.size());
+      switch (format) {
+        case 1: v = values(count, -32768, 32767); t.samples = as(v, int16_t{}); break;
+        case 2: v = values(count, -2147483648.0, 2147483647.0); t.samples = as(v, int32_t{}); break;
+        case 4:
+          v = values(count, -1e6, 1e6);
+          for (double& x : v) x += 0.25;
+          t.samples = as(v, float{});
+          break;
+        default:
+          v = values(count, -1e6, 1e6);
+          for (double& x : v) x = x / 3 + 1e-300;
+          t.samples = as(v, double{});
+          break;
+      }
+      blocks.push_back(t);
+      expected.push_back(v);
+    }
+    auto record = MakeRecord(1, 20);
+    ASSERT_EQ(ReadRecord(BuildFile({}, blocks), *record), STATUS_OK);
+    ASSERT_EQ(record->Traces->GetCount(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(record->Traces->Item(static_cast<unsigned>(i))->Samples, expected[i]) << "trace " << i + 1;
+    }
+  }
+}
+
 TEST(Seg2File, RefusedDataFormats) {
   struct Case {
     uint8_t format;

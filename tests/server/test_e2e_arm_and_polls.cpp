@@ -105,14 +105,45 @@ struct ArmReadings {
     Bytes answer, at_once, later;
 };
 
-ArmReadings Arm()
+ArmReadings Arm(int later_ms = 500)
 {
     ArmReadings r;
     r.answer = Request(SET_ARM_STATE, {1});
     r.at_once = Request(GET_ARM_STATE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(later_ms));
     r.later = Request(GET_ARM_STATE);
     return r;
+}
+
+// The arm goes to the trigger board alone, so a standard board may show it or not: the arm holds
+// at once and after seven status polls whether both, one or none of them show it, with the
+// never-connected board offline. The boards are connected anew first, so that none is known from
+// an earlier arm to show the arm line.
+TEST_F(Arming, ArmHoldsWhetherOrNotTheStandardBoardsShowIt)
+{
+    for (ScriptedInstrumentBoard* b : {g_standard, g_last}) {
+        const int connections = b->control().connections();
+        b->control().drop_connection();
+        ASSERT_TRUE(Eventually([&] { return b->control().connections() > connections; }, 5000));
+    }
+    ASSERT_TRUE(Eventually([] { return primary_phy_control(0)->state.load() == PHY_RUNNING &&
+                                       primary_phy_control(3)->state.load() == PHY_RUNNING; },
+                           10000));
+    ASSERT_FALSE(primary_link_is_up(kNeverConnected));
+    const struct {
+        const char* name;
+        bool standard, last;  // shows ARM
+    } cases[] = {{"none shows it", false, false}, {"one shows it", true, false}, {"both show it", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_standard->shows_arm = c.standard;
+        g_last->shows_arm = c.last;
+        const ArmReadings r = Arm(700);
+        EXPECT_EQ(r.answer, Bytes{1});
+        EXPECT_EQ(r.at_once, Bytes{1});
+        EXPECT_EQ(r.later, Bytes{1});
+        EXPECT_EQ(Request(SET_ARM_STATE, {0}), Bytes{0});
+    }
 }
 
 // A standard board after the trigger board that is offline does not turn an armed trigger

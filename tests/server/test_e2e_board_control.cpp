@@ -6,6 +6,7 @@
 #include "server/dml.h"
 #include "server/primary_link.h"
 #include "server/primary_log.h"
+#include "server/primary_phy.h"
 #include "server/primary_phy_control.h"
 #include "server/primary_trx.h"
 #include "sim/BoardSimulator.h"
@@ -403,6 +404,64 @@ TEST_F(BoardControl_, ArmLostByAnyBoardWhileArmedIsTheInstrumentsLostArm)
     restart_board(0);
     EXPECT_FALSE(log.contains("the arm is lost")) << log.text();
     EXPECT_EQ(dml_get_arm_lost(), 0);
+}
+
+// Both kinds of channel board behind the trigger board: one that shows the instrument's arm line
+// and one that shows only an arm of its own, which it is never sent. The arm holds on either; a
+// board that restarts while armed loses it, naming the board; a board that does not take the arm
+// fails the arm, naming the board, where it was sent the arm (the trigger board) or is known from
+// an earlier arm to show the arm line.
+TEST_F(BoardControl_, ArmHeldLostAndRefusedOnBothKindsOfChannelBoard)
+{
+    const struct {
+        bool own;           // the channel boards show only an arm of their own
+        const char* fault;  // boardsim command: before the arm, or while armed
+        bool while_armed;
+        int board;          // the board named, -1 none
+    } cases[] = {
+        {true, nullptr, false, -1},       {true, "reset 0", true, 0},  {true, "fault 1 noarm", true, -1},
+        {true, "fault 2 noarm", false, 2}, {false, nullptr, false, -1}, {false, "fault 0 noarm", false, 0},
+        {false, "fault 2 noarm", false, 2}, {false, "reset 1", true, 1},
+    };
+    bool own = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.own ? "own " : "bus ") + (c.fault ? c.fault : "no fault"));
+        if (c.own != own) {
+            // Boards of the other kind: connected anew, as a board put in place would be.
+            own = c.own;
+            g_sim->setOwnArm(-1, own);
+            restart_board(0);
+            restart_board(1);
+        }
+        // An arm without faults first: the boards that show the arm line are known from it.
+        ASSERT_EQ(primary_phy_set_arm_state(1), 0);
+        ASSERT_EQ(dml_get_arm_state(), 1);
+        for (int b = 0; b < kBoards; ++b)
+            EXPECT_EQ((g_sim->statusWord(b) & SECONDARY_ARM) != 0, b == kTrigBoard || !own) << b;
+        ASSERT_EQ(primary_phy_set_arm_state(0), 0);
+        if (c.fault && !c.while_armed) {
+            ASSERT_EQ(g_sim->command(c.fault), "ok");
+        }
+        ASSERT_EQ(primary_phy_set_arm_state(1), 0);
+        if (c.fault && c.while_armed) {
+            EXPECT_EQ(dml_get_arm_state(), 1);
+            ASSERT_EQ(g_sim->command(c.fault), "ok");
+        }
+        if (c.board >= 0) {
+            EXPECT_TRUE(Eventually([] { return dml_get_arm_state() == 0; }, 3000));
+        }
+        std::this_thread::sleep_for(milliseconds(700));
+        EXPECT_EQ(dml_get_arm_state(), c.board < 0 ? 1 : 0);
+        EXPECT_EQ(dml_get_arm_lost(), c.board < 0 ? 0 : 1);
+        for (int b = 0; b < kBoards; ++b)
+            EXPECT_EQ(primary_phy_board_arm_failed(b), b == c.board) << b;
+        g_sim->command("clear all");
+        ASSERT_EQ(primary_phy_set_arm_state(0), 0);
+        for (int b = 0; b < kBoards; ++b)
+            EXPECT_FALSE(primary_phy_board_arm_failed(b)) << "a disarm with no shot forgets it: " << b;
+        ASSERT_TRUE(Eventually(all_online, 10000));
+    }
+    g_sim->setOwnArm(-1, false);
 }
 
 TEST_F(BoardControl_, ConfigurationTexts)

@@ -173,6 +173,54 @@ TEST_F(BoardsThroughServer, ConfigurationAndTestRegisters)
     EXPECT_EQ(value, 4711);
 }
 
+// Channel boards that show only an arm of their own (the arm goes to the trigger board alone):
+// the arm state reads 1 at once and 0.7 s later, also with a channel board offline; a channel
+// board that restarts while armed loses the arm, and the status tells which board.
+TEST_F(BoardsThroughServer, ArmHeldOnChannelBoardsThatShowNoArm)
+{
+    auto flags_of = [](int board) {
+        int ch = 0, err = 0, trig = 0;
+        return getBoardStatus(board, &ch, &err, &trig);
+    };
+    // The channel boards swapped for boards of that kind: connected anew.
+    g_sim->setOwnArm(-1, true);
+    for (int b : {0, 1}) {
+        g_sim->resetBoard(b);
+        ASSERT_TRUE(Eventually([b] { return primary_phy_control(b)->state.load() != PHY_RUNNING; }, 2000));
+    }
+    ASSERT_TRUE(Eventually([] { return online() && all_running(); }, 10000));
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "board 1 offline" : "every board online");
+        if (offline) {
+            g_sim->setBoardUp(1, false);
+            ASSERT_TRUE(Eventually([] { return !online(); }, 3000));
+        }
+        setArmState(true);
+        EXPECT_TRUE(getArmState());
+        std::this_thread::sleep_for(milliseconds(700));
+        EXPECT_TRUE(getArmState());
+        EXPECT_EQ(g_sim->statusWord(0) & SECONDARY_ARM, 0u);
+        EXPECT_EQ(driver_status() & int(STATUS_ARM_LOST), 0);
+        setArmState(false);
+        EXPECT_FALSE(getArmState());
+    }
+    g_sim->setBoardUp(1, true);
+    ASSERT_TRUE(Eventually([] { return online() && all_running(); }, 10000));
+
+    setArmState(true);
+    ASSERT_TRUE(getArmState());
+    g_sim->resetBoard(0);
+    EXPECT_TRUE(Eventually([] { return !getArmState(); }, 3000));
+    EXPECT_NE(driver_status() & int(STATUS_ARM_LOST), 0);
+    EXPECT_NE(flags_of(0) & int(BOARD_ARM_LOST), 0);
+    EXPECT_EQ(flags_of(1) & int(BOARD_ARM_LOST), 0);
+    EXPECT_EQ(flags_of(kTrigBoard) & int(BOARD_ARM_LOST), 0);
+    setArmState(false);
+    EXPECT_EQ(driver_status() & int(STATUS_ARM_LOST), 0) << "a disarm with no shot forgets it";
+    g_sim->setOwnArm(-1, false);
+    ASSERT_TRUE(Eventually([] { return online() && all_running(); }, 10000));
+}
+
 TEST_F(BoardsThroughServer, RestartedBoardComesBackOnline)
 {
     g_sim->setBoardUp(1, false);
@@ -181,7 +229,8 @@ TEST_F(BoardsThroughServer, RestartedBoardComesBackOnline)
     EXPECT_EQ(getBoardStatus(1, &ch, &err, &trig) & int(BOARD_LINK_UP), 0);
     g_sim->setBoardUp(1, true);
     EXPECT_TRUE(Eventually([] { return online() && all_running(); }, 10000));
-    EXPECT_EQ(getBoardStatus(1, &ch, &err, &trig), int(BOARD_LINK_UP));
+    // Whether it lost an arm on the way depends on the shot taken before; its link is up.
+    EXPECT_EQ(getBoardStatus(1, &ch, &err, &trig) & ~int(BOARD_ARM_LOST), int(BOARD_LINK_UP));
 }
 
 } // namespace

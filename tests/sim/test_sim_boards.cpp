@@ -296,6 +296,35 @@ TEST_F(SimBoards, ABoardThatDropsTheArmMissesTheShot) {
     EXPECT_EQ(status(0), 0x05u);
 }
 
+// A channel board may show the arm only after an arm request of its own: behind the trigger board
+// it shows none of ARM, SAMPLING, TRIG or LATCHED, yet it takes the shot on the instrument's arm
+// line; sent an arm itself (as every board is without a trigger board) it shows it. A mixed set:
+// board 0 of that kind, board 1 showing the arm line.
+TEST_F(SimBoards, AChannelBoardThatShowsOnlyItsOwnArmStillTakesTheShot) {
+    start();
+    smallShots();
+    ASSERT_EQ(sim->command("channelarm 0 own"), "ok");
+    call(2, ARM, Cat({Be32(0), Be32(0), {1}}));
+    EXPECT_EQ(status(0), 0x00u);
+    EXPECT_EQ(status(1), 0x05u);
+    EXPECT_EQ(status(2), 0x05u);
+    EXPECT_EQ(sim->command("fire").rfind("ok shot 1", 0), 0u);
+    EXPECT_EQ(status(0) & 0x17u, 0u);
+    EXPECT_EQ(status(1) & 0x10u, 0x10u);
+    std::vector<boardsim::ChannelTruth> truth;
+    EXPECT_FALSE(sim->shotFrames(0, &truth).empty());
+    ASSERT_FALSE(truth.empty());
+    EXPECT_GE(truth[0].firstArrival, 0.0) << "board 0 recorded the shot";
+    call(2, ARM, Cat({Be32(0), Be32(0), {0}}));
+    // Its own arm it shows; the whole set showing the arm line again.
+    call(0, ARM, Cat({Be32(0), Be32(0), {1}}));
+    EXPECT_EQ(status(0) & 0x01u, 0x01u);
+    call(0, ARM, Cat({Be32(0), Be32(0), {0}}));
+    ASSERT_EQ(sim->command("channelarm bus"), "ok");
+    call(2, ARM, Cat({Be32(0), Be32(0), {1}}));
+    EXPECT_EQ(status(0), 0x05u);
+}
+
 TEST_F(SimBoards, TriggerWhileDisarmedDoesNothing) {
     start("std,trig");
     Message m = call(1, TRIG, Cat({Be32(0), Be32(0)}));
@@ -848,7 +877,8 @@ TEST_F(SimBoards, CommandChannelRejectsBadLines) {
     start("std");
     for (const char* line : {"bogus", "fault 7 delay 10", "fault 0 delay", "fault 0 frob",
                              "noise 0 3 -1", "data 0 late", "xml 0 broken", "garbage 0 0",
-                             "fault 0 delay 10 proc"}) {
+                             "fault 0 delay 10 proc", "channelarm", "channelarm mine", "channelarm 3 own",
+                             "channelarm 0 own bus"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(sim->command(line).rfind("error:", 0), 0u);
     }

@@ -109,7 +109,7 @@ TEST(SimProgram, RefusesBadSwitches) {
     const std::vector<std::vector<std::string>> cases = {
         {"--boards", "std,frob"}, {"--geophone", "10"},        {"--geophone", "10:1"},
         {"--geophone", "0:0.5"},  {"--geophone", "10:0.5:-1"}, {"--geophone", "10:0.5:1:2"},
-        {"--noise", "-1"},        {"--cmd", "geophone 0 3 10 1.2"}};
+        {"--noise", "-1"},        {"--cmd", "geophone 0 3 10 1.2"}, {"--channel-arm", "both"}};
     for (const auto& args : cases) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         Program p(args);
@@ -125,10 +125,10 @@ TEST(SimProgram, HelpListsEverySwitchAndCommand) {
     for (const char* item :
          {"--boards", "--address", "--seed", "--hum HZ", "--hum-amp", "--noise SIGMA", "--drift",
           "--geophone HZ:DAMPING[:AMP]", "--no-ground-roll", "--bad", "--latency", "--max-record",
-          "--dump-truth DIR", "--cmd", "--quiet", "\n  fire ", "\n  extrig 0|1", "\n  auxin 0|1",
+          "--dump-truth DIR", "--cmd", "--quiet", "--channel-arm bus|own", "\n  fire ", "\n  extrig 0|1", "\n  auxin 0|1",
           "\n  early|noisy B", "\n  flag B", "\n  noise B CH|all SIGMA",
           "\n  geophone B CH|all HZ DAMPING [AMP]", "\n  geophone B CH|all dead",
-          "\n  down B | up B", "\n  bad B CH", "\n  xml B", "\n  fault B KIND", "\n  data B",
+          "\n  down B | up B", "\n  channelarm [B] bus|own", "\n  bad B CH", "\n  xml B", "\n  fault B KIND", "\n  data B",
           "\n  acceptclose B", "\n  clear B|all", "\n  garbage B N", "\n  log B TEXT",
           "\n  status", "\n  quit"})
         EXPECT_NE(text.find(item), std::string::npos) << "help lacks " << item << "\n" << text;
