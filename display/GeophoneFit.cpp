@@ -6,6 +6,8 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -53,6 +55,90 @@ constexpr double kWeakestHum = 0.1;
 // A swing's column ends where its envelope has fallen below this.
 constexpr double kEnvelopeEnd = 1e-8;
 
+// Every block's values side by side in one row, so that a column's products with all of them
+// are had in one pass: the baseline's line and the hum (at most `kMaxColumns`, unused slots
+// zero), the rest of the samples, and the drift's sine and cosine.
+constexpr std::size_t kMaxColumns = 1 + kBaselineDegree + 2 * 6;
+constexpr std::size_t kRestSlot = kMaxColumns;
+constexpr std::size_t kSineSlot = kMaxColumns + 1;
+constexpr std::size_t kCosineSlot = kMaxColumns + 2;
+constexpr std::size_t kWidth = kMaxColumns + 6;
+// Sines and cosines go from block to block by rotation, taken afresh from the angle every this
+// many blocks.
+constexpr std::size_t kRotationRun = 64;
+
+// Two and four values taken together by the processor's vector instructions.
+typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+typedef double Quad __attribute__((vector_size(4 * sizeof(double))));
+constexpr std::size_t kQuads = kWidth / 4;
+constexpr std::size_t kColumnPairs = kMaxColumns / 2;
+constexpr std::size_t kColumnQuads = (kMaxColumns + 3) / 4;
+static_assert(kWidth % 4 == 0 && kMaxColumns % 2 == 0 && kColumnQuads * 4 <= kWidth, "rows are read in fours");
+
+Pair LoadPair(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The products of v[from .. to - 1] with every slot of the rows and with itself, each summed in
+// block order (so alike on every processor), four slots at a time where the processor can.
+__attribute__((target_clones("avx2", "default"))) void RowProducts(const double* rows, const double* v,
+                                                                   std::size_t from, std::size_t to,
+                                                                   double out[kWidth], double& squares) {
+  Quad sums[kQuads] = {};
+  double square = 0;
+  for (std::size_t k = from; k < to; ++k) {
+    const double* row = rows + k * kWidth;
+    const Quad both = {v[k], v[k], v[k], v[k]};
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < kQuads; ++j) {
+      Quad q;
+      std::memcpy(&q, row + 4 * j, sizeof q);
+      sums[j] += q * both;
+    }
+    square += v[k] * v[k];
+  }
+  std::memcpy(out, sums, sizeof sums);
+  squares = square;
+}
+
+// The products of one slot (`slot`) of the rows with the first `kColumnQuads` x 4 slots.
+__attribute__((target_clones("avx2", "default"))) void SlotProducts(const double* rows, std::size_t n,
+                                                                    std::size_t slot, double out[kWidth]) {
+  Quad sums[kColumnQuads] = {};
+  for (std::size_t k = 0; k < n; ++k) {
+    const double* row = rows + k * kWidth;
+    const Quad both = {row[slot], row[slot], row[slot], row[slot]};
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < kColumnQuads; ++j) {
+      Quad q;
+      std::memcpy(&q, row + 4 * j, sizeof q);
+      sums[j] += q * both;
+    }
+  }
+  std::memcpy(out, sums, sizeof sums);
+}
+
+// use(k, sin, cos) of phase + k turn for k = 0 .. n - 1.
+template <typename Use>
+void Rotate(double phase, double turn, std::size_t n, const Use& use) {
+  const double turnCos = std::cos(turn), turnSin = std::sin(turn);
+  double sine = 0, cosine = 1;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k % kRotationRun == 0) {
+      const double angle = phase + turn * static_cast<double>(k);
+      sine = std::sin(angle);
+      cosine = std::cos(angle);
+    } else {
+      const double turned = sine * turnCos + cosine * turnSin;
+      cosine = cosine * turnCos - sine * turnSin;
+      sine = turned;
+    }
+    use(k, sine, cosine);
+  }
+}
+
 // e^z - 1, accurate for small z.
 std::complex<double> ExpMinusOne(std::complex<double> z) {
   const double half = std::sin(0.5 * z.imag());
@@ -60,9 +146,17 @@ std::complex<double> ExpMinusOne(std::complex<double> z) {
 }
 
 double Dot(const double* a, const double* b, std::size_t from, std::size_t to) {
-  double sum = 0;
-  for (std::size_t k = from; k < to; ++k) sum += a[k] * b[k];
-  return sum;
+  // Four sums side by side: one would wait on each addition before it.
+  double sum[4] = {};
+  std::size_t k = from;
+  for (; k + 4 <= to; k += 4) {
+    sum[0] += a[k] * b[k];
+    sum[1] += a[k + 1] * b[k + 1];
+    sum[2] += a[k + 2] * b[k + 2];
+    sum[3] += a[k + 3] * b[k + 3];
+  }
+  for (; k < to; ++k) sum[0] += a[k] * b[k];
+  return (sum[0] + sum[1]) + (sum[2] + sum[3]);
 }
 
 // The least squares of up to three columns from their products with each other (`gram`) and
@@ -111,10 +205,12 @@ void SolveColumns(int m, const double gram[3][3], const double rhs[3], double ad
 // part in them.
 class Resolution {
  public:
+  using Columns = std::vector<std::vector<double>>;
+
   // `hum`: the sine and cosine of every mains tone at this resolution, unmasked.
-  Resolution(std::vector<double> x, std::vector<double> mask, double step, std::size_t block,
-             std::vector<std::vector<double>> hum)
-      : x_(std::move(x)), mask_(std::move(mask)), hum_(std::move(hum)), step_(step), block_(block) {
+  Resolution(std::vector<double> x, std::vector<double> mask, double step, std::size_t block, Columns hum)
+      : x_(std::move(x)), mask_(std::move(mask)), hum_(std::move(hum)), step_(step), block_(block),
+        columns_(std::make_shared<Columns>()) {
     const std::size_t n = x_.size();
     std::vector<double> previous(n, 0.0), current(n, 1.0), column(n);
     Add(current);
@@ -133,29 +229,56 @@ class Resolution {
     for (const std::vector<double>& tone : hum_) {
       if (Dot(tone.data(), tone.data(), 0, n) >= 0.5 * kWeakestHum * kWeakestHum * static_cast<double>(n)) Add(tone);
     }
-    rest_.resize(n);
-    for (std::size_t k = 0; k < n; ++k) rest_[k] = x_[k] * mask_[k];
-    ProjectOut(rest_);
-    restEnergy_ = Dot(rest_.data(), rest_.data(), 0, n);
-    for (double m : mask_) counted_ += m;
+    Finish();
   }
 
-  // Means of pairs of blocks; a pair counts when both count.
-  Resolution Coarser() const {
+  // The columns made before for another trace of the same length, interval and mask.
+  Resolution(std::vector<double> x, std::vector<double> mask, double step, std::size_t block,
+             std::shared_ptr<const Columns> columns)
+      : x_(std::move(x)), mask_(std::move(mask)), step_(step), block_(block),
+        columns_(std::const_pointer_cast<Columns>(std::move(columns))) {
+    Finish();
+  }
+
+  // Means of pairs of blocks; a pair counts when both count. The columns made afresh, or
+  // `columns`, made before.
+  Resolution Coarser(std::shared_ptr<const Columns> columns = nullptr) const {
     const std::size_t n = x_.size() / 2;
     std::vector<double> x(n), mask(n);
     for (std::size_t k = 0; k < n; ++k) {
       x[k] = 0.5 * (x_[2 * k] + x_[2 * k + 1]);
       mask[k] = mask_[2 * k] * mask_[2 * k + 1];
     }
+    if (columns) return Resolution(std::move(x), std::move(mask), step_, 2 * block_, std::move(columns));
     // The hum's block means: aliased and weakened as the samples' own hum is.
-    std::vector<std::vector<double>> hum(hum_.size(), std::vector<double>(n));
+    Columns hum(hum_.size(), std::vector<double>(n));
     for (std::size_t j = 0; j < hum_.size(); ++j) {
       for (std::size_t k = 0; k < n; ++k) hum[j][k] = 0.5 * (hum_[j][2 * k] + hum_[j][2 * k + 1]);
     }
     return Resolution(std::move(x), std::move(mask), step_, 2 * block_, std::move(hum));
   }
 
+  std::shared_ptr<const Columns> Basis() const { return columns_; }
+
+ private:
+  // The rest of the samples and the rows.
+  void Finish() {
+    const std::size_t n = x_.size();
+    rest_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) rest_[k] = x_[k] * mask_[k];
+    ProjectOut(rest_);
+    restEnergy_ = Dot(rest_.data(), rest_.data(), 0, n);
+    for (double m : mask_) counted_ += m;
+    rows_.assign(n * kWidth, 0.0);
+    const Columns& columns = *columns_;
+    for (std::size_t k = 0; k < n; ++k) {
+      double* row = &rows_[k * kWidth];
+      for (std::size_t j = 0; j < columns.size(); ++j) row[j] = columns[j][k];
+      row[kRestSlot] = rest_[k];
+    }
+  }
+
+ public:
   std::size_t Size() const { return x_.size(); }
   // The trace's own sample interval, and how many of its samples a block holds.
   double Step() const { return step_; }
@@ -167,16 +290,13 @@ class Resolution {
   const std::vector<double>& Rest() const { return rest_; }
   double RestEnergy() const { return restEnergy_; }
   double Counted() const { return counted_; }
-  std::size_t Columns() const { return columns_.size(); }
-
-  // The products of the columns with v, which is zero outside from .. to - 1.
-  void Coefficients(const double* v, std::size_t from, std::size_t to, double* out) const {
-    for (std::size_t j = 0; j < columns_.size(); ++j) out[j] = Dot(columns_[j].data(), v, from, to);
-  }
+  std::size_t ColumnCount() const { return columns_->size(); }
+  // The rows of the columns and the rest, `kWidth` values a block; the drift's slots zero.
+  const std::vector<double>& Rows() const { return rows_; }
 
   // v less its part in the columns.
   void ProjectOut(std::vector<double>& v) const {
-    for (const std::vector<double>& q : columns_) {
+    for (const std::vector<double>& q : *columns_) {
       const double sum = Dot(q.data(), v.data(), 0, v.size());
       for (std::size_t k = 0; k < v.size(); ++k) v[k] -= sum * q[k];
     }
@@ -191,17 +311,18 @@ class Resolution {
     const double before = Dot(v.data(), v.data(), 0, v.size());
     for (int pass = 0; pass < 2; ++pass) ProjectOut(v);
     const double norm = std::sqrt(Dot(v.data(), v.data(), 0, v.size()));
-    if (!(norm > 1e-6 * std::sqrt(before))) return;
+    if (!(norm > 1e-6 * std::sqrt(before)) || columns_->size() == kMaxColumns) return;
     for (double& value : v) value /= norm;
-    columns_.push_back(std::move(v));
+    columns_->push_back(std::move(v));
   }
 
   std::vector<double> x_, mask_;
-  std::vector<std::vector<double>> hum_;
+  Columns hum_;
   double step_;
   std::size_t block_;
-  std::vector<std::vector<double>> columns_;
+  std::shared_ptr<Columns> columns_;
   std::vector<double> rest_;
+  std::vector<double> rows_;
   double restEnergy_ = 0, counted_ = 0;
 };
 
@@ -210,30 +331,56 @@ class Resolution {
 // the rest of the samples. `hz` 0: no drift.
 struct Drift {
   double hz = 0;
-  std::vector<double> sine, cosine;
+  bool made = false;
   double gram[2][2] = {};
   double rest[2] = {};
 };
 
-Drift MakeDrift(const Resolution& r, double hz) {
+// The drift of `hz` at resolution `r`; its sine and cosine go to the drift's slots of `rows`,
+// a copy of `r.Rows()`.
+Drift MakeDrift(const Resolution& r, double hz, std::vector<double>& rows) {
   Drift d;
   d.hz = hz;
+  d.made = true;
   if (!(hz > 0)) return d;
   const std::size_t n = r.Size();
-  d.sine.resize(n);
-  d.cosine.resize(n);
+  const double* mask = r.Mask().data();
+  // The sine and cosine at the middles of the blocks, and their products with the columns.
+  Rotate(kTwoPi * hz * r.Origin(), kTwoPi * hz * r.Interval(), n, [&](std::size_t k, double sine, double cosine) {
+    rows[k * kWidth + kSineSlot] = sine * mask[k];
+    rows[k * kWidth + kCosineSlot] = cosine * mask[k];
+  });
+  double sineProducts[kWidth], cosineProducts[kWidth];
+  SlotProducts(rows.data(), n, kSineSlot, sineProducts);
+  SlotProducts(rows.data(), n, kCosineSlot, cosineProducts);
+  Pair qs[kColumnPairs], qc[kColumnPairs];
+  std::memcpy(qs, sineProducts, sizeof qs);
+  std::memcpy(qc, cosineProducts, sizeof qc);
+  // Less their part in the columns.
+  double ss = 0, sc = 0, cc = 0, sr = 0, cr = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    const double angle = kTwoPi * hz * (r.Origin() + r.Interval() * static_cast<double>(k));
-    d.sine[k] = std::sin(angle) * r.Mask()[k];
-    d.cosine[k] = std::cos(angle) * r.Mask()[k];
+    double* row = &rows[k * kWidth];
+    Pair ps = {0, 0}, pc = {0, 0};
+#pragma GCC unroll 16
+    for (std::size_t j = 0; j < kColumnPairs; ++j) {
+      const Pair q = LoadPair(row + 2 * j);
+      ps += qs[j] * q;
+      pc += qc[j] * q;
+    }
+    const double s = row[kSineSlot] - (ps[0] + ps[1]), c = row[kCosineSlot] - (pc[0] + pc[1]);
+    row[kSineSlot] = s;
+    row[kCosineSlot] = c;
+    ss += s * s;
+    sc += s * c;
+    cc += c * c;
+    sr += s * row[kRestSlot];
+    cr += c * row[kRestSlot];
   }
-  r.ProjectOut(d.sine);
-  r.ProjectOut(d.cosine);
-  d.gram[0][0] = Dot(d.sine.data(), d.sine.data(), 0, n);
-  d.gram[0][1] = d.gram[1][0] = Dot(d.sine.data(), d.cosine.data(), 0, n);
-  d.gram[1][1] = Dot(d.cosine.data(), d.cosine.data(), 0, n);
-  d.rest[0] = Dot(d.sine.data(), r.Rest().data(), 0, n);
-  d.rest[1] = Dot(d.cosine.data(), r.Rest().data(), 0, n);
+  d.gram[0][0] = ss;
+  d.gram[0][1] = d.gram[1][0] = sc;
+  d.gram[1][1] = cc;
+  d.rest[0] = sr;
+  d.rest[1] = cr;
   return d;
 }
 
@@ -249,8 +396,10 @@ double DriftAlone(const Drift& drift) {
 // The drift's frequency that explains the most alone at a resolution: the best of a grid, then
 // the top of a parabola through it and its neighbours.
 double SteadyDrift(const Resolution& r) {
-  std::vector<double> energy;
-  for (double hz = kDriftLowHz; hz <= kDriftHighHz + 1e-9; hz += kDriftStepHz) energy.push_back(DriftAlone(MakeDrift(r, hz)));
+  std::vector<double> energy, rows(r.Rows());
+  for (double hz = kDriftLowHz; hz <= kDriftHighHz + 1e-9; hz += kDriftStepHz) {
+    energy.push_back(DriftAlone(MakeDrift(r, hz, rows)));
+  }
   const std::size_t best = static_cast<std::size_t>(std::max_element(energy.begin(), energy.end()) - energy.begin());
   const double hz = kDriftLowHz + kDriftStepHz * static_cast<double>(best);
   if (best == 0 || best + 1 == energy.size()) return hz;
@@ -277,24 +426,27 @@ struct Explained {
 // after the baseline's line and the hum, with which they are fitted jointly.
 class JointFit {
  public:
-  explicit JointFit(const Resolution& r) : r_(r), qu_(r.Columns()) {}
+  explicit JointFit(const Resolution& r) : r_(r), rows_(r.Rows()), u_(r.Size(), 0.0) {}
+
+  // The rows of the resolution's columns with the drift's sine and cosine in their slots.
+  std::vector<double>& Rows() { return rows_; }
+  double DriftSine(std::size_t k) const { return rows_[k * kWidth + kSineSlot]; }
+  double DriftCosine(std::size_t k) const { return rows_[k * kWidth + kCosineSlot]; }
 
   // coef (optional): the drift's sine and cosine and the swing's amplitude.
   Explained Fit(const Swing& swing, const Drift& drift, double coef[3] = nullptr) {
-    const std::vector<double>& rest = r_.Rest();
     const std::vector<double>& mask = r_.Mask();
-    const std::size_t n = rest.size();
+    const std::size_t n = r_.Size();
     const std::size_t block = r_.Block();
     const double step = r_.Step();
     const double decay = swing.h * kTwoPi * swing.hz;
     const std::complex<double> rate(-decay, kTwoPi * swing.hz * std::sqrt(std::max(0.0, 1.0 - swing.h * swing.h)));
-    u_.resize(n);
     // Each block holds the mean of Im e^(rate (t - start)) over its samples from the start on:
     // a geometric sum, by the same factor for every whole block, by rotation from block to block
     // until the envelope has died away.
     const double firstSample = std::max(0.0, std::ceil(swing.start / step - 1e-9));
     from_ = static_cast<std::size_t>(std::min(std::floor(firstSample / static_cast<double>(block)), static_cast<double>(n)));
-    double uu = 0, ur = 0;
+    double uu = 0;
     std::size_t end = from_;
     if (from_ < n) {
       const std::complex<double> stepLess1 = ExpMinusOne(rate * step);
@@ -305,20 +457,39 @@ class JointFit {
       std::complex<double> value = std::exp(rate * (firstSample * step - swing.start)) * sum(firstBlock - firstSample) / b;
       std::complex<double> next = std::exp(rate * (firstBlock * step - swing.start)) * sum(b) / b;
       const std::complex<double> blockStep = std::exp(rate * (step * b));
-      const double envelopeStep = std::exp(-decay * step * b);
-      for (double envelope = 1.0; end < n && envelope >= kEnvelopeEnd; ++end) {
-        const double u = value.imag() * mask[end];
-        u_[end] = u;
-        uu += u * u;
-        ur += u * rest[end];
-        value = next;
-        next *= blockStep;
-        envelope *= envelopeStep;
+      // The blocks before the envelope has fallen below `kEnvelopeEnd`: it falls by a factor
+      // e^(-decay step b) a block.
+      double blocks = static_cast<double>(n - from_);
+      if (decay * step * b > 0) blocks = std::min(blocks, std::floor(-std::log(kEnvelopeEnd) / (decay * step * b)) + 1.0);
+      end = from_ + static_cast<std::size_t>(blocks);
+      double* u = u_.data();
+      const double* counts = mask.data();
+      u[from_] = value.imag() * counts[from_];
+      // From the next block on, two runs side by side, odd and even blocks, each going on by two
+      // blocks' factor: one alone would wait on each product before it.
+      const std::complex<double> twoBlocks = blockStep * blockStep;
+      const double twoRe = twoBlocks.real(), twoIm = twoBlocks.imag();
+      const std::complex<double> second = next * blockStep;
+      double oddRe = next.real(), oddIm = next.imag(), evenRe = second.real(), evenIm = second.imag();
+      std::size_t k = from_ + 1;
+      for (; k + 1 < end; k += 2) {
+        u[k] = oddIm * counts[k];
+        u[k + 1] = evenIm * counts[k + 1];
+        const double oddTurned = oddRe * twoRe - oddIm * twoIm;
+        oddIm = oddRe * twoIm + oddIm * twoRe;
+        oddRe = oddTurned;
+        const double evenTurned = evenRe * twoRe - evenIm * twoIm;
+        evenIm = evenRe * twoIm + evenIm * twoRe;
+        evenRe = evenTurned;
       }
+      if (k < end) u[k] = oddIm * counts[k];
     }
     to_ = end;
-    r_.Coefficients(u_.data(), from_, to_, qu_.data());
-    for (double q : qu_) uu -= q * q;
+    // The column's products with the columns, the rest and the drift, all in one pass.
+    double sums[kWidth];
+    RowProducts(rows_.data(), u_.data(), from_, to_, sums, uu);
+    for (std::size_t j = 0; j < kMaxColumns; ++j) uu -= sums[j] * sums[j];
+    const double ur = sums[kRestSlot];
     // The drift first, then the swing: the energy the swing adds is what it explains beyond the
     // drift.
     double gram[3][3] = {}, rhs[3] = {}, added[3] = {}, solved[3] = {};
@@ -327,8 +498,8 @@ class JointFit {
       gram[0][0] = drift.gram[0][0];
       gram[0][1] = gram[1][0] = drift.gram[0][1];
       gram[1][1] = drift.gram[1][1];
-      gram[2][0] = gram[0][2] = Dot(u_.data(), drift.sine.data(), from_, to_);
-      gram[2][1] = gram[1][2] = Dot(u_.data(), drift.cosine.data(), from_, to_);
+      gram[2][0] = gram[0][2] = sums[kSineSlot];
+      gram[2][1] = gram[1][2] = sums[kCosineSlot];
       gram[2][2] = uu;
       rhs[0] = drift.rest[0];
       rhs[1] = drift.rest[1];
@@ -354,7 +525,7 @@ class JointFit {
 
  private:
   const Resolution& r_;
-  std::vector<double> u_, qu_;
+  std::vector<double> rows_, u_;
   std::size_t from_ = 0, to_ = 0;
 };
 
@@ -433,8 +604,8 @@ class SwingSearch {
   }
 
   Explained Fit(std::size_t level, const Swing& swing, double driftHz, double coef[3] = nullptr) {
-    if (drifts_[level].hz != driftHz || (driftHz > 0 && drifts_[level].sine.empty())) {
-      drifts_[level] = MakeDrift(levels_[level], driftHz);
+    if (!drifts_[level].made || drifts_[level].hz != driftHz) {
+      drifts_[level] = MakeDrift(levels_[level], driftHz, fits_[level].Rows());
     }
     return fits_[level].Fit(swing, drifts_[level], coef);
   }
@@ -479,7 +650,6 @@ class SwingSearch {
   }
 
   const JointFit& FitAt(std::size_t level) const { return fits_[level]; }
-  const Drift& DriftAt(std::size_t level) const { return drifts_[level]; }
 
  private:
   // The start that explains the most at a resolution, among its block edges from the first up to
@@ -614,27 +784,44 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   mean /= counted;
   fit.baseline = mean;
 
-  // The mains hum: 50 and 60 Hz with their second and third harmonics, those below 0.45 / dt,
-  // at the middles of the blocks.
-  const double origin = 0.5 * static_cast<double>(block - 1) * interval;
-  std::vector<std::vector<double>> hum;
-  for (double mains : {50.0, 60.0}) {
-    for (int harmonic = 1; harmonic <= 3; ++harmonic) {
-      const double hz = mains * harmonic;
-      if (hz >= 0.45 / dt) continue;
-      std::vector<double> sine(n), cosine(n);
-      for (std::size_t k = 0; k < n; ++k) {
-        const double angle = kTwoPi * hz * (origin + dt * static_cast<double>(k));
-        sine[k] = std::sin(angle);
-        cosine[k] = std::cos(angle);
+  // The columns of a trace with every block counted are those of any other of its length and
+  // interval: made once a thread for the last length and interval seen.
+  struct Kept {
+    std::size_t n = 0, block = 0;
+    double interval = 0;
+    std::vector<std::shared_ptr<const Resolution::Columns>> levels;
+  };
+  thread_local Kept kept;
+  const bool whole = counted == static_cast<double>(n);
+  std::vector<Resolution> levels;
+  if (whole && kept.n == n && kept.block == block && kept.interval == interval && !kept.levels.empty()) {
+    levels.emplace_back(x, mask, interval, block, kept.levels.front());
+    while (levels.size() < kept.levels.size()) levels.push_back(levels.back().Coarser(kept.levels[levels.size()]));
+  } else {
+    // The mains hum: 50 and 60 Hz with their second and third harmonics, those below 0.45 / dt,
+    // at the middles of the blocks.
+    const double origin = 0.5 * static_cast<double>(block - 1) * interval;
+    std::vector<std::vector<double>> hum;
+    for (double mains : {50.0, 60.0}) {
+      for (int harmonic = 1; harmonic <= 3; ++harmonic) {
+        const double hz = mains * harmonic;
+        if (hz >= 0.45 / dt) continue;
+        std::vector<double> sine(n), cosine(n);
+        Rotate(kTwoPi * hz * origin, kTwoPi * hz * dt, n, [&](std::size_t k, double s, double c) {
+          sine[k] = s;
+          cosine[k] = c;
+        });
+        hum.push_back(std::move(sine));
+        hum.push_back(std::move(cosine));
       }
-      hum.push_back(std::move(sine));
-      hum.push_back(std::move(cosine));
+    }
+    levels.emplace_back(x, mask, interval, block, std::move(hum));
+    while (levels.back().Size() / 2 >= kFewestSamples) levels.push_back(levels.back().Coarser());
+    if (whole) {
+      kept = Kept{n, block, interval, {}};
+      for (const Resolution& r : levels) kept.levels.push_back(r.Basis());
     }
   }
-  std::vector<Resolution> levels;
-  levels.emplace_back(x, mask, interval, block, std::move(hum));
-  while (levels.back().Size() / 2 >= kFewestSamples) levels.push_back(levels.back().Coarser());
   const Resolution& finest = levels.front();
   const double total = finest.RestEnergy();
   if (!(total > 0)) return fit;
@@ -680,7 +867,7 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
     }
     return most > 0;
   };
-  const double parameters = static_cast<double>(finest.Columns()) + 7.0;
+  const double parameters = static_cast<double>(finest.ColumnCount()) + 7.0;
   // Whether a swing stands out: the energy it explains is well above the noise (`kStandsOut`
   // times the variance of what the whole fit leaves), and well above what the fit leaves beyond
   // the noise (`kAboveRest` times): a slow background that no part of the fit describes (a step
@@ -696,13 +883,12 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
         std::max(0.0, total - explained.Total()) / std::max(1.0, finest.Counted() - parameters);
     if (!(explained.swing >= kStandsOut * variance)) return false;
     const JointFit& joint = search.FitAt(0);
-    const Drift& drift = search.DriftAt(0);
     std::vector<double> left(joint.Column());
     finest.ProjectOut(left);
     double energy = 0;
     for (std::size_t k = 0; k < n; ++k) {
       double r = finest.Rest()[k] - coef[2] * left[k];
-      if (driftHz > 0) r -= coef[0] * drift.sine[k] + coef[1] * drift.cosine[k];
+      if (driftHz > 0) r -= coef[0] * joint.DriftSine(k) + coef[1] * joint.DriftCosine(k);
       left[k] = r * mask[k];
       energy += left[k] * left[k];
     }

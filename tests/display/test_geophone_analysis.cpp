@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "display/GeophoneAnalysis.h"
@@ -330,23 +331,32 @@ TEST(GeophoneAnalysis, PhonesOnSlowBackgroundsTheDeadNoResponseTheSlowBelowTheRa
 }
 
 // The channels shared out among threads give every channel's result exactly as one channel
-// after the other does, in channel order, whatever the number of threads; the progress counts up
-// to every channel.
+// after the other does, in channel order, whatever the number of threads, and as the channel
+// alone on a thread of its own does, whatever was analysed before it on the same thread (traces
+// of one length at two intervals, a clipped one among them); the progress counts up to every
+// channel.
 TEST(GeophoneAnalysis, ChannelsOnThreadsGiveTheSerialResultsInOrder) {
-  const double dt = 1e-3;
   const int n = TestSampleCount(1000, 65536);
   std::vector<std::vector<double>> traces;
+  std::vector<double> intervals;
   for (int c = 0; c < 20; ++c) {
     Channel channel = DefaultChannel(4.5 + 2.3 * c, 0.2 + 0.03 * c, c);
     if (c % 7 == 3) channel.amplitude = 0;  // dead phones among them
-    traces.push_back(Record(channel, dt, n, 500 + static_cast<unsigned>(c)));
+    if (c == 9) channel.amplitude = 2e7;    // clipped at the converter's full scale
+    intervals.push_back(c % 3 == 1 ? 4e-4 : 1e-3);
+    traces.push_back(Record(channel, intervals.back(), n, 500 + static_cast<unsigned>(c)));
   }
   traces[5].resize(8);  // too short to fit
   std::vector<ChannelSamples> channels;
   std::vector<TestResult> serial;
-  for (const std::vector<double>& x : traces) {
-    channels.push_back({&x, dt});
-    serial.push_back(AnalyzeChannel(x, dt));
+  for (std::size_t c = 0; c < traces.size(); ++c) {
+    channels.push_back({&traces[c], intervals[c]});
+    serial.push_back(AnalyzeChannel(traces[c], intervals[c]));
+    TestResult alone;
+    std::thread([&] { alone = AnalyzeChannel(traces[c], intervals[c]); }).join();
+    EXPECT_EQ(serial[c].frequency, alone.frequency) << "channel " << c;
+    EXPECT_EQ(serial[c].damping, alone.damping) << "channel " << c;
+    EXPECT_EQ(serial[c].peak, alone.peak) << "channel " << c;
   }
   for (unsigned threads : {0u, 1u, 3u}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");

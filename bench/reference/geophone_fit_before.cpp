@@ -1,0 +1,777 @@
+// The geophone test's fit of one channel's free response as it was before its column products
+// were had in one pass and its baseline's columns made once a thread: kept for
+// bench_geophone_analysis to measure the whole test against 12 channels as they were analysed,
+// one after the other, by this fit. Not built into the program.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "display/GeophoneAnalysis.h"
+
+namespace GeophoneAnalysisBefore {
+
+using GeophoneAnalysis::FreeResponse;
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+// The finest sample interval the fit works at (seconds): a faster trace is fitted on the means of
+// blocks of its samples.
+constexpr double kFitInterval = 100e-6;
+// The baseline: a straight line for the slow wander of the boards' offsets and one steady
+// oscillation of 0.5 to 3 Hz for their drift, fitted together with the swing. Steady over the
+// whole trace, the oscillation cannot take up a swing that dies away, however slow and heavily
+// damped the phone.
+constexpr int kBaselineDegree = 1;
+constexpr double kDriftLowHz = 0.5;
+constexpr double kDriftHighHz = 3.0;
+// The drift's frequencies tried alone, and under the swing.
+constexpr double kDriftStepHz = 0.1;
+constexpr double kProfileStepHz = 0.25;
+// The slowest phone sought: above the drift, which a lightly damped swing slower still would pass
+// for.
+constexpr double kLowestPhoneHz = 3.5;
+// A channel responds when the energy its swing explains is this many times the variance of what
+// the whole fit leaves: a swing that stands well out of the noise, however short.
+constexpr double kStandsOut = 100.0;
+// ... and this many times what the fit leaves beyond the noise.
+constexpr double kAboveRest = 4.0;
+// A swing has died away to this part of its start at the trace's end.
+constexpr double kDiedAway = 0.3;
+// The part of the trace a swing slower than the range searched explains at least.
+constexpr double kBelowShare = 0.5;
+// The grid works on block means with at least this many samples to the phone's period, the
+// refinement with at least `kRefineSamplesPerPeriod`, never on fewer than `kFewestSamples`.
+// Block means of a damped oscillation, of a steady one and of a line are again such (the swing's
+// columns are the exact means of its blocks), so the coarser samples fit the same model.
+constexpr double kSamplesPerPeriod = 16.0;
+constexpr double kRefineSamplesPerPeriod = 64.0;
+constexpr std::size_t kFewestSamples = 64;
+// The weakest part of a mains tone that block means still leave for the fit.
+constexpr double kWeakestHum = 0.1;
+// A swing's column ends where its envelope has fallen below this.
+constexpr double kEnvelopeEnd = 1e-8;
+
+// e^z - 1, accurate for small z.
+std::complex<double> ExpMinusOne(std::complex<double> z) {
+  const double half = std::sin(0.5 * z.imag());
+  return {std::expm1(z.real()) * std::cos(z.imag()) - 2.0 * half * half, std::exp(z.real()) * std::sin(z.imag())};
+}
+
+double Dot(const double* a, const double* b, std::size_t from, std::size_t to) {
+  double sum = 0;
+  for (std::size_t k = from; k < to; ++k) sum += a[k] * b[k];
+  return sum;
+}
+
+// The least squares of up to three columns from their products with each other (`gram`) and
+// with the samples (`rhs`): the energy each column adds to those before it (`added`) and the
+// coefficients. A column that adds nothing new to those before it is left out (coefficient 0).
+void SolveColumns(int m, const double gram[3][3], const double rhs[3], double added[3], double coef[3]) {
+  double lower[3][3] = {}, pivot[3] = {}, reduced[3] = {};
+  bool used[3] = {};
+  for (int k = 0; k < m; ++k) {
+    double d = gram[k][k];
+    for (int j = 0; j < k; ++j) {
+      if (used[j]) d -= lower[k][j] * lower[k][j] * pivot[j];
+    }
+    added[k] = 0;
+    if (!(gram[k][k] > 0) || !(d > 1e-9 * gram[k][k])) continue;
+    used[k] = true;
+    pivot[k] = d;
+    for (int i = k + 1; i < m; ++i) {
+      double s = gram[i][k];
+      for (int j = 0; j < k; ++j) {
+        if (used[j]) s -= lower[i][j] * lower[k][j] * pivot[j];
+      }
+      lower[i][k] = s / d;
+    }
+    double y = rhs[k];
+    for (int j = 0; j < k; ++j) {
+      if (used[j]) y -= lower[k][j] * reduced[j];
+    }
+    reduced[k] = y;
+    added[k] = y * y / d;
+  }
+  for (int k = m - 1; k >= 0; --k) {
+    coef[k] = 0;
+    if (!used[k]) continue;
+    double x = reduced[k] / pivot[k];
+    for (int i = k + 1; i < m; ++i) {
+      if (used[i]) x -= lower[i][k] * coef[i];
+    }
+    coef[k] = x;
+  }
+}
+
+// The trace at one resolution: the means of blocks of `Block()` of its samples, `Step()` seconds
+// apart, whether each block counts (none of its samples clipped), and the baseline's line and
+// the mains hum as orthonormal columns over the blocks that count, with the samples less their
+// part in them.
+class Resolution {
+ public:
+  // `hum`: the sine and cosine of every mains tone at this resolution, unmasked.
+  Resolution(std::vector<double> x, std::vector<double> mask, double step, std::size_t block,
+             std::vector<std::vector<double>> hum)
+      : x_(std::move(x)), mask_(std::move(mask)), hum_(std::move(hum)), step_(step), block_(block) {
+    const std::size_t n = x_.size();
+    std::vector<double> previous(n, 0.0), current(n, 1.0), column(n);
+    Add(current);
+    // Legendre polynomials of t scaled to -1 .. 1, by their recurrence.
+    for (int k = 1; k <= kBaselineDegree; ++k) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const double t = n > 1 ? 2.0 * static_cast<double>(i) / static_cast<double>(n - 1) - 1.0 : 0.0;
+        column[i] = ((2.0 * k - 1.0) * t * current[i] - (k - 1.0) * previous[i]) / k;
+      }
+      previous.swap(current);
+      current = column;
+      Add(current);
+    }
+    // A tone that the blocks all but cancel is left out: little of it is left, and its column,
+    // aliased to a slow oscillation, would take up drift and swing.
+    for (const std::vector<double>& tone : hum_) {
+      if (Dot(tone.data(), tone.data(), 0, n) >= 0.5 * kWeakestHum * kWeakestHum * static_cast<double>(n)) Add(tone);
+    }
+    rest_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) rest_[k] = x_[k] * mask_[k];
+    ProjectOut(rest_);
+    restEnergy_ = Dot(rest_.data(), rest_.data(), 0, n);
+    for (double m : mask_) counted_ += m;
+  }
+
+  // Means of pairs of blocks; a pair counts when both count.
+  Resolution Coarser() const {
+    const std::size_t n = x_.size() / 2;
+    std::vector<double> x(n), mask(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      x[k] = 0.5 * (x_[2 * k] + x_[2 * k + 1]);
+      mask[k] = mask_[2 * k] * mask_[2 * k + 1];
+    }
+    // The hum's block means: aliased and weakened as the samples' own hum is.
+    std::vector<std::vector<double>> hum(hum_.size(), std::vector<double>(n));
+    for (std::size_t j = 0; j < hum_.size(); ++j) {
+      for (std::size_t k = 0; k < n; ++k) hum[j][k] = 0.5 * (hum_[j][2 * k] + hum_[j][2 * k + 1]);
+    }
+    return Resolution(std::move(x), std::move(mask), step_, 2 * block_, std::move(hum));
+  }
+
+  std::size_t Size() const { return x_.size(); }
+  // The trace's own sample interval, and how many of its samples a block holds.
+  double Step() const { return step_; }
+  std::size_t Block() const { return block_; }
+  double Interval() const { return step_ * static_cast<double>(block_); }
+  // The middle of block k lies at Origin() + k Interval(), the trace's first sample at 0.
+  double Origin() const { return 0.5 * static_cast<double>(block_ - 1) * step_; }
+  const std::vector<double>& Mask() const { return mask_; }
+  const std::vector<double>& Rest() const { return rest_; }
+  double RestEnergy() const { return restEnergy_; }
+  double Counted() const { return counted_; }
+  std::size_t Columns() const { return columns_.size(); }
+
+  // The products of the columns with v, which is zero outside from .. to - 1.
+  void Coefficients(const double* v, std::size_t from, std::size_t to, double* out) const {
+    for (std::size_t j = 0; j < columns_.size(); ++j) out[j] = Dot(columns_[j].data(), v, from, to);
+  }
+
+  // v less its part in the columns.
+  void ProjectOut(std::vector<double>& v) const {
+    for (const std::vector<double>& q : columns_) {
+      const double sum = Dot(q.data(), v.data(), 0, v.size());
+      for (std::size_t k = 0; k < v.size(); ++k) v[k] -= sum * q[k];
+    }
+  }
+
+ private:
+  // Gram-Schmidt over the counted blocks, twice for accuracy; a column that adds nothing new is
+  // left out.
+  void Add(const std::vector<double>& raw) {
+    std::vector<double> v(raw.size());
+    for (std::size_t k = 0; k < v.size(); ++k) v[k] = raw[k] * mask_[k];
+    const double before = Dot(v.data(), v.data(), 0, v.size());
+    for (int pass = 0; pass < 2; ++pass) ProjectOut(v);
+    const double norm = std::sqrt(Dot(v.data(), v.data(), 0, v.size()));
+    if (!(norm > 1e-6 * std::sqrt(before))) return;
+    for (double& value : v) value /= norm;
+    columns_.push_back(std::move(v));
+  }
+
+  std::vector<double> x_, mask_;
+  std::vector<std::vector<double>> hum_;
+  double step_;
+  std::size_t block_;
+  std::vector<std::vector<double>> columns_;
+  std::vector<double> rest_;
+  double restEnergy_ = 0, counted_ = 0;
+};
+
+// The drift's oscillation at one resolution: the sine and cosine of `hz` over the counted blocks
+// less their part in the baseline's line and the hum, their products with each other and with
+// the rest of the samples. `hz` 0: no drift.
+struct Drift {
+  double hz = 0;
+  std::vector<double> sine, cosine;
+  double gram[2][2] = {};
+  double rest[2] = {};
+};
+
+Drift MakeDrift(const Resolution& r, double hz) {
+  Drift d;
+  d.hz = hz;
+  if (!(hz > 0)) return d;
+  const std::size_t n = r.Size();
+  d.sine.resize(n);
+  d.cosine.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double angle = kTwoPi * hz * (r.Origin() + r.Interval() * static_cast<double>(k));
+    d.sine[k] = std::sin(angle) * r.Mask()[k];
+    d.cosine[k] = std::cos(angle) * r.Mask()[k];
+  }
+  r.ProjectOut(d.sine);
+  r.ProjectOut(d.cosine);
+  d.gram[0][0] = Dot(d.sine.data(), d.sine.data(), 0, n);
+  d.gram[0][1] = d.gram[1][0] = Dot(d.sine.data(), d.cosine.data(), 0, n);
+  d.gram[1][1] = Dot(d.cosine.data(), d.cosine.data(), 0, n);
+  d.rest[0] = Dot(d.sine.data(), r.Rest().data(), 0, n);
+  d.rest[1] = Dot(d.cosine.data(), r.Rest().data(), 0, n);
+  return d;
+}
+
+// The energy the drift explains alone.
+double DriftAlone(const Drift& drift) {
+  double added[3] = {}, coef[3] = {};
+  const double gram[3][3] = {{drift.gram[0][0], drift.gram[0][1]}, {drift.gram[1][0], drift.gram[1][1]}};
+  const double rhs[3] = {drift.rest[0], drift.rest[1]};
+  SolveColumns(2, gram, rhs, added, coef);
+  return added[0] + added[1];
+}
+
+// The drift's frequency that explains the most alone at a resolution: the best of a grid, then
+// the top of a parabola through it and its neighbours.
+double SteadyDrift(const Resolution& r) {
+  std::vector<double> energy;
+  for (double hz = kDriftLowHz; hz <= kDriftHighHz + 1e-9; hz += kDriftStepHz) energy.push_back(DriftAlone(MakeDrift(r, hz)));
+  const std::size_t best = static_cast<std::size_t>(std::max_element(energy.begin(), energy.end()) - energy.begin());
+  const double hz = kDriftLowHz + kDriftStepHz * static_cast<double>(best);
+  if (best == 0 || best + 1 == energy.size()) return hz;
+  const double curvature = energy[best - 1] - 2 * energy[best] + energy[best + 1];
+  if (!(curvature < 0)) return hz;
+  return hz + 0.5 * kDriftStepHz * (energy[best - 1] - energy[best + 1]) / curvature;
+}
+
+// The swing of a phone released from rest: its velocity, and so its output, starts from zero,
+// A e^(-h w0 t) sin(w0 sqrt(1 - h^2) t) with t from `start` (seconds from the trace's first
+// sample), zero before; w0 = 2 pi hz.
+struct Swing {
+  double hz = 0, h = 0, start = 0;
+};
+
+// What a fit of drift and swing explains of the rest of the samples.
+struct Explained {
+  double drift = 0;  // the drift alone
+  double swing = 0;  // the swing beyond the drift
+  double Total() const { return drift + swing; }
+};
+
+// The least-squares fit of the drift and the swing together, on what is left of the samples
+// after the baseline's line and the hum, with which they are fitted jointly.
+class JointFit {
+ public:
+  explicit JointFit(const Resolution& r) : r_(r), qu_(r.Columns()) {}
+
+  // coef (optional): the drift's sine and cosine and the swing's amplitude.
+  Explained Fit(const Swing& swing, const Drift& drift, double coef[3] = nullptr) {
+    const std::vector<double>& rest = r_.Rest();
+    const std::vector<double>& mask = r_.Mask();
+    const std::size_t n = rest.size();
+    const std::size_t block = r_.Block();
+    const double step = r_.Step();
+    const double decay = swing.h * kTwoPi * swing.hz;
+    const std::complex<double> rate(-decay, kTwoPi * swing.hz * std::sqrt(std::max(0.0, 1.0 - swing.h * swing.h)));
+    u_.resize(n);
+    // Each block holds the mean of Im e^(rate (t - start)) over its samples from the start on:
+    // a geometric sum, by the same factor for every whole block, by rotation from block to block
+    // until the envelope has died away.
+    const double firstSample = std::max(0.0, std::ceil(swing.start / step - 1e-9));
+    from_ = static_cast<std::size_t>(std::min(std::floor(firstSample / static_cast<double>(block)), static_cast<double>(n)));
+    double uu = 0, ur = 0;
+    std::size_t end = from_;
+    if (from_ < n) {
+      const std::complex<double> stepLess1 = ExpMinusOne(rate * step);
+      // The sum of e^(rate step j) for j < m.
+      auto sum = [&](double m) { return ExpMinusOne(rate * (step * m)) / stepLess1; };
+      const double b = static_cast<double>(block);
+      const double firstBlock = static_cast<double>(from_ + 1) * b;
+      std::complex<double> value = std::exp(rate * (firstSample * step - swing.start)) * sum(firstBlock - firstSample) / b;
+      std::complex<double> next = std::exp(rate * (firstBlock * step - swing.start)) * sum(b) / b;
+      const std::complex<double> blockStep = std::exp(rate * (step * b));
+      const double envelopeStep = std::exp(-decay * step * b);
+      for (double envelope = 1.0; end < n && envelope >= kEnvelopeEnd; ++end) {
+        const double u = value.imag() * mask[end];
+        u_[end] = u;
+        uu += u * u;
+        ur += u * rest[end];
+        value = next;
+        next *= blockStep;
+        envelope *= envelopeStep;
+      }
+    }
+    to_ = end;
+    r_.Coefficients(u_.data(), from_, to_, qu_.data());
+    for (double q : qu_) uu -= q * q;
+    // The drift first, then the swing: the energy the swing adds is what it explains beyond the
+    // drift.
+    double gram[3][3] = {}, rhs[3] = {}, added[3] = {}, solved[3] = {};
+    Explained explained;
+    if (drift.hz > 0) {
+      gram[0][0] = drift.gram[0][0];
+      gram[0][1] = gram[1][0] = drift.gram[0][1];
+      gram[1][1] = drift.gram[1][1];
+      gram[2][0] = gram[0][2] = Dot(u_.data(), drift.sine.data(), from_, to_);
+      gram[2][1] = gram[1][2] = Dot(u_.data(), drift.cosine.data(), from_, to_);
+      gram[2][2] = uu;
+      rhs[0] = drift.rest[0];
+      rhs[1] = drift.rest[1];
+      rhs[2] = ur;
+      SolveColumns(3, gram, rhs, added, solved);
+      explained = {added[0] + added[1], added[2]};
+    } else {
+      gram[0][0] = uu;
+      rhs[0] = ur;
+      SolveColumns(1, gram, rhs, added, solved);
+      explained = {0.0, added[0]};
+      solved[2] = solved[0];
+      solved[0] = 0;
+    }
+    if (coef) std::copy(solved, solved + 3, coef);
+    return explained;
+  }
+
+  // The swing's column of the last fit, and where it is not zero.
+  const std::vector<double>& Column() const { return u_; }
+  std::size_t From() const { return from_; }
+  std::size_t To() const { return to_; }
+
+ private:
+  const Resolution& r_;
+  std::vector<double> u_, qu_;
+  std::size_t from_ = 0, to_ = 0;
+};
+
+// Nelder-Mead: the point of least cost from `point`, first steps `step`, until the simplex is
+// smaller than `tolerance` in every direction.
+template <std::size_t N, typename Cost>
+std::array<double, N> Minimise(const Cost& cost, const std::array<double, N>& point,
+                               const std::array<double, N>& step, const std::array<double, N>& tolerance) {
+  struct Vertex {
+    std::array<double, N> p;
+    double value;
+  };
+  std::array<Vertex, N + 1> simplex;
+  for (std::size_t i = 0; i <= N; ++i) {
+    simplex[i].p = point;
+    if (i > 0) simplex[i].p[i - 1] += step[i - 1];
+    simplex[i].value = cost(simplex[i].p);
+  }
+  auto byValue = [](const Vertex& a, const Vertex& b) { return a.value < b.value; };
+  for (int iteration = 0; iteration < 300; ++iteration) {
+    std::sort(simplex.begin(), simplex.end(), byValue);
+    bool small = true;
+    for (std::size_t d = 0; d < N; ++d) {
+      for (std::size_t i = 1; i <= N; ++i) {
+        if (std::fabs(simplex[i].p[d] - simplex[0].p[d]) >= tolerance[d]) small = false;
+      }
+    }
+    if (small) break;
+    std::array<double, N> centre{};
+    for (std::size_t i = 0; i < N; ++i) {
+      for (std::size_t d = 0; d < N; ++d) centre[d] += simplex[i].p[d] / N;
+    }
+    auto along = [&](double t) {
+      Vertex v;
+      for (std::size_t d = 0; d < N; ++d) v.p[d] = centre[d] + t * (simplex[N].p[d] - centre[d]);
+      v.value = cost(v.p);
+      return v;
+    };
+    const Vertex reflected = along(-1.0);
+    if (reflected.value < simplex[0].value) {
+      const Vertex expanded = along(-2.0);
+      simplex[N] = expanded.value < reflected.value ? expanded : reflected;
+    } else if (reflected.value < simplex[N - 1].value) {
+      simplex[N] = reflected;
+    } else {
+      const Vertex contracted = along(reflected.value < simplex[N].value ? -0.5 : 0.5);
+      if (contracted.value < std::min(reflected.value, simplex[N].value)) {
+        simplex[N] = contracted;
+      } else {
+        for (std::size_t i = 1; i <= N; ++i) {
+          for (std::size_t d = 0; d < N; ++d) simplex[i].p[d] = (simplex[i].p[d] + simplex[0].p[d]) / 2;
+          simplex[i].value = cost(simplex[i].p);
+        }
+      }
+    }
+  }
+  return std::min_element(simplex.begin(), simplex.end(), byValue)->p;
+}
+
+// The search for the swing and the drift over the trace at every resolution, from the fit's
+// samples to the coarsest: each frequency at the coarsest resolution that has enough samples to
+// its period.
+class SwingSearch {
+ public:
+  // Natural frequencies from `low` to `high` Hz.
+  SwingSearch(const std::vector<Resolution>& levels, double low, double high)
+      : levels_(levels), drifts_(levels.size()), low_(low), high_(high) {
+    fits_.reserve(levels_.size());
+    for (const Resolution& r : levels_) fits_.emplace_back(r);
+  }
+
+  std::size_t LevelFor(double hz, double samplesPerPeriod) const {
+    std::size_t level = 0;
+    while (level + 1 < levels_.size() && levels_[level + 1].Interval() * samplesPerPeriod * hz <= 1.0) ++level;
+    return level;
+  }
+
+  Explained Fit(std::size_t level, const Swing& swing, double driftHz, double coef[3] = nullptr) {
+    if (drifts_[level].hz != driftHz || (driftHz > 0 && drifts_[level].sine.empty())) {
+      drifts_[level] = MakeDrift(levels_[level], driftHz);
+    }
+    return fits_[level].Fit(swing, drifts_[level], coef);
+  }
+
+  // Coarse grid of frequency and damping over the given starts, under a drift of a fixed
+  // frequency (0: none): the swing that explains the most beyond the drift, energies compared on
+  // the finest resolution's scale (a block mean holds its block's energy divided by its length).
+  bool Grid(double driftHz, const std::vector<double>& starts, Swing& best) {
+    double most = 0;
+    for (double hz = low_; hz <= high_; hz *= 1.06) {
+      const std::size_t level = LevelFor(hz, kSamplesPerPeriod);
+      const double scale = levels_[level].Interval() / levels_.front().Interval();
+      for (double h = 0.05; h < 1.0; h += 0.15) {
+        for (double start : starts) {
+          const double e = Fit(level, {hz, h, start}, driftHz).swing * scale;
+          if (e > most) {
+            most = e;
+            best = {hz, h, start};
+          }
+        }
+      }
+    }
+    return most > 0;
+  }
+
+  // The swing and the drift from a swing of the grid: at the grid's resolution the start that
+  // explains it best and the drift whose swing explains the most with it; then, finer, the four
+  // refined together, the start again and the four again, twice at most.
+  void Finish(Swing& swing, double& driftHz) {
+    std::size_t level = LevelFor(swing.hz, kSamplesPerPeriod);
+    swing.start = BestStart(level, swing, driftHz);
+    driftHz = DriftProfile(level, swing);
+    level = LevelFor(swing.hz, kRefineSamplesPerPeriod);
+    Refine(level, swing, driftHz);
+    for (int round = 0; round < 2; ++round) {
+      level = LevelFor(swing.hz, kRefineSamplesPerPeriod);
+      const double moved = BestStart(level, swing, driftHz);
+      if (std::fabs(moved - swing.start) < levels_[level].Interval()) break;
+      swing.start = moved;
+      Refine(level, swing, driftHz);
+    }
+  }
+
+  const JointFit& FitAt(std::size_t level) const { return fits_[level]; }
+  const Drift& DriftAt(std::size_t level) const { return drifts_[level]; }
+
+ private:
+  // The start that explains the most at a resolution, among its block edges from the first up to
+  // half a period after the current start.
+  double BestStart(std::size_t level, const Swing& swing, double driftHz) {
+    const Resolution& r = levels_[level];
+    const double dt = r.Interval();
+    const std::size_t quarter = static_cast<std::size_t>(0.25 / swing.hz / dt) + 1;
+    const std::size_t current = static_cast<std::size_t>(std::round(swing.start / dt));
+    const std::size_t last = std::min(r.Size() / 2, current + 2 * quarter);
+    double best = swing.start;
+    double most = Fit(level, swing, driftHz).Total();
+    const std::size_t step = std::max<std::size_t>(1, quarter / 16);
+    auto scan = [&](std::size_t from, std::size_t to, std::size_t by) {
+      for (std::size_t k = from; k <= to; k += by) {
+        const double start = static_cast<double>(k) * dt;
+        const double e = Fit(level, {swing.hz, swing.h, start}, driftHz).Total();
+        if (e > most) {
+          most = e;
+          best = start;
+        }
+      }
+    };
+    scan(0, last, step);
+    const std::size_t centre = static_cast<std::size_t>(std::round(best / dt));
+    scan(centre > step ? centre - step : 0, std::min(last, centre + step), 1);
+    return best;
+  }
+
+  // Frequency, damping and start refined at a resolution under a drift of a fixed frequency:
+  // the energy explained.
+  double RefineSwing(std::size_t level, Swing& swing, double driftHz, double tolerance) {
+    const double high = std::min(high_, 0.45 / levels_[level].Interval());
+    const double latest = 0.5 * static_cast<double>(levels_[level].Size()) * levels_[level].Interval();
+    auto cost = [&](const std::array<double, 3>& p) {
+      const double hz = std::exp(p[0]);
+      if (hz < low_ || hz > high || p[1] < 0.01 || p[1] > 0.99 || p[2] < 0 || p[2] > latest) return 0.0;
+      return -Fit(level, {hz, p[1], p[2]}, driftHz).Total();
+    };
+    const double period = 1.0 / swing.hz;
+    const std::array<double, 3> best = Minimise<3>(cost, {std::log(swing.hz), swing.h, swing.start},
+                                                   {0.03, 0.05, 0.02 * period}, {tolerance, tolerance, tolerance * period});
+    swing = {std::exp(best[0]), best[1], best[2]};
+    return -cost(best);
+  }
+
+  // The drift's frequency, among a grid, whose swing, refined under it, explains the most
+  // together with it: a slow phone and a drift can trade places, and the swing found over one
+  // drift need not be the one that goes with another.
+  double DriftProfile(std::size_t level, Swing& swing) {
+    double most = -1, best = kDriftLowHz;
+    Swing found = swing;
+    for (double hz = kDriftLowHz; hz <= kDriftHighHz + 1e-9; hz += kProfileStepHz) {
+      Swing trial = swing;
+      const double e = RefineSwing(level, trial, hz, 1e-3);
+      if (e > most) {
+        most = e;
+        best = hz;
+        found = trial;
+      }
+    }
+    swing = found;
+    return best;
+  }
+
+  // Frequency, damping, start and drift refined together at a resolution: the swing under the
+  // drift, then the drift under the swing, until the drift stays.
+  void Refine(std::size_t level, Swing& swing, double& driftHz) {
+    for (int round = 0; round < 4; ++round) {
+      RefineSwing(level, swing, driftHz, 1e-4);
+      const std::array<double, 1> best = Minimise<1>(
+          [&](const std::array<double, 1>& p) {
+            if (p[0] < kDriftLowHz || p[0] > kDriftHighHz) return 0.0;
+            return -Fit(level, swing, p[0]).Total();
+          },
+          {driftHz}, {0.05}, {1e-3});
+      const double moved = std::fabs(best[0] - driftHz);
+      driftHz = best[0];
+      if (moved < 1e-3) break;
+    }
+    RefineSwing(level, swing, driftHz, 1e-4);
+  }
+
+  const std::vector<Resolution>& levels_;
+  std::vector<JointFit> fits_;
+  std::vector<Drift> drifts_;  // the last drift made at each resolution
+  double low_, high_;
+};
+
+}  // namespace
+
+FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval) {
+  FreeResponse fit;
+  if (samples.size() < 16 || !(interval > 0) || !std::isfinite(interval)) return fit;
+  // Samples held at the trace's extreme value (three or more of them) are clipped: they do not
+  // count in the fit.
+  double lowest = 0, highest = 0;
+  bool any = false;
+  for (double v : samples) {
+    if (!std::isfinite(v)) continue;
+    lowest = any ? std::min(lowest, v) : v;
+    highest = any ? std::max(highest, v) : v;
+    any = true;
+  }
+  const long atLowest = std::count(samples.begin(), samples.end(), lowest);
+  const long atHighest = std::count(samples.begin(), samples.end(), highest);
+  auto clipped = [&](double v) {
+    return !std::isfinite(v) || (lowest < highest && ((v == lowest && atLowest >= 3) || (v == highest && atHighest >= 3)));
+  };
+  // Below 100 us the fit runs on the means of blocks of samples (100 us or just below): the
+  // phones ring far below their rate. A block with a clipped sample does not count.
+  const std::size_t block =
+      std::max<std::size_t>(1, static_cast<std::size_t>(kFitInterval / interval + 1e-9));
+  std::vector<double> x(samples.size() / block), mask(x.size(), 1.0);
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    double sum = 0;
+    for (std::size_t j = k * block; j < (k + 1) * block; ++j) {
+      if (clipped(samples[j])) mask[k] = 0.0;
+      sum += std::isfinite(samples[j]) ? samples[j] : 0.0;
+    }
+    x[k] = sum / static_cast<double>(block);
+  }
+  const double dt = interval * static_cast<double>(block);
+  const std::size_t n = x.size();
+  if (n < 16) return fit;
+  double mean = 0, counted = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    mean += x[k] * mask[k];
+    counted += mask[k];
+  }
+  if (!(counted >= 16)) return fit;
+  mean /= counted;
+  fit.baseline = mean;
+
+  // The mains hum: 50 and 60 Hz with their second and third harmonics, those below 0.45 / dt,
+  // at the middles of the blocks.
+  const double origin = 0.5 * static_cast<double>(block - 1) * interval;
+  std::vector<std::vector<double>> hum;
+  for (double mains : {50.0, 60.0}) {
+    for (int harmonic = 1; harmonic <= 3; ++harmonic) {
+      const double hz = mains * harmonic;
+      if (hz >= 0.45 / dt) continue;
+      std::vector<double> sine(n), cosine(n);
+      for (std::size_t k = 0; k < n; ++k) {
+        const double angle = kTwoPi * hz * (origin + dt * static_cast<double>(k));
+        sine[k] = std::sin(angle);
+        cosine[k] = std::cos(angle);
+      }
+      hum.push_back(std::move(sine));
+      hum.push_back(std::move(cosine));
+    }
+  }
+  std::vector<Resolution> levels;
+  levels.emplace_back(x, mask, interval, block, std::move(hum));
+  while (levels.back().Size() / 2 >= kFewestSamples) levels.push_back(levels.back().Coarser());
+  const Resolution& finest = levels.front();
+  const double total = finest.RestEnergy();
+  if (!(total > 0)) return fit;
+
+  const double low = std::max(kLowestPhoneHz, 2.0 / (static_cast<double>(n) * dt));
+  const double high = std::min(1000.0, 0.45 / dt);
+  if (!(high > low)) return fit;
+
+  // The swing's first guess of a start: where the samples, walked back from their largest
+  // excursion from the median in the first half, come within a tenth of it of the median.
+  std::vector<double> values;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (mask[k] > 0) values.push_back(x[k]);
+  }
+  std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+  const double median = values[values.size() / 2];
+  std::size_t top = 0;
+  for (std::size_t k = 0; k < n / 2; ++k) {
+    if (mask[k] > 0 && std::fabs(x[k] - median) > std::fabs(x[top] - median)) top = k;
+  }
+  const double largest = std::fabs(x[top] - median);
+  std::size_t guess = top;
+  while (guess > 0 && (mask[guess - 1] == 0 || std::fabs(x[guess - 1] - median) > 0.1 * largest)) --guess;
+
+  // The swing sought over no drift, and over the drift that explains the most alone: a heavily
+  // damped slow swing can pass for much of a drift, and a large drift for a slow swing. Each
+  // search then fits the swing and the drift together; the one that explains more is kept.
+  const std::vector<double> starts{static_cast<double>(guess) * dt, 0.0};
+  const double steadyDrift = SteadyDrift(levels.back());
+  auto seek = [&](SwingSearch& search, Swing& swing, double& driftHz) {
+    double most = -1;
+    for (const double first : {0.0, steadyDrift}) {
+      Swing candidate;
+      double drift = first;
+      if (!search.Grid(first, starts, candidate)) continue;
+      search.Finish(candidate, drift);
+      const double explained = search.Fit(0, candidate, drift).Total();
+      if (explained > most) {
+        most = explained;
+        swing = candidate;
+        driftHz = drift;
+      }
+    }
+    return most > 0;
+  };
+  const double parameters = static_cast<double>(finest.Columns()) + 7.0;
+  // Whether a swing stands out: the energy it explains is well above the noise (`kStandsOut`
+  // times the variance of what the whole fit leaves), and well above what the fit leaves beyond
+  // the noise (`kAboveRest` times): a slow background that no part of the fit describes (a step
+  // of the offset, an offset settling, a wander, a second drift) leaves much of itself behind
+  // when a swing takes up a part of it, a phone's swing next to nothing. The noise is had from
+  // the differences of neighbouring samples of what the fit leaves, their median, which a slow
+  // background hardly moves.
+  auto standsOut = [&](SwingSearch& search, const Swing& swing, double driftHz) {
+    double coef[3];
+    const Explained explained = search.Fit(0, swing, driftHz, coef);
+    if (!(explained.swing > 0)) return false;
+    const double variance =
+        std::max(0.0, total - explained.Total()) / std::max(1.0, finest.Counted() - parameters);
+    if (!(explained.swing >= kStandsOut * variance)) return false;
+    const JointFit& joint = search.FitAt(0);
+    const Drift& drift = search.DriftAt(0);
+    std::vector<double> left(joint.Column());
+    finest.ProjectOut(left);
+    double energy = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      double r = finest.Rest()[k] - coef[2] * left[k];
+      if (driftHz > 0) r -= coef[0] * drift.sine[k] + coef[1] * drift.cosine[k];
+      left[k] = r * mask[k];
+      energy += left[k] * left[k];
+    }
+    std::vector<double> steps;
+    for (std::size_t k = 1; k < n; ++k) {
+      if (mask[k] > 0 && mask[k - 1] > 0) steps.push_back(std::fabs(left[k] - left[k - 1]));
+    }
+    if (steps.empty()) return false;
+    std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() / 2), steps.end());
+    // For normal noise of variance v the median of |difference| is 0.6745 sqrt(2 v).
+    const double median = steps[steps.size() / 2] / 0.6745;
+    const double noise = 0.5 * median * median;
+    const double beyond = std::max(0.0, energy - std::max(0.0, finest.Counted() - parameters) * noise);
+    return explained.swing >= kAboveRest * beyond;
+  };
+
+  // A swing dies away within the trace: a steady oscillation is drift, not a phone.
+  auto diesAway = [&](const Swing& swing) {
+    const double left = static_cast<double>(n) * dt - swing.start;
+    return std::exp(-swing.h * kTwoPi * swing.hz * left) <= kDiedAway;
+  };
+
+  // A swing turns back through its baseline within the trace: half a period of its damped
+  // oscillation after its start.
+  auto turnsBack = [&](const Swing& swing) {
+    const double damped = swing.hz * std::sqrt(std::max(0.0, 1.0 - swing.h * swing.h));
+    return 0.5 < damped * (static_cast<double>(n) * dt - swing.start);
+  };
+
+  Swing swing;
+  double driftHz = 0;
+  SwingSearch search(levels, low, high);
+  const bool found = seek(search, swing, driftHz);
+  // A phone in the range: one that stands out and dies away, not on a limit of the search.
+  if (!(found && standsOut(search, swing, driftHz) && diesAway(swing) && swing.hz > low * 1.01 &&
+        swing.hz < high / 1.01 && swing.h > 0.011 && swing.h < 0.985)) {
+    // Else a phone that swings slower than the range: sought from half a period in the trace up
+    // to the range, it stands out, dies away and lies on no limit but the range's own. A slow
+    // background, an offset settling or a drift, can pass for a part of a slow swing, never for
+    // a swing that turns back through its baseline within the trace and explains alone
+    // `kBelowShare` of what the baseline's line and the hum leave.
+    const double slowest = 0.5 / (static_cast<double>(n) * dt);
+    if (!(slowest < low)) return fit;
+    SwingSearch slow(levels, slowest, low);
+    Swing below;
+    double belowDrift = 0;
+    if (seek(slow, below, belowDrift) && standsOut(slow, below, belowDrift) && diesAway(below) &&
+        below.hz > slowest * 1.01 && below.h > 0.011 && below.h < 0.985 && turnsBack(below) &&
+        slow.Fit(0, below, 0.0).swing >= kBelowShare * total) {
+      fit.below = low;
+    }
+    return fit;
+  }
+  fit.frequency = swing.hz;
+  fit.damping = swing.h;
+  fit.start = swing.start;
+
+  // The baseline is the mean of the counted samples less the fitted swing.
+  double coef[3];
+  search.Fit(0, swing, driftHz, coef);
+  const JointFit& joint = search.FitAt(0);
+  const std::vector<double>& u = joint.Column();
+  double response = 0;
+  for (std::size_t k = joint.From(); k < joint.To(); ++k) response += coef[2] * u[k];
+  fit.baseline = mean - response / counted;
+  return fit;
+}
+
+}  // namespace GeophoneAnalysisBefore
