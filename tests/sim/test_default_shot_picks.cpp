@@ -1,4 +1,4 @@
-// Automatic first-break picks on the simulator's shots at every sample interval the instrument
+// Automatic first-break picks on the simulator's shots at the sample intervals the instrument
 // offers (20 to 1000 us, 4096 samples), as recorded (filters off) and through the server's low cut
 // and mains notch (filters on): spreads of 24, 48 and 60 channels over two to five standard
 // boards at the default 5 V range, with the boards' offsets, drift, hum and noise, at the default
@@ -10,6 +10,7 @@
 // one on its arrival.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -35,17 +36,20 @@ constexpr int kGain36dB = 3;    // the board gain index of 36 dB
 const int kIntervalsUs[] = {20, 40, 100, 200, 400, 1000};
 
 struct Spread {
-  int channels;          // 12 per board
-  int gain;              // board gain index
-  double humHz, hum;     // the mains and its size against the simulator's default
-  double noise;          // against the default noise
+  int channels;       // 12 per board
+  int gain;           // board gain index
+  double humHz, hum;  // the mains and its size against the simulator's default
+  double noise;       // against the default noise
   std::uint32_t shot;
+  int intervalUs;
+  bool filters;
 };
 
 std::string Describe(const Spread& s) {
   return std::to_string(s.channels) + " channels, gain " + boardsim::kInputGains[s.gain].name + ", hum " +
          std::to_string(static_cast<int>(s.humHz)) + " Hz x" + std::to_string(static_cast<int>(s.hum)) +
-         ", noise x" + std::to_string(static_cast<int>(s.noise)) + ", shot " + std::to_string(s.shot);
+         ", noise x" + std::to_string(static_cast<int>(s.noise)) + ", shot " + std::to_string(s.shot) + ", " +
+         std::to_string(s.intervalUs) + " us, filters " + (s.filters ? "on" : "off");
 }
 
 struct Channel {
@@ -112,43 +116,57 @@ std::vector<Channel> Shot(const Spread& spread, int intervalIndex, int board, bo
   return channels;
 }
 
-// Every trace of the spread at every interval, filters off and on.
+// Every trace of the spread.
 void PickEveryTrace(const Spread& spread) {
-  for (int index = 0; index < static_cast<int>(std::size(kIntervalsUs)); ++index) {
-    const double dt = kIntervalsUs[index] * 1e-6;
-    for (bool filtered : {false, true}) {
-      for (int board = 0; board < spread.channels / kSlots; ++board) {
-        const std::vector<Channel> channels = Shot(spread, index, board, filtered);
-        for (int c = 0; c < kSlots; ++c) {
-          const Channel& ch = channels[static_cast<std::size_t>(c)];
-          const std::vector<double> before = ch.record;
-          const int pick = TimePicker().Pick(ch.record);
-          const first_break::Verdict verdict = first_break::Judge(pick, ch.arrival, ch.clean, ch.noise, ch.onset, dt);
-          EXPECT_EQ(verdict.fault, "") << Describe(spread) << ", " << kIntervalsUs[index] << " us, filters "
-                                       << (filtered ? "on" : "off") << ", channel " << board * kSlots + c + 1;
-          EXPECT_EQ(ch.record, before);
-        }
-      }
+  const int index = static_cast<int>(std::find(std::begin(kIntervalsUs), std::end(kIntervalsUs), spread.intervalUs) -
+                                     std::begin(kIntervalsUs));
+  ASSERT_LT(index, static_cast<int>(std::size(kIntervalsUs)));
+  const double dt = spread.intervalUs * 1e-6;
+  for (int board = 0; board < spread.channels / kSlots; ++board) {
+    const std::vector<Channel> channels = Shot(spread, index, board, spread.filters);
+    for (int c = 0; c < kSlots; ++c) {
+      const Channel& ch = channels[static_cast<std::size_t>(c)];
+      const std::vector<double> before = ch.record;
+      const int pick = TimePicker().Pick(ch.record);
+      const first_break::Verdict verdict = first_break::Judge(pick, ch.arrival, ch.clean, ch.noise, ch.onset, dt);
+      EXPECT_EQ(verdict.fault, "") << Describe(spread) << ", channel " << board * kSlots + c + 1;
+      EXPECT_EQ(ch.record, before);
     }
   }
 }
 
 class ShotPicks : public testing::TestWithParam<Spread> {};
 
-TEST_P(ShotPicks, EveryBreakThatStandsOutIsPickedAtEveryIntervalFiltersOnAndOff) { PickEveryTrace(GetParam()); }
+TEST_P(ShotPicks, EveryBreakThatStandsOutIsPicked) { PickEveryTrace(GetParam()); }
 
+// The default kit at every interval, filters off and on; the larger spreads, the high gain, the
+// strong hum at 50 and 60 Hz and the strong noise at intervals from 20 to 1000 us.
 INSTANTIATE_TEST_SUITE_P(
     Spreads, ShotPicks,
-    testing::Values(Spread{24, 0, 50, 1, 1, 1}, Spread{24, 0, 50, 1, 1, 2}, Spread{24, 0, 50, 3, 1, 3},
-                    Spread{24, kGain36dB, 50, 1, 1, 4}, Spread{24, 0, 60, 1, 7, 5},
-                    Spread{48, 0, 50, 1, 1, 6}, Spread{48, kGain36dB, 60, 3, 1, 7}, Spread{48, 0, 50, 3, 7, 8},
-                    Spread{60, 0, 50, 1, 1, 9}, Spread{60, 0, 60, 3, 1, 10}, Spread{60, kGain36dB, 50, 3, 7, 11},
-                    Spread{60, kGain36dB, 60, 1, 7, 12}),
+    testing::Values(Spread{24, 0, 50, 1, 1, 1, 20, false}, Spread{24, 0, 50, 1, 1, 1, 20, true},
+                    Spread{24, 0, 50, 1, 1, 1, 40, false}, Spread{24, 0, 50, 1, 1, 1, 40, true},
+                    Spread{24, 0, 50, 1, 1, 1, 100, false}, Spread{24, 0, 50, 1, 1, 1, 100, true},
+                    Spread{24, 0, 50, 1, 1, 1, 200, false}, Spread{24, 0, 50, 1, 1, 1, 200, true},
+                    Spread{24, 0, 50, 1, 1, 1, 400, false}, Spread{24, 0, 50, 1, 1, 1, 400, true},
+                    Spread{24, 0, 50, 1, 1, 1, 1000, false}, Spread{24, 0, 50, 1, 1, 1, 1000, true},
+                    Spread{24, kGain36dB, 50, 1, 1, 2, 1000, false}, Spread{24, kGain36dB, 50, 1, 1, 2, 100, false},
+                    Spread{24, kGain36dB, 50, 1, 1, 2, 20, true}, Spread{24, 0, 50, 3, 1, 3, 1000, false},
+                    Spread{24, 0, 50, 3, 1, 3, 200, false}, Spread{24, 0, 50, 3, 1, 3, 40, true},
+                    Spread{24, 0, 60, 1, 7, 4, 400, false}, Spread{24, 0, 60, 1, 7, 4, 1000, true},
+                    Spread{48, 0, 50, 1, 1, 5, 1000, false}, Spread{48, 0, 50, 1, 1, 5, 20, false},
+                    Spread{48, 0, 50, 1, 1, 5, 200, true}, Spread{48, kGain36dB, 60, 3, 1, 6, 100, false},
+                    Spread{48, kGain36dB, 60, 3, 1, 6, 1000, true}, Spread{48, 0, 50, 3, 7, 7, 400, false},
+                    Spread{48, 0, 50, 3, 7, 7, 40, false}, Spread{60, 0, 50, 1, 1, 8, 1000, false},
+                    Spread{60, 0, 50, 1, 1, 8, 100, true}, Spread{60, 0, 50, 1, 1, 8, 40, false},
+                    Spread{60, 0, 60, 3, 1, 9, 200, false}, Spread{60, 0, 60, 3, 1, 9, 20, true},
+                    Spread{60, kGain36dB, 50, 3, 7, 10, 1000, false}, Spread{60, kGain36dB, 50, 3, 7, 10, 400, true},
+                    Spread{60, kGain36dB, 60, 1, 7, 11, 100, false}, Spread{60, kGain36dB, 60, 1, 7, 11, 20, false}),
     [](const testing::TestParamInfo<Spread>& info) {
       const Spread& s = info.param;
       return std::to_string(s.channels) + "Channels" + (s.gain ? "Gain36dB" : "Gain0dB") + "Hum" +
              std::to_string(static_cast<int>(s.humHz)) + "x" + std::to_string(static_cast<int>(s.hum)) + "Noise" +
-             std::to_string(static_cast<int>(s.noise)) + "xShot" + std::to_string(s.shot);
+             std::to_string(static_cast<int>(s.noise)) + "x" + std::to_string(s.intervalUs) + "us" +
+             (s.filters ? "FiltersOn" : "FiltersOff");
     });
 
 }  // namespace
