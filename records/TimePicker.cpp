@@ -61,7 +61,7 @@ constexpr long kShortestModel = 16;
 // more than kHumHolds of what it leaves about the drift's polynomial without it.
 constexpr double kHighestHarmonic = 0.9 * kPi;
 constexpr int kHarmonics[] = {1, 3, 5};
-constexpr double kTracePeriods = 3.0;
+constexpr double kTracePeriods = 4.0;
 constexpr double kLoud = 4.0;
 constexpr double kFitPeriods = 1.0;
 constexpr int kFrequencySteps = 4;
@@ -69,6 +69,9 @@ constexpr int kFrequencySteps = 4;
 constexpr double kRoughRange = 0.25;
 constexpr int kRoughSteps = 4;
 constexpr double kHumHolds = 1.2;
+// The hum's fundamental fitted to either half of the trace's quiet part lies within this part of
+// its size of the one fitted to the whole.
+constexpr double kHalvesApart = 0.2;
 constexpr int kMaxTerms = 4 + 2 * static_cast<int>(std::size(kHarmonics)) + 1;
 
 // Running sums of the samples, their moments about the index and their squares: the variance of
@@ -486,7 +489,8 @@ Model TraceHum(const std::vector<double>& x) {
     }
     m.omega = rough;
     m.tones = TonesOf(rough);
-    if (!(FitTone(x, 0, n, &quiet, m) < HUGE_VAL)) continue;
+    if (!(FitTone(x, 0, n, &quiet, m) < HUGE_VAL) || 2.0 * kPi / m.omega * kTracePeriods > static_cast<double>(n))
+      continue;
     // What the tone leaves of the quiet windows of one period, each about its line, against what
     // they hold: at its own scale, so that a slow swing of the drift is no better than the mains.
     const double left = LeftOver(x, m, quiet);
@@ -496,6 +500,21 @@ Model TraceHum(const std::vector<double>& x) {
     }
   }
   if (!(bestLeft < kToneGain)) return none;
+  // The mains run through the trace alike: the fundamental fitted to each half of the quiet part
+  // is the one fitted to the whole (a slow swing of the drift fitted as a tone is not).
+  const double size = std::hypot(best.beta[best.degree + 1], best.beta[best.degree + 2]);
+  for (int part = 0; part < 2; ++part) {
+    std::vector<double> half = quiet;
+    std::fill(half.begin() + (part == 0 ? n / 2 : 0), half.begin() + (part == 0 ? n : n / 2), 0.0);
+    double halfHeld = 0.0;
+    for (double w : half) halfHeld += w;
+    if (halfHeld * best.omega / (2.0 * kPi) < kFitPeriods) continue;
+    Model m = best;
+    if (!(Fit(x, 0, n, &half, m) < HUGE_VAL)) return none;
+    const double apart = std::hypot(m.beta[m.degree + 1] - best.beta[best.degree + 1],
+                                    m.beta[m.degree + 2] - best.beta[best.degree + 2]);
+    if (!(apart <= kHalvesApart * size)) return none;
+  }
   // Once more over what is quiet with the tone taken off: an arrival weaker than the hum.
   quiet = QuietPart(x, best);
   Model again = best;
