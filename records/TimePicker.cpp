@@ -69,6 +69,9 @@ constexpr int kFrequencySteps = 4;
 constexpr double kRoughRange = 0.25;
 constexpr int kRoughSteps = 4;
 constexpr double kHumHolds = 1.2;
+// Before a break that comes within one period of the hum, it is taken off only where the quiet
+// windows keep less than this share of their variance with it taken off.
+constexpr double kTowering = 0.01;
 // The hum's fundamental fitted to either half of the trace's quiet part lies within this part of
 // its size of the one fitted to the whole.
 constexpr double kHalvesApart = 0.2;
@@ -458,7 +461,7 @@ double LeftOver(const std::vector<double>& x, const Model& m, const std::vector<
 // fitted with the drift's polynomial over the trace's quiet part (what stands out of it left
 // out, once more with the tone taken off). None (no tones) when no tone takes away more than
 // half of what the polynomial leaves there, or the quiet part holds less than kFitPeriods of it.
-Model TraceHum(const std::vector<double>& x) {
+Model TraceHum(const std::vector<double>& x, double* share) {
   const long n = static_cast<long>(x.size());
   Model none = PolynomialOver(0, n);
   none.tones = 0;
@@ -500,6 +503,7 @@ Model TraceHum(const std::vector<double>& x) {
     }
   }
   if (!(bestLeft < kToneGain)) return none;
+  *share = bestLeft;
   // The mains run through the trace alike: the fundamental fitted to each half of the quiet part
   // is the one fitted to the whole (a slow swing of the drift fitted as a tone is not).
   const double size = std::hypot(best.beta[best.degree + 1], best.beta[best.degree + 2]);
@@ -846,7 +850,8 @@ int TimePicker::Pick(const std::vector<double>& samples) {
   std::nth_element(sorted.begin(), middle, sorted.end());
   const double median = *middle;
   for (double& v : x) v -= median;
-  const Model hum = TraceHum(x);
+  double share = 1.0;
+  const Model hum = TraceHum(x, &share);
   if (hum.tones == 0) return TracePicker(std::move(x)).Pick();
   std::vector<double> y = x;
   std::vector<double> tone;
@@ -858,6 +863,10 @@ int TimePicker::Pick(const std::vector<double>& samples) {
   const Detection found = Detect(Sums(x), n);
   if (found.start >= 0) head = found.start;
   head = std::min(head, kLongestBackground);
+  // A stretch shorter than one period of the hum shows little of it: the hum is taken off there
+  // only where it towers over what it leaves.
+  if (static_cast<double>(head) * hum.omega < 2.0 * kPi && !(share < kTowering))
+    return TracePicker(std::move(x)).Pick();
   if (head >= 4) {
     Model withHum = PolynomialOver(0, head), without = withHum;
     const double leftWith = Fit(y, 0, head, nullptr, withHum), leftWithout = Fit(x, 0, head, nullptr, without);
