@@ -61,7 +61,7 @@ constexpr long kShortestModel = 16;
 // more than kHumHolds of what it leaves about the drift's polynomial without it.
 constexpr double kHighestHarmonic = 0.9 * kPi;
 constexpr int kHarmonics[] = {1, 3, 5};
-constexpr double kTracePeriods = 4.0;
+constexpr double kTracePeriods = 3.5;
 constexpr double kLoud = 4.0;
 constexpr double kFitPeriods = 1.0;
 constexpr int kFrequencySteps = 4;
@@ -74,7 +74,15 @@ constexpr double kHumHolds = 1.2;
 constexpr double kTowering = 0.01;
 // The hum's fundamental fitted to either half of the trace's quiet part lies within this part of
 // its size of the one fitted to the whole.
-constexpr double kHalvesApart = 0.2;
+constexpr double kHalvesApart = 0.35;
+// A break found is sought again by Akaike's split of the kRefineBefore samples before it and
+// kRefineAfter after it; the split is taken when the stretch from it to the end holds kRefineRatio
+// times the variance of as long a stretch before it, from the first of two samples there that
+// leave the line of the stretch before by kRefineLevel spreads on one side.
+constexpr long kRefineBefore = 2048;
+constexpr long kRefineAfter = 64;
+constexpr double kRefineRatio = 4.0;
+constexpr double kRefineLevel = 3.0;
 constexpr int kMaxTerms = 4 + 2 * static_cast<int>(std::size(kHarmonics)) + 1;
 
 // Running sums of the samples, their moments about the index and their squares: the variance of
@@ -98,6 +106,18 @@ class Sums {
     const long double mean = (sum_[b] - sum_[a]) / count;
     const long double v = (squares_[b] - squares_[a]) / count - mean * mean;
     return v > 0 ? static_cast<double>(v) : 0.0;
+  }
+
+  // The straight line through [from, to): its value at the index `at`.
+  double LineAt(long from, long to, long at) const {
+    const long double count = to - from;
+    if (count < 2) return 0.0;
+    const std::size_t a = Index(from), b = Index(to);
+    const long double mean = (sum_[b] - sum_[a]) / count;
+    const long double centre = (from + to - 1) / 2.0L;
+    const long double covariance = (moment_[b] - moment_[a]) / count - centre * mean;
+    const long double spread = (count * count - 1) / 12.0L;
+    return static_cast<double>(mean + covariance / spread * (at - centre));
   }
 
   // The variance of [from, to) about the straight line through it.
@@ -411,7 +431,8 @@ std::vector<double> SpectrumPeaks(const std::vector<double>& x, long from, long 
 }
 
 // The quiet part of x about `model`: weights 1, and 0 over windows of a sixteenth of the trace
-// whose variance about their mean exceeds kLoud times the lower quartile of them.
+// whose variance about their line (a slow hum is no more than a slope there) exceeds kLoud times
+// the lower quartile of them.
 std::vector<double> QuietPart(const std::vector<double>& x, const Model& model) {
   const long n = static_cast<long>(x.size());
   std::vector<double> residual;
@@ -420,7 +441,7 @@ std::vector<double> QuietPart(const std::vector<double>& x, const Model& model) 
   const Sums all(residual);
   const long length = std::max(16L, n / 16), windows = n / length;
   std::vector<double> energy(static_cast<std::size_t>(windows));
-  for (long w = 0; w < windows; ++w) energy[static_cast<std::size_t>(w)] = all.AboutMean(w * length, (w + 1) * length);
+  for (long w = 0; w < windows; ++w) energy[static_cast<std::size_t>(w)] = all.AboutLine(w * length, (w + 1) * length);
   std::vector<double> sorted = energy;
   std::nth_element(sorted.begin(), sorted.begin() + windows / 4, sorted.end());
   const double quartile = sorted[static_cast<std::size_t>(windows / 4)];
@@ -504,6 +525,10 @@ Model TraceHum(const std::vector<double>& x, double* share) {
   }
   if (!(bestLeft < kToneGain)) return none;
   *share = bestLeft;
+  // Once more over what is quiet with the tone taken off: an arrival weaker than the hum.
+  quiet = QuietPart(x, best);
+  Model again = best;
+  if (FitTone(x, 0, n, &quiet, again) < HUGE_VAL) best = again;
   // The mains run through the trace alike: the fundamental fitted to each half of the quiet part
   // is the one fitted to the whole (a slow swing of the drift fitted as a tone is not).
   const double size = std::hypot(best.beta[best.degree + 1], best.beta[best.degree + 2]);
@@ -519,10 +544,6 @@ Model TraceHum(const std::vector<double>& x, double* share) {
                                     m.beta[m.degree + 2] - best.beta[best.degree + 2]);
     if (!(apart <= kHalvesApart * size)) return none;
   }
-  // Once more over what is quiet with the tone taken off: an arrival weaker than the hum.
-  quiet = QuietPart(x, best);
-  Model again = best;
-  if (FitTone(x, 0, n, &quiet, again) < HUGE_VAL) best = again;
   for (int j = 0; j <= best.degree; ++j) best.beta[j] = 0.0;  // the tones alone
   return best;
 }
@@ -838,6 +859,63 @@ int TimePicker::DominantPeriod(std::vector<double>& samples) {
   return static_cast<int>((2 * static_cast<unsigned long>(n)) / index);
 }
 
+namespace {
+
+// Akaike's split of [from, to) (variance about each part's line): the split, how much it lowers
+// n log var against the stretch left whole, and the variance after it against before it.
+struct Split {
+  long at = -1;
+  double gain = 0.0, ratio = 0.0;
+};
+
+Split AicSplit(const Sums& sums, long from, long to) {
+  Split s;
+  const long count = to - from;
+  if (count < 16) return s;
+  const double whole = static_cast<double>(count) * std::log(std::max(sums.AboutLine(from, to), 1e-30));
+  double best = HUGE_VAL;
+  for (long k = from + 3; k <= to - 3; ++k) {
+    const double fit = static_cast<double>(k - from) * std::log(std::max(sums.AboutLine(from, k), 1e-30)) +
+                       static_cast<double>(to - k) * std::log(std::max(sums.AboutLine(k, to), 1e-30));
+    if (fit < best) {
+      best = fit;
+      s.at = k;
+    }
+  }
+  s.gain = whole - best;
+  s.ratio = sums.AboutLine(s.at, to) / std::max(sums.AboutLine(from, s.at), 1e-30);
+  return s;
+}
+
+// The break of a trace: where the background model is left. Where the trace's hum was taken off
+// (what is left before the break is then little more than noise and a slow drift), Akaike's split
+// of the stretch before it, when the trace is clearly louder after the split than before it, read
+// on to where the trace first leaves the line of the quiet part.
+int Finish(std::vector<double> z, bool humOff = false) {
+  const Sums sums(z);
+  const long n = static_cast<long>(z.size());
+  const std::vector<double> samples = z;
+  long pick = TracePicker(std::move(z)).Pick();
+  if (pick < 0 || !humOff) return pick;
+  const Split split = AicSplit(sums, std::max(0L, pick - kRefineBefore), std::min(n, pick + kRefineAfter));
+  if (split.at >= 0 && split.at < pick) {
+    const long end = std::min(n, pick + kRefineAfter), length = end - split.at, from = split.at - length;
+    if (from >= 0 && sums.AboutLine(split.at, end) >= kRefineRatio * std::max(sums.AboutLine(from, split.at), 1e-30)) {
+      const double level = kRefineLevel * std::sqrt(sums.AboutLine(from, split.at));
+      // From the first of two samples beyond the level on one side.
+      auto excursion = [&](long i) { return samples[static_cast<std::size_t>(i)] - sums.LineAt(from, split.at, i); };
+      long at = split.at;
+      while (at < pick && !(std::fabs(excursion(at)) > level && std::fabs(excursion(at + 1)) > level &&
+                            (excursion(at) > 0) == (excursion(at + 1) > 0)))
+        ++at;
+      pick = at;
+    }
+  }
+  return pick < n - 1 ? static_cast<int>(pick) : -1;
+}
+
+}  // namespace
+
 int TimePicker::Pick(const std::vector<double>& samples) {
   const long n = static_cast<long>(samples.size());
   if (n < kShortestTrace) return -1;
@@ -852,7 +930,7 @@ int TimePicker::Pick(const std::vector<double>& samples) {
   for (double& v : x) v -= median;
   double share = 1.0;
   const Model hum = TraceHum(x, &share);
-  if (hum.tones == 0) return TracePicker(std::move(x)).Pick();
+  if (hum.tones == 0) return Finish(std::move(x));
   std::vector<double> y = x;
   std::vector<double> tone;
   hum.Evaluate(0, n, tone);
@@ -866,11 +944,11 @@ int TimePicker::Pick(const std::vector<double>& samples) {
   // A stretch shorter than one period of the hum shows little of it: the hum is taken off there
   // only where it towers over what it leaves.
   if (static_cast<double>(head) * hum.omega < 2.0 * kPi && !(share < kTowering))
-    return TracePicker(std::move(x)).Pick();
+    return Finish(std::move(x));
   if (head >= 4) {
     Model withHum = PolynomialOver(0, head), without = withHum;
     const double leftWith = Fit(y, 0, head, nullptr, withHum), leftWithout = Fit(x, 0, head, nullptr, without);
-    if (!(leftWith <= kHumHolds * leftWithout)) return TracePicker(std::move(x)).Pick();
+    if (!(leftWith <= kHumHolds * leftWithout)) return Finish(std::move(x));
   }
-  return TracePicker(std::move(y)).Pick();
+  return Finish(std::move(y), true);
 }

@@ -25,6 +25,8 @@ class TimePicker {
   // a whole period of one, fitted robustly so that an arrival that has begun counts
   // for little. The break is the start of the run of samples that leaves that model: read back
   // from the first sample 8 spreads out of it for as long as the excursions, squared in units of
-  // the spread, add up beyond 9 each.
+  // the spread, add up beyond 9 each. Where the hum was taken off, the break is then sought once
+  // more by Akaike's split of the stretch before it, taken where the trace is clearly louder
+  // after it than before it, from where the trace first leaves the line of the quiet part.
   int Pick(const std::vector<double>& samples);
 };
