@@ -484,7 +484,14 @@ class JointFit {
       }
       if (k < end) u[k] = oddIm * counts[k];
     }
+    // Where the last fit's column reached beyond this one's, it is zero now: the column is read
+    // whole afterwards (Column()), not only between From() and To().
+    const std::size_t oldFrom = std::min(lastFrom_, lastTo_);
+    for (std::size_t k = oldFrom; k < std::min(lastTo_, from_); ++k) u_[k] = 0.0;
+    for (std::size_t k = std::max(oldFrom, end); k < lastTo_; ++k) u_[k] = 0.0;
     to_ = end;
+    lastFrom_ = from_;
+    lastTo_ = to_;
     // The column's products with the columns, the rest and the drift, all in one pass.
     double sums[kWidth];
     RowProducts(rows_.data(), u_.data(), from_, to_, sums, uu);
@@ -527,6 +534,8 @@ class JointFit {
   const Resolution& r_;
   std::vector<double> rows_, u_;
   std::size_t from_ = 0, to_ = 0;
+  // Where the column was written last: zero everywhere else.
+  std::size_t lastFrom_ = 0, lastTo_ = 0;
 };
 
 // Nelder-Mead: the point of least cost from `point`, first steps `step`, until the simplex is
@@ -849,7 +858,38 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   // The swing sought over no drift, and over the drift that explains the most alone: a heavily
   // damped slow swing can pass for much of a drift, and a large drift for a slow swing. Each
   // search then fits the swing and the drift together; the one that explains more is kept.
-  const std::vector<double> starts{static_cast<double>(guess) * dt, 0.0};
+  // The starts tried: that guess, the first sample, and the block before the steepest step between
+  // neighbouring blocks in the first half,
+  // at the resolution where that step stands farthest above the typical one (their median): a
+  // phone released from rest moves fastest as it starts, an offset that settles or wanders slowly,
+  // and the walk back does not find a swing that starts while the offset is still far from its
+  // median.
+  std::vector<double> starts{static_cast<double>(guess) * dt, 0.0};
+  double steepest = 0, onset = 0;
+  for (const Resolution& r : levels) {
+    const std::vector<double>& rest = r.Rest();
+    const std::vector<double>& counts = r.Mask();
+    std::vector<double> steps;
+    double step = 0;
+    std::size_t at = 0;
+    for (std::size_t k = 1; k < r.Size() / 2; ++k) {
+      if (counts[k] == 0 || counts[k - 1] == 0) continue;
+      const double v = std::fabs(rest[k] - rest[k - 1]);
+      steps.push_back(v);
+      if (v > step) {
+        step = v;
+        at = k;
+      }
+    }
+    if (steps.size() < 8) continue;
+    std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() / 2), steps.end());
+    const double typical = steps[steps.size() / 2];
+    if (typical > 0 && step > steepest * typical) {
+      steepest = step / typical;
+      onset = static_cast<double>(at - 1) * r.Interval();
+    }
+  }
+  if (onset > 0 && onset != starts[0]) starts.push_back(onset);
   const double steadyDrift = SteadyDrift(levels.back());
   auto seek = [&](SwingSearch& search, Swing& swing, double& driftHz) {
     double most = -1;

@@ -330,6 +330,72 @@ TEST(GeophoneAnalysis, PhonesOnSlowBackgroundsTheDeadNoResponseTheSlowBelowTheRa
   }
 }
 
+// A swing that starts late, while the boards' offset still settles from far above its final
+// value, is found at its own frequency and damping.
+TEST(GeophoneAnalysis, LateSwingsOnASettlingOffsetAreFound) {
+  struct Phone {
+    double hz, z, start;
+  };
+  const Phone phones[] = {{24, 0.18, 0.10}, {44, 0.32, 0.095}, {27, 0.41, 0.093}, {40, 0.24, 0.085},
+                          {28, 0.21, 0.118}, {48, 0.22, 0.046}, {10, 0.5, 0.06},  {6, 0.3, 0.08}};
+  unsigned seed = 1200;
+  for (int intervalUs : {100, 250, 1000}) {
+    const double dt = intervalUs * 1e-6;
+    const int n = TestSampleCount(intervalUs, 480000);
+    const double bin = 1.0 / (n * dt);
+    int channel = 0;
+    for (const Phone& phone : phones) {
+      SCOPED_TRACE(testing::Message() << intervalUs << " us, " << phone.hz << " Hz, z " << phone.z << " from "
+                                      << phone.start << " s");
+      Channel c = DefaultChannel(phone.hz, phone.z, channel++);
+      c.start = phone.start;
+      std::vector<double> x = Record(c, dt, n, seed++);
+      for (int i = 0; i < n; ++i) x[i] = std::round(x[i] + 20000 * std::exp(-i * dt / 0.15));
+      const TestResult r = AnalyzeChannel(x, dt);
+      EXPECT_NEAR(r.frequency, phone.hz, bin);
+      EXPECT_NEAR(r.damping, phone.z, 0.05);
+    }
+  }
+}
+
+// Swings a few tens to a few hundred times the noise, on the boards' default signals and on a
+// step or a settling of the offset, are found at their frequency and damping: what an earlier
+// trial of the search left in its workspace takes no part in judging whether the swing found
+// stands out.
+TEST(GeophoneAnalysis, QuietSwingsStandOutOfWhatTheFitLeaves) {
+  enum Kind { kNone, kStep, kSettling };
+  struct Case {
+    int intervalUs, channel;
+    Kind kind;
+    double hz, z, amplitude, start;
+  };
+  const Case cases[] = {
+      {20, 585, kStep, 41.87, 0.48, 21803, 0},
+      {400, 708, kNone, 54.39, 0.19, 4601, 0},
+      {1000, 434, kSettling, 24.12, 0.18, 39199, 0.1},
+      {250, 462, kSettling, 44.23, 0.32, 80536, 0.095},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.intervalUs << " us, " << c.hz << " Hz, z " << c.z << ", " << c.amplitude
+                                    << " counts from " << c.start << " s, background " << c.kind);
+    const double dt = c.intervalUs * 1e-6;
+    const int n = TestSampleCount(c.intervalUs, 480000);
+    Channel channel = DefaultChannel(c.hz, c.z, c.channel);
+    channel.amplitude = c.amplitude;
+    channel.start = c.start;
+    std::vector<double> x = Record(channel, dt, n, static_cast<unsigned>(c.channel) + 1);
+    for (int i = 0; i < n; ++i) {
+      const double t = i * dt;
+      if (c.kind == kStep) x[i] += t >= 0.2 ? 3000 : 0.0;
+      if (c.kind == kSettling) x[i] += 20000 * std::exp(-t / 0.15);
+      x[i] = std::round(x[i]);
+    }
+    const TestResult r = AnalyzeChannel(x, dt);
+    EXPECT_NEAR(r.frequency, c.hz, 1.0 / (n * dt));
+    EXPECT_NEAR(r.damping, c.z, 0.05);
+  }
+}
+
 // The channels shared out among threads give every channel's result exactly as one channel
 // after the other does, in channel order, whatever the number of threads, and as the channel
 // alone on a thread of its own does, whatever was analysed before it on the same thread (traces
