@@ -21,8 +21,8 @@ struct TestResult {
 };
 
 // Whether a channel responded: its fit found a frequency. One that did not is reported as
-// "no response", or as "below <lower end> Hz" when its phone swings slower than the range searched,
-// and kept out of the statistics.
+// "no response", or as "below <lower end> Hz" when its phone swings slower than the range searched
+// (the end rounded up to a hundredth of a hertz), and kept out of the statistics.
 inline bool Responded(const TestResult& r) { return r.frequency > 0; }
 
 // Statistics over the channels that responded: the peaks of magnitude above 1 count, the
@@ -69,7 +69,9 @@ struct FreeResponse {
 // the trace up to the range's lower end: a swing found there by the same rules (on no limit but
 // the range's own) that also turns back through its baseline within the trace and alone explains
 // half of what the baseline's line and the hum leave gives `below`, the range's lower end, with
-// frequency 0.
+// frequency 0, when it lies below that end (off the 1 % limit); a swing found at the lower end
+// both by this search and by the range's own, on that limit, is a phone at the lower end: the
+// range's fit gives its frequency and damping.
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double dt);
 
 // One channel's result: the fit's frequency and damping, and the peak sought in the samples

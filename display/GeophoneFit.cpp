@@ -963,10 +963,11 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   SwingSearch search(levels, low, high);
   const bool found = seek(search, swing, driftHz);
   // A phone in the range: one that stands out and dies away, not on a limit of the search.
-  if (!(found && standsOut(search, swing, driftHz) && diesAway(swing) && swing.hz > low * 1.01 &&
-        swing.hz < high / 1.01 && swing.h > 0.011 && swing.h < 0.985)) {
+  const bool phone = found && standsOut(search, swing, driftHz) && diesAway(swing) && swing.hz < high / 1.01 &&
+                     swing.h > 0.011 && swing.h < 0.985;
+  if (!(phone && swing.hz > low * 1.01)) {
     // Else a phone that swings slower than the range: sought from half a period in the trace up
-    // to the range, it stands out, dies away and lies on no limit but the range's own. A slow
+    // to the range, it stands out, dies away and lies on no limit of that search. A slow
     // background, an offset settling or a drift, can pass for a part of a slow swing, never for
     // a swing that turns back through its baseline within the trace and explains alone
     // `kBelowShare` of what the baseline's line and the hum leave.
@@ -975,12 +976,16 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
     SwingSearch slow(levels, slowest, low);
     Swing below;
     double belowDrift = 0;
-    if (seek(slow, below, belowDrift) && standsOut(slow, below, belowDrift) && diesAway(below) &&
-        below.hz > slowest * 1.01 && below.h > 0.011 && below.h < 0.985 && turnsBack(below) &&
-        slow.Fit(0, below, 0.0).swing >= kBelowShare * total) {
+    const bool slower = seek(slow, below, belowDrift) && standsOut(slow, below, belowDrift) && diesAway(below) &&
+                        below.hz > slowest * 1.01 && below.h > 0.011 && below.h < 0.985 && turnsBack(below) &&
+                        slow.Fit(0, below, 0.0).swing >= kBelowShare * total;
+    if (slower && below.hz < low / 1.01) {
       fit.below = low;
+      return fit;
     }
-    return fit;
+    // A phone found at the range's lower end from above and from below swings there: it belongs
+    // to the range, not below it.
+    if (!(slower && phone)) return fit;
   }
   fit.frequency = swing.hz;
   fit.damping = swing.h;

@@ -396,6 +396,51 @@ TEST(GeophoneAnalysis, QuietSwingsStandOutOfWhatTheFitLeaves) {
   }
 }
 
+// The lower end of the range searched, as a slow phone's row reports it, is where the range
+// begins: a phone at that end or a little above it is found at its frequency and damping, one a
+// little below it is reported below that same end, at every interval and with a trace cut short
+// by the instrument's longest trace; the report never names an end below the one searched.
+TEST(GeophoneAnalysis, TheLowerEndReportedIsWhereTheRangeSearchedBegins) {
+  const struct {
+    int intervalUs, maxSamples;
+  } traces[] = {{20, 480000}, {100, 480000}, {250, 480000}, {1000, 480000}, {1000, 300}};
+  unsigned seed = 1500;
+  for (const auto& trace : traces) {
+    const double dt = trace.intervalUs * 1e-6;
+    const int n = TestSampleCount(trace.intervalUs, trace.maxSamples);
+    SCOPED_TRACE(testing::Message() << trace.intervalUs << " us, " << n << " samples");
+    Channel slow = DefaultChannel(3.0, 0.4, 3);
+    const TestResult first = AnalyzeChannel(Record(slow, dt, n, seed++), dt);
+    ASSERT_FALSE(Responded(first));
+    const double end = first.below;
+    ASSERT_GT(end, 3.0);
+    for (double z : {0.3, 0.6}) {
+      for (double part : {0.97, 1.0, 1.005, 1.03}) {
+        const double hz = part * end;
+        SCOPED_TRACE(testing::Message() << hz << " Hz, z " << z);
+        const TestResult r = AnalyzeChannel(Record(DefaultChannel(hz, z, 1), dt, n, seed++), dt);
+        if (part < 1) {
+          EXPECT_FALSE(Responded(r));
+          EXPECT_EQ(r.below, end);
+        } else {
+          EXPECT_NEAR(r.frequency, hz, 1.0 / (n * dt));
+          EXPECT_NEAR(r.damping, z, 0.05);
+          EXPECT_EQ(r.below, 0.0);
+        }
+      }
+    }
+    // The row names the end rounded up to a hundredth of a hertz.
+    TestResult row = first;
+    row.channel = 4;
+    const std::string text = ReportText("TEST_0001-1.LOG", ComputeStatistics({row}), {row});
+    const std::size_t at = text.find("below ");
+    ASSERT_NE(at, std::string::npos);
+    const double shown = std::stod(text.substr(at + 6));
+    EXPECT_GE(shown, end);
+    EXPECT_LT(shown, end + 0.01);
+  }
+}
+
 // The channels shared out among threads give every channel's result exactly as one channel
 // after the other does, in channel order, whatever the number of threads, and as the channel
 // alone on a thread of its own does, whatever was analysed before it on the same thread (traces
@@ -535,7 +580,7 @@ TEST(GeophoneAnalysis, ReportBytes) {
       "    1       -2000 @12              9.8      0.300000\r\n"
       "    2           0 @0           no response\r\n"
       "    7       12346 @77              9.9      0.310000\r\n"
-      "    9       98000 @120         below 3.9 Hz\r\n"
+      "    9       98000 @120         below 3.91 Hz\r\n"
       "----------------------------------------------------\r\n";
   EXPECT_EQ(ReportText("TEST_0042-1.LOG", s, results), expected);
   {
