@@ -48,8 +48,10 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // and 60 Hz with their second and third harmonics, those below 0.45 / dt). Being steady, the
 // drift cannot take up a swing that dies away. The natural frequency f0 = w0 / 2 pi is sought
 // from 3.5 Hz (or two bins) up to 1000 Hz and 0.45 / dt, the damping h from 0.01 to 0.99, the
-// start from the first sample on. Samples held at the trace's extreme value (three or more) are
-// clipped and left out of the fit.
+// start from the first sample on. The swing found is refined at last on the differences of
+// neighbouring block means, where a slow background that the baseline does not describe weighs
+// little and a step of the offset, left out, not at all. Samples held at the trace's extreme value
+// (three or more) are clipped and left out of the fit.
 struct FreeResponse {
   double baseline = 0;   // counts
   double frequency = 0;  // Hz, 0 when the trace holds no damped oscillation: no response

@@ -748,6 +748,161 @@ class SwingSearch {
   double low_, high_;
 };
 
+// The swing's frequency, damping and start refined on the differences of neighbouring blocks, at
+// a resolution of at least `kSamplesPerPeriod` blocks to the phone's period: the baseline's line,
+// the hum, the drift and the swing, differenced alike, fitted by least squares to the differenced
+// samples. A slow background the fit does not describe (an offset settling, a wander, a second
+// drift) changes little from block to block, and a step of the offset only in one difference,
+// while the swing changes most as it starts; on the samples themselves such a background bends
+// the swing's damping towards itself.
+class DifferencedFit {
+ public:
+  DifferencedFit(const Resolution& r, double driftHz) : r_(r), joint_(r) {
+    const std::size_t n = r.Size();
+    const std::vector<double>& mask = r.Mask();
+    const Resolution::Columns& columns = *r.Basis();
+    for (std::size_t k = 1; k < n; ++k) {
+      if (mask[k] > 0 && mask[k - 1] > 0) pairs_.push_back(k);
+    }
+    // The columns but the swing, differenced, one row of `width_` values a difference.
+    width_ = columns.size() + (driftHz > 0 ? 2 : 0);
+    rows_.assign(pairs_.size() * width_, 0.0);
+    y_.resize(pairs_.size());
+    std::vector<double> sine(n), cosine(n);
+    if (driftHz > 0) {
+      Rotate(kTwoPi * driftHz * r.Origin(), kTwoPi * driftHz * r.Interval(), n,
+             [&](std::size_t k, double s, double c) {
+               sine[k] = s;
+               cosine[k] = c;
+             });
+    }
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      const std::size_t k = pairs_[i];
+      double* row = &rows_[i * width_];
+      for (std::size_t j = 0; j < columns.size(); ++j) row[j] = columns[j][k] - columns[j][k - 1];
+      if (driftHz > 0) {
+        row[columns.size()] = sine[k] - sine[k - 1];
+        row[columns.size() + 1] = cosine[k] - cosine[k - 1];
+      }
+      y_[i] = r.Rest()[k] - r.Rest()[k - 1];
+    }
+    used_.assign(pairs_.size(), 1);
+    Products();
+  }
+
+  // The products of those columns with each other and with the differences, over the
+  // differences used.
+  void Products() {
+    const std::size_t m = width_ + 1;
+    gram_.assign(m * m, 0.0);
+    rhs_.assign(m, 0.0);
+    squares_ = 0;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      if (!used_[i]) continue;
+      const double* row = &rows_[i * width_];
+      for (std::size_t a = 0; a < width_; ++a) {
+        rhs_[a] += row[a] * y_[i];
+        for (std::size_t b = 0; b <= a; ++b) gram_[a * m + b] += row[a] * row[b];
+      }
+      squares_ += y_[i] * y_[i];
+    }
+  }
+
+  // What the fit with the swing leaves of the differences.
+  double Left(const Swing& swing, std::vector<double>* coefficients = nullptr) {
+    joint_.Fit(swing, Drift{});
+    const std::vector<double>& u = joint_.Column();
+    const std::size_t m = width_ + 1;
+    std::vector<double> gram(gram_), rhs(rhs_);
+    double* last = &gram[width_ * m];
+    double uy = 0;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      const std::size_t k = pairs_[i];
+      const double d = u[k] - u[k - 1];
+      if (d == 0 || !used_[i]) continue;
+      const double* row = &rows_[i * width_];
+      for (std::size_t a = 0; a < width_; ++a) last[a] += d * row[a];
+      last[width_] += d * d;
+      uy += d * y_[i];
+    }
+    rhs[width_] = uy;
+    // Cholesky of the lower triangle; a column that adds nothing new is left out.
+    std::vector<double> lower(m * m, 0.0), reduced(m, 0.0);
+    double explained = 0;
+    for (std::size_t a = 0; a < m; ++a) {
+      double d = gram[a * m + a];
+      for (std::size_t c = 0; c < a; ++c) d -= lower[a * m + c] * lower[a * m + c];
+      if (!(d > 1e-12 * gram[a * m + a]) || !(gram[a * m + a] > 0)) continue;
+      const double root = std::sqrt(d);
+      lower[a * m + a] = root;
+      for (std::size_t b = a + 1; b < m; ++b) {
+        double s = gram[b * m + a];
+        for (std::size_t c = 0; c < a; ++c) s -= lower[b * m + c] * lower[a * m + c];
+        lower[b * m + a] = s / root;
+      }
+      double z = rhs[a];
+      for (std::size_t c = 0; c < a; ++c) z -= lower[a * m + c] * reduced[c];
+      reduced[a] = z / root;
+      explained += reduced[a] * reduced[a];
+    }
+    if (coefficients) {
+      coefficients->assign(m, 0.0);
+      for (std::size_t a = m; a-- > 0;) {
+        if (lower[a * m + a] == 0) continue;
+        double x = reduced[a];
+        for (std::size_t b = a + 1; b < m; ++b) x -= lower[b * m + a] * (*coefficients)[b];
+        (*coefficients)[a] = x / lower[a * m + a];
+      }
+    }
+    return squares_ - explained;
+  }
+
+  // Leaves out the differences that the fit of `swing` leaves far more of than of the others (six
+  // times their typical size, from the median): a step of the offset shows in one or two.
+  void LeaveOutSteps(const Swing& swing) {
+    std::vector<double> coef;
+    Left(swing, &coef);
+    const std::vector<double>& u = joint_.Column();
+    std::vector<double> left(pairs_.size()), sizes;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      const std::size_t k = pairs_[i];
+      const double* row = &rows_[i * width_];
+      double r = y_[i] - coef[width_] * (u[k] - u[k - 1]);
+      for (std::size_t a = 0; a < width_; ++a) r -= coef[a] * row[a];
+      left[i] = std::fabs(r);
+      sizes.push_back(left[i]);
+    }
+    if (sizes.empty()) return;
+    std::nth_element(sizes.begin(), sizes.begin() + static_cast<long>(sizes.size() / 2), sizes.end());
+    const double typical = sizes[sizes.size() / 2] / 0.6745;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) used_[i] = left[i] <= 6.0 * typical;
+    Products();
+  }
+
+  // The swing that leaves least, from `swing`, within the limits of the search.
+  Swing Refine(const Swing& swing, double low, double high) {
+    const double latest = 0.5 * static_cast<double>(r_.Size()) * r_.Interval();
+    auto cost = [&](const std::array<double, 3>& p) {
+      const double hz = std::exp(p[0]);
+      if (hz < low || hz > high || p[1] < 0.01 || p[1] > 0.99 || p[2] < 0 || p[2] > latest) return squares_;
+      return Left({hz, p[1], p[2]});
+    };
+    const double period = 1.0 / swing.hz;
+    const std::array<double, 3> best = Minimise<3>(cost, {std::log(swing.hz), swing.h, swing.start},
+                                                   {0.01, 0.02, 0.01 * period}, {1e-4, 1e-4, 1e-4 * period});
+    return {std::exp(best[0]), best[1], best[2]};
+  }
+
+ private:
+  const Resolution& r_;
+  JointFit joint_;
+  std::vector<std::size_t> pairs_;
+  std::vector<char> used_;
+  std::size_t width_ = 0;
+  std::vector<double> rows_, y_, gram_, rhs_;
+  double squares_ = 0;
+};
+
 }  // namespace
 
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval) {
@@ -986,6 +1141,16 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
     // A phone found at the range's lower end from above and from below swings there: it belongs
     // to the range, not below it.
     if (!(slower && phone)) return fit;
+  }
+  // The swing refined on the differences of neighbouring blocks, at first over all of them, then
+  // over those that its fit leaves no step in.
+  {
+    const std::size_t level = search.LevelFor(swing.hz, kSamplesPerPeriod);
+    const double top = std::min(high, 0.45 / levels[level].Interval());
+    DifferencedFit differenced(levels[level], driftHz);
+    swing = differenced.Refine(swing, low, top);
+    differenced.LeaveOutSteps(swing);
+    swing = differenced.Refine(swing, low, top);
   }
   fit.frequency = swing.hz;
   fit.damping = swing.h;

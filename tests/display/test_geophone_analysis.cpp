@@ -267,10 +267,102 @@ TEST(GeophoneAnalysis, DeadAndMissingPhonesAreNoResponse) {
   }
 }
 
+// The least standard deviation of the damping that any unbiased fit can reach (the Cramer-Rao
+// bound) for a phone's swing from t = 0 recorded with white noise of `noise` counts and a random
+// wander of `wander` counts a root second, when the swing's amplitude, frequency, damping and
+// start, the offset's level and slope and the hum at 50 and 150 Hz are all unknown. Worked on
+// the differences of 1 ms block means (the wander's differences are independent there), their
+// covariance that of the noise and the wander averaged over the blocks.
+double DampingBound(double hz, double z, double amplitude, double dt, int n, double noise, double wander) {
+  const int block = std::max(1, static_cast<int>(std::lround(1e-3 / dt)));
+  const int m = n / block;
+  const double step = block * dt;
+  auto means = [&](auto&& f) {
+    std::vector<double> v(m, 0.0);
+    for (int k = 0; k < m; ++k) {
+      for (int j = 0; j < block; ++j) v[k] += f((k * block + j) * dt);
+      v[k] /= block;
+    }
+    std::vector<double> d(m - 1);
+    for (int k = 1; k < m; ++k) d[k - 1] = v[k] - v[k - 1];
+    return d;
+  };
+  auto swing = [&](double a, double f, double h, double t0) {
+    return [=](double t) {
+      const double s = t - t0, w0 = 2 * kPi * f;
+      return s < 0 ? 0.0 : a * std::exp(-h * w0 * s) * std::sin(w0 * std::sqrt(1 - h * h) * s);
+    };
+  };
+  const double p[4] = {amplitude, hz, z, 0.0};
+  const double h[4] = {amplitude * 1e-6, hz * 1e-6, 1e-6, step * 1e-4};
+  std::vector<std::vector<double>> columns;
+  for (int i = 0; i < 4; ++i) {
+    double up[4], down[4];
+    std::copy(p, p + 4, up);
+    std::copy(p, p + 4, down);
+    up[i] += h[i];
+    down[i] -= h[i];
+    const std::vector<double> a = means(swing(up[0], up[1], up[2], up[3]));
+    const std::vector<double> b = means(swing(down[0], down[1], down[2], down[3]));
+    std::vector<double> c(m - 1);
+    for (int k = 0; k < m - 1; ++k) c[k] = (a[k] - b[k]) / (2 * h[i]);
+    columns.push_back(c);
+  }
+  columns.push_back(means([](double t) { return t; }));
+  for (double f : {50.0, 150.0}) {
+    columns.push_back(means([f](double t) { return std::sin(2 * kPi * f * t); }));
+    columns.push_back(means([f](double t) { return std::cos(2 * kPi * f * t); }));
+  }
+  // The differences' covariance: tridiagonal.
+  const double q = wander * wander * step;
+  const double diagonal = 2 * noise * noise / block + 2.0 / 3.0 * q, off = -noise * noise / block + q / 6.0;
+  // Sigma^-1 c by the tridiagonal solve.
+  auto solve = [&](const std::vector<double>& c) {
+    const int size = m - 1;
+    std::vector<double> upper(size), x(c);
+    double pivot = diagonal;
+    x[0] /= pivot;
+    for (int k = 1; k < size; ++k) {
+      upper[k - 1] = off / pivot;
+      pivot = diagonal - off * upper[k - 1];
+      x[k] = (x[k] - off * x[k - 1]) / pivot;
+    }
+    for (int k = size - 2; k >= 0; --k) x[k] -= upper[k] * x[k + 1];
+    return x;
+  };
+  const int size = static_cast<int>(columns.size());
+  std::vector<std::vector<double>> fisher(size, std::vector<double>(2 * size, 0.0));
+  for (int a = 0; a < size; ++a) {
+    const std::vector<double> s = solve(columns[a]);
+    for (int b = 0; b < size; ++b) {
+      for (int k = 0; k < m - 1; ++k) fisher[a][b] += s[k] * columns[b][k];
+    }
+    fisher[a][size + a] = 1;
+  }
+  // Its inverse by Gauss-Jordan with partial pivoting.
+  for (int c = 0; c < size; ++c) {
+    int best = c;
+    for (int r = c + 1; r < size; ++r) {
+      if (std::fabs(fisher[r][c]) > std::fabs(fisher[best][c])) best = r;
+    }
+    std::swap(fisher[c], fisher[best]);
+    const double d = fisher[c][c];
+    for (double& v : fisher[c]) v /= d;
+    for (int r = 0; r < size; ++r) {
+      if (r == c) continue;
+      const double f = fisher[r][c];
+      for (int j = 0; j < 2 * size; ++j) fisher[r][j] -= f * fisher[c][j];
+    }
+  }
+  return std::sqrt(fisher[2][size + 2]);
+}
+
 // Slow backgrounds the fit does not describe, under the boards' offset, hum and noise: a step of
 // the offset, an offset settling, a random wander, two drift tones. A live phone is found at its
-// frequency, a dead one is no response, and a phone slower than the range searched is reported
-// below the range's lower end, never as dead nor at a frequency of its own.
+// frequency and damping, a dead one is no response, and a phone slower than the range searched is
+// reported below the range's lower end, never as dead nor at a frequency of its own. The damping
+// is held to what is asked of it on the boards' own signals (0.05), or, where the wander's own
+// randomness leaves no fit that much, to four times the least deviation any fit can have there.
 TEST(GeophoneAnalysis, PhonesOnSlowBackgroundsTheDeadNoResponseTheSlowBelowTheRange) {
   enum Kind { kStep, kSettling, kWander, kTwoTones };
   struct Background {
@@ -323,6 +415,9 @@ TEST(GeophoneAnalysis, PhonesOnSlowBackgroundsTheDeadNoResponseTheSlowBelowTheRa
           EXPECT_GT(r.below, phone.hz);
         } else {
           EXPECT_NEAR(r.frequency, phone.hz, bin);
+          const double wander = b.kind == kWander ? b.size : 0.0;
+          const double bound = DampingBound(phone.hz, phone.z, c.amplitude, dt, n, c.noise, wander);
+          EXPECT_NEAR(r.damping, phone.z, std::max(0.05, 4 * bound));
           EXPECT_EQ(r.below, 0.0);
         }
       }
