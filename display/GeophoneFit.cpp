@@ -435,6 +435,42 @@ class JointFit {
 
   // coef (optional): the drift's sine and cosine and the swing's amplitude.
   Explained Fit(const Swing& swing, const Drift& drift, double coef[3] = nullptr) {
+    MakeColumn(swing);
+    // The column's products with the columns, the rest and the drift, all in one pass.
+    double sums[kWidth], uu = 0;
+    RowProducts(rows_.data(), u_.data(), from_, to_, sums, uu);
+    for (std::size_t j = 0; j < kMaxColumns; ++j) uu -= sums[j] * sums[j];
+    const double ur = sums[kRestSlot];
+    // The drift first, then the swing: the energy the swing adds is what it explains beyond the
+    // drift.
+    double gram[3][3] = {}, rhs[3] = {}, added[3] = {}, solved[3] = {};
+    Explained explained;
+    if (drift.hz > 0) {
+      gram[0][0] = drift.gram[0][0];
+      gram[0][1] = gram[1][0] = drift.gram[0][1];
+      gram[1][1] = drift.gram[1][1];
+      gram[2][0] = gram[0][2] = sums[kSineSlot];
+      gram[2][1] = gram[1][2] = sums[kCosineSlot];
+      gram[2][2] = uu;
+      rhs[0] = drift.rest[0];
+      rhs[1] = drift.rest[1];
+      rhs[2] = ur;
+      SolveColumns(3, gram, rhs, added, solved);
+      explained = {added[0] + added[1], added[2]};
+    } else {
+      gram[0][0] = uu;
+      rhs[0] = ur;
+      SolveColumns(1, gram, rhs, added, solved);
+      explained = {0.0, added[0]};
+      solved[2] = solved[0];
+      solved[0] = 0;
+    }
+    if (coef) std::copy(solved, solved + 3, coef);
+    return explained;
+  }
+
+  // The swing's column at the resolution's blocks: zero before `From()` and from `To()` on.
+  void MakeColumn(const Swing& swing) {
     const std::vector<double>& mask = r_.Mask();
     const std::size_t n = r_.Size();
     const std::size_t block = r_.Block();
@@ -446,7 +482,6 @@ class JointFit {
     // until the envelope has died away.
     const double firstSample = std::max(0.0, std::ceil(swing.start / step - 1e-9));
     from_ = static_cast<std::size_t>(std::min(std::floor(firstSample / static_cast<double>(block)), static_cast<double>(n)));
-    double uu = 0;
     std::size_t end = from_;
     if (from_ < n) {
       const std::complex<double> stepLess1 = ExpMinusOne(rate * step);
@@ -492,37 +527,6 @@ class JointFit {
     to_ = end;
     lastFrom_ = from_;
     lastTo_ = to_;
-    // The column's products with the columns, the rest and the drift, all in one pass.
-    double sums[kWidth];
-    RowProducts(rows_.data(), u_.data(), from_, to_, sums, uu);
-    for (std::size_t j = 0; j < kMaxColumns; ++j) uu -= sums[j] * sums[j];
-    const double ur = sums[kRestSlot];
-    // The drift first, then the swing: the energy the swing adds is what it explains beyond the
-    // drift.
-    double gram[3][3] = {}, rhs[3] = {}, added[3] = {}, solved[3] = {};
-    Explained explained;
-    if (drift.hz > 0) {
-      gram[0][0] = drift.gram[0][0];
-      gram[0][1] = gram[1][0] = drift.gram[0][1];
-      gram[1][1] = drift.gram[1][1];
-      gram[2][0] = gram[0][2] = sums[kSineSlot];
-      gram[2][1] = gram[1][2] = sums[kCosineSlot];
-      gram[2][2] = uu;
-      rhs[0] = drift.rest[0];
-      rhs[1] = drift.rest[1];
-      rhs[2] = ur;
-      SolveColumns(3, gram, rhs, added, solved);
-      explained = {added[0] + added[1], added[2]};
-    } else {
-      gram[0][0] = uu;
-      rhs[0] = ur;
-      SolveColumns(1, gram, rhs, added, solved);
-      explained = {0.0, added[0]};
-      solved[2] = solved[0];
-      solved[0] = 0;
-    }
-    if (coef) std::copy(solved, solved + 3, coef);
-    return explained;
   }
 
   // The swing's column of the last fit, and where it is not zero.
@@ -810,13 +814,16 @@ class DifferencedFit {
 
   // What the fit with the swing leaves of the differences.
   double Left(const Swing& swing, std::vector<double>* coefficients = nullptr) {
-    joint_.Fit(swing, Drift{});
+    joint_.MakeColumn(swing);
     const std::vector<double>& u = joint_.Column();
     const std::size_t m = width_ + 1;
     std::vector<double> gram(gram_), rhs(rhs_);
     double* last = &gram[width_ * m];
     double uy = 0;
-    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+    // The differences of the column: none but from its first block to the block after its last.
+    const std::size_t first =
+        static_cast<std::size_t>(std::lower_bound(pairs_.begin(), pairs_.end(), joint_.From()) - pairs_.begin());
+    for (std::size_t i = first; i < pairs_.size() && pairs_[i] <= joint_.To(); ++i) {
       const std::size_t k = pairs_[i];
       const double d = u[k] - u[k - 1];
       if (d == 0 || !used_[i]) continue;
@@ -879,8 +886,9 @@ class DifferencedFit {
     Products();
   }
 
-  // The swing that leaves least, from `swing`, within the limits of the search.
-  Swing Refine(const Swing& swing, double low, double high) {
+  // The swing that leaves least, from `swing`, within the limits of the search, to `tolerance`
+  // (of the frequency's logarithm, the damping, and the start in periods).
+  Swing Refine(const Swing& swing, double low, double high, double tolerance) {
     const double latest = 0.5 * static_cast<double>(r_.Size()) * r_.Interval();
     auto cost = [&](const std::array<double, 3>& p) {
       const double hz = std::exp(p[0]);
@@ -889,7 +897,7 @@ class DifferencedFit {
     };
     const double period = 1.0 / swing.hz;
     const std::array<double, 3> best = Minimise<3>(cost, {std::log(swing.hz), swing.h, swing.start},
-                                                   {0.01, 0.02, 0.01 * period}, {1e-4, 1e-4, 1e-4 * period});
+                                                   {0.01, 0.02, 0.01 * period}, {tolerance, tolerance, tolerance * period});
     return {std::exp(best[0]), best[1], best[2]};
   }
 
@@ -1020,7 +1028,7 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   // and the walk back does not find a swing that starts while the offset is still far from its
   // median.
   std::vector<double> starts{static_cast<double>(guess) * dt, 0.0};
-  double steepest = 0, onset = 0;
+  double steepest = 0, onset = 0, apart = 0;
   for (const Resolution& r : levels) {
     const std::vector<double>& rest = r.Rest();
     const std::vector<double>& counts = r.Mask();
@@ -1042,9 +1050,11 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
     if (typical > 0 && step > steepest * typical) {
       steepest = step / typical;
       onset = static_cast<double>(at - 1) * r.Interval();
+      apart = 2 * r.Interval();
     }
   }
-  if (onset > 0 && onset != starts[0]) starts.push_back(onset);
+  // Tried when it lies more than two of its blocks from the other two.
+  if (std::fabs(onset - starts[0]) > apart && onset > apart) starts.push_back(onset);
   const double steadyDrift = SteadyDrift(levels.back());
   auto seek = [&](SwingSearch& search, Swing& swing, double& driftHz) {
     double most = -1;
@@ -1148,9 +1158,9 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
     const std::size_t level = search.LevelFor(swing.hz, kSamplesPerPeriod);
     const double top = std::min(high, 0.45 / levels[level].Interval());
     DifferencedFit differenced(levels[level], driftHz);
-    swing = differenced.Refine(swing, low, top);
+    swing = differenced.Refine(swing, low, top, 1e-3);
     differenced.LeaveOutSteps(swing);
-    swing = differenced.Refine(swing, low, top);
+    swing = differenced.Refine(swing, low, top, 1e-4);
   }
   fit.frequency = swing.hz;
   fit.damping = swing.h;
