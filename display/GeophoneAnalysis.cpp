@@ -178,7 +178,9 @@ std::string ReportText(const wxString& fileName, const GeophoneStatistics& s,
       line(CFormatBytes("%5d   %9.0f @%-8d%11.1f      %f", channel, r.peak, r.peakIndex,
                         r.frequency, r.damping));
     } else if (r.below > 0) {
-      line(CFormatBytes("%5d   %9.0f @%-8d    below %.1f Hz", channel, r.peak, r.peakIndex, r.below));
+      // The lower end rounded up to a hundredth of a hertz: never an end below the one searched.
+      const double end = std::ceil(r.below * 100.0 - 1e-6) / 100.0;
+      line(CFormatBytes("%5d   %9.0f @%-8d    below %.2f Hz", channel, r.peak, r.peakIndex, end));
     } else {
       line(CFormatBytes("%5d   %9.0f @%-8d    no response", channel, r.peak, r.peakIndex));
     }

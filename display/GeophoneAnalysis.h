@@ -21,8 +21,8 @@ struct TestResult {
 };
 
 // Whether a channel responded: its fit found a frequency. One that did not is reported as
-// "no response", or as "below <lower end> Hz" when its phone swings slower than the range searched,
-// and kept out of the statistics.
+// "no response", or as "below <lower end> Hz" when its phone swings slower than the range searched
+// (the end rounded up to a hundredth of a hertz), and kept out of the statistics.
 inline bool Responded(const TestResult& r) { return r.frequency > 0; }
 
 // Statistics over the channels that responded: the peaks of magnitude above 1 count, the
@@ -48,8 +48,10 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // and 60 Hz with their second and third harmonics, those below 0.45 / dt). Being steady, the
 // drift cannot take up a swing that dies away. The natural frequency f0 = w0 / 2 pi is sought
 // from 3.5 Hz (or two bins) up to 1000 Hz and 0.45 / dt, the damping h from 0.01 to 0.99, the
-// start from the first sample on. Samples held at the trace's extreme value (three or more) are
-// clipped and left out of the fit.
+// start from the first sample on. The swing found is refined at last on the differences of
+// neighbouring block means, where a slow background that the baseline does not describe weighs
+// little and a step of the offset, left out, not at all. Samples held at the trace's extreme value
+// (three or more) are clipped and left out of the fit.
 struct FreeResponse {
   double baseline = 0;   // counts
   double frequency = 0;  // Hz, 0 when the trace holds no damped oscillation: no response
@@ -69,7 +71,9 @@ struct FreeResponse {
 // the trace up to the range's lower end: a swing found there by the same rules (on no limit but
 // the range's own) that also turns back through its baseline within the trace and alone explains
 // half of what the baseline's line and the hum leave gives `below`, the range's lower end, with
-// frequency 0.
+// frequency 0, when it lies below that end (off the 1 % limit); a swing found at the lower end
+// both by this search and by the range's own, on that limit, is a phone at the lower end: the
+// range's fit gives its frequency and damping.
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double dt);
 
 // One channel's result: the fit's frequency and damping, and the peak sought in the samples

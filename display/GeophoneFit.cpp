@@ -435,6 +435,42 @@ class JointFit {
 
   // coef (optional): the drift's sine and cosine and the swing's amplitude.
   Explained Fit(const Swing& swing, const Drift& drift, double coef[3] = nullptr) {
+    MakeColumn(swing);
+    // The column's products with the columns, the rest and the drift, all in one pass.
+    double sums[kWidth], uu = 0;
+    RowProducts(rows_.data(), u_.data(), from_, to_, sums, uu);
+    for (std::size_t j = 0; j < kMaxColumns; ++j) uu -= sums[j] * sums[j];
+    const double ur = sums[kRestSlot];
+    // The drift first, then the swing: the energy the swing adds is what it explains beyond the
+    // drift.
+    double gram[3][3] = {}, rhs[3] = {}, added[3] = {}, solved[3] = {};
+    Explained explained;
+    if (drift.hz > 0) {
+      gram[0][0] = drift.gram[0][0];
+      gram[0][1] = gram[1][0] = drift.gram[0][1];
+      gram[1][1] = drift.gram[1][1];
+      gram[2][0] = gram[0][2] = sums[kSineSlot];
+      gram[2][1] = gram[1][2] = sums[kCosineSlot];
+      gram[2][2] = uu;
+      rhs[0] = drift.rest[0];
+      rhs[1] = drift.rest[1];
+      rhs[2] = ur;
+      SolveColumns(3, gram, rhs, added, solved);
+      explained = {added[0] + added[1], added[2]};
+    } else {
+      gram[0][0] = uu;
+      rhs[0] = ur;
+      SolveColumns(1, gram, rhs, added, solved);
+      explained = {0.0, added[0]};
+      solved[2] = solved[0];
+      solved[0] = 0;
+    }
+    if (coef) std::copy(solved, solved + 3, coef);
+    return explained;
+  }
+
+  // The swing's column at the resolution's blocks: zero before `From()` and from `To()` on.
+  void MakeColumn(const Swing& swing) {
     const std::vector<double>& mask = r_.Mask();
     const std::size_t n = r_.Size();
     const std::size_t block = r_.Block();
@@ -446,7 +482,6 @@ class JointFit {
     // until the envelope has died away.
     const double firstSample = std::max(0.0, std::ceil(swing.start / step - 1e-9));
     from_ = static_cast<std::size_t>(std::min(std::floor(firstSample / static_cast<double>(block)), static_cast<double>(n)));
-    double uu = 0;
     std::size_t end = from_;
     if (from_ < n) {
       const std::complex<double> stepLess1 = ExpMinusOne(rate * step);
@@ -484,38 +519,14 @@ class JointFit {
       }
       if (k < end) u[k] = oddIm * counts[k];
     }
+    // Where the last fit's column reached beyond this one's, it is zero now: the column is read
+    // whole afterwards (Column()), not only between From() and To().
+    const std::size_t oldFrom = std::min(lastFrom_, lastTo_);
+    for (std::size_t k = oldFrom; k < std::min(lastTo_, from_); ++k) u_[k] = 0.0;
+    for (std::size_t k = std::max(oldFrom, end); k < lastTo_; ++k) u_[k] = 0.0;
     to_ = end;
-    // The column's products with the columns, the rest and the drift, all in one pass.
-    double sums[kWidth];
-    RowProducts(rows_.data(), u_.data(), from_, to_, sums, uu);
-    for (std::size_t j = 0; j < kMaxColumns; ++j) uu -= sums[j] * sums[j];
-    const double ur = sums[kRestSlot];
-    // The drift first, then the swing: the energy the swing adds is what it explains beyond the
-    // drift.
-    double gram[3][3] = {}, rhs[3] = {}, added[3] = {}, solved[3] = {};
-    Explained explained;
-    if (drift.hz > 0) {
-      gram[0][0] = drift.gram[0][0];
-      gram[0][1] = gram[1][0] = drift.gram[0][1];
-      gram[1][1] = drift.gram[1][1];
-      gram[2][0] = gram[0][2] = sums[kSineSlot];
-      gram[2][1] = gram[1][2] = sums[kCosineSlot];
-      gram[2][2] = uu;
-      rhs[0] = drift.rest[0];
-      rhs[1] = drift.rest[1];
-      rhs[2] = ur;
-      SolveColumns(3, gram, rhs, added, solved);
-      explained = {added[0] + added[1], added[2]};
-    } else {
-      gram[0][0] = uu;
-      rhs[0] = ur;
-      SolveColumns(1, gram, rhs, added, solved);
-      explained = {0.0, added[0]};
-      solved[2] = solved[0];
-      solved[0] = 0;
-    }
-    if (coef) std::copy(solved, solved + 3, coef);
-    return explained;
+    lastFrom_ = from_;
+    lastTo_ = to_;
   }
 
   // The swing's column of the last fit, and where it is not zero.
@@ -527,6 +538,8 @@ class JointFit {
   const Resolution& r_;
   std::vector<double> rows_, u_;
   std::size_t from_ = 0, to_ = 0;
+  // Where the column was written last: zero everywhere else.
+  std::size_t lastFrom_ = 0, lastTo_ = 0;
 };
 
 // Nelder-Mead: the point of least cost from `point`, first steps `step`, until the simplex is
@@ -739,6 +752,165 @@ class SwingSearch {
   double low_, high_;
 };
 
+// The swing's frequency, damping and start refined on the differences of neighbouring blocks, at
+// a resolution of at least `kSamplesPerPeriod` blocks to the phone's period: the baseline's line,
+// the hum, the drift and the swing, differenced alike, fitted by least squares to the differenced
+// samples. A slow background the fit does not describe (an offset settling, a wander, a second
+// drift) changes little from block to block, and a step of the offset only in one difference,
+// while the swing changes most as it starts; on the samples themselves such a background bends
+// the swing's damping towards itself.
+class DifferencedFit {
+ public:
+  DifferencedFit(const Resolution& r, double driftHz) : r_(r), joint_(r) {
+    const std::size_t n = r.Size();
+    const std::vector<double>& mask = r.Mask();
+    const Resolution::Columns& columns = *r.Basis();
+    for (std::size_t k = 1; k < n; ++k) {
+      if (mask[k] > 0 && mask[k - 1] > 0) pairs_.push_back(k);
+    }
+    // The columns but the swing, differenced, one row of `width_` values a difference.
+    width_ = columns.size() + (driftHz > 0 ? 2 : 0);
+    rows_.assign(pairs_.size() * width_, 0.0);
+    y_.resize(pairs_.size());
+    std::vector<double> sine(n), cosine(n);
+    if (driftHz > 0) {
+      Rotate(kTwoPi * driftHz * r.Origin(), kTwoPi * driftHz * r.Interval(), n,
+             [&](std::size_t k, double s, double c) {
+               sine[k] = s;
+               cosine[k] = c;
+             });
+    }
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      const std::size_t k = pairs_[i];
+      double* row = &rows_[i * width_];
+      for (std::size_t j = 0; j < columns.size(); ++j) row[j] = columns[j][k] - columns[j][k - 1];
+      if (driftHz > 0) {
+        row[columns.size()] = sine[k] - sine[k - 1];
+        row[columns.size() + 1] = cosine[k] - cosine[k - 1];
+      }
+      y_[i] = r.Rest()[k] - r.Rest()[k - 1];
+    }
+    used_.assign(pairs_.size(), 1);
+    Products();
+  }
+
+  // The products of those columns with each other and with the differences, over the
+  // differences used.
+  void Products() {
+    const std::size_t m = width_ + 1;
+    gram_.assign(m * m, 0.0);
+    rhs_.assign(m, 0.0);
+    squares_ = 0;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      if (!used_[i]) continue;
+      const double* row = &rows_[i * width_];
+      for (std::size_t a = 0; a < width_; ++a) {
+        rhs_[a] += row[a] * y_[i];
+        for (std::size_t b = 0; b <= a; ++b) gram_[a * m + b] += row[a] * row[b];
+      }
+      squares_ += y_[i] * y_[i];
+    }
+  }
+
+  // What the fit with the swing leaves of the differences.
+  double Left(const Swing& swing, std::vector<double>* coefficients = nullptr) {
+    joint_.MakeColumn(swing);
+    const std::vector<double>& u = joint_.Column();
+    const std::size_t m = width_ + 1;
+    std::vector<double> gram(gram_), rhs(rhs_);
+    double* last = &gram[width_ * m];
+    double uy = 0;
+    // The differences of the column: none but from its first block to the block after its last.
+    const std::size_t first =
+        static_cast<std::size_t>(std::lower_bound(pairs_.begin(), pairs_.end(), joint_.From()) - pairs_.begin());
+    for (std::size_t i = first; i < pairs_.size() && pairs_[i] <= joint_.To(); ++i) {
+      const std::size_t k = pairs_[i];
+      const double d = u[k] - u[k - 1];
+      if (d == 0 || !used_[i]) continue;
+      const double* row = &rows_[i * width_];
+      for (std::size_t a = 0; a < width_; ++a) last[a] += d * row[a];
+      last[width_] += d * d;
+      uy += d * y_[i];
+    }
+    rhs[width_] = uy;
+    // Cholesky of the lower triangle; a column that adds nothing new is left out.
+    std::vector<double> lower(m * m, 0.0), reduced(m, 0.0);
+    double explained = 0;
+    for (std::size_t a = 0; a < m; ++a) {
+      double d = gram[a * m + a];
+      for (std::size_t c = 0; c < a; ++c) d -= lower[a * m + c] * lower[a * m + c];
+      if (!(d > 1e-12 * gram[a * m + a]) || !(gram[a * m + a] > 0)) continue;
+      const double root = std::sqrt(d);
+      lower[a * m + a] = root;
+      for (std::size_t b = a + 1; b < m; ++b) {
+        double s = gram[b * m + a];
+        for (std::size_t c = 0; c < a; ++c) s -= lower[b * m + c] * lower[a * m + c];
+        lower[b * m + a] = s / root;
+      }
+      double z = rhs[a];
+      for (std::size_t c = 0; c < a; ++c) z -= lower[a * m + c] * reduced[c];
+      reduced[a] = z / root;
+      explained += reduced[a] * reduced[a];
+    }
+    if (coefficients) {
+      coefficients->assign(m, 0.0);
+      for (std::size_t a = m; a-- > 0;) {
+        if (lower[a * m + a] == 0) continue;
+        double x = reduced[a];
+        for (std::size_t b = a + 1; b < m; ++b) x -= lower[b * m + a] * (*coefficients)[b];
+        (*coefficients)[a] = x / lower[a * m + a];
+      }
+    }
+    return squares_ - explained;
+  }
+
+  // Leaves out the differences that the fit of `swing` leaves far more of than of the others (six
+  // times their typical size, from the median): a step of the offset shows in one or two.
+  void LeaveOutSteps(const Swing& swing) {
+    std::vector<double> coef;
+    Left(swing, &coef);
+    const std::vector<double>& u = joint_.Column();
+    std::vector<double> left(pairs_.size()), sizes;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      const std::size_t k = pairs_[i];
+      const double* row = &rows_[i * width_];
+      double r = y_[i] - coef[width_] * (u[k] - u[k - 1]);
+      for (std::size_t a = 0; a < width_; ++a) r -= coef[a] * row[a];
+      left[i] = std::fabs(r);
+      sizes.push_back(left[i]);
+    }
+    if (sizes.empty()) return;
+    std::nth_element(sizes.begin(), sizes.begin() + static_cast<long>(sizes.size() / 2), sizes.end());
+    const double typical = sizes[sizes.size() / 2] / 0.6745;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) used_[i] = left[i] <= 6.0 * typical;
+    Products();
+  }
+
+  // The swing that leaves least, from `swing`, within the limits of the search, to `tolerance`
+  // (of the frequency's logarithm, the damping, and the start in periods).
+  Swing Refine(const Swing& swing, double low, double high, double tolerance) {
+    const double latest = 0.5 * static_cast<double>(r_.Size()) * r_.Interval();
+    auto cost = [&](const std::array<double, 3>& p) {
+      const double hz = std::exp(p[0]);
+      if (hz < low || hz > high || p[1] < 0.01 || p[1] > 0.99 || p[2] < 0 || p[2] > latest) return squares_;
+      return Left({hz, p[1], p[2]});
+    };
+    const double period = 1.0 / swing.hz;
+    const std::array<double, 3> best = Minimise<3>(cost, {std::log(swing.hz), swing.h, swing.start},
+                                                   {0.01, 0.02, 0.01 * period}, {tolerance, tolerance, tolerance * period});
+    return {std::exp(best[0]), best[1], best[2]};
+  }
+
+ private:
+  const Resolution& r_;
+  JointFit joint_;
+  std::vector<std::size_t> pairs_;
+  std::vector<char> used_;
+  std::size_t width_ = 0;
+  std::vector<double> rows_, y_, gram_, rhs_;
+  double squares_ = 0;
+};
+
 }  // namespace
 
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval) {
@@ -849,7 +1021,40 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   // The swing sought over no drift, and over the drift that explains the most alone: a heavily
   // damped slow swing can pass for much of a drift, and a large drift for a slow swing. Each
   // search then fits the swing and the drift together; the one that explains more is kept.
-  const std::vector<double> starts{static_cast<double>(guess) * dt, 0.0};
+  // The starts tried: that guess, the first sample, and the block before the steepest step between
+  // neighbouring blocks in the first half,
+  // at the resolution where that step stands farthest above the typical one (their median): a
+  // phone released from rest moves fastest as it starts, an offset that settles or wanders slowly,
+  // and the walk back does not find a swing that starts while the offset is still far from its
+  // median.
+  std::vector<double> starts{static_cast<double>(guess) * dt, 0.0};
+  double steepest = 0, onset = 0, apart = 0;
+  for (const Resolution& r : levels) {
+    const std::vector<double>& rest = r.Rest();
+    const std::vector<double>& counts = r.Mask();
+    std::vector<double> steps;
+    double step = 0;
+    std::size_t at = 0;
+    for (std::size_t k = 1; k < r.Size() / 2; ++k) {
+      if (counts[k] == 0 || counts[k - 1] == 0) continue;
+      const double v = std::fabs(rest[k] - rest[k - 1]);
+      steps.push_back(v);
+      if (v > step) {
+        step = v;
+        at = k;
+      }
+    }
+    if (steps.size() < 8) continue;
+    std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() / 2), steps.end());
+    const double typical = steps[steps.size() / 2];
+    if (typical > 0 && step > steepest * typical) {
+      steepest = step / typical;
+      onset = static_cast<double>(at - 1) * r.Interval();
+      apart = 2 * r.Interval();
+    }
+  }
+  // Tried when it lies more than two of its blocks from the other two.
+  if (std::fabs(onset - starts[0]) > apart && onset > apart) starts.push_back(onset);
   const double steadyDrift = SteadyDrift(levels.back());
   auto seek = [&](SwingSearch& search, Swing& swing, double& driftHz) {
     double most = -1;
@@ -923,10 +1128,11 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   SwingSearch search(levels, low, high);
   const bool found = seek(search, swing, driftHz);
   // A phone in the range: one that stands out and dies away, not on a limit of the search.
-  if (!(found && standsOut(search, swing, driftHz) && diesAway(swing) && swing.hz > low * 1.01 &&
-        swing.hz < high / 1.01 && swing.h > 0.011 && swing.h < 0.985)) {
+  const bool phone = found && standsOut(search, swing, driftHz) && diesAway(swing) && swing.hz < high / 1.01 &&
+                     swing.h > 0.011 && swing.h < 0.985;
+  if (!(phone && swing.hz > low * 1.01)) {
     // Else a phone that swings slower than the range: sought from half a period in the trace up
-    // to the range, it stands out, dies away and lies on no limit but the range's own. A slow
+    // to the range, it stands out, dies away and lies on no limit of that search. A slow
     // background, an offset settling or a drift, can pass for a part of a slow swing, never for
     // a swing that turns back through its baseline within the trace and explains alone
     // `kBelowShare` of what the baseline's line and the hum leave.
@@ -935,12 +1141,26 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
     SwingSearch slow(levels, slowest, low);
     Swing below;
     double belowDrift = 0;
-    if (seek(slow, below, belowDrift) && standsOut(slow, below, belowDrift) && diesAway(below) &&
-        below.hz > slowest * 1.01 && below.h > 0.011 && below.h < 0.985 && turnsBack(below) &&
-        slow.Fit(0, below, 0.0).swing >= kBelowShare * total) {
+    const bool slower = seek(slow, below, belowDrift) && standsOut(slow, below, belowDrift) && diesAway(below) &&
+                        below.hz > slowest * 1.01 && below.h > 0.011 && below.h < 0.985 && turnsBack(below) &&
+                        slow.Fit(0, below, 0.0).swing >= kBelowShare * total;
+    if (slower && below.hz < low / 1.01) {
       fit.below = low;
+      return fit;
     }
-    return fit;
+    // A phone found at the range's lower end from above and from below swings there: it belongs
+    // to the range, not below it.
+    if (!(slower && phone)) return fit;
+  }
+  // The swing refined on the differences of neighbouring blocks, at first over all of them, then
+  // over those that its fit leaves no step in.
+  {
+    const std::size_t level = search.LevelFor(swing.hz, kSamplesPerPeriod);
+    const double top = std::min(high, 0.45 / levels[level].Interval());
+    DifferencedFit differenced(levels[level], driftHz);
+    swing = differenced.Refine(swing, low, top, 1e-3);
+    differenced.LeaveOutSteps(swing);
+    swing = differenced.Refine(swing, low, top, 1e-4);
   }
   fit.frequency = swing.hz;
   fit.damping = swing.h;

@@ -267,10 +267,102 @@ TEST(GeophoneAnalysis, DeadAndMissingPhonesAreNoResponse) {
   }
 }
 
+// The least standard deviation of the damping that any unbiased fit can reach (the Cramer-Rao
+// bound) for a phone's swing from t = 0 recorded with white noise of `noise` counts and a random
+// wander of `wander` counts a root second, when the swing's amplitude, frequency, damping and
+// start, the offset's level and slope and the hum at 50 and 150 Hz are all unknown. Worked on
+// the differences of 1 ms block means (the wander's differences are independent there), their
+// covariance that of the noise and the wander averaged over the blocks.
+double DampingBound(double hz, double z, double amplitude, double dt, int n, double noise, double wander) {
+  const int block = std::max(1, static_cast<int>(std::lround(1e-3 / dt)));
+  const int m = n / block;
+  const double step = block * dt;
+  auto means = [&](auto&& f) {
+    std::vector<double> v(m, 0.0);
+    for (int k = 0; k < m; ++k) {
+      for (int j = 0; j < block; ++j) v[k] += f((k * block + j) * dt);
+      v[k] /= block;
+    }
+    std::vector<double> d(m - 1);
+    for (int k = 1; k < m; ++k) d[k - 1] = v[k] - v[k - 1];
+    return d;
+  };
+  auto swing = [&](double a, double f, double h, double t0) {
+    return [=](double t) {
+      const double s = t - t0, w0 = 2 * kPi * f;
+      return s < 0 ? 0.0 : a * std::exp(-h * w0 * s) * std::sin(w0 * std::sqrt(1 - h * h) * s);
+    };
+  };
+  const double p[4] = {amplitude, hz, z, 0.0};
+  const double h[4] = {amplitude * 1e-6, hz * 1e-6, 1e-6, step * 1e-4};
+  std::vector<std::vector<double>> columns;
+  for (int i = 0; i < 4; ++i) {
+    double up[4], down[4];
+    std::copy(p, p + 4, up);
+    std::copy(p, p + 4, down);
+    up[i] += h[i];
+    down[i] -= h[i];
+    const std::vector<double> a = means(swing(up[0], up[1], up[2], up[3]));
+    const std::vector<double> b = means(swing(down[0], down[1], down[2], down[3]));
+    std::vector<double> c(m - 1);
+    for (int k = 0; k < m - 1; ++k) c[k] = (a[k] - b[k]) / (2 * h[i]);
+    columns.push_back(c);
+  }
+  columns.push_back(means([](double t) { return t; }));
+  for (double f : {50.0, 150.0}) {
+    columns.push_back(means([f](double t) { return std::sin(2 * kPi * f * t); }));
+    columns.push_back(means([f](double t) { return std::cos(2 * kPi * f * t); }));
+  }
+  // The differences' covariance: tridiagonal.
+  const double q = wander * wander * step;
+  const double diagonal = 2 * noise * noise / block + 2.0 / 3.0 * q, off = -noise * noise / block + q / 6.0;
+  // Sigma^-1 c by the tridiagonal solve.
+  auto solve = [&](const std::vector<double>& c) {
+    const int size = m - 1;
+    std::vector<double> upper(size), x(c);
+    double pivot = diagonal;
+    x[0] /= pivot;
+    for (int k = 1; k < size; ++k) {
+      upper[k - 1] = off / pivot;
+      pivot = diagonal - off * upper[k - 1];
+      x[k] = (x[k] - off * x[k - 1]) / pivot;
+    }
+    for (int k = size - 2; k >= 0; --k) x[k] -= upper[k] * x[k + 1];
+    return x;
+  };
+  const int size = static_cast<int>(columns.size());
+  std::vector<std::vector<double>> fisher(size, std::vector<double>(2 * size, 0.0));
+  for (int a = 0; a < size; ++a) {
+    const std::vector<double> s = solve(columns[a]);
+    for (int b = 0; b < size; ++b) {
+      for (int k = 0; k < m - 1; ++k) fisher[a][b] += s[k] * columns[b][k];
+    }
+    fisher[a][size + a] = 1;
+  }
+  // Its inverse by Gauss-Jordan with partial pivoting.
+  for (int c = 0; c < size; ++c) {
+    int best = c;
+    for (int r = c + 1; r < size; ++r) {
+      if (std::fabs(fisher[r][c]) > std::fabs(fisher[best][c])) best = r;
+    }
+    std::swap(fisher[c], fisher[best]);
+    const double d = fisher[c][c];
+    for (double& v : fisher[c]) v /= d;
+    for (int r = 0; r < size; ++r) {
+      if (r == c) continue;
+      const double f = fisher[r][c];
+      for (int j = 0; j < 2 * size; ++j) fisher[r][j] -= f * fisher[c][j];
+    }
+  }
+  return std::sqrt(fisher[2][size + 2]);
+}
+
 // Slow backgrounds the fit does not describe, under the boards' offset, hum and noise: a step of
 // the offset, an offset settling, a random wander, two drift tones. A live phone is found at its
-// frequency, a dead one is no response, and a phone slower than the range searched is reported
-// below the range's lower end, never as dead nor at a frequency of its own.
+// frequency and damping, a dead one is no response, and a phone slower than the range searched is
+// reported below the range's lower end, never as dead nor at a frequency of its own. The damping
+// is held to what is asked of it on the boards' own signals (0.05), or, where the wander's own
+// randomness leaves no fit that much, to four times the least deviation any fit can have there.
 TEST(GeophoneAnalysis, PhonesOnSlowBackgroundsTheDeadNoResponseTheSlowBelowTheRange) {
   enum Kind { kStep, kSettling, kWander, kTwoTones };
   struct Background {
@@ -323,10 +415,124 @@ TEST(GeophoneAnalysis, PhonesOnSlowBackgroundsTheDeadNoResponseTheSlowBelowTheRa
           EXPECT_GT(r.below, phone.hz);
         } else {
           EXPECT_NEAR(r.frequency, phone.hz, bin);
+          const double wander = b.kind == kWander ? b.size : 0.0;
+          const double bound = DampingBound(phone.hz, phone.z, c.amplitude, dt, n, c.noise, wander);
+          EXPECT_NEAR(r.damping, phone.z, std::max(0.05, 4 * bound));
           EXPECT_EQ(r.below, 0.0);
         }
       }
     }
+  }
+}
+
+// A swing that starts late, while the boards' offset still settles from far above its final
+// value, is found at its own frequency and damping.
+TEST(GeophoneAnalysis, LateSwingsOnASettlingOffsetAreFound) {
+  struct Phone {
+    double hz, z, start;
+  };
+  const Phone phones[] = {{24, 0.18, 0.10}, {44, 0.32, 0.095}, {27, 0.41, 0.093}, {40, 0.24, 0.085},
+                          {28, 0.21, 0.118}, {48, 0.22, 0.046}, {10, 0.5, 0.06},  {6, 0.3, 0.08}};
+  unsigned seed = 1200;
+  for (int intervalUs : {100, 250, 1000}) {
+    const double dt = intervalUs * 1e-6;
+    const int n = TestSampleCount(intervalUs, 480000);
+    const double bin = 1.0 / (n * dt);
+    int channel = 0;
+    for (const Phone& phone : phones) {
+      SCOPED_TRACE(testing::Message() << intervalUs << " us, " << phone.hz << " Hz, z " << phone.z << " from "
+                                      << phone.start << " s");
+      Channel c = DefaultChannel(phone.hz, phone.z, channel++);
+      c.start = phone.start;
+      std::vector<double> x = Record(c, dt, n, seed++);
+      for (int i = 0; i < n; ++i) x[i] = std::round(x[i] + 20000 * std::exp(-i * dt / 0.15));
+      const TestResult r = AnalyzeChannel(x, dt);
+      EXPECT_NEAR(r.frequency, phone.hz, bin);
+      EXPECT_NEAR(r.damping, phone.z, 0.05);
+    }
+  }
+}
+
+// Swings a few tens to a few hundred times the noise, on the boards' default signals and on a
+// step or a settling of the offset, are found at their frequency and damping: what an earlier
+// trial of the search left in its workspace takes no part in judging whether the swing found
+// stands out.
+TEST(GeophoneAnalysis, QuietSwingsStandOutOfWhatTheFitLeaves) {
+  enum Kind { kNone, kStep, kSettling };
+  struct Case {
+    int intervalUs, channel;
+    Kind kind;
+    double hz, z, amplitude, start;
+  };
+  const Case cases[] = {
+      {20, 585, kStep, 41.87, 0.48, 21803, 0},
+      {400, 708, kNone, 54.39, 0.19, 4601, 0},
+      {1000, 434, kSettling, 24.12, 0.18, 39199, 0.1},
+      {250, 462, kSettling, 44.23, 0.32, 80536, 0.095},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.intervalUs << " us, " << c.hz << " Hz, z " << c.z << ", " << c.amplitude
+                                    << " counts from " << c.start << " s, background " << c.kind);
+    const double dt = c.intervalUs * 1e-6;
+    const int n = TestSampleCount(c.intervalUs, 480000);
+    Channel channel = DefaultChannel(c.hz, c.z, c.channel);
+    channel.amplitude = c.amplitude;
+    channel.start = c.start;
+    std::vector<double> x = Record(channel, dt, n, static_cast<unsigned>(c.channel) + 1);
+    for (int i = 0; i < n; ++i) {
+      const double t = i * dt;
+      if (c.kind == kStep) x[i] += t >= 0.2 ? 3000 : 0.0;
+      if (c.kind == kSettling) x[i] += 20000 * std::exp(-t / 0.15);
+      x[i] = std::round(x[i]);
+    }
+    const TestResult r = AnalyzeChannel(x, dt);
+    EXPECT_NEAR(r.frequency, c.hz, 1.0 / (n * dt));
+    EXPECT_NEAR(r.damping, c.z, 0.05);
+  }
+}
+
+// The lower end of the range searched, as a slow phone's row reports it, is where the range
+// begins: a phone at that end or a little above it is found at its frequency and damping, one a
+// little below it is reported below that same end, at every interval and with a trace cut short
+// by the instrument's longest trace; the report never names an end below the one searched.
+TEST(GeophoneAnalysis, TheLowerEndReportedIsWhereTheRangeSearchedBegins) {
+  const struct {
+    int intervalUs, maxSamples;
+  } traces[] = {{20, 480000}, {100, 480000}, {250, 480000}, {1000, 480000}, {1000, 300}};
+  unsigned seed = 1500;
+  for (const auto& trace : traces) {
+    const double dt = trace.intervalUs * 1e-6;
+    const int n = TestSampleCount(trace.intervalUs, trace.maxSamples);
+    SCOPED_TRACE(testing::Message() << trace.intervalUs << " us, " << n << " samples");
+    Channel slow = DefaultChannel(3.0, 0.4, 3);
+    const TestResult first = AnalyzeChannel(Record(slow, dt, n, seed++), dt);
+    ASSERT_FALSE(Responded(first));
+    const double end = first.below;
+    ASSERT_GT(end, 3.0);
+    for (double z : {0.3, 0.6}) {
+      for (double part : {0.97, 1.0, 1.005, 1.03}) {
+        const double hz = part * end;
+        SCOPED_TRACE(testing::Message() << hz << " Hz, z " << z);
+        const TestResult r = AnalyzeChannel(Record(DefaultChannel(hz, z, 1), dt, n, seed++), dt);
+        if (part < 1) {
+          EXPECT_FALSE(Responded(r));
+          EXPECT_EQ(r.below, end);
+        } else {
+          EXPECT_NEAR(r.frequency, hz, 1.0 / (n * dt));
+          EXPECT_NEAR(r.damping, z, 0.05);
+          EXPECT_EQ(r.below, 0.0);
+        }
+      }
+    }
+    // The row names the end rounded up to a hundredth of a hertz.
+    TestResult row = first;
+    row.channel = 4;
+    const std::string text = ReportText("TEST_0001-1.LOG", ComputeStatistics({row}), {row});
+    const std::size_t at = text.find("below ");
+    ASSERT_NE(at, std::string::npos);
+    const double shown = std::stod(text.substr(at + 6));
+    EXPECT_GE(shown, end);
+    EXPECT_LT(shown, end + 0.01);
   }
 }
 
@@ -469,7 +675,7 @@ TEST(GeophoneAnalysis, ReportBytes) {
       "    1       -2000 @12              9.8      0.300000\r\n"
       "    2           0 @0           no response\r\n"
       "    7       12346 @77              9.9      0.310000\r\n"
-      "    9       98000 @120         below 3.9 Hz\r\n"
+      "    9       98000 @120         below 3.91 Hz\r\n"
       "----------------------------------------------------\r\n";
   EXPECT_EQ(ReportText("TEST_0042-1.LOG", s, results), expected);
   {
