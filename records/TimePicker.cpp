@@ -1,6 +1,7 @@
-// Automatic first-break picking: where something stands out of the trace's background, the
-// background before it (offset, drift and mains hum) as a model, and the sample from which the
-// trace leaves that model.
+// Automatic first-break picking: the mains hum of the whole trace found where nothing else stands
+// out and taken off; then where something stands out of what is left, the background before it
+// (offset, drift and what is left of the hum) as a model, and the sample from which the trace
+// leaves that model.
 #include "records/TimePicker.h"
 
 #include <algorithm>
@@ -51,6 +52,39 @@ constexpr int kReweightings = 3;
 constexpr long kQuietWindow = 64;
 constexpr long kShortestModel = 16;
 
+// The hum of the whole trace: a tone with its odd harmonics up to the 5th (while they lie below
+// kHighestHarmonic radians per sample), found among the kToneCandidates strongest lines of the
+// spectrum of the trace's quiet part whose period fits at least kTracePeriods times into the
+// trace; windows whose variance exceeds kLoud times the lower quartile of them hold something
+// else (an arrival) and are left out of its fit; those left must hold kFitPeriods periods. It
+// is taken off where the stretch before the first thing that stands out of the trace keeps no
+// more than kHumHolds of what it leaves about the drift's polynomial without it.
+constexpr double kHighestHarmonic = 0.9 * kPi;
+constexpr int kHarmonics[] = {1, 3, 5};
+constexpr double kTracePeriods = 3.5;
+constexpr double kLoud = 4.0;
+constexpr double kFitPeriods = 1.0;
+constexpr int kFrequencySteps = 4;
+// A line of the spectrum is sought within kRoughRange of its place, in 2 kRoughSteps steps.
+constexpr double kRoughRange = 0.25;
+constexpr int kRoughSteps = 4;
+constexpr double kHumHolds = 1.2;
+// Before a break that comes within one period of the hum, it is taken off only where the quiet
+// windows keep less than this share of their variance with it taken off.
+constexpr double kTowering = 0.01;
+// The hum's fundamental fitted to either half of the trace's quiet part lies within this part of
+// its size of the one fitted to the whole.
+constexpr double kHalvesApart = 0.35;
+// A break found is sought again by Akaike's split of the kRefineBefore samples before it and
+// kRefineAfter after it; the split is taken when the stretch from it to the end holds kRefineRatio
+// times the variance of as long a stretch before it, from the first of two samples there that
+// leave the line of the stretch before by kRefineLevel spreads on one side.
+constexpr long kRefineBefore = 2048;
+constexpr long kRefineAfter = 64;
+constexpr double kRefineRatio = 4.0;
+constexpr double kRefineLevel = 3.0;
+constexpr int kMaxTerms = 4 + 2 * static_cast<int>(std::size(kHarmonics)) + 1;
+
 // Running sums of the samples, their moments about the index and their squares: the variance of
 // any stretch about the straight line through it, in constant time.
 class Sums {
@@ -62,6 +96,28 @@ class Sums {
       moment_[i + 1] = moment_[i] + static_cast<long double>(i) * x[i];
       squares_[i + 1] = squares_[i] + static_cast<long double>(x[i]) * x[i];
     }
+  }
+
+  // The variance of [from, to) about its mean.
+  double AboutMean(long from, long to) const {
+    const long double count = to - from;
+    if (count < 1) return 0.0;
+    const std::size_t a = Index(from), b = Index(to);
+    const long double mean = (sum_[b] - sum_[a]) / count;
+    const long double v = (squares_[b] - squares_[a]) / count - mean * mean;
+    return v > 0 ? static_cast<double>(v) : 0.0;
+  }
+
+  // The straight line through [from, to): its value at the index `at`.
+  double LineAt(long from, long to, long at) const {
+    const long double count = to - from;
+    if (count < 2) return 0.0;
+    const std::size_t a = Index(from), b = Index(to);
+    const long double mean = (sum_[b] - sum_[a]) / count;
+    const long double centre = (from + to - 1) / 2.0L;
+    const long double covariance = (moment_[b] - moment_[a]) / count - centre * mean;
+    const long double spread = (count * count - 1) / 12.0L;
+    return static_cast<double>(mean + covariance / spread * (at - centre));
   }
 
   // The variance of [from, to) about the straight line through it.
@@ -142,6 +198,354 @@ long SplitByVariance(const Sums& sums, long from, long to, long last) {
     }
   }
   return split;
+}
+
+// A background: a polynomial of the index about a centre (the drift, the offset) and the mains
+// as a tone with its odd harmonics.
+struct Model {
+  double centre = 0.0, scale = 1.0;  // the polynomial's variable is (i - centre) * scale
+  int degree = 1;
+  double omega = 0.0;  // radians per sample of the tone's fundamental; 0 for none
+  int tones = 0;       // how many of kHarmonics the tone holds
+  double beta[kMaxTerms] = {};
+
+  int Terms() const { return degree + 1 + 2 * tones; }
+
+  // The tones' rows start at the index `from`: cosine and sine of each harmonic, turned on
+  // sample by sample (and set afresh now and then so that no error builds up).
+  class Rows {
+   public:
+    Rows(const Model& m, long from) : m_(m), i_(from) { Reset(); }
+    void Next() {
+      ++i_;
+      if (++steps_ == 1024) {
+        Reset();
+        return;
+      }
+      for (int h = 0; h < m_.tones; ++h) {
+        const double c = c_[h] * stepC_[h] - s_[h] * stepS_[h];
+        s_[h] = c_[h] * stepS_[h] + s_[h] * stepC_[h];
+        c_[h] = c;
+      }
+    }
+    // The basis at the current index into f (Terms() entries).
+    void Fill(double* f) const {
+      const double u = (static_cast<double>(i_) - m_.centre) * m_.scale;
+      double p = 1.0;
+      int j = 0;
+      for (int d = 0; d <= m_.degree; ++d, p *= u) f[j++] = p;
+      for (int h = 0; h < m_.tones; ++h) {
+        f[j++] = c_[h];
+        f[j++] = s_[h];
+      }
+    }
+    // The derivative of the tones at the current index with respect to the fundamental
+    // frequency.
+    double ToneSlope() const {
+      const double t = static_cast<double>(i_) - m_.centre;
+      double v = 0.0;
+      for (int h = 0; h < m_.tones; ++h) {
+        v += kHarmonics[h] * t * (-m_.beta[m_.degree + 1 + 2 * h] * s_[h] + m_.beta[m_.degree + 2 + 2 * h] * c_[h]);
+      }
+      return v;
+    }
+    double Value() const {
+      double f[kMaxTerms];
+      Fill(f);
+      double v = 0.0;
+      for (int j = 0; j < m_.Terms(); ++j) v += m_.beta[j] * f[j];
+      return v;
+    }
+
+   private:
+    void Reset() {
+      steps_ = 0;
+      for (int h = 0; h < m_.tones; ++h) {
+        const double w = kHarmonics[h] * m_.omega;
+        c_[h] = std::cos(w * (static_cast<double>(i_) - m_.centre));
+        s_[h] = std::sin(w * (static_cast<double>(i_) - m_.centre));
+        stepC_[h] = std::cos(w);
+        stepS_[h] = std::sin(w);
+      }
+    }
+    const Model& m_;
+    long i_;
+    int steps_ = 0;
+    double c_[3] = {}, s_[3] = {}, stepC_[3] = {}, stepS_[3] = {};
+  };
+
+  // The model over [from, to) into out.
+  void Evaluate(long from, long to, std::vector<double>& out) const {
+    out.resize(static_cast<std::size_t>(std::max(0L, to - from)));
+    Rows rows(*this, from);
+    for (long k = from; k < to; ++k, rows.Next()) out[static_cast<std::size_t>(k - from)] = rows.Value();
+  }
+};
+
+// How many of the harmonics of a fundamental lie low enough to be fitted.
+int TonesOf(double omega) {
+  int tones = 0;
+  for (int h : kHarmonics) {
+    if (h * omega < kHighestHarmonic) ++tones;
+  }
+  return tones;
+}
+
+// Weighted least squares of the model over [from, to) (weights by sample from `from`, none for
+// all 1), with one more column when `extra` is given (its coefficient to *extraBeta): the
+// coefficients into the model, and the weighted mean square left. HUGE_VAL when the columns do
+// not tell the terms apart.
+double Fit(const std::vector<double>& x, long from, long to, const std::vector<double>* weight, Model& m,
+           const std::vector<double>* extra = nullptr, double* extraBeta = nullptr) {
+  const int terms = m.Terms() + (extra ? 1 : 0);
+  double a[kMaxTerms][kMaxTerms + 1] = {};
+  double f[kMaxTerms];
+  Model::Rows rows(m, from);
+  for (long k = from; k < to; ++k, rows.Next()) {
+    const std::size_t r = static_cast<std::size_t>(k - from);
+    const double w = weight ? (*weight)[r] : 1.0;
+    if (w == 0.0) continue;
+    rows.Fill(f);
+    if (extra) f[terms - 1] = (*extra)[r];
+    const double v = x[static_cast<std::size_t>(k)];
+    for (int i = 0; i < terms; ++i) {
+      const double wf = w * f[i];
+      for (int j = i; j < terms; ++j) a[i][j] += wf * f[j];
+      a[i][terms] += wf * v;
+    }
+  }
+  for (int i = 0; i < terms; ++i)
+    for (int j = 0; j < i; ++j) a[i][j] = a[j][i];
+  double diagonal = 0.0;
+  for (int i = 0; i < terms; ++i) diagonal = std::max(diagonal, a[i][i]);
+  if (!(diagonal > 0.0)) return HUGE_VAL;
+  // Gauss-Jordan elimination with partial pivoting; a pivot far below the largest diagonal entry
+  // means the columns do not tell the terms apart.
+  for (int p = 0; p < terms; ++p) {
+    int pivot = p;
+    for (int i = p + 1; i < terms; ++i)
+      if (std::fabs(a[i][p]) > std::fabs(a[pivot][p])) pivot = i;
+    for (int j = 0; j <= terms; ++j) std::swap(a[p][j], a[pivot][j]);
+    if (!(std::fabs(a[p][p]) > 1e-11 * diagonal)) return HUGE_VAL;
+    for (int i = 0; i < terms; ++i) {
+      if (i == p) continue;
+      const double factor = a[i][p] / a[p][p];
+      if (factor == 0.0) continue;
+      for (int j = p; j <= terms; ++j) a[i][j] -= factor * a[p][j];
+    }
+  }
+  double beta[kMaxTerms];
+  for (int i = 0; i < terms; ++i) beta[i] = a[i][terms] / a[i][i];
+  // The pivoting swapped rows only: the unknowns keep their order.
+  for (int j = 0; j < m.Terms(); ++j) m.beta[j] = beta[j];
+  if (extra && extraBeta) *extraBeta = beta[terms - 1];
+  for (int j = m.Terms(); j < kMaxTerms; ++j) m.beta[j] = 0.0;
+  double left = 0.0, total = 0.0;
+  Model::Rows again(m, from);
+  for (long k = from; k < to; ++k, again.Next()) {
+    const std::size_t r = static_cast<std::size_t>(k - from);
+    const double w = weight ? (*weight)[r] : 1.0;
+    if (w == 0.0) continue;
+    double e = x[static_cast<std::size_t>(k)] - again.Value();
+    if (extra) e -= beta[terms - 1] * (*extra)[r];
+    left += w * e * e;
+    total += w;
+  }
+  return left / std::max(total, 1e-300);
+}
+
+// The tone's frequency refined by Gauss-Newton steps from the model's own, with its
+// coefficients fitted: the weighted mean square left (HUGE_VAL when the fit fails).
+double FitTone(const std::vector<double>& x, long from, long to, const std::vector<double>* weight, Model& m) {
+  double left = Fit(x, from, to, weight, m);
+  if (m.tones == 0 || !(left < HUGE_VAL)) return left;
+  const double limit = kPi / static_cast<double>(to - from);
+  std::vector<double> slope(static_cast<std::size_t>(to - from));
+  for (int step = 0; step < kFrequencySteps; ++step) {
+    Model::Rows rows(m, from);
+    for (long k = from; k < to; ++k, rows.Next()) slope[static_cast<std::size_t>(k - from)] = rows.ToneSlope();
+    Model trial = m;
+    double change = 0.0;
+    if (!(Fit(x, from, to, weight, trial, &slope, &change) < HUGE_VAL) || !std::isfinite(change)) break;
+    change = std::clamp(change, -limit, limit);
+    trial.omega = m.omega + change;
+    if (!(trial.omega > 0.0)) break;
+    trial.tones = std::min(m.tones, TonesOf(trial.omega));
+    const double trialLeft = Fit(x, from, to, weight, trial);
+    if (!(trialLeft <= left)) break;
+    m = trial;
+    left = trialLeft;
+    if (std::fabs(change) < 1e-12) break;
+  }
+  return left;
+}
+
+// The polynomial degree the drift gets over a stretch of `count` samples.
+int DegreeFor(long count) { return count >= 48 ? 3 : (count >= 24 ? 2 : 1); }
+
+Model PolynomialOver(long from, long to) {
+  Model m;
+  m.centre = static_cast<double>(from + to - 1) / 2.0;
+  m.scale = 2.0 / std::max(1.0, static_cast<double>(to - from));
+  m.degree = DegreeFor(to - from);
+  return m;
+}
+
+// The strongest peaks of the spectrum of x[from, to) less `model` (periods from kShortestTone
+// to `longest`), as radians per sample, strongest first.
+std::vector<double> SpectrumPeaks(const std::vector<double>& x, long from, long to, const Model& model,
+                                  double longest, const std::vector<double>* weight = nullptr) {
+  std::vector<double> residual;
+  model.Evaluate(from, to, residual);
+  const long count = to - from;
+  for (long k = from; k < to; ++k) {
+    double& r = residual[static_cast<std::size_t>(k - from)];
+    r = x[static_cast<std::size_t>(k)] - r;
+    if (weight) r *= (*weight)[static_cast<std::size_t>(k - from)];
+  }
+  std::size_t size = 1;
+  while (size < 4 * static_cast<std::size_t>(count)) size <<= 1;
+  const dsp::RealFft* fft = dsp::CachedRealFft(size);
+  std::vector<double> omegas;
+  if (!fft) return omegas;
+  std::vector<std::complex<double>> spectrum(size / 2 + 1);
+  fft->Forward(residual.data(), residual.size(), spectrum.data());
+  std::vector<std::pair<double, std::size_t>> peaks;
+  for (std::size_t k = 2; k < size / 2; ++k) {
+    const double period = static_cast<double>(size) / static_cast<double>(k);
+    if (period < kShortestTone || period > longest) continue;
+    const double power = std::norm(spectrum[k]);
+    if (power >= std::norm(spectrum[k - 1]) && power > std::norm(spectrum[k + 1])) peaks.emplace_back(power, k);
+  }
+  std::sort(peaks.rbegin(), peaks.rend());
+  for (std::size_t c = 0; c < peaks.size() && c < static_cast<std::size_t>(kToneCandidates); ++c) {
+    // The peak's place between its neighbours (a parabola through the three).
+    const std::size_t k = peaks[c].second;
+    const double l = std::sqrt(std::norm(spectrum[k - 1])), p = std::sqrt(std::norm(spectrum[k])),
+                 r = std::sqrt(std::norm(spectrum[k + 1]));
+    const double denominator = l - 2.0 * p + r;
+    const double offset = denominator != 0.0 ? std::clamp(0.5 * (l - r) / denominator, -0.5, 0.5) : 0.0;
+    omegas.push_back(2.0 * kPi * (static_cast<double>(k) + offset) / static_cast<double>(size));
+  }
+  return omegas;
+}
+
+// The quiet part of x about `model`: weights 1, and 0 over windows of a sixteenth of the trace
+// whose variance about their line (a slow hum is no more than a slope there) exceeds kLoud times
+// the lower quartile of them.
+std::vector<double> QuietPart(const std::vector<double>& x, const Model& model) {
+  const long n = static_cast<long>(x.size());
+  std::vector<double> residual;
+  model.Evaluate(0, n, residual);
+  for (long k = 0; k < n; ++k) residual[static_cast<std::size_t>(k)] = x[static_cast<std::size_t>(k)] - residual[static_cast<std::size_t>(k)];
+  const Sums all(residual);
+  const long length = std::max(16L, n / 16), windows = n / length;
+  std::vector<double> energy(static_cast<std::size_t>(windows));
+  for (long w = 0; w < windows; ++w) energy[static_cast<std::size_t>(w)] = all.AboutLine(w * length, (w + 1) * length);
+  std::vector<double> sorted = energy;
+  std::nth_element(sorted.begin(), sorted.begin() + windows / 4, sorted.end());
+  const double quartile = sorted[static_cast<std::size_t>(windows / 4)];
+  std::vector<double> quiet(static_cast<std::size_t>(n), 1.0);
+  for (long w = 0; w < windows; ++w) {
+    if (energy[static_cast<std::size_t>(w)] <= kLoud * quartile) continue;
+    const long end = w + 1 == windows ? n : (w + 1) * length;
+    std::fill(quiet.begin() + w * length, quiet.begin() + end, 0.0);
+  }
+  return quiet;
+}
+
+// The median variance about their lines of the quiet windows of one period of the model's tone,
+// with the tone taken off, against the same without.
+double LeftOver(const std::vector<double>& x, const Model& m, const std::vector<double>& quiet) {
+  const long n = static_cast<long>(x.size());
+  Model tonesOnly = m;
+  for (int j = 0; j <= m.degree; ++j) tonesOnly.beta[j] = 0.0;
+  std::vector<double> residual;
+  tonesOnly.Evaluate(0, n, residual);
+  for (long k = 0; k < n; ++k) residual[static_cast<std::size_t>(k)] = x[static_cast<std::size_t>(k)] - residual[static_cast<std::size_t>(k)];
+  const Sums left(residual), all(x);
+  const long period = std::max(16L, std::lround(2.0 * kPi / m.omega));
+  std::vector<double> with, without;
+  for (long w = 0; (w + 1) * period <= n; ++w) {
+    if (quiet[static_cast<std::size_t>(w * period)] == 0.0 || quiet[static_cast<std::size_t>((w + 1) * period - 1)] == 0.0) continue;
+    with.push_back(left.AboutLine(w * period, (w + 1) * period));
+    without.push_back(all.AboutLine(w * period, (w + 1) * period));
+  }
+  if (with.empty()) return HUGE_VAL;
+  std::nth_element(with.begin(), with.begin() + static_cast<long>(with.size() / 2), with.end());
+  std::nth_element(without.begin(), without.begin() + static_cast<long>(without.size() / 2), without.end());
+  const double base = without[without.size() / 2];
+  return base > 0.0 ? with[with.size() / 2] / base : HUGE_VAL;
+}
+
+// The mains hum of the whole trace: a tone with its odd harmonics, constant over the trace,
+// fitted with the drift's polynomial over the trace's quiet part (what stands out of it left
+// out, once more with the tone taken off). None (no tones) when no tone takes away more than
+// half of what the polynomial leaves there, or the quiet part holds less than kFitPeriods of it.
+Model TraceHum(const std::vector<double>& x, double* share) {
+  const long n = static_cast<long>(x.size());
+  Model none = PolynomialOver(0, n);
+  none.tones = 0;
+  std::vector<double> quiet = QuietPart(x, none);
+  double plain = Fit(x, 0, n, &quiet, none);
+  if (!(plain < HUGE_VAL) || !(plain > 0.0)) return none;
+  double held = 0.0;
+  for (double w : quiet) held += w;
+  Model best = none;
+  double bestLeft = HUGE_VAL;
+  Model line = none;
+  line.degree = 1;
+  Fit(x, 0, n, &quiet, line);
+  for (double omega : SpectrumPeaks(x, 0, n, line, static_cast<double>(n) / kTracePeriods, &quiet)) {
+    if (held * omega / (2.0 * kPi) < kFitPeriods) continue;
+    // The spectrum of a few periods places a line only roughly: the fundamental alone is tried
+    // over a range about it first.
+    Model m = none;
+    m.tones = 1;
+    double roughLeft = HUGE_VAL, rough = omega;
+    for (int step = -kRoughSteps; step <= kRoughSteps; ++step) {
+      m.omega = omega * (1.0 + kRoughRange * step / kRoughSteps);
+      const double left = Fit(x, 0, n, &quiet, m);
+      if (left < roughLeft) {
+        roughLeft = left;
+        rough = m.omega;
+      }
+    }
+    m.omega = rough;
+    m.tones = TonesOf(rough);
+    if (!(FitTone(x, 0, n, &quiet, m) < HUGE_VAL) || 2.0 * kPi / m.omega * kTracePeriods > static_cast<double>(n))
+      continue;
+    // What the tone leaves of the quiet windows of one period, each about its line, against what
+    // they hold: at its own scale, so that a slow swing of the drift is no better than the mains.
+    const double left = LeftOver(x, m, quiet);
+    if (left < bestLeft) {
+      bestLeft = left;
+      best = m;
+    }
+  }
+  if (!(bestLeft < kToneGain)) return none;
+  *share = bestLeft;
+  // Once more over what is quiet with the tone taken off: an arrival weaker than the hum.
+  quiet = QuietPart(x, best);
+  Model again = best;
+  if (FitTone(x, 0, n, &quiet, again) < HUGE_VAL) best = again;
+  // The mains run through the trace alike: the fundamental fitted to each half of the quiet part
+  // is the one fitted to the whole (a slow swing of the drift fitted as a tone is not).
+  const double size = std::hypot(best.beta[best.degree + 1], best.beta[best.degree + 2]);
+  for (int part = 0; part < 2; ++part) {
+    std::vector<double> half = quiet;
+    std::fill(half.begin() + (part == 0 ? n / 2 : 0), half.begin() + (part == 0 ? n : n / 2), 0.0);
+    double halfHeld = 0.0;
+    for (double w : half) halfHeld += w;
+    if (halfHeld * best.omega / (2.0 * kPi) < kFitPeriods) continue;
+    Model m = best;
+    if (!(Fit(x, 0, n, &half, m) < HUGE_VAL)) return none;
+    const double apart = std::hypot(m.beta[m.degree + 1] - best.beta[best.degree + 1],
+                                    m.beta[m.degree + 2] - best.beta[best.degree + 2]);
+    if (!(apart <= kHalvesApart * size)) return none;
+  }
+  for (int j = 0; j <= best.degree; ++j) best.beta[j] = 0.0;  // the tones alone
+  return best;
 }
 
 // The background of a stretch: a straight line, and the mains as one tone when the stretch
@@ -455,6 +859,63 @@ int TimePicker::DominantPeriod(std::vector<double>& samples) {
   return static_cast<int>((2 * static_cast<unsigned long>(n)) / index);
 }
 
+namespace {
+
+// Akaike's split of [from, to) (variance about each part's line): the split, how much it lowers
+// n log var against the stretch left whole, and the variance after it against before it.
+struct Split {
+  long at = -1;
+  double gain = 0.0, ratio = 0.0;
+};
+
+Split AicSplit(const Sums& sums, long from, long to) {
+  Split s;
+  const long count = to - from;
+  if (count < 16) return s;
+  const double whole = static_cast<double>(count) * std::log(std::max(sums.AboutLine(from, to), 1e-30));
+  double best = HUGE_VAL;
+  for (long k = from + 3; k <= to - 3; ++k) {
+    const double fit = static_cast<double>(k - from) * std::log(std::max(sums.AboutLine(from, k), 1e-30)) +
+                       static_cast<double>(to - k) * std::log(std::max(sums.AboutLine(k, to), 1e-30));
+    if (fit < best) {
+      best = fit;
+      s.at = k;
+    }
+  }
+  s.gain = whole - best;
+  s.ratio = sums.AboutLine(s.at, to) / std::max(sums.AboutLine(from, s.at), 1e-30);
+  return s;
+}
+
+// The break of a trace: where the background model is left. Where the trace's hum was taken off
+// (what is left before the break is then little more than noise and a slow drift), Akaike's split
+// of the stretch before it, when the trace is clearly louder after the split than before it, read
+// on to where the trace first leaves the line of the quiet part.
+int Finish(std::vector<double> z, bool humOff = false) {
+  const Sums sums(z);
+  const long n = static_cast<long>(z.size());
+  const std::vector<double> samples = z;
+  long pick = TracePicker(std::move(z)).Pick();
+  if (pick < 0 || !humOff) return pick;
+  const Split split = AicSplit(sums, std::max(0L, pick - kRefineBefore), std::min(n, pick + kRefineAfter));
+  if (split.at >= 0 && split.at < pick) {
+    const long end = std::min(n, pick + kRefineAfter), length = end - split.at, from = split.at - length;
+    if (from >= 0 && sums.AboutLine(split.at, end) >= kRefineRatio * std::max(sums.AboutLine(from, split.at), 1e-30)) {
+      const double level = kRefineLevel * std::sqrt(sums.AboutLine(from, split.at));
+      // From the first of two samples beyond the level on one side.
+      auto excursion = [&](long i) { return samples[static_cast<std::size_t>(i)] - sums.LineAt(from, split.at, i); };
+      long at = split.at;
+      while (at < pick && !(std::fabs(excursion(at)) > level && std::fabs(excursion(at + 1)) > level &&
+                            (excursion(at) > 0) == (excursion(at + 1) > 0)))
+        ++at;
+      pick = at;
+    }
+  }
+  return pick < n - 1 ? static_cast<int>(pick) : -1;
+}
+
+}  // namespace
+
 int TimePicker::Pick(const std::vector<double>& samples) {
   const long n = static_cast<long>(samples.size());
   if (n < kShortestTrace) return -1;
@@ -467,5 +928,27 @@ int TimePicker::Pick(const std::vector<double>& samples) {
   std::nth_element(sorted.begin(), middle, sorted.end());
   const double median = *middle;
   for (double& v : x) v -= median;
-  return TracePicker(std::move(x)).Pick();
+  double share = 1.0;
+  const Model hum = TraceHum(x, &share);
+  if (hum.tones == 0) return Finish(std::move(x));
+  std::vector<double> y = x;
+  std::vector<double> tone;
+  hum.Evaluate(0, n, tone);
+  for (long k = 0; k < n; ++k) y[static_cast<std::size_t>(k)] -= tone[static_cast<std::size_t>(k)];
+  // The hum holds before the first thing that stands out of the trace with it or without it:
+  // the drift's polynomial leaves less there with it taken off.
+  long head = n;
+  const Detection found = Detect(Sums(x), n);
+  if (found.start >= 0) head = found.start;
+  head = std::min(head, kLongestBackground);
+  // A stretch shorter than one period of the hum shows little of it: the hum is taken off there
+  // only where it towers over what it leaves.
+  if (static_cast<double>(head) * hum.omega < 2.0 * kPi && !(share < kTowering))
+    return Finish(std::move(x));
+  if (head >= 4) {
+    Model withHum = PolynomialOver(0, head), without = withHum;
+    const double leftWith = Fit(y, 0, head, nullptr, withHum), leftWithout = Fit(x, 0, head, nullptr, without);
+    if (!(leftWith <= kHumHolds * leftWithout)) return Finish(std::move(x));
+  }
+  return Finish(std::move(y), true);
 }
