@@ -952,3 +952,282 @@ int TimePicker::Pick(const std::vector<double>& samples) {
   }
   return Finish(std::move(y), true);
 }
+
+namespace {
+
+// Where the sample interval is known, the mains (50 or 60 Hz, with its odd harmonics) is a tone
+// of known frequency, and the background of a trace is fitted as it goes: the drift's polynomial
+// and the mains over the stretch just before each point, that stretch no longer than about two
+// periods of the mains (the drift is a polynomial over no more), and what follows it compared
+// with the model carried on.
+constexpr double kMainsHz[] = {50.0, 60.0};
+// The mains is fitted over a stretch that holds this many periods of it.
+constexpr double kTonePeriods = 0.25;
+constexpr double kBackgroundSeconds = 0.04;
+constexpr double kAicSeconds = 0.03;
+// The drift is a line over a stretch shorter than kLineSeconds, a parabola over one shorter than
+// kParabolaSeconds, a cubic over a longer one.
+constexpr double kLineSeconds = 0.005;
+constexpr double kParabolaSeconds = 0.02;
+constexpr long kFirstStretch = 4;
+// The stretch is carried on by an eighth of its length at a time.
+constexpr long kStepParts = 8;
+// Each model is compared with the samples over kHorizon times its stretch after it.
+constexpr double kHorizon = 0.25;
+// A sample leaves the background when it lies kLeave spreads from the model; with few degrees of
+// freedom the spread is less sure and the bar higher by kLeave * kFewFreedoms / freedoms.
+constexpr double kLeave = 6.0;
+constexpr double kFewFreedoms = 4.0;
+// The break: from the sample that leaves the background, read back for as long as the squared
+// excursions, in units of the spread, add up beyond kExcursion each.
+constexpr double kExcursion = 4.0;
+// The excursion still leaves the background fitted before its start by kConfirm times the bar.
+constexpr double kConfirm = 0.6;
+
+struct StretchFit {
+  Model model;
+  double spread = 0.0;  // of the samples about the model
+  int freedoms = 0;
+  double inverse[kMaxTerms][kMaxTerms] = {};  // of the normal matrix
+};
+
+// Least squares of the model over [from, to) by Cholesky: the coefficients into the model, the
+// inverse of the normal matrix into `inverse` (for how sure a value carried on is), the mean
+// square left. HUGE_VAL when the columns do not tell the terms apart.
+double FitSure(const std::vector<double>& x, long from, long to, Model& m, double inverse[kMaxTerms][kMaxTerms]) {
+  const int terms = m.Terms();
+  double a[kMaxTerms][kMaxTerms] = {}, b[kMaxTerms] = {}, f[kMaxTerms];
+  Model::Rows rows(m, from);
+  for (long k = from; k < to; ++k, rows.Next()) {
+    rows.Fill(f);
+    const double v = x[static_cast<std::size_t>(k)];
+    for (int i = 0; i < terms; ++i) {
+      for (int j = i; j < terms; ++j) a[i][j] += f[i] * f[j];
+      b[i] += f[i] * v;
+    }
+  }
+  double diagonal = 0.0;
+  for (int i = 0; i < terms; ++i) diagonal = std::max(diagonal, a[i][i]);
+  if (!(diagonal > 0.0)) return HUGE_VAL;
+  // The lower factor L of a = L L^T, in place below the diagonal.
+  double l[kMaxTerms][kMaxTerms] = {};
+  for (int j = 0; j < terms; ++j) {
+    double d = a[j][j];
+    for (int k = 0; k < j; ++k) d -= l[j][k] * l[j][k];
+    if (!(d > 1e-12 * diagonal)) return HUGE_VAL;
+    l[j][j] = std::sqrt(d);
+    for (int i = j + 1; i < terms; ++i) {
+      double v = a[j][i];
+      for (int k = 0; k < j; ++k) v -= l[i][k] * l[j][k];
+      l[i][j] = v / l[j][j];
+    }
+  }
+  // The inverse of L, then a^-1 = L^-T L^-1.
+  double li[kMaxTerms][kMaxTerms] = {};
+  for (int i = 0; i < terms; ++i) {
+    li[i][i] = 1.0 / l[i][i];
+    for (int j = 0; j < i; ++j) {
+      double v = 0.0;
+      for (int k = j; k < i; ++k) v -= l[i][k] * li[k][j];
+      li[i][j] = v / l[i][i];
+    }
+  }
+  for (int i = 0; i < terms; ++i) {
+    for (int j = 0; j < terms; ++j) {
+      double v = 0.0;
+      for (int k = std::max(i, j); k < terms; ++k) v += li[k][i] * li[k][j];
+      inverse[i][j] = v;
+    }
+  }
+  for (int i = 0; i < terms; ++i) {
+    double v = 0.0;
+    for (int j = 0; j < terms; ++j) v += inverse[i][j] * b[j];
+    m.beta[i] = v;
+  }
+  for (int j = terms; j < kMaxTerms; ++j) m.beta[j] = 0.0;
+  double left = 0.0;
+  Model::Rows again(m, from);
+  for (long k = from; k < to; ++k, again.Next()) {
+    const double e = x[static_cast<std::size_t>(k)] - again.Value();
+    left += e * e;
+  }
+  return left / static_cast<double>(std::max(1L, to - from));
+}
+
+// The model of [from, to): the drift's polynomial and the mains at `omega` (0 for none) with its
+// odd harmonics, no more terms than a third of the samples.
+bool FitStretch(const std::vector<double>& x, long from, long to, double omega, double interval, StretchFit& out) {
+  const long count = to - from;
+  Model m;
+  m.centre = static_cast<double>(from + to - 1) / 2.0;
+  m.scale = 2.0 / std::max(1.0, static_cast<double>(count));
+  const double seconds = static_cast<double>(count) * interval;
+  m.degree = std::min(DegreeFor(count), seconds < kLineSeconds ? 1 : (seconds < kParabolaSeconds ? 2 : 3));
+  m.omega = omega;
+  m.tones = omega > 0.0 && static_cast<double>(count) * omega >= kTonePeriods * 2.0 * kPi ? TonesOf(omega) : 0;
+  while (m.Terms() * 3 > count && m.tones > 0) --m.tones;
+  while (m.Terms() * 3 > count && m.degree > 0) --m.degree;
+  for (;;) {
+    const double left = FitSure(x, from, to, m, out.inverse);
+    if (left < HUGE_VAL) {
+      out.model = m;
+      out.freedoms = static_cast<int>(count) - m.Terms();
+      out.spread = std::sqrt(left * static_cast<double>(count) / std::max(1, out.freedoms));
+      return true;
+    }
+    if (m.tones > 0) {
+      --m.tones;
+    } else if (m.degree > 0) {
+      --m.degree;
+    } else {
+      return false;
+    }
+  }
+}
+
+// The excursions of x from the model over [from, to), each in units of how far the sample may
+// stray from the model there: the spread, and how unsure the model is where it is carried on.
+std::vector<double> Excursions(const std::vector<double>& x, const StretchFit& b, long from, long to) {
+  std::vector<double> e(static_cast<std::size_t>(std::max(0L, to - from)));
+  const int terms = b.model.Terms();
+  const double spread = std::max(b.spread, 1e-300);
+  double f[kMaxTerms];
+  Model::Rows rows(b.model, from);
+  for (long k = from; k < to; ++k, rows.Next()) {
+    rows.Fill(f);
+    double value = 0.0, unsure = 0.0;
+    for (int i = 0; i < terms; ++i) {
+      value += b.model.beta[i] * f[i];
+      double v = 0.0;
+      for (int j = 0; j < terms; ++j) v += b.inverse[i][j] * f[j];
+      unsure += f[i] * v;
+    }
+    e[static_cast<std::size_t>(k - from)] = (x[static_cast<std::size_t>(k)] - value) / (spread * std::sqrt(1.0 + std::max(0.0, unsure)));
+  }
+  return e;
+}
+
+// Read back from `leaves` (a sample that leaves the background) to no earlier than `earliest`:
+// the start of the run whose squared excursions add up beyond kExcursion each.
+long ReadBack(const std::vector<double>& x, const StretchFit& b, long earliest, long leaves) {
+  const std::vector<double> e = Excursions(x, b, earliest, leaves + 1);
+  double sum = 0.0, best = -HUGE_VAL;
+  long start = leaves;
+  for (long k = leaves; k >= earliest; --k) {
+    const double v = e[static_cast<std::size_t>(k - earliest)];
+    sum += v * v - kExcursion;
+    if (sum > best) {
+      best = sum;
+      start = k;
+    }
+  }
+  return start;
+}
+
+// The break of a trace whose mains lies at `omega` radians per sample (0 for none). The
+// background is fitted over the stretch before each point and compared with what follows; where a
+// sample leaves it by far, the excursion is read back to where it begins, the background fitted
+// again over the stretch before that start, and the excursion taken only where it still leaves
+// that background (a model carried on too far leaves the samples by itself).
+long BreakOver(const std::vector<double>& x, double omega, double interval, long longest, long* leaving = nullptr) {
+  const long n = static_cast<long>(x.size());
+  for (long to = kFirstStretch; to < n - 1;) {
+    const long from = std::max(0L, to - longest);
+    StretchFit b;
+    const long step = std::max(1L, (to - from) / kStepParts);
+    const long end = std::min(n - 1, to + std::max(step, std::lround(static_cast<double>(to - from) * kHorizon)));
+    if (FitStretch(x, from, to, omega, interval, b) && b.freedoms > 0) {
+      double bar = kLeave * (1.0 + kFewFreedoms / b.freedoms);
+      // How well the model of the stretch less its last part carries on over that part: where
+      // it strays by more than the spread, the model carried on strays as much.
+      const long hold = std::min(end - to, (to - from) / 4);
+      StretchFit h;
+      if (hold >= 1 && FitStretch(x, from, to - hold, omega, interval, h) && h.freedoms > 0) {
+        const std::vector<double> held = Excursions(x, h, to - hold, to);
+        double square = 0.0;
+        for (double v : held) square += v * v;
+        bar *= std::max(1.0, std::sqrt(square / static_cast<double>(held.size())));
+      }
+      const std::vector<double> e = Excursions(x, b, to, std::min(n, end + 1));
+      for (long k = to; k < end; ++k) {
+        const bool next = k + 1 >= n || std::fabs(e[static_cast<std::size_t>(k + 1 - to)]) > bar / 2;
+        if (!(std::fabs(e[static_cast<std::size_t>(k - to)]) > bar && next)) continue;
+        const long start = ReadBack(x, b, from, k);
+        const long before = std::max(0L, start - longest);
+        StretchFit c;
+        if (start - before < kFirstStretch || !FitStretch(x, before, start, omega, interval, c) || c.freedoms <= 0) {
+          if (leaving) *leaving = k;
+          return start;
+        }
+        const double again = kConfirm * kLeave * (1.0 + kFewFreedoms / c.freedoms);
+        const std::vector<double> f = Excursions(x, c, start, std::min(n, k + 2));
+        bool leaves = false;
+        for (long j = start; j <= k && !leaves; ++j) {
+          const bool after = j + 1 >= n || std::fabs(f[static_cast<std::size_t>(j + 1 - start)]) > again / 2;
+          leaves = std::fabs(f[static_cast<std::size_t>(j - start)]) > again && after;
+        }
+        if (!leaves) break;
+        if (leaving) *leaving = k;
+        return std::max(start - (start - before) / kStepParts, ReadBack(x, c, before, k));
+      }
+    }
+    to = std::min(n - 1, to + step);
+  }
+  return -1;
+}
+
+// The mains of the trace in radians per sample: of 50 and 60 Hz, the one whose fit leaves less
+// over the quietest stretch of `longest` samples; 0 when neither lies below the highest harmonic
+// fitted.
+double MainsOmega(const std::vector<double>& x, double interval, long longest) {
+  const long n = static_cast<long>(x.size());
+  double least = HUGE_VAL, best = 0.0;
+  for (double hz : kMainsHz) {
+    const double omega = 2.0 * kPi * hz * interval;
+    if (TonesOf(omega) == 0) continue;
+    const long length = std::min(n, std::max(longest, std::lround(kTonePeriods * 2.0 * kPi / omega) + 1));
+    for (long from = 0; from + length <= n; from += std::max(1L, length / 4)) {
+      StretchFit b;
+      if (FitStretch(x, from, from + length, omega, interval, b) && b.spread < least) {
+        least = b.spread;
+        best = omega;
+      }
+    }
+  }
+  return best;
+}
+}  // namespace
+
+int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval) {
+  const int first = Pick(samples);
+  if (first >= 0 || !(sampleInterval > 0.0) || !std::isfinite(sampleInterval)) return first;
+  const long n = static_cast<long>(samples.size());
+  if (n < kShortestTrace) return -1;
+  std::vector<double> x(samples);
+  for (double& v : x) {
+    if (!std::isfinite(v)) v = 0.0;
+  }
+  const long longest = std::max(4 * kFirstStretch, std::lround(kBackgroundSeconds / sampleInterval));
+  const double omega = MainsOmega(x, sampleInterval, longest);
+  long leaves = -1;
+  long pick = BreakOver(x, omega, sampleInterval, longest, &leaves);
+  if (pick >= 0) {
+    // The mains fitted over the stretch before the break, taken off the whole trace; Akaike's
+    // split of what is left over the stretch before where the trace leaves the background.
+    std::vector<double> y = x;
+    const long before = std::max(0L, pick - longest);
+    StretchFit b;
+    if (omega > 0.0 && FitStretch(x, before, pick, omega, sampleInterval, b) && b.model.tones > 0) {
+      Model tones = b.model;
+      for (int j = 0; j <= tones.degree; ++j) tones.beta[j] = 0.0;
+      std::vector<double> hum;
+      tones.Evaluate(0, n, hum);
+      for (long k = 0; k < n; ++k) y[static_cast<std::size_t>(k)] -= hum[static_cast<std::size_t>(k)];
+    }
+    const long span = std::max(4 * kFirstStretch, std::lround(kAicSeconds / sampleInterval));
+    const Sums sums(y);
+    const Split split = AicSplit(sums, std::max(0L, leaves - span), std::min(n, leaves + 1));
+    if (split.at >= 0 && split.ratio >= kRefineRatio) pick = split.at;
+  }
+  return pick >= 0 && pick < n - 1 ? static_cast<int>(pick) : -1;
+}

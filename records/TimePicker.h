@@ -29,4 +29,10 @@ class TimePicker {
   // more by Akaike's split of the stretch before it, taken where the trace is clearly louder
   // after it than before it, from where the trace first leaves the line of the quiet part.
   int Pick(const std::vector<double>& samples);
+  // The same for samples `sampleInterval` seconds apart: the mains (50 or 60 Hz and its odd
+  // harmonics) is then known in samples, and the background (offset, drift, mains) is fitted
+  // over the stretch just before each point of the trace, no longer than two periods of the mains.
+  // The break is where the trace first leaves that background by far, read back to where its
+  // excursions begin. Without a valid interval, as Pick(samples).
+  int Pick(const std::vector<double>& samples, double sampleInterval);
 };

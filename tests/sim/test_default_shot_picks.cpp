@@ -127,7 +127,7 @@ void PickEveryTrace(const Spread& spread) {
     for (int c = 0; c < kSlots; ++c) {
       const Channel& ch = channels[static_cast<std::size_t>(c)];
       const std::vector<double> before = ch.record;
-      const int pick = TimePicker().Pick(ch.record);
+      const int pick = TimePicker().Pick(ch.record, dt);
       const first_break::Verdict verdict = first_break::Judge(pick, ch.arrival, ch.clean, ch.noise, ch.onset, dt);
       EXPECT_EQ(verdict.fault, "") << Describe(spread) << ", channel " << board * kSlots + c + 1;
       EXPECT_EQ(ch.record, before);
