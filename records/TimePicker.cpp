@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <cstdlib>
 
 #include "dsp/DcRemover.h"
 #include "dsp/Fft.h"
@@ -207,9 +209,15 @@ struct Model {
   int degree = 1;
   double omega = 0.0;  // radians per sample of the tone's fundamental; 0 for none
   int tones = 0;       // how many of kHarmonics the tone holds
+  unsigned present = ~0u;  // of those, the ones fitted (bit h for kHarmonics[h])
   double beta[kMaxTerms] = {};
 
-  int Terms() const { return degree + 1 + 2 * tones; }
+  bool Has(int h) const { return (present >> h) & 1u; }
+  int Terms() const {
+    int terms = degree + 1;
+    for (int h = 0; h < tones; ++h) terms += Has(h) ? 2 : 0;
+    return terms;
+  }
 
   // The tones' rows start at the index `from`: cosine and sine of each harmonic, turned on
   // sample by sample (and set afresh now and then so that no error builds up).
@@ -235,6 +243,7 @@ struct Model {
       int j = 0;
       for (int d = 0; d <= m_.degree; ++d, p *= u) f[j++] = p;
       for (int h = 0; h < m_.tones; ++h) {
+        if (!m_.Has(h)) continue;
         f[j++] = c_[h];
         f[j++] = s_[h];
       }
@@ -963,6 +972,9 @@ namespace {
 constexpr double kMainsHz[] = {50.0, 60.0};
 // The mains is fitted over a stretch that holds this many periods of it.
 constexpr double kTonePeriods = 0.25;
+// A harmonic of the mains is fitted where it stands above kPresent times the spread of the quietest
+// stretch.
+constexpr double kPresent = 0.3;
 constexpr double kBackgroundSeconds = 0.04;
 constexpr double kAicSeconds = 0.03;
 // The drift is a line over a stretch shorter than kLineSeconds, a parabola over one shorter than
@@ -1056,7 +1068,8 @@ double FitSure(const std::vector<double>& x, long from, long to, Model& m, doubl
 
 // The model of [from, to): the drift's polynomial and the mains at `omega` (0 for none) with its
 // odd harmonics, no more terms than a third of the samples.
-bool FitStretch(const std::vector<double>& x, long from, long to, double omega, double interval, StretchFit& out) {
+bool FitStretch(const std::vector<double>& x, long from, long to, double omega, double interval, StretchFit& out,
+                unsigned present = ~0u) {
   const long count = to - from;
   Model m;
   m.centre = static_cast<double>(from + to - 1) / 2.0;
@@ -1065,6 +1078,7 @@ bool FitStretch(const std::vector<double>& x, long from, long to, double omega, 
   m.degree = std::min(DegreeFor(count), seconds < kLineSeconds ? 1 : (seconds < kParabolaSeconds ? 2 : 3));
   m.omega = omega;
   m.tones = omega > 0.0 && static_cast<double>(count) * omega >= kTonePeriods * 2.0 * kPi ? TonesOf(omega) : 0;
+  m.present = present;
   while (m.Terms() * 3 > count && m.tones > 0) --m.tones;
   while (m.Terms() * 3 > count && m.degree > 0) --m.degree;
   for (;;) {
@@ -1129,20 +1143,21 @@ long ReadBack(const std::vector<double>& x, const StretchFit& b, long earliest, 
 // sample leaves it by far, the excursion is read back to where it begins, the background fitted
 // again over the stretch before that start, and the excursion taken only where it still leaves
 // that background (a model carried on too far leaves the samples by itself).
-long BreakOver(const std::vector<double>& x, double omega, double interval, long longest, long* leaving = nullptr) {
+long BreakOver(const std::vector<double>& x, double omega, unsigned present, double interval, long longest,
+               long* leaving = nullptr) {
   const long n = static_cast<long>(x.size());
   for (long to = kFirstStretch; to < n - 1;) {
     const long from = std::max(0L, to - longest);
     StretchFit b;
     const long step = std::max(1L, (to - from) / kStepParts);
     const long end = std::min(n - 1, to + std::max(step, std::lround(static_cast<double>(to - from) * kHorizon)));
-    if (FitStretch(x, from, to, omega, interval, b) && b.freedoms > 0) {
+    if (FitStretch(x, from, to, omega, interval, b, present) && b.freedoms > 0) {
       double bar = kLeave * (1.0 + kFewFreedoms / b.freedoms);
       // How well the model of the stretch less its last part carries on over that part: where
       // it strays by more than the spread, the model carried on strays as much.
       const long hold = std::min(end - to, (to - from) / 4);
       StretchFit h;
-      if (hold >= 1 && FitStretch(x, from, to - hold, omega, interval, h) && h.freedoms > 0) {
+      if (hold >= 1 && FitStretch(x, from, to - hold, omega, interval, h, present) && h.freedoms > 0) {
         const std::vector<double> held = Excursions(x, h, to - hold, to);
         double square = 0.0;
         for (double v : held) square += v * v;
@@ -1155,7 +1170,7 @@ long BreakOver(const std::vector<double>& x, double omega, double interval, long
         const long start = ReadBack(x, b, from, k);
         const long before = std::max(0L, start - longest);
         StretchFit c;
-        if (start - before < kFirstStretch || !FitStretch(x, before, start, omega, interval, c) || c.freedoms <= 0) {
+        if (start - before < kFirstStretch || !FitStretch(x, before, start, omega, interval, c, present) || c.freedoms <= 0) {
           if (leaving) *leaving = k;
           return start;
         }
@@ -1166,6 +1181,7 @@ long BreakOver(const std::vector<double>& x, double omega, double interval, long
           const bool after = j + 1 >= n || std::fabs(f[static_cast<std::size_t>(j + 1 - start)]) > again / 2;
           leaves = std::fabs(f[static_cast<std::size_t>(j - start)]) > again && after;
         }
+        if (std::getenv("PICKDBG")) std::fprintf(stderr, "leave k=%ld from=%ld to=%ld deg=%d tones=%d spread=%g bar=%g start=%ld confirmed=%d\n", k, from, to, b.model.degree, b.model.tones, b.spread, bar, start, leaves);
         if (!leaves) break;
         if (leaving) *leaving = k;
         return std::max(start - (start - before) / kStepParts, ReadBack(x, c, before, k));
@@ -1179,9 +1195,15 @@ long BreakOver(const std::vector<double>& x, double omega, double interval, long
 // The mains of the trace in radians per sample: of 50 and 60 Hz, the one whose fit leaves less
 // over the quietest stretch of `longest` samples; 0 when neither lies below the highest harmonic
 // fitted.
-double MainsOmega(const std::vector<double>& x, double interval, long longest) {
+struct Mains {
+  double omega = 0.0;      // radians per sample; 0 for none
+  unsigned present = 0u;   // the harmonics that stand above the spread (bit h for kHarmonics[h])
+};
+
+Mains TraceMains(const std::vector<double>& x, double interval, long longest) {
   const long n = static_cast<long>(x.size());
-  double least = HUGE_VAL, best = 0.0;
+  double least = HUGE_VAL;
+  Mains best;
   for (double hz : kMainsHz) {
     const double omega = 2.0 * kPi * hz * interval;
     if (TonesOf(omega) == 0) continue;
@@ -1190,44 +1212,55 @@ double MainsOmega(const std::vector<double>& x, double interval, long longest) {
       StretchFit b;
       if (FitStretch(x, from, from + length, omega, interval, b) && b.spread < least) {
         least = b.spread;
-        best = omega;
+        best.omega = omega;
+        best.present = 0u;
+        for (int h = 0; h < b.model.tones; ++h) {
+          const double size = std::hypot(b.model.beta[b.model.degree + 1 + 2 * h], b.model.beta[b.model.degree + 2 + 2 * h]);
+          if (size >= kPresent * b.spread) best.present |= 1u << h;
+        }
       }
     }
   }
+  if (best.present == 0u) best.omega = 0.0;
   return best;
 }
 }  // namespace
 
+// Akaike's split of the trace, with the mains fitted over the stretch before `pick` taken off,
+// over the kAicSeconds before `end`: the split when the trace is kRefineRatio times louder after
+// it than before it, else `pick`.
+long SplitBefore(const std::vector<double>& x, long pick, long end, double omega, unsigned present, double interval,
+                 long longest) {
+  const long n = static_cast<long>(x.size());
+  std::vector<double> y = x;
+  const long before = std::max(0L, pick - longest);
+  StretchFit b;
+  if (omega > 0.0 && FitStretch(x, before, pick, omega, interval, b, present) && b.model.tones > 0) {
+    Model tones = b.model;
+    for (int j = 0; j <= tones.degree; ++j) tones.beta[j] = 0.0;
+    std::vector<double> hum;
+    tones.Evaluate(0, n, hum);
+    for (long k = 0; k < n; ++k) y[static_cast<std::size_t>(k)] -= hum[static_cast<std::size_t>(k)];
+  }
+  const long span = std::max(4 * kFirstStretch, std::lround(kAicSeconds / interval));
+  const Sums sums(y);
+  const Split split = AicSplit(sums, std::max(0L, end - span), std::min(n, end));
+  if (std::getenv("PICKDBG")) std::fprintf(stderr, "aic pick=%ld end=%ld at=%ld ratio=%g\n", pick, end, split.at, split.ratio);
+  return split.at >= 0 && split.ratio >= kRefineRatio ? split.at : pick;
+}
+
 int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval) {
   const int first = Pick(samples);
-  if (first >= 0 || !(sampleInterval > 0.0) || !std::isfinite(sampleInterval)) return first;
   const long n = static_cast<long>(samples.size());
-  if (n < kShortestTrace) return -1;
+  if (first >= 0 || !(sampleInterval > 0.0) || !std::isfinite(sampleInterval) || n < kShortestTrace) return first;
   std::vector<double> x(samples);
   for (double& v : x) {
     if (!std::isfinite(v)) v = 0.0;
   }
   const long longest = std::max(4 * kFirstStretch, std::lround(kBackgroundSeconds / sampleInterval));
-  const double omega = MainsOmega(x, sampleInterval, longest);
+  const Mains mains = TraceMains(x, sampleInterval, longest);
   long leaves = -1;
-  long pick = BreakOver(x, omega, sampleInterval, longest, &leaves);
-  if (pick >= 0) {
-    // The mains fitted over the stretch before the break, taken off the whole trace; Akaike's
-    // split of what is left over the stretch before where the trace leaves the background.
-    std::vector<double> y = x;
-    const long before = std::max(0L, pick - longest);
-    StretchFit b;
-    if (omega > 0.0 && FitStretch(x, before, pick, omega, sampleInterval, b) && b.model.tones > 0) {
-      Model tones = b.model;
-      for (int j = 0; j <= tones.degree; ++j) tones.beta[j] = 0.0;
-      std::vector<double> hum;
-      tones.Evaluate(0, n, hum);
-      for (long k = 0; k < n; ++k) y[static_cast<std::size_t>(k)] -= hum[static_cast<std::size_t>(k)];
-    }
-    const long span = std::max(4 * kFirstStretch, std::lround(kAicSeconds / sampleInterval));
-    const Sums sums(y);
-    const Split split = AicSplit(sums, std::max(0L, leaves - span), std::min(n, leaves + 1));
-    if (split.at >= 0 && split.ratio >= kRefineRatio) pick = split.at;
-  }
+  long pick = BreakOver(x, mains.omega, mains.present, sampleInterval, longest, &leaves);
+  if (pick >= 0) pick = SplitBefore(x, pick, leaves + 1, mains.omega, mains.present, sampleInterval, longest);
   return pick >= 0 && pick < n - 1 ? static_cast<int>(pick) : -1;
 }
