@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstdio>
-#include <cstdlib>
 
 #include "dsp/DcRemover.h"
 #include "dsp/Fft.h"
@@ -966,21 +964,24 @@ namespace {
 
 // Where the sample interval is known, the mains (50 or 60 Hz, with its odd harmonics) is a tone
 // of known frequency, and the background of a trace is fitted as it goes: the drift's polynomial
-// and the mains over the stretch just before each point, that stretch no longer than about two
-// periods of the mains (the drift is a polynomial over no more), and what follows it compared
-// with the model carried on.
+// and the mains over the stretch just before each point, that stretch no longer than
+// kBackgroundSeconds (about two periods of the mains; the drift is a polynomial over no more), and
+// what follows it compared with the model carried on.
 constexpr double kMainsHz[] = {50.0, 60.0};
-// The mains is fitted over a stretch that holds this many periods of it.
-constexpr double kTonePeriods = 0.25;
-// A harmonic of the mains is fitted where it stands above kPresent times the spread of the quietest
-// stretch.
-constexpr double kPresent = 0.3;
 constexpr double kBackgroundSeconds = 0.04;
+// The mains is fitted over a stretch that holds at least this many periods of it.
+constexpr double kTonePeriods = 0.25;
+// A harmonic of the mains is fitted where, over the quietest stretch, it stands above kPresent
+// times the spread the fit leaves (a notch filter has taken the fundamental off).
+constexpr double kPresent = 0.3;
+// The break found is sought again by Akaike's split of the kAicSeconds before where the trace
+// leaves the background.
 constexpr double kAicSeconds = 0.03;
 // The drift is a line over a stretch shorter than kLineSeconds, a parabola over one shorter than
 // kParabolaSeconds, a cubic over a longer one.
 constexpr double kLineSeconds = 0.005;
 constexpr double kParabolaSeconds = 0.02;
+// The first stretch fitted.
 constexpr long kFirstStretch = 4;
 // The stretch is carried on by an eighth of its length at a time.
 constexpr long kStepParts = 8;
@@ -1181,7 +1182,6 @@ long BreakOver(const std::vector<double>& x, double omega, unsigned present, dou
           const bool after = j + 1 >= n || std::fabs(f[static_cast<std::size_t>(j + 1 - start)]) > again / 2;
           leaves = std::fabs(f[static_cast<std::size_t>(j - start)]) > again && after;
         }
-        if (std::getenv("PICKDBG")) std::fprintf(stderr, "leave k=%ld from=%ld to=%ld deg=%d tones=%d spread=%g bar=%g start=%ld confirmed=%d\n", k, from, to, b.model.degree, b.model.tones, b.spread, bar, start, leaves);
         if (!leaves) break;
         if (leaving) *leaving = k;
         return std::max(start - (start - before) / kStepParts, ReadBack(x, c, before, k));
@@ -1245,7 +1245,6 @@ long SplitBefore(const std::vector<double>& x, long pick, long end, double omega
   const long span = std::max(4 * kFirstStretch, std::lround(kAicSeconds / interval));
   const Sums sums(y);
   const Split split = AicSplit(sums, std::max(0L, end - span), std::min(n, end));
-  if (std::getenv("PICKDBG")) std::fprintf(stderr, "aic pick=%ld end=%ld at=%ld ratio=%g\n", pick, end, split.at, split.ratio);
   return split.at >= 0 && split.ratio >= kRefineRatio ? split.at : pick;
 }
 

@@ -29,10 +29,12 @@ class TimePicker {
   // more by Akaike's split of the stretch before it, taken where the trace is clearly louder
   // after it than before it, from where the trace first leaves the line of the quiet part.
   int Pick(const std::vector<double>& samples);
-  // The same for samples `sampleInterval` seconds apart: the mains (50 or 60 Hz and its odd
-  // harmonics) is then known in samples, and the background (offset, drift, mains) is fitted
-  // over the stretch just before each point of the trace, no longer than two periods of the mains.
-  // The break is where the trace first leaves that background by far, read back to where its
-  // excursions begin. Without a valid interval, as Pick(samples).
+  // The same for samples `sampleInterval` seconds apart. Where Pick(samples) finds no break, the
+  // mains (50 or 60 Hz with its odd harmonics, whichever fits the quietest stretch) is known in
+  // samples, and the background (offset, drift as a polynomial, the mains) is fitted over the
+  // stretch just before each point of the trace; the break is where the samples after it leave
+  // that background by far and still do from the background fitted before where the excursion
+  // begins, sought again by Akaike's split of the trace less that mains before it. Without a
+  // valid interval, as Pick(samples).
   int Pick(const std::vector<double>& samples, double sampleInterval);
 };

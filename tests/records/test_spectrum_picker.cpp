@@ -228,6 +228,10 @@ TEST(TimePicker, PicksBreaksOverTheInstrumentsBackgroundAtEveryInterval) {
           ASSERT_GT(reference, 0) << what;
           EXPECT_GE(pick, onset) << what;
           EXPECT_LE((pick - reference) * dt, 0.008) << what << ", pick " << pick;
+          // The same with the sample interval known (the mains then known in samples).
+          const int known = TimePicker().Pick(trace, dt);
+          EXPECT_GE(known, onset) << what << ", interval known";
+          EXPECT_LE((known - reference) * dt, 0.008) << what << ", interval known, pick " << known;
           EXPECT_EQ(trace, before) << what;
         }
       }
