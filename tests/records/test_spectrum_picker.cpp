@@ -255,8 +255,9 @@ TEST(TimePicker, NothingToPick) {
         slow[i] = std::sin(2 * kPi * cycles * static_cast<double>(i) / static_cast<double>(n)) + noise(gen);
       EXPECT_EQ(picker.Pick(slow), -1) << cycles << " cycles over " << n;
       // 1 ms apart, the drift of a record (no faster than 3 Hz).
-      if (cycles / (static_cast<double>(n) * 1e-3) <= 3.0)
+      if (cycles / (static_cast<double>(n) * 1e-3) <= 3.0) {
         EXPECT_EQ(picker.Pick(slow, 1e-3), -1) << cycles << " cycles over " << n << ", 1 ms apart";
+      }
     }
   }
   // Noise with hum and drift, a dead phone's channel.
