@@ -198,7 +198,7 @@ struct Board : BoardState {
     std::mutex cacheMu;
     bool cacheValid = false;
     ShotPlan cachePlan;
-    std::shared_ptr<const std::vector<int32_t>> cacheFrames;
+    std::shared_ptr<std::vector<int32_t>> cacheFrames;
 };
 
 struct BoardSimulator::Impl {
@@ -875,7 +875,15 @@ void BoardSimulator::Impl::generate(Board& b, const ShotPlan& plan) {
         std::lock_guard<std::mutex> g(mu);
         model = b.model;
     }
+    // The frames are written into the memory of the last shot's, as a board records into its own
+    // memory: a shot takes no fresh memory (only this thread holds the frames once they are sent).
     std::vector<int32_t> frames;
+    {
+        std::lock_guard<std::mutex> g(b.cacheMu);
+        if (b.cacheFrames && b.cacheFrames.use_count() == 1) frames = std::move(*b.cacheFrames);
+        b.cacheFrames.reset();
+        b.cacheValid = false;
+    }
     std::vector<ChannelTruth> truth;
     const bool dumpTruth = !opt.truthDir.empty();
     wave.record(model, plan, frames, dumpTruth ? &truth : nullptr);
@@ -903,7 +911,7 @@ void BoardSimulator::Impl::generate(Board& b, const ShotPlan& plan) {
         writeFile(base + ".f32", sig.data(), sig.size() * sizeof(float));
     }
     std::lock_guard<std::mutex> g(b.cacheMu);
-    b.cacheFrames = std::make_shared<const std::vector<int32_t>>(std::move(frames));
+    b.cacheFrames = std::make_shared<std::vector<int32_t>>(std::move(frames));
     b.cachePlan = plan;
     b.cacheValid = true;
 }

@@ -135,7 +135,10 @@ void Wavefield::record(const BoardModel& board, const ShotPlan& plan, std::vecto
     const double bodyHz = std::min(40.0, cutoff / 2.5);
     frames.assign(n * kSlots, 0);
     if (truth) truth->assign(size_t(board.channels), ChannelTruth{});
-    std::vector<double> tones(n), signal(n);
+    // Kept by each board's thread from one shot to the next: a shot takes no fresh memory.
+    thread_local std::vector<double> tones, signal;
+    tones.assign(n, 0.0);
+    signal.assign(n, 0.0);
 
     for (int c = 0; c < board.channels && c < kSlots; ++c) {
         const ChannelModel& m = board.channel[c];
