@@ -934,6 +934,7 @@ void BoardSimulator::Impl::generate(Board& b, const ShotPlan& plan) {
 }
 
 void BoardSimulator::Impl::keepMemory(Board& b, size_t values) {
+    Wavefield::reserveWork(values / kChannelSlots);
     {
         std::lock_guard<std::mutex> g(b.cacheMu);
         if (b.cacheFrames && b.cacheFrames->capacity() >= values) return;
