@@ -74,7 +74,7 @@ void AcquisitionController::DestroyInstanceForTests() {
   delete gInstance.exchange(nullptr);
 }
 
-AcquisitionController::~AcquisitionController() { std::free(RawBuffer); }
+AcquisitionController::~AcquisitionController() { ReleaseRawBuffer(); }
 
 void AcquisitionController::SetSleepFunction(std::function<void(int)> sleep) {
   sleep_ = std::move(sleep);

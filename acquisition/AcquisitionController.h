@@ -175,7 +175,7 @@ class AcquisitionController {
 
   std::atomic<bool> DriverOpen{false};
   bool LastShotDeletable = false;
-  int32_t* RawBuffer = nullptr;  // owned heap block; channel after channel
+  int32_t* RawBuffer = nullptr;  // owned mapping; channel after channel
   uint32_t RawBufferSize = 0;    // bytes at RawBuffer
   uint32_t ShotCount = 0;
   std::atomic<bool> Simulated{false};

@@ -1,8 +1,12 @@
 // Arming, the transfer of a shot into the raw buffer and stacking it into the record's traces
 // (the last shot can be taken off once), and preview stacking's answer to a shot shown.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <wx/log.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +25,65 @@ namespace {
 uint64_t MaxTransferBytes() {
   const int samples = SystemConfig::GetInstance()->MaxSamplesPerTrace;
   return 60ull * static_cast<uint64_t>(samples > 0 ? samples : 0) * 4ull;
+}
+
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kPage = 4096;
+
+// The length of the mapping that holds a raw buffer of `bytes`: whole huge pages from one huge
+// page on, whole pages below.
+size_t RawMappingBytes(size_t bytes) {
+  const size_t unit = bytes >= kHugePage ? kHugePage : kPage;
+  return (std::max<size_t>(bytes, 1) + unit - 1) / unit * unit;
+}
+
+// A zeroed raw buffer of `bytes`: an anonymous mapping, from one huge page on aligned to the
+// huge-page size and advised to use huge pages (a shot's tens of megabytes then take few page
+// faults and few of the kernel's page-table entries when the transfer writes them). Null without
+// memory.
+int32_t* MapRawBuffer(size_t bytes) {
+  const size_t length = RawMappingBytes(bytes);
+  const size_t slack = length >= kHugePage ? kHugePage : 0;
+  void* p = mmap(nullptr, length + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  auto* base = static_cast<uint8_t*>(p);
+  auto* start = base;
+  if (slack > 0) {
+    start = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(base) + kHugePage - 1) & ~(kHugePage - 1));
+    if (start > base) munmap(base, static_cast<size_t>(start - base));
+    const size_t tail = static_cast<size_t>(base + length + slack - (start + length));
+    if (tail > 0) munmap(start + length, tail);
+    madvise(start, length, MADV_HUGEPAGE);  // a system without huge pages keeps normal pages
+  }
+  return reinterpret_cast<int32_t*>(start);
+}
+
+void UnmapRawBuffer(int32_t* buffer, size_t bytes) {
+  if (buffer) munmap(buffer, RawMappingBytes(bytes));
+}
+
+// Has every page of the buffer now, written the way the transfer writes it: by the kernel (a
+// read of zeros), so that no first write of the kernel into the buffer costs the transfer
+// anything on a system where that write is dearer than the program's own; plain zeros where
+// the zeros cannot be read.
+void TouchRawBuffer(int32_t* buffer, size_t bytes) {
+  auto* at = reinterpret_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  const int zero = open("/dev/zero", O_RDONLY | O_CLOEXEC);
+  if (zero >= 0) {
+    while (done < bytes) {
+      const ssize_t n = read(zero, at + done, bytes - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;
+      }
+    }
+    close(zero);
+  }
+  if (done < bytes) std::memset(at + done, 0, bytes - done);
 }
 
 // The note a stacked trace carries: which corrections the instrument applied to the shot.
@@ -142,7 +205,7 @@ bool AcquisitionController::SizeRawBuffer(uint64_t needed) {
   // The buffer has the size of the set-up in use: a smaller shot does not keep a larger one.
   if (RawBuffer && RawBufferSize != needed) ReleaseRawBuffer();
   if (!RawBuffer && needed > 0) {
-    RawBuffer = static_cast<int32_t*>(std::malloc(needed));
+    RawBuffer = MapRawBuffer(needed);
     if (!RawBuffer) {
       wxLogMessage("Memory memory allocation failed.");
       return false;
@@ -160,7 +223,7 @@ void AcquisitionController::PrepareTransfer() {
   if (!TransferBytes(&needed, false) || needed == 0) return;
   if (RawBuffer && RawBufferSize == needed) return;
   // Its pages are had now, while the instrument waits for the trigger, not after it.
-  if (SizeRawBuffer(needed) && RawBuffer) std::memset(RawBuffer, 0, RawBufferSize);
+  if (SizeRawBuffer(needed) && RawBuffer) TouchRawBuffer(RawBuffer, RawBufferSize);
 }
 
 bool AcquisitionController::TransferData() {
@@ -255,7 +318,7 @@ void AcquisitionController::SetRecord(const AcquisitionSetup& /*setup*/, Seismic
 }
 
 void AcquisitionController::ReleaseRawBuffer() {
-  std::free(RawBuffer);
+  UnmapRawBuffer(RawBuffer, RawBufferSize);
   RawBuffer = nullptr;
   RawBufferSize = 0;
   LastShotDeletable = false;

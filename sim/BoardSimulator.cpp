@@ -193,12 +193,16 @@ struct Board : BoardState {
     DataJob job;
     bool preparePending = false;  // a recording ended: compute its frames ahead of the transfer
     ShotPlan prepare;
+    // Armed: the recording memory for `memoryValues` samples is had before the shot.
+    bool memoryPending = false;
+    size_t memoryValues = 0;
+    std::vector<int32_t> spareFrames;  // the sender thread's own
     std::atomic<uint64_t> cancelBelow{0};
     // Frames of the last shot generated, kept until the next shot.
     std::mutex cacheMu;
     bool cacheValid = false;
     ShotPlan cachePlan;
-    std::shared_ptr<const std::vector<int32_t>> cacheFrames;
+    std::shared_ptr<std::vector<int32_t>> cacheFrames;
 };
 
 struct BoardSimulator::Impl {
@@ -544,6 +548,8 @@ struct BoardSimulator::Impl {
     void run();
     void senderLoop(Board& b);
     void generate(Board& b, const ShotPlan& plan);
+    // The recording memory of a shot of `values` samples, had now (on the board's sender thread).
+    void keepMemory(Board& b, size_t values);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -755,6 +761,12 @@ void BoardSimulator::Impl::handle(Board& b, const RequestAssembler::Message& m) 
             if (in.failed()) return bad(kBadLength);
             b.armRequested = on != 0;
             arm(on != 0);
+            if (on != 0) {
+                std::lock_guard<std::mutex> g(b.jobMu);
+                b.memoryValues = size_t(b.frames) * kChannelSlots;
+                b.memoryPending = true;
+                b.jobCv.notify_all();
+            }
             return ok(false);
         }
         case PROC_SET_TRIG_OUTPUT_MODE: {
@@ -875,7 +887,20 @@ void BoardSimulator::Impl::generate(Board& b, const ShotPlan& plan) {
         std::lock_guard<std::mutex> g(mu);
         model = b.model;
     }
+    // The frames are written into the memory of the last shot's, as a board records into its own
+    // memory: a shot takes no fresh memory (only this thread holds the frames once they are sent).
     std::vector<int32_t> frames;
+    {
+        std::lock_guard<std::mutex> g(b.cacheMu);
+        if (!b.spareFrames.empty()) {
+            frames = std::move(b.spareFrames);
+            b.spareFrames = {};
+        } else if (b.cacheFrames && b.cacheFrames.use_count() == 1) {
+            frames = std::move(*b.cacheFrames);
+        }
+        b.cacheFrames.reset();
+        b.cacheValid = false;
+    }
     std::vector<ChannelTruth> truth;
     const bool dumpTruth = !opt.truthDir.empty();
     wave.record(model, plan, frames, dumpTruth ? &truth : nullptr);
@@ -903,9 +928,35 @@ void BoardSimulator::Impl::generate(Board& b, const ShotPlan& plan) {
         writeFile(base + ".f32", sig.data(), sig.size() * sizeof(float));
     }
     std::lock_guard<std::mutex> g(b.cacheMu);
-    b.cacheFrames = std::make_shared<const std::vector<int32_t>>(std::move(frames));
+    b.cacheFrames = std::make_shared<std::vector<int32_t>>(std::move(frames));
     b.cachePlan = plan;
     b.cacheValid = true;
+}
+
+void BoardSimulator::Impl::keepMemory(Board& b, size_t values) {
+    Wavefield::reserveWork(values / kChannelSlots);
+    {
+        std::lock_guard<std::mutex> g(b.cacheMu);
+        if (b.cacheFrames && b.cacheFrames->capacity() >= values) return;
+    }
+    if (b.spareFrames.capacity() >= values) return;
+    // Written by the kernel, as the sending reads it: the first shot's frames go out as fast as
+    // the later ones'.
+    std::vector<int32_t> memory(values);
+    const int zero = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+    if (zero >= 0) {
+        auto* at = reinterpret_cast<uint8_t*>(memory.data());
+        size_t done = 0;
+        const size_t bytes = values * sizeof(int32_t);
+        while (done < bytes) {
+            const ssize_t n = ::read(zero, at + done, bytes - done);
+            if (n > 0) done += size_t(n);
+            else if (!(n < 0 && errno == EINTR)) break;
+        }
+        ::close(zero);
+    }
+    std::lock_guard<std::mutex> g(b.cacheMu);
+    b.spareFrames = std::move(memory);
 }
 
 void BoardSimulator::Impl::senderLoop(Board& b) {
@@ -913,8 +964,15 @@ void BoardSimulator::Impl::senderLoop(Board& b) {
         DataJob job;
         {
             std::unique_lock<std::mutex> lk(b.jobMu);
-            b.jobCv.wait(lk, [&] { return b.jobPending || b.preparePending || !running; });
+            b.jobCv.wait(lk, [&] { return b.jobPending || b.preparePending || b.memoryPending || !running; });
             if (!running) return;
+            if (!b.jobPending && !b.preparePending) {
+                const size_t values = b.memoryValues;
+                b.memoryPending = false;
+                lk.unlock();
+                keepMemory(b, values);
+                continue;
+            }
             if (!b.jobPending) {
                 ShotPlan plan = b.prepare;
                 b.preparePending = false;

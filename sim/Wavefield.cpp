@@ -125,6 +125,27 @@ double Wavefield::firstArrival(double position) const {
     return std::min(td, x / s_.v2 + ti);
 }
 
+namespace {
+
+// The work space of record(), kept by each thread from one shot to the next: a shot takes no
+// fresh memory.
+struct RecordWork {
+    std::vector<double> tones, signal;
+};
+
+RecordWork& threadWork() {
+    thread_local RecordWork work;
+    return work;
+}
+
+}  // namespace
+
+void Wavefield::reserveWork(size_t frames) {
+    RecordWork& work = threadWork();
+    if (work.tones.size() < frames) work.tones.assign(frames, 0.0);
+    if (work.signal.size() < frames) work.signal.assign(frames, 0.0);
+}
+
 void Wavefield::record(const BoardModel& board, const ShotPlan& plan, std::vector<int32_t>& frames,
                        std::vector<ChannelTruth>* truth) const {
     const size_t n = plan.frames;
@@ -135,7 +156,10 @@ void Wavefield::record(const BoardModel& board, const ShotPlan& plan, std::vecto
     const double bodyHz = std::min(40.0, cutoff / 2.5);
     frames.assign(n * kSlots, 0);
     if (truth) truth->assign(size_t(board.channels), ChannelTruth{});
-    std::vector<double> tones(n), signal(n);
+    std::vector<double>& tones = threadWork().tones;
+    std::vector<double>& signal = threadWork().signal;
+    tones.assign(n, 0.0);
+    signal.assign(n, 0.0);
 
     for (int c = 0; c < board.channels && c < kSlots; ++c) {
         const ChannelModel& m = board.channel[c];

@@ -114,6 +114,9 @@ public:
     void record(const BoardModel& board, const ShotPlan& plan, std::vector<int32_t>& frames,
                 std::vector<ChannelTruth>* truth = nullptr) const;
 
+    // Has the work space of record() for shots of up to `frames` frames on the calling thread now.
+    static void reserveWork(size_t frames);
+
     // First-arrival time (s after the trigger) at spread position p.
     double firstArrival(double position) const;
 
