@@ -456,14 +456,32 @@ class JointFit {
  public:
   explicit JointFit(const Resolution& r) : r_(r), u_(r.Size(), 0.0) {}
 
+  // The swing's column's products with the columns, the rest and a drift, and with itself less
+  // its part in the columns.
+  struct Products {
+    double rest = 0, drift[2] = {}, own = 0;
+  };
+
+  // The column of `swing` and its products, with the drift's sine and cosine when it has them.
+  Products Column(const Swing& swing, const Drift& drift) {
+    MakeColumn(swing);
+    // All in one pass.
+    double sums[kWidth];
+    Products p;
+    RowProducts(r_.Rows(), r_.Rest().data(), drift.hz > 0 ? drift.wave.data() : nullptr, u_.data(), from_, to_,
+                sums, p.rest, p.drift, p.own);
+    for (std::size_t j = 0; j < kMaxColumns; ++j) p.own -= sums[j] * sums[j];
+    return p;
+  }
+
   // coef (optional): the drift's sine and cosine and the swing's amplitude.
   Explained Fit(const Swing& swing, const Drift& drift, double coef[3] = nullptr) {
-    MakeColumn(swing);
-    // The column's products with the columns, the rest and the drift, all in one pass.
-    double sums[kWidth], ur = 0, withDrift[2] = {}, uu = 0;
-    RowProducts(r_.Rows(), r_.Rest().data(), drift.hz > 0 ? drift.wave.data() : nullptr, u_.data(), from_, to_,
-                sums, ur, withDrift, uu);
-    for (std::size_t j = 0; j < kMaxColumns; ++j) uu -= sums[j] * sums[j];
+    return Solve(Column(swing, drift), drift, coef);
+  }
+
+  // The fit of the drift and the swing from the column's products: with `drift`, or with none
+  // (its products unused) when it has no frequency.
+  static Explained Solve(const Products& p, const Drift& drift, double coef[3] = nullptr) {
     // The drift first, then the swing: the energy the swing adds is what it explains beyond the
     // drift.
     double gram[3][3] = {}, rhs[3] = {}, added[3] = {}, solved[3] = {};
@@ -472,17 +490,17 @@ class JointFit {
       gram[0][0] = drift.gram[0][0];
       gram[0][1] = gram[1][0] = drift.gram[0][1];
       gram[1][1] = drift.gram[1][1];
-      gram[2][0] = gram[0][2] = withDrift[0];
-      gram[2][1] = gram[1][2] = withDrift[1];
-      gram[2][2] = uu;
+      gram[2][0] = gram[0][2] = p.drift[0];
+      gram[2][1] = gram[1][2] = p.drift[1];
+      gram[2][2] = p.own;
       rhs[0] = drift.rest[0];
       rhs[1] = drift.rest[1];
-      rhs[2] = ur;
+      rhs[2] = p.rest;
       SolveColumns(3, gram, rhs, added, solved);
       explained = {added[0] + added[1], added[2]};
     } else {
-      gram[0][0] = uu;
-      rhs[0] = ur;
+      gram[0][0] = p.own;
+      rhs[0] = p.rest;
       SolveColumns(1, gram, rhs, added, solved);
       explained = {0.0, added[0]};
       solved[2] = solved[0];
@@ -647,25 +665,30 @@ class SwingSearch {
   // The drift of the last fit at a resolution.
   const Drift& LastDrift(std::size_t level) const { return *current_[level]; }
 
-  // Coarse grid of frequency and damping over the given starts, under a drift of a fixed
-  // frequency (0: none): the swing that explains the most beyond the drift, energies compared on
-  // the finest resolution's scale (a block mean holds its block's energy divided by its length).
-  bool Grid(double driftHz, const std::vector<double>& starts, Swing& best) {
-    double most = 0;
+  // Coarse grid of frequency and damping over the given starts, under no drift and under a drift
+  // of a fixed frequency, both at once (a column's products serve both): for each the swing that
+  // explains the most beyond its drift, energies compared on the finest resolution's scale (a
+  // block mean holds its block's energy divided by its length); whether one was found.
+  std::array<bool, 2> Grid(double driftHz, const std::vector<double>& starts, std::array<Swing, 2>& best) {
+    double most[2] = {0, 0};
     for (double hz = low_; hz <= high_; hz *= 1.06) {
       const std::size_t level = LevelFor(hz, kSamplesPerPeriod);
       const double scale = levels_[level].Interval() / levels_.front().Interval();
+      const Drift& drift = DriftAt(level, driftHz);
       for (double h = 0.05; h < 1.0; h += 0.15) {
         for (double start : starts) {
-          const double e = Fit(level, {hz, h, start}, driftHz).swing * scale;
-          if (e > most) {
-            most = e;
-            best = {hz, h, start};
+          const JointFit::Products p = fits_[level].Column({hz, h, start}, drift);
+          const double e[2] = {JointFit::Solve(p, none_).swing * scale, JointFit::Solve(p, drift).swing * scale};
+          for (int i = 0; i < 2; ++i) {
+            if (e[i] > most[i]) {
+              most[i] = e[i];
+              best[i] = {hz, h, start};
+            }
           }
         }
       }
     }
-    return most > 0;
+    return {most[0] > 0, most[1] > 0};
   }
 
   // The swing and the drift from a swing of the grid: at the grid's resolution the start that
@@ -773,6 +796,7 @@ class SwingSearch {
   // The drift of `hz` at a resolution: one of the last made there, or made afresh in place of the
   // one used longest ago.
   const Drift& DriftAt(std::size_t level, double hz) {
+    if (!(hz > 0)) return *(current_[level] = &none_);
     std::vector<Drift>& made = drifts_[level];
     const Drift* current = current_[level];
     if (current && current->hz == hz) return *current;
@@ -797,6 +821,7 @@ class SwingSearch {
   std::vector<std::vector<Drift>> drifts_;  // the last drifts made at each resolution
   std::vector<const Drift*> current_;      // the drift of the last fit at each resolution
   unsigned long uses_ = 0;
+  const Drift none_;
   double low_, high_;
 };
 
@@ -1106,10 +1131,12 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   const double steadyDrift = SteadyDrift(levels.back());
   auto seek = [&](SwingSearch& search, Swing& swing, double& driftHz) {
     double most = -1;
-    for (const double first : {0.0, steadyDrift}) {
-      Swing candidate;
-      double drift = first;
-      if (!search.Grid(first, starts, candidate)) continue;
+    std::array<Swing, 2> candidates;
+    const std::array<bool, 2> gridded = search.Grid(steadyDrift, starts, candidates);
+    for (int i = 0; i < 2; ++i) {
+      Swing candidate = candidates[i];
+      double drift = i == 0 ? 0.0 : steadyDrift;
+      if (!gridded[i]) continue;
       search.Finish(candidate, drift);
       const double explained = search.Fit(0, candidate, drift).Total();
       if (explained > most) {
