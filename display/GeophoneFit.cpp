@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -1029,20 +1030,8 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   mean /= counted;
   fit.baseline = mean;
 
-  // The columns of a trace with every block counted are those of any other of its length and
-  // interval: made once a thread for the last length and interval seen.
-  struct Kept {
-    std::size_t n = 0, block = 0;
-    double interval = 0;
-    std::vector<std::shared_ptr<const ColumnSet>> levels;
-  };
-  thread_local Kept kept;
-  const bool whole = counted == static_cast<double>(n);
   std::vector<Resolution> levels;
-  if (whole && kept.n == n && kept.block == block && kept.interval == interval && !kept.levels.empty()) {
-    levels.emplace_back(x, mask, interval, block, kept.levels.front());
-    while (levels.size() < kept.levels.size()) levels.push_back(levels.back().Coarser(kept.levels[levels.size()]));
-  } else {
+  auto make = [&] {
     // The mains hum: 50 and 60 Hz with their second and third harmonics, those below 0.45 / dt,
     // at the middles of the blocks.
     const double origin = 0.5 * static_cast<double>(block - 1) * interval;
@@ -1062,10 +1051,40 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
     }
     levels.emplace_back(x, mask, interval, block, std::move(hum));
     while (levels.back().Size() / 2 >= kFewestSamples) levels.push_back(levels.back().Coarser());
-    if (whole) {
-      kept = Kept{n, block, interval, {}};
-      for (const Resolution& r : levels) kept.levels.push_back(r.Shared());
+  };
+  if (counted == static_cast<double>(n)) {
+    // The columns of a trace with every block counted are those of any other of its length and
+    // interval: made once for all threads (the others wait meanwhile) and held by each thread
+    // that used them last, so they live while any may use them again.
+    struct Kept {
+      std::size_t n = 0, block = 0;
+      double interval = 0;
+      std::vector<std::shared_ptr<const ColumnSet>> levels;
+      bool For(std::size_t count, std::size_t size, double step) const {
+        return n == count && block == size && interval == step;
+      }
+    };
+    static std::mutex keptMutex;
+    static std::weak_ptr<const Kept> shared;
+    thread_local std::shared_ptr<const Kept> kept;
+    if (!(kept && kept->For(n, block, interval))) {
+      std::lock_guard<std::mutex> lock(keptMutex);
+      std::shared_ptr<const Kept> found = shared.lock();
+      if (!(found && found->For(n, block, interval))) {
+        make();
+        auto made = std::make_shared<Kept>(Kept{n, block, interval, {}});
+        for (const Resolution& r : levels) made->levels.push_back(r.Shared());
+        found = std::move(made);
+        shared = found;
+      }
+      kept = std::move(found);
     }
+    if (levels.empty()) {
+      levels.emplace_back(x, mask, interval, block, kept->levels.front());
+      while (levels.size() < kept->levels.size()) levels.push_back(levels.back().Coarser(kept->levels[levels.size()]));
+    }
+  } else {
+    make();
   }
   const Resolution& finest = levels.front();
   const double total = finest.RestEnergy();
