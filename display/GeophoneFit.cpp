@@ -80,41 +80,6 @@ Pair LoadPair(const double* p) {
   return v;
 }
 
-// The products of v[from .. to - 1] with every slot of the rows (`out`), with `rest` and with the
-// sines and cosines of `wave` (sine and cosine side by side a block; none when null), and with
-// itself, each summed in block order (so alike on every processor), four slots at a time where the
-// processor can.
-__attribute__((target_clones("avx2", "default"))) void RowProducts(const double* rows, const double* rest,
-                                                                   const double* wave, const double* v,
-                                                                   std::size_t from, std::size_t to,
-                                                                   double out[kWidth], double& withRest,
-                                                                   double withWave[2], double& squares) {
-  Quad sums[kColumnQuads] = {};
-  double square = 0, restSum = 0;
-  Pair waveSum = {0, 0};
-  for (std::size_t k = from; k < to; ++k) {
-    const double* row = rows + k * kWidth;
-    const Quad both = {v[k], v[k], v[k], v[k]};
-#pragma GCC unroll 8
-    for (std::size_t j = 0; j < kColumnQuads; ++j) {
-      Quad q;
-      std::memcpy(&q, row + 4 * j, sizeof q);
-      sums[j] += q * both;
-    }
-    restSum += rest[k] * v[k];
-    if (wave) {
-      const Pair two = {v[k], v[k]};
-      waveSum += LoadPair(wave + 2 * k) * two;
-    }
-    square += v[k] * v[k];
-  }
-  std::memcpy(out, sums, sizeof sums);
-  withRest = restSum;
-  withWave[0] = waveSum[0];
-  withWave[1] = waveSum[1];
-  squares = square;
-}
-
 // The products of the sines and of the cosines of `wave` with every slot of the rows.
 __attribute__((target_clones("avx2", "default"))) void WaveProducts(const double* rows, const double* wave,
                                                                     std::size_t n, double sines[kWidth],
@@ -134,6 +99,78 @@ __attribute__((target_clones("avx2", "default"))) void WaveProducts(const double
   }
   std::memcpy(sines, withSine, sizeof withSine);
   std::memcpy(cosines, withCosine, sizeof withCosine);
+}
+
+// A swing's column over blocks `from` to `end` - 1: the first block's value, then from the next
+// block on two runs side by side, odd and even blocks, each going on by two blocks' factor (one
+// alone would wait on each product before it), each value times its block's count.
+struct ColumnRun {
+  std::size_t from = 0, end = 0;
+  double first = 0;
+  double oddRe = 0, oddIm = 0, evenRe = 0, evenIm = 0, twoRe = 0, twoIm = 0;
+};
+
+// use(k, value) for every block of the run, in block order.
+template <typename Use>
+__attribute__((always_inline)) inline void Run(const ColumnRun& run, const double* counts, const Use& use) {
+  if (run.from >= run.end) return;
+  use(run.from, run.first);
+  // The odd run's and the even run's values side by side.
+  Pair re = {run.oddRe, run.evenRe}, im = {run.oddIm, run.evenIm};
+  const Pair twoRe = {run.twoRe, run.twoRe}, twoIm = {run.twoIm, run.twoIm};
+  std::size_t k = run.from + 1;
+  for (; k + 1 < run.end; k += 2) {
+    use(k, im[0] * counts[k]);
+    use(k + 1, im[1] * counts[k + 1]);
+    const Pair turned = re * twoRe - im * twoIm;
+    im = re * twoIm + im * twoRe;
+    re = turned;
+  }
+  if (k < run.end) use(k, im[0] * counts[k]);
+}
+
+// The run's values into u, and their products with every slot of the rows (`out`), with `rest`
+// and with the sines and cosines of `wave` (sine and cosine side by side a block; none when
+// null), and with themselves, in the same pass: each summed in block order (so alike on every
+// processor), four slots at a time where the processor can.
+template <bool kWave>
+__attribute__((always_inline)) inline void RunProductsOf(const ColumnRun& run, const double* counts, double* u,
+                                                         const double* rows, const double* rest, const double* wave,
+                                                         double out[kWidth], double& withRest, double withWave[2],
+                                                         double& squares) {
+  Quad sums[kColumnQuads] = {};
+  Pair restAndSquare = {0, 0}, waveSum = {0, 0};
+  Run(run, counts, [&](std::size_t k, double value) __attribute__((always_inline)) {
+    u[k] = value;
+    const double* row = rows + k * kWidth;
+    const Quad both = {value, value, value, value};
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < kColumnQuads; ++j) {
+      Quad q;
+      std::memcpy(&q, row + 4 * j, sizeof q);
+      sums[j] += q * both;
+    }
+    const Pair two = {value, value};
+    restAndSquare += Pair{rest[k], value} * two;
+    if (kWave) waveSum += LoadPair(wave + 2 * k) * two;
+  });
+  std::memcpy(out, sums, sizeof sums);
+  withRest = restAndSquare[0];
+  squares = restAndSquare[1];
+  withWave[0] = waveSum[0];
+  withWave[1] = waveSum[1];
+}
+
+__attribute__((target_clones("avx2", "default"))) void RunProducts(const ColumnRun& run, const double* counts,
+                                                                   double* u, const double* rows,
+                                                                   const double* rest, const double* wave,
+                                                                   double out[kWidth], double& withRest,
+                                                                   double withWave[2], double& squares) {
+  if (wave) {
+    RunProductsOf<true>(run, counts, u, rows, rest, wave, out, withRest, withWave, squares);
+  } else {
+    RunProductsOf<false>(run, counts, u, rows, rest, wave, out, withRest, withWave, squares);
+  }
 }
 
 // use(k, sin, cos) of phase + k turn for k = 0 .. n - 1.
@@ -465,12 +502,13 @@ class JointFit {
 
   // The column of `swing` and its products, with the drift's sine and cosine when it has them.
   Products Column(const Swing& swing, const Drift& drift) {
-    MakeColumn(swing);
-    // All in one pass.
+    // All in one pass with the column's making.
+    const ColumnRun run = Start(swing);
     double sums[kWidth];
     Products p;
-    RowProducts(r_.Rows(), r_.Rest().data(), drift.hz > 0 ? drift.wave.data() : nullptr, u_.data(), from_, to_,
-                sums, p.rest, p.drift, p.own);
+    RunProducts(run, r_.Mask().data(), u_.data(), r_.Rows(), r_.Rest().data(),
+                drift.hz > 0 ? drift.wave.data() : nullptr, sums, p.rest, p.drift, p.own);
+    Clear();
     for (std::size_t j = 0; j < kMaxColumns; ++j) p.own -= sums[j] * sums[j];
     return p;
   }
@@ -513,64 +551,78 @@ class JointFit {
 
   // The swing's column at the resolution's blocks: zero before `From()` and from `To()` on.
   void MakeColumn(const Swing& swing) {
+    double* u = u_.data();
+    Run(Start(swing), r_.Mask().data(), [u](std::size_t k, double value) { u[k] = value; });
+    Clear();
+  }
+
+ private:
+  // What makes the column of `swing`: where it starts and ends and its values' rotation. Each
+  // block holds the mean of Im e^(rate (t - start)) over its samples from the start on: a
+  // geometric sum, by the same factor for every whole block, by rotation from block to block
+  // until the envelope has died away. What depends on the frequency and damping alone is kept
+  // for the next swing of the same.
+  ColumnRun Start(const Swing& swing) {
     const std::vector<double>& mask = r_.Mask();
     const std::size_t n = r_.Size();
     const std::size_t block = r_.Block();
     const double step = r_.Step();
-    const double decay = swing.h * kTwoPi * swing.hz;
-    const std::complex<double> rate(-decay, kTwoPi * swing.hz * std::sqrt(std::max(0.0, 1.0 - swing.h * swing.h)));
-    // Each block holds the mean of Im e^(rate (t - start)) over its samples from the start on:
-    // a geometric sum, by the same factor for every whole block, by rotation from block to block
-    // until the envelope has died away.
-    const double firstSample = std::max(0.0, std::ceil(swing.start / step - 1e-9));
-    from_ = static_cast<std::size_t>(std::min(std::floor(firstSample / static_cast<double>(block)), static_cast<double>(n)));
-    std::size_t end = from_;
-    if (from_ < n) {
-      const std::complex<double> stepLess1 = ExpMinusOne(rate * step);
-      // The sum of e^(rate step j) for j < m.
-      auto sum = [&](double m) { return ExpMinusOne(rate * (step * m)) / stepLess1; };
-      const double b = static_cast<double>(block);
-      const double firstBlock = static_cast<double>(from_ + 1) * b;
-      std::complex<double> value = std::exp(rate * (firstSample * step - swing.start)) * sum(firstBlock - firstSample) / b;
-      std::complex<double> next = std::exp(rate * (firstBlock * step - swing.start)) * sum(b) / b;
-      const std::complex<double> blockStep = std::exp(rate * (step * b));
+    const double b = static_cast<double>(block);
+    if (!(rated_ && swing.hz == ratedHz_ && swing.h == ratedH_)) {
+      rated_ = true;
+      ratedHz_ = swing.hz;
+      ratedH_ = swing.h;
+      decay_ = swing.h * kTwoPi * swing.hz;
+      rate_ = {-decay_, kTwoPi * swing.hz * std::sqrt(std::max(0.0, 1.0 - swing.h * swing.h))};
+      stepLess1_ = ExpMinusOne(rate_ * step);
+      blockSum_ = Sum(b);
+      blockStep_ = std::exp(rate_ * (step * b));
+      twoBlocks_ = blockStep_ * blockStep_;
       // The blocks before the envelope has fallen below `kEnvelopeEnd`: it falls by a factor
       // e^(-decay step b) a block.
-      double blocks = static_cast<double>(n - from_);
-      if (decay * step * b > 0) blocks = std::min(blocks, std::floor(-std::log(kEnvelopeEnd) / (decay * step * b)) + 1.0);
-      end = from_ + static_cast<std::size_t>(blocks);
-      double* u = u_.data();
-      const double* counts = mask.data();
-      u[from_] = value.imag() * counts[from_];
-      // From the next block on, two runs side by side, odd and even blocks, each going on by two
-      // blocks' factor: one alone would wait on each product before it.
-      const std::complex<double> twoBlocks = blockStep * blockStep;
-      const double twoRe = twoBlocks.real(), twoIm = twoBlocks.imag();
-      const std::complex<double> second = next * blockStep;
-      double oddRe = next.real(), oddIm = next.imag(), evenRe = second.real(), evenIm = second.imag();
-      std::size_t k = from_ + 1;
-      for (; k + 1 < end; k += 2) {
-        u[k] = oddIm * counts[k];
-        u[k + 1] = evenIm * counts[k + 1];
-        const double oddTurned = oddRe * twoRe - oddIm * twoIm;
-        oddIm = oddRe * twoIm + oddIm * twoRe;
-        oddRe = oddTurned;
-        const double evenTurned = evenRe * twoRe - evenIm * twoIm;
-        evenIm = evenRe * twoIm + evenIm * twoRe;
-        evenRe = evenTurned;
-      }
-      if (k < end) u[k] = oddIm * counts[k];
+      lasting_ = decay_ * step * b > 0 ? std::floor(-std::log(kEnvelopeEnd) / (decay_ * step * b)) + 1.0 : -1.0;
     }
-    // Where the last fit's column reached beyond this one's, it is zero now: the column is read
-    // whole afterwards (Column()), not only between From() and To().
+    ColumnRun run;
+    const double firstSample = std::max(0.0, std::ceil(swing.start / step - 1e-9));
+    from_ = static_cast<std::size_t>(std::min(std::floor(firstSample / b), static_cast<double>(n)));
+    std::size_t end = from_;
+    if (from_ < n) {
+      const double firstBlock = static_cast<double>(from_ + 1) * b;
+      const std::complex<double> value =
+          std::exp(rate_ * (firstSample * step - swing.start)) * Sum(firstBlock - firstSample) / b;
+      const std::complex<double> next = std::exp(rate_ * (firstBlock * step - swing.start)) * blockSum_ / b;
+      double blocks = static_cast<double>(n - from_);
+      if (lasting_ >= 0) blocks = std::min(blocks, lasting_);
+      end = from_ + static_cast<std::size_t>(blocks);
+      run.first = value.imag() * mask[from_];
+      const std::complex<double> second = next * blockStep_;
+      run.oddRe = next.real();
+      run.oddIm = next.imag();
+      run.evenRe = second.real();
+      run.evenIm = second.imag();
+      run.twoRe = twoBlocks_.real();
+      run.twoIm = twoBlocks_.imag();
+    }
+    run.from = from_;
+    run.end = end;
+    to_ = end;
+    return run;
+  }
+
+  // The sum of e^(rate step j) for j < m.
+  std::complex<double> Sum(double m) const { return ExpMinusOne(rate_ * (r_.Step() * m)) / stepLess1_; }
+
+  // Where the last column reached beyond this one's, it is zero now: the column is read whole
+  // afterwards (Column()), not only between From() and To().
+  void Clear() {
     const std::size_t oldFrom = std::min(lastFrom_, lastTo_);
     for (std::size_t k = oldFrom; k < std::min(lastTo_, from_); ++k) u_[k] = 0.0;
-    for (std::size_t k = std::max(oldFrom, end); k < lastTo_; ++k) u_[k] = 0.0;
-    to_ = end;
+    for (std::size_t k = std::max(oldFrom, to_); k < lastTo_; ++k) u_[k] = 0.0;
     lastFrom_ = from_;
     lastTo_ = to_;
   }
 
+ public:
   // The swing's column of the last fit, and where it is not zero.
   const std::vector<double>& Column() const { return u_; }
   std::size_t From() const { return from_; }
@@ -582,6 +634,10 @@ class JointFit {
   std::size_t from_ = 0, to_ = 0;
   // Where the column was written last: zero everywhere else.
   std::size_t lastFrom_ = 0, lastTo_ = 0;
+  // The frequency and damping of the last column, and what depends on them alone.
+  bool rated_ = false;
+  double ratedHz_ = 0, ratedH_ = 0, decay_ = 0, lasting_ = 0;
+  std::complex<double> rate_, stepLess1_, blockSum_, blockStep_, twoBlocks_;
 };
 
 // Nelder-Mead: the point of least cost from `point`, first steps `step`, until the simplex is
