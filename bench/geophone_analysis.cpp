@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <functional>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "bench/BenchTiming.h"
@@ -141,7 +140,8 @@ int main() {
                 *std::max_element(before.begin(), before.end()), 60.0 * sum / static_cast<double>(fits.size()));
   }
 
-  // The whole test: 60 channels on the machine's processors over 12 on one thread by the fit before.
+  // The whole test: 60 channels on the processors this process may run on over 12 on one thread by
+  // the fit before.
   constexpr double kWholeGoal = 1.0;
   for (int intervalUs : {20, 100, 400, 1000}) {
     const double dt = intervalUs * 1e-6;
@@ -178,7 +178,7 @@ int main() {
     met = met && ratio.median <= kWholeGoal;
     std::printf("%4d us: 60 channels on %u threads (%d processors allowed) / 12 channels on one by the fit before: "
                 "%s (goal at most %.1f: %s); %.2f s and %.2f s; the 60 channels had %.1f processors\n",
-                intervalUs, std::max(1u, std::thread::hardware_concurrency()), ProcessorsAllowed(),
+                intervalUs, GeophoneAnalysis::Processors(), ProcessorsAllowed(),
                 bench::Describe(ratio).c_str(), kWholeGoal,
                 ratio.median <= kWholeGoal ? "met" : "MISSED", bench::MedianTime(times, 0), bench::MedianTime(times, 1),
                 wallTime > 0 ? processorTime / wallTime : 0.0);

@@ -1,6 +1,7 @@
 // The geophone test's analysis.
 #include "display/GeophoneAnalysis.h"
 
+#include <sched.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
@@ -55,6 +56,15 @@ TestResult AnalyzeChannel(const std::vector<double>& samples, double dt) {
   return result;
 }
 
+unsigned Processors() {
+  // Those this process may run on: more threads than them would only take turns, each with its
+  // own memory to bring back into the caches.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::vector<TestResult> AnalyzeChannels(const std::vector<ChannelSamples>& channels, unsigned threads,
                                         const std::function<void(std::size_t finished)>& progress) {
   std::vector<TestResult> results(channels.size());
@@ -62,7 +72,7 @@ std::vector<TestResult> AnalyzeChannels(const std::vector<ChannelSamples>& chann
     if (progress) progress(0);
     return results;
   }
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = Processors();
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, channels.size()));
 
   std::atomic<std::size_t> next{0};

@@ -86,9 +86,12 @@ struct ChannelSamples {
   double dt = 0;
 };
 
+// The processors this process may run on (at least 1).
+unsigned Processors();
+
 // Every channel's result, in channel order, each exactly as AnalyzeChannel gives it: the
-// channels are shared out among `threads` worker threads (0: one for each of the machine's
-// processors), each taking the next channel not yet taken. The calling thread analyses none; it
+// channels are shared out among `threads` worker threads (0: one for each processor this process
+// may run on, Processors()), each taking the next channel not yet taken. The calling thread analyses none; it
 // waits and calls `progress` (when given) with the number of channels finished, at once, then
 // whenever more have finished and at least every 50 ms, and last with all of them. The samples
 // must not change until the call returns.

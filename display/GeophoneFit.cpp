@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,9 @@ constexpr double kFitInterval = 100e-6;
 constexpr int kBaselineDegree = 1;
 constexpr double kDriftLowHz = 0.5;
 constexpr double kDriftHighHz = 3.0;
+// The drifts a search keeps made at each resolution: a refinement returns to the frequencies it
+// tried last.
+constexpr std::size_t kDriftsKept = 4;
 // The drift's frequencies tried alone, and under the swing.
 constexpr double kDriftStepHz = 0.1;
 constexpr double kProfileStepHz = 0.25;
@@ -55,14 +59,9 @@ constexpr double kWeakestHum = 0.1;
 // A swing's column ends where its envelope has fallen below this.
 constexpr double kEnvelopeEnd = 1e-8;
 
-// Every block's values side by side in one row, so that a column's products with all of them
-// are had in one pass: the baseline's line and the hum (at most `kMaxColumns`, unused slots
-// zero), the rest of the samples, and the drift's sine and cosine.
+// The baseline's line and the hum (at most `kMaxColumns`) side by side in one row a block,
+// unused slots zero, so that a column's products with all of them are had in one pass.
 constexpr std::size_t kMaxColumns = 1 + kBaselineDegree + 2 * 6;
-constexpr std::size_t kRestSlot = kMaxColumns;
-constexpr std::size_t kSineSlot = kMaxColumns + 1;
-constexpr std::size_t kCosineSlot = kMaxColumns + 2;
-constexpr std::size_t kWidth = kMaxColumns + 6;
 // Sines and cosines go from block to block by rotation, taken afresh from the angle every this
 // many blocks.
 constexpr std::size_t kRotationRun = 64;
@@ -70,10 +69,10 @@ constexpr std::size_t kRotationRun = 64;
 // Two and four values taken together by the processor's vector instructions.
 typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
 typedef double Quad __attribute__((vector_size(4 * sizeof(double))));
-constexpr std::size_t kQuads = kWidth / 4;
 constexpr std::size_t kColumnPairs = kMaxColumns / 2;
 constexpr std::size_t kColumnQuads = (kMaxColumns + 3) / 4;
-static_assert(kWidth % 4 == 0 && kMaxColumns % 2 == 0 && kColumnQuads * 4 <= kWidth, "rows are read in fours");
+constexpr std::size_t kWidth = 4 * kColumnQuads;
+static_assert(kMaxColumns % 2 == 0, "rows are read in pairs");
 
 Pair LoadPair(const double* p) {
   Pair v;
@@ -81,43 +80,97 @@ Pair LoadPair(const double* p) {
   return v;
 }
 
-// The products of v[from .. to - 1] with every slot of the rows and with itself, each summed in
-// block order (so alike on every processor), four slots at a time where the processor can.
-__attribute__((target_clones("avx2", "default"))) void RowProducts(const double* rows, const double* v,
-                                                                   std::size_t from, std::size_t to,
-                                                                   double out[kWidth], double& squares) {
-  Quad sums[kQuads] = {};
-  double square = 0;
-  for (std::size_t k = from; k < to; ++k) {
-    const double* row = rows + k * kWidth;
-    const Quad both = {v[k], v[k], v[k], v[k]};
-#pragma GCC unroll 8
-    for (std::size_t j = 0; j < kQuads; ++j) {
-      Quad q;
-      std::memcpy(&q, row + 4 * j, sizeof q);
-      sums[j] += q * both;
-    }
-    square += v[k] * v[k];
-  }
-  std::memcpy(out, sums, sizeof sums);
-  squares = square;
-}
-
-// The products of one slot (`slot`) of the rows with the first `kColumnQuads` x 4 slots.
-__attribute__((target_clones("avx2", "default"))) void SlotProducts(const double* rows, std::size_t n,
-                                                                    std::size_t slot, double out[kWidth]) {
-  Quad sums[kColumnQuads] = {};
+// The products of the sines and of the cosines of `wave` with every slot of the rows.
+__attribute__((target_clones("avx2", "default"))) void WaveProducts(const double* rows, const double* wave,
+                                                                    std::size_t n, double sines[kWidth],
+                                                                    double cosines[kWidth]) {
+  Quad withSine[kColumnQuads] = {}, withCosine[kColumnQuads] = {};
   for (std::size_t k = 0; k < n; ++k) {
     const double* row = rows + k * kWidth;
-    const Quad both = {row[slot], row[slot], row[slot], row[slot]};
+    const Quad sine = {wave[2 * k], wave[2 * k], wave[2 * k], wave[2 * k]};
+    const Quad cosine = {wave[2 * k + 1], wave[2 * k + 1], wave[2 * k + 1], wave[2 * k + 1]};
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < kColumnQuads; ++j) {
+      Quad q;
+      std::memcpy(&q, row + 4 * j, sizeof q);
+      withSine[j] += q * sine;
+      withCosine[j] += q * cosine;
+    }
+  }
+  std::memcpy(sines, withSine, sizeof withSine);
+  std::memcpy(cosines, withCosine, sizeof withCosine);
+}
+
+// A swing's column over blocks `from` to `end` - 1: the first block's value, then from the next
+// block on two runs side by side, odd and even blocks, each going on by two blocks' factor (one
+// alone would wait on each product before it), each value times its block's count.
+struct ColumnRun {
+  std::size_t from = 0, end = 0;
+  double first = 0;
+  double oddRe = 0, oddIm = 0, evenRe = 0, evenIm = 0, twoRe = 0, twoIm = 0;
+};
+
+// use(k, value) for every block of the run, in block order.
+template <typename Use>
+__attribute__((always_inline)) inline void Run(const ColumnRun& run, const double* counts, const Use& use) {
+  if (run.from >= run.end) return;
+  use(run.from, run.first);
+  // The odd run's and the even run's values side by side.
+  Pair re = {run.oddRe, run.evenRe}, im = {run.oddIm, run.evenIm};
+  const Pair twoRe = {run.twoRe, run.twoRe}, twoIm = {run.twoIm, run.twoIm};
+  std::size_t k = run.from + 1;
+  for (; k + 1 < run.end; k += 2) {
+    use(k, im[0] * counts[k]);
+    use(k + 1, im[1] * counts[k + 1]);
+    const Pair turned = re * twoRe - im * twoIm;
+    im = re * twoIm + im * twoRe;
+    re = turned;
+  }
+  if (k < run.end) use(k, im[0] * counts[k]);
+}
+
+// The run's values into u, and their products with every slot of the rows (`out`), with `rest`
+// and with the sines and cosines of `wave` (sine and cosine side by side a block; none when
+// null), and with themselves, in the same pass: each summed in block order (so alike on every
+// processor), four slots at a time where the processor can.
+template <bool kWave>
+__attribute__((always_inline)) inline void RunProductsOf(const ColumnRun& run, const double* counts, double* u,
+                                                         const double* rows, const double* rest, const double* wave,
+                                                         double out[kWidth], double& withRest, double withWave[2],
+                                                         double& squares) {
+  Quad sums[kColumnQuads] = {};
+  Pair restAndSquare = {0, 0}, waveSum = {0, 0};
+  Run(run, counts, [&](std::size_t k, double value) __attribute__((always_inline)) {
+    u[k] = value;
+    const double* row = rows + k * kWidth;
+    const Quad both = {value, value, value, value};
 #pragma GCC unroll 8
     for (std::size_t j = 0; j < kColumnQuads; ++j) {
       Quad q;
       std::memcpy(&q, row + 4 * j, sizeof q);
       sums[j] += q * both;
     }
-  }
+    const Pair two = {value, value};
+    restAndSquare += Pair{rest[k], value} * two;
+    if (kWave) waveSum += LoadPair(wave + 2 * k) * two;
+  });
   std::memcpy(out, sums, sizeof sums);
+  withRest = restAndSquare[0];
+  squares = restAndSquare[1];
+  withWave[0] = waveSum[0];
+  withWave[1] = waveSum[1];
+}
+
+__attribute__((target_clones("avx2", "default"))) void RunProducts(const ColumnRun& run, const double* counts,
+                                                                   double* u, const double* rows,
+                                                                   const double* rest, const double* wave,
+                                                                   double out[kWidth], double& withRest,
+                                                                   double withWave[2], double& squares) {
+  if (wave) {
+    RunProductsOf<true>(run, counts, u, rows, rest, wave, out, withRest, withWave, squares);
+  } else {
+    RunProductsOf<false>(run, counts, u, rows, rest, wave, out, withRest, withWave, squares);
+  }
 }
 
 // use(k, sin, cos) of phase + k turn for k = 0 .. n - 1.
@@ -199,6 +252,13 @@ void SolveColumns(int m, const double gram[3][3], const double rhs[3], double ad
   }
 }
 
+// The baseline's line and the hum as orthonormal columns over the counted blocks of a
+// resolution, and the same values as rows, `kWidth` a block.
+struct ColumnSet {
+  std::vector<std::vector<double>> columns;
+  std::vector<double> rows;
+};
+
 // The trace at one resolution: the means of blocks of `Block()` of its samples, `Step()` seconds
 // apart, whether each block counts (none of its samples clipped), and the baseline's line and
 // the mains hum as orthonormal columns over the blocks that count, with the samples less their
@@ -209,11 +269,12 @@ class Resolution {
 
   // `hum`: the sine and cosine of every mains tone at this resolution, unmasked.
   Resolution(std::vector<double> x, std::vector<double> mask, double step, std::size_t block, Columns hum)
-      : x_(std::move(x)), mask_(std::move(mask)), hum_(std::move(hum)), step_(step), block_(block),
-        columns_(std::make_shared<Columns>()) {
+      : x_(std::move(x)), mask_(std::move(mask)), hum_(std::move(hum)), step_(step), block_(block) {
     const std::size_t n = x_.size();
+    auto basis = std::make_shared<ColumnSet>();
+    Columns& columns = basis->columns;
     std::vector<double> previous(n, 0.0), current(n, 1.0), column(n);
-    Add(current);
+    Add(columns, current);
     // Legendre polynomials of t scaled to -1 .. 1, by their recurrence.
     for (int k = 1; k <= kBaselineDegree; ++k) {
       for (std::size_t i = 0; i < n; ++i) {
@@ -222,34 +283,40 @@ class Resolution {
       }
       previous.swap(current);
       current = column;
-      Add(current);
+      Add(columns, current);
     }
     // A tone that the blocks all but cancel is left out: little of it is left, and its column,
     // aliased to a slow oscillation, would take up drift and swing.
     for (const std::vector<double>& tone : hum_) {
-      if (Dot(tone.data(), tone.data(), 0, n) >= 0.5 * kWeakestHum * kWeakestHum * static_cast<double>(n)) Add(tone);
+      if (Dot(tone.data(), tone.data(), 0, n) >= 0.5 * kWeakestHum * kWeakestHum * static_cast<double>(n)) {
+        Add(columns, tone);
+      }
     }
+    basis->rows.assign(n * kWidth, 0.0);
+    for (std::size_t k = 0; k < n; ++k) {
+      for (std::size_t j = 0; j < columns.size(); ++j) basis->rows[k * kWidth + j] = columns[j][k];
+    }
+    basis_ = std::move(basis);
     Finish();
   }
 
   // The columns made before for another trace of the same length, interval and mask.
   Resolution(std::vector<double> x, std::vector<double> mask, double step, std::size_t block,
-             std::shared_ptr<const Columns> columns)
-      : x_(std::move(x)), mask_(std::move(mask)), step_(step), block_(block),
-        columns_(std::const_pointer_cast<Columns>(std::move(columns))) {
+             std::shared_ptr<const ColumnSet> basis)
+      : x_(std::move(x)), mask_(std::move(mask)), step_(step), block_(block), basis_(std::move(basis)) {
     Finish();
   }
 
   // Means of pairs of blocks; a pair counts when both count. The columns made afresh, or
-  // `columns`, made before.
-  Resolution Coarser(std::shared_ptr<const Columns> columns = nullptr) const {
+  // `basis`, made before.
+  Resolution Coarser(std::shared_ptr<const ColumnSet> basis = nullptr) const {
     const std::size_t n = x_.size() / 2;
     std::vector<double> x(n), mask(n);
     for (std::size_t k = 0; k < n; ++k) {
       x[k] = 0.5 * (x_[2 * k] + x_[2 * k + 1]);
       mask[k] = mask_[2 * k] * mask_[2 * k + 1];
     }
-    if (columns) return Resolution(std::move(x), std::move(mask), step_, 2 * block_, std::move(columns));
+    if (basis) return Resolution(std::move(x), std::move(mask), step_, 2 * block_, std::move(basis));
     // The hum's block means: aliased and weakened as the samples' own hum is.
     Columns hum(hum_.size(), std::vector<double>(n));
     for (std::size_t j = 0; j < hum_.size(); ++j) {
@@ -258,10 +325,11 @@ class Resolution {
     return Resolution(std::move(x), std::move(mask), step_, 2 * block_, std::move(hum));
   }
 
-  std::shared_ptr<const Columns> Basis() const { return columns_; }
+  std::shared_ptr<const ColumnSet> Shared() const { return basis_; }
+  const Columns& Basis() const { return basis_->columns; }
 
  private:
-  // The rest of the samples and the rows.
+  // The rest of the samples.
   void Finish() {
     const std::size_t n = x_.size();
     rest_.resize(n);
@@ -269,13 +337,6 @@ class Resolution {
     ProjectOut(rest_);
     restEnergy_ = Dot(rest_.data(), rest_.data(), 0, n);
     for (double m : mask_) counted_ += m;
-    rows_.assign(n * kWidth, 0.0);
-    const Columns& columns = *columns_;
-    for (std::size_t k = 0; k < n; ++k) {
-      double* row = &rows_[k * kWidth];
-      for (std::size_t j = 0; j < columns.size(); ++j) row[j] = columns[j][k];
-      row[kRestSlot] = rest_[k];
-    }
   }
 
  public:
@@ -290,76 +351,80 @@ class Resolution {
   const std::vector<double>& Rest() const { return rest_; }
   double RestEnergy() const { return restEnergy_; }
   double Counted() const { return counted_; }
-  std::size_t ColumnCount() const { return columns_->size(); }
-  // The rows of the columns and the rest, `kWidth` values a block; the drift's slots zero.
-  const std::vector<double>& Rows() const { return rows_; }
+  std::size_t ColumnCount() const { return basis_->columns.size(); }
+  // The columns row by row, `kWidth` values a block.
+  const double* Rows() const { return basis_->rows.data(); }
 
   // v less its part in the columns.
-  void ProjectOut(std::vector<double>& v) const {
-    for (const std::vector<double>& q : *columns_) {
+  void ProjectOut(std::vector<double>& v) const { ProjectOut(basis_->columns, v); }
+
+ private:
+  static void ProjectOut(const Columns& columns, std::vector<double>& v) {
+    for (const std::vector<double>& q : columns) {
       const double sum = Dot(q.data(), v.data(), 0, v.size());
       for (std::size_t k = 0; k < v.size(); ++k) v[k] -= sum * q[k];
     }
   }
 
- private:
   // Gram-Schmidt over the counted blocks, twice for accuracy; a column that adds nothing new is
   // left out.
-  void Add(const std::vector<double>& raw) {
+  void Add(Columns& columns, const std::vector<double>& raw) const {
     std::vector<double> v(raw.size());
     for (std::size_t k = 0; k < v.size(); ++k) v[k] = raw[k] * mask_[k];
     const double before = Dot(v.data(), v.data(), 0, v.size());
-    for (int pass = 0; pass < 2; ++pass) ProjectOut(v);
+    for (int pass = 0; pass < 2; ++pass) ProjectOut(columns, v);
     const double norm = std::sqrt(Dot(v.data(), v.data(), 0, v.size()));
-    if (!(norm > 1e-6 * std::sqrt(before)) || columns_->size() == kMaxColumns) return;
+    if (!(norm > 1e-6 * std::sqrt(before)) || columns.size() == kMaxColumns) return;
     for (double& value : v) value /= norm;
-    columns_->push_back(std::move(v));
+    columns.push_back(std::move(v));
   }
 
   std::vector<double> x_, mask_;
   Columns hum_;
   double step_;
   std::size_t block_;
-  std::shared_ptr<Columns> columns_;
+  std::shared_ptr<const ColumnSet> basis_;
   std::vector<double> rest_;
-  std::vector<double> rows_;
   double restEnergy_ = 0, counted_ = 0;
 };
 
 // The drift's oscillation at one resolution: the sine and cosine of `hz` over the counted blocks
-// less their part in the baseline's line and the hum, their products with each other and with
-// the rest of the samples. `hz` 0: no drift.
+// less their part in the baseline's line and the hum (side by side a block, `wave`), their
+// products with each other and with the rest of the samples. `hz` 0: no drift.
 struct Drift {
   double hz = 0;
-  bool made = false;
   double gram[2][2] = {};
   double rest[2] = {};
+  std::vector<double> wave;
+  unsigned long used = 0;  // when it was last used, 0: never made
 };
 
-// The drift of `hz` at resolution `r`; its sine and cosine go to the drift's slots of `rows`,
-// a copy of `r.Rows()`.
-Drift MakeDrift(const Resolution& r, double hz, std::vector<double>& rows) {
-  Drift d;
+// The drift of `hz` at resolution `r`, made in `d` (whose memory it reuses).
+void MakeDrift(const Resolution& r, double hz, Drift& d) {
   d.hz = hz;
-  d.made = true;
-  if (!(hz > 0)) return d;
+  d.gram[0][0] = d.gram[0][1] = d.gram[1][0] = d.gram[1][1] = 0;
+  d.rest[0] = d.rest[1] = 0;
+  if (!(hz > 0)) return;
   const std::size_t n = r.Size();
   const double* mask = r.Mask().data();
+  d.wave.resize(2 * n);
+  double* wave = d.wave.data();
   // The sine and cosine at the middles of the blocks, and their products with the columns.
   Rotate(kTwoPi * hz * r.Origin(), kTwoPi * hz * r.Interval(), n, [&](std::size_t k, double sine, double cosine) {
-    rows[k * kWidth + kSineSlot] = sine * mask[k];
-    rows[k * kWidth + kCosineSlot] = cosine * mask[k];
+    wave[2 * k] = sine * mask[k];
+    wave[2 * k + 1] = cosine * mask[k];
   });
   double sineProducts[kWidth], cosineProducts[kWidth];
-  SlotProducts(rows.data(), n, kSineSlot, sineProducts);
-  SlotProducts(rows.data(), n, kCosineSlot, cosineProducts);
+  WaveProducts(r.Rows(), wave, n, sineProducts, cosineProducts);
   Pair qs[kColumnPairs], qc[kColumnPairs];
   std::memcpy(qs, sineProducts, sizeof qs);
   std::memcpy(qc, cosineProducts, sizeof qc);
   // Less their part in the columns.
+  const double* rows = r.Rows();
+  const double* rest = r.Rest().data();
   double ss = 0, sc = 0, cc = 0, sr = 0, cr = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    double* row = &rows[k * kWidth];
+    const double* row = rows + k * kWidth;
     Pair ps = {0, 0}, pc = {0, 0};
 #pragma GCC unroll 16
     for (std::size_t j = 0; j < kColumnPairs; ++j) {
@@ -367,21 +432,20 @@ Drift MakeDrift(const Resolution& r, double hz, std::vector<double>& rows) {
       ps += qs[j] * q;
       pc += qc[j] * q;
     }
-    const double s = row[kSineSlot] - (ps[0] + ps[1]), c = row[kCosineSlot] - (pc[0] + pc[1]);
-    row[kSineSlot] = s;
-    row[kCosineSlot] = c;
+    const double s = wave[2 * k] - (ps[0] + ps[1]), c = wave[2 * k + 1] - (pc[0] + pc[1]);
+    wave[2 * k] = s;
+    wave[2 * k + 1] = c;
     ss += s * s;
     sc += s * c;
     cc += c * c;
-    sr += s * row[kRestSlot];
-    cr += c * row[kRestSlot];
+    sr += s * rest[k];
+    cr += c * rest[k];
   }
   d.gram[0][0] = ss;
   d.gram[0][1] = d.gram[1][0] = sc;
   d.gram[1][1] = cc;
   d.rest[0] = sr;
   d.rest[1] = cr;
-  return d;
 }
 
 // The energy the drift explains alone.
@@ -396,9 +460,11 @@ double DriftAlone(const Drift& drift) {
 // The drift's frequency that explains the most alone at a resolution: the best of a grid, then
 // the top of a parabola through it and its neighbours.
 double SteadyDrift(const Resolution& r) {
-  std::vector<double> energy, rows(r.Rows());
+  std::vector<double> energy;
+  Drift drift;
   for (double hz = kDriftLowHz; hz <= kDriftHighHz + 1e-9; hz += kDriftStepHz) {
-    energy.push_back(DriftAlone(MakeDrift(r, hz, rows)));
+    MakeDrift(r, hz, drift);
+    energy.push_back(DriftAlone(drift));
   }
   const std::size_t best = static_cast<std::size_t>(std::max_element(energy.begin(), energy.end()) - energy.begin());
   const double hz = kDriftLowHz + kDriftStepHz * static_cast<double>(best);
@@ -426,21 +492,35 @@ struct Explained {
 // after the baseline's line and the hum, with which they are fitted jointly.
 class JointFit {
  public:
-  explicit JointFit(const Resolution& r) : r_(r), rows_(r.Rows()), u_(r.Size(), 0.0) {}
+  explicit JointFit(const Resolution& r) : r_(r), u_(r.Size(), 0.0) {}
 
-  // The rows of the resolution's columns with the drift's sine and cosine in their slots.
-  std::vector<double>& Rows() { return rows_; }
-  double DriftSine(std::size_t k) const { return rows_[k * kWidth + kSineSlot]; }
-  double DriftCosine(std::size_t k) const { return rows_[k * kWidth + kCosineSlot]; }
+  // The swing's column's products with the columns, the rest and a drift, and with itself less
+  // its part in the columns.
+  struct Products {
+    double rest = 0, drift[2] = {}, own = 0;
+  };
+
+  // The column of `swing` and its products, with the drift's sine and cosine when it has them.
+  Products Column(const Swing& swing, const Drift& drift) {
+    // All in one pass with the column's making.
+    const ColumnRun run = Start(swing);
+    double sums[kWidth];
+    Products p;
+    RunProducts(run, r_.Mask().data(), u_.data(), r_.Rows(), r_.Rest().data(),
+                drift.hz > 0 ? drift.wave.data() : nullptr, sums, p.rest, p.drift, p.own);
+    Clear();
+    for (std::size_t j = 0; j < kMaxColumns; ++j) p.own -= sums[j] * sums[j];
+    return p;
+  }
 
   // coef (optional): the drift's sine and cosine and the swing's amplitude.
   Explained Fit(const Swing& swing, const Drift& drift, double coef[3] = nullptr) {
-    MakeColumn(swing);
-    // The column's products with the columns, the rest and the drift, all in one pass.
-    double sums[kWidth], uu = 0;
-    RowProducts(rows_.data(), u_.data(), from_, to_, sums, uu);
-    for (std::size_t j = 0; j < kMaxColumns; ++j) uu -= sums[j] * sums[j];
-    const double ur = sums[kRestSlot];
+    return Solve(Column(swing, drift), drift, coef);
+  }
+
+  // The fit of the drift and the swing from the column's products: with `drift`, or with none
+  // (its products unused) when it has no frequency.
+  static Explained Solve(const Products& p, const Drift& drift, double coef[3] = nullptr) {
     // The drift first, then the swing: the energy the swing adds is what it explains beyond the
     // drift.
     double gram[3][3] = {}, rhs[3] = {}, added[3] = {}, solved[3] = {};
@@ -449,17 +529,17 @@ class JointFit {
       gram[0][0] = drift.gram[0][0];
       gram[0][1] = gram[1][0] = drift.gram[0][1];
       gram[1][1] = drift.gram[1][1];
-      gram[2][0] = gram[0][2] = sums[kSineSlot];
-      gram[2][1] = gram[1][2] = sums[kCosineSlot];
-      gram[2][2] = uu;
+      gram[2][0] = gram[0][2] = p.drift[0];
+      gram[2][1] = gram[1][2] = p.drift[1];
+      gram[2][2] = p.own;
       rhs[0] = drift.rest[0];
       rhs[1] = drift.rest[1];
-      rhs[2] = ur;
+      rhs[2] = p.rest;
       SolveColumns(3, gram, rhs, added, solved);
       explained = {added[0] + added[1], added[2]};
     } else {
-      gram[0][0] = uu;
-      rhs[0] = ur;
+      gram[0][0] = p.own;
+      rhs[0] = p.rest;
       SolveColumns(1, gram, rhs, added, solved);
       explained = {0.0, added[0]};
       solved[2] = solved[0];
@@ -471,64 +551,78 @@ class JointFit {
 
   // The swing's column at the resolution's blocks: zero before `From()` and from `To()` on.
   void MakeColumn(const Swing& swing) {
+    double* u = u_.data();
+    Run(Start(swing), r_.Mask().data(), [u](std::size_t k, double value) { u[k] = value; });
+    Clear();
+  }
+
+ private:
+  // What makes the column of `swing`: where it starts and ends and its values' rotation. Each
+  // block holds the mean of Im e^(rate (t - start)) over its samples from the start on: a
+  // geometric sum, by the same factor for every whole block, by rotation from block to block
+  // until the envelope has died away. What depends on the frequency and damping alone is kept
+  // for the next swing of the same.
+  ColumnRun Start(const Swing& swing) {
     const std::vector<double>& mask = r_.Mask();
     const std::size_t n = r_.Size();
     const std::size_t block = r_.Block();
     const double step = r_.Step();
-    const double decay = swing.h * kTwoPi * swing.hz;
-    const std::complex<double> rate(-decay, kTwoPi * swing.hz * std::sqrt(std::max(0.0, 1.0 - swing.h * swing.h)));
-    // Each block holds the mean of Im e^(rate (t - start)) over its samples from the start on:
-    // a geometric sum, by the same factor for every whole block, by rotation from block to block
-    // until the envelope has died away.
-    const double firstSample = std::max(0.0, std::ceil(swing.start / step - 1e-9));
-    from_ = static_cast<std::size_t>(std::min(std::floor(firstSample / static_cast<double>(block)), static_cast<double>(n)));
-    std::size_t end = from_;
-    if (from_ < n) {
-      const std::complex<double> stepLess1 = ExpMinusOne(rate * step);
-      // The sum of e^(rate step j) for j < m.
-      auto sum = [&](double m) { return ExpMinusOne(rate * (step * m)) / stepLess1; };
-      const double b = static_cast<double>(block);
-      const double firstBlock = static_cast<double>(from_ + 1) * b;
-      std::complex<double> value = std::exp(rate * (firstSample * step - swing.start)) * sum(firstBlock - firstSample) / b;
-      std::complex<double> next = std::exp(rate * (firstBlock * step - swing.start)) * sum(b) / b;
-      const std::complex<double> blockStep = std::exp(rate * (step * b));
+    const double b = static_cast<double>(block);
+    if (!(rated_ && swing.hz == ratedHz_ && swing.h == ratedH_)) {
+      rated_ = true;
+      ratedHz_ = swing.hz;
+      ratedH_ = swing.h;
+      decay_ = swing.h * kTwoPi * swing.hz;
+      rate_ = {-decay_, kTwoPi * swing.hz * std::sqrt(std::max(0.0, 1.0 - swing.h * swing.h))};
+      stepLess1_ = ExpMinusOne(rate_ * step);
+      blockSum_ = Sum(b);
+      blockStep_ = std::exp(rate_ * (step * b));
+      twoBlocks_ = blockStep_ * blockStep_;
       // The blocks before the envelope has fallen below `kEnvelopeEnd`: it falls by a factor
       // e^(-decay step b) a block.
-      double blocks = static_cast<double>(n - from_);
-      if (decay * step * b > 0) blocks = std::min(blocks, std::floor(-std::log(kEnvelopeEnd) / (decay * step * b)) + 1.0);
-      end = from_ + static_cast<std::size_t>(blocks);
-      double* u = u_.data();
-      const double* counts = mask.data();
-      u[from_] = value.imag() * counts[from_];
-      // From the next block on, two runs side by side, odd and even blocks, each going on by two
-      // blocks' factor: one alone would wait on each product before it.
-      const std::complex<double> twoBlocks = blockStep * blockStep;
-      const double twoRe = twoBlocks.real(), twoIm = twoBlocks.imag();
-      const std::complex<double> second = next * blockStep;
-      double oddRe = next.real(), oddIm = next.imag(), evenRe = second.real(), evenIm = second.imag();
-      std::size_t k = from_ + 1;
-      for (; k + 1 < end; k += 2) {
-        u[k] = oddIm * counts[k];
-        u[k + 1] = evenIm * counts[k + 1];
-        const double oddTurned = oddRe * twoRe - oddIm * twoIm;
-        oddIm = oddRe * twoIm + oddIm * twoRe;
-        oddRe = oddTurned;
-        const double evenTurned = evenRe * twoRe - evenIm * twoIm;
-        evenIm = evenRe * twoIm + evenIm * twoRe;
-        evenRe = evenTurned;
-      }
-      if (k < end) u[k] = oddIm * counts[k];
+      lasting_ = decay_ * step * b > 0 ? std::floor(-std::log(kEnvelopeEnd) / (decay_ * step * b)) + 1.0 : -1.0;
     }
-    // Where the last fit's column reached beyond this one's, it is zero now: the column is read
-    // whole afterwards (Column()), not only between From() and To().
+    ColumnRun run;
+    const double firstSample = std::max(0.0, std::ceil(swing.start / step - 1e-9));
+    from_ = static_cast<std::size_t>(std::min(std::floor(firstSample / b), static_cast<double>(n)));
+    std::size_t end = from_;
+    if (from_ < n) {
+      const double firstBlock = static_cast<double>(from_ + 1) * b;
+      const std::complex<double> value =
+          std::exp(rate_ * (firstSample * step - swing.start)) * Sum(firstBlock - firstSample) / b;
+      const std::complex<double> next = std::exp(rate_ * (firstBlock * step - swing.start)) * blockSum_ / b;
+      double blocks = static_cast<double>(n - from_);
+      if (lasting_ >= 0) blocks = std::min(blocks, lasting_);
+      end = from_ + static_cast<std::size_t>(blocks);
+      run.first = value.imag() * mask[from_];
+      const std::complex<double> second = next * blockStep_;
+      run.oddRe = next.real();
+      run.oddIm = next.imag();
+      run.evenRe = second.real();
+      run.evenIm = second.imag();
+      run.twoRe = twoBlocks_.real();
+      run.twoIm = twoBlocks_.imag();
+    }
+    run.from = from_;
+    run.end = end;
+    to_ = end;
+    return run;
+  }
+
+  // The sum of e^(rate step j) for j < m.
+  std::complex<double> Sum(double m) const { return ExpMinusOne(rate_ * (r_.Step() * m)) / stepLess1_; }
+
+  // Where the last column reached beyond this one's, it is zero now: the column is read whole
+  // afterwards (Column()), not only between From() and To().
+  void Clear() {
     const std::size_t oldFrom = std::min(lastFrom_, lastTo_);
     for (std::size_t k = oldFrom; k < std::min(lastTo_, from_); ++k) u_[k] = 0.0;
-    for (std::size_t k = std::max(oldFrom, end); k < lastTo_; ++k) u_[k] = 0.0;
-    to_ = end;
+    for (std::size_t k = std::max(oldFrom, to_); k < lastTo_; ++k) u_[k] = 0.0;
     lastFrom_ = from_;
     lastTo_ = to_;
   }
 
+ public:
   // The swing's column of the last fit, and where it is not zero.
   const std::vector<double>& Column() const { return u_; }
   std::size_t From() const { return from_; }
@@ -536,10 +630,14 @@ class JointFit {
 
  private:
   const Resolution& r_;
-  std::vector<double> rows_, u_;
+  std::vector<double> u_;
   std::size_t from_ = 0, to_ = 0;
   // Where the column was written last: zero everywhere else.
   std::size_t lastFrom_ = 0, lastTo_ = 0;
+  // The frequency and damping of the last column, and what depends on them alone.
+  bool rated_ = false;
+  double ratedHz_ = 0, ratedH_ = 0, decay_ = 0, lasting_ = 0;
+  std::complex<double> rate_, stepLess1_, blockSum_, blockStep_, twoBlocks_;
 };
 
 // Nelder-Mead: the point of least cost from `point`, first steps `step`, until the simplex is
@@ -605,9 +703,10 @@ class SwingSearch {
  public:
   // Natural frequencies from `low` to `high` Hz.
   SwingSearch(const std::vector<Resolution>& levels, double low, double high)
-      : levels_(levels), drifts_(levels.size()), low_(low), high_(high) {
+      : levels_(levels), drifts_(levels.size()), current_(levels.size(), nullptr), low_(low), high_(high) {
     fits_.reserve(levels_.size());
     for (const Resolution& r : levels_) fits_.emplace_back(r);
+    for (std::vector<Drift>& made : drifts_) made.reserve(kDriftsKept);
   }
 
   std::size_t LevelFor(double hz, double samplesPerPeriod) const {
@@ -617,31 +716,36 @@ class SwingSearch {
   }
 
   Explained Fit(std::size_t level, const Swing& swing, double driftHz, double coef[3] = nullptr) {
-    if (!drifts_[level].made || drifts_[level].hz != driftHz) {
-      drifts_[level] = MakeDrift(levels_[level], driftHz, fits_[level].Rows());
-    }
-    return fits_[level].Fit(swing, drifts_[level], coef);
+    return fits_[level].Fit(swing, DriftAt(level, driftHz), coef);
   }
 
-  // Coarse grid of frequency and damping over the given starts, under a drift of a fixed
-  // frequency (0: none): the swing that explains the most beyond the drift, energies compared on
-  // the finest resolution's scale (a block mean holds its block's energy divided by its length).
-  bool Grid(double driftHz, const std::vector<double>& starts, Swing& best) {
-    double most = 0;
+  // The drift of the last fit at a resolution.
+  const Drift& LastDrift(std::size_t level) const { return *current_[level]; }
+
+  // Coarse grid of frequency and damping over the given starts, under no drift and under a drift
+  // of a fixed frequency, both at once (a column's products serve both): for each the swing that
+  // explains the most beyond its drift, energies compared on the finest resolution's scale (a
+  // block mean holds its block's energy divided by its length); whether one was found.
+  std::array<bool, 2> Grid(double driftHz, const std::vector<double>& starts, std::array<Swing, 2>& best) {
+    double most[2] = {0, 0};
     for (double hz = low_; hz <= high_; hz *= 1.06) {
       const std::size_t level = LevelFor(hz, kSamplesPerPeriod);
       const double scale = levels_[level].Interval() / levels_.front().Interval();
+      const Drift& drift = DriftAt(level, driftHz);
       for (double h = 0.05; h < 1.0; h += 0.15) {
         for (double start : starts) {
-          const double e = Fit(level, {hz, h, start}, driftHz).swing * scale;
-          if (e > most) {
-            most = e;
-            best = {hz, h, start};
+          const JointFit::Products p = fits_[level].Column({hz, h, start}, drift);
+          const double e[2] = {JointFit::Solve(p, none_).swing * scale, JointFit::Solve(p, drift).swing * scale};
+          for (int i = 0; i < 2; ++i) {
+            if (e[i] > most[i]) {
+              most[i] = e[i];
+              best[i] = {hz, h, start};
+            }
           }
         }
       }
     }
-    return most > 0;
+    return {most[0] > 0, most[1] > 0};
   }
 
   // The swing and the drift from a swing of the grid: at the grid's resolution the start that
@@ -746,9 +850,35 @@ class SwingSearch {
     RefineSwing(level, swing, driftHz, 1e-4);
   }
 
+  // The drift of `hz` at a resolution: one of the last made there, or made afresh in place of the
+  // one used longest ago.
+  const Drift& DriftAt(std::size_t level, double hz) {
+    if (!(hz > 0)) return *(current_[level] = &none_);
+    std::vector<Drift>& made = drifts_[level];
+    const Drift* current = current_[level];
+    if (current && current->hz == hz) return *current;
+    for (Drift& d : made) {
+      if (d.hz == hz && d.used > 0) {
+        d.used = ++uses_;
+        return *(current_[level] = &d);
+      }
+    }
+    if (made.size() < kDriftsKept) made.emplace_back();
+    Drift* oldest = &made.front();
+    for (Drift& d : made) {
+      if (d.used < oldest->used) oldest = &d;
+    }
+    MakeDrift(levels_[level], hz, *oldest);
+    oldest->used = ++uses_;
+    return *(current_[level] = oldest);
+  }
+
   const std::vector<Resolution>& levels_;
   std::vector<JointFit> fits_;
-  std::vector<Drift> drifts_;  // the last drift made at each resolution
+  std::vector<std::vector<Drift>> drifts_;  // the last drifts made at each resolution
+  std::vector<const Drift*> current_;      // the drift of the last fit at each resolution
+  unsigned long uses_ = 0;
+  const Drift none_;
   double low_, high_;
 };
 
@@ -764,7 +894,7 @@ class DifferencedFit {
   DifferencedFit(const Resolution& r, double driftHz) : r_(r), joint_(r) {
     const std::size_t n = r.Size();
     const std::vector<double>& mask = r.Mask();
-    const Resolution::Columns& columns = *r.Basis();
+    const Resolution::Columns& columns = r.Basis();
     for (std::size_t k = 1; k < n; ++k) {
       if (mask[k] > 0 && mask[k - 1] > 0) pairs_.push_back(k);
     }
@@ -956,20 +1086,8 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   mean /= counted;
   fit.baseline = mean;
 
-  // The columns of a trace with every block counted are those of any other of its length and
-  // interval: made once a thread for the last length and interval seen.
-  struct Kept {
-    std::size_t n = 0, block = 0;
-    double interval = 0;
-    std::vector<std::shared_ptr<const Resolution::Columns>> levels;
-  };
-  thread_local Kept kept;
-  const bool whole = counted == static_cast<double>(n);
   std::vector<Resolution> levels;
-  if (whole && kept.n == n && kept.block == block && kept.interval == interval && !kept.levels.empty()) {
-    levels.emplace_back(x, mask, interval, block, kept.levels.front());
-    while (levels.size() < kept.levels.size()) levels.push_back(levels.back().Coarser(kept.levels[levels.size()]));
-  } else {
+  auto make = [&] {
     // The mains hum: 50 and 60 Hz with their second and third harmonics, those below 0.45 / dt,
     // at the middles of the blocks.
     const double origin = 0.5 * static_cast<double>(block - 1) * interval;
@@ -989,10 +1107,40 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
     }
     levels.emplace_back(x, mask, interval, block, std::move(hum));
     while (levels.back().Size() / 2 >= kFewestSamples) levels.push_back(levels.back().Coarser());
-    if (whole) {
-      kept = Kept{n, block, interval, {}};
-      for (const Resolution& r : levels) kept.levels.push_back(r.Basis());
+  };
+  if (counted == static_cast<double>(n)) {
+    // The columns of a trace with every block counted are those of any other of its length and
+    // interval: made once for all threads (the others wait meanwhile) and held by each thread
+    // that used them last, so they live while any may use them again.
+    struct Kept {
+      std::size_t n = 0, block = 0;
+      double interval = 0;
+      std::vector<std::shared_ptr<const ColumnSet>> levels;
+      bool For(std::size_t count, std::size_t size, double step) const {
+        return n == count && block == size && interval == step;
+      }
+    };
+    static std::mutex keptMutex;
+    static std::weak_ptr<const Kept> shared;
+    thread_local std::shared_ptr<const Kept> kept;
+    if (!(kept && kept->For(n, block, interval))) {
+      std::lock_guard<std::mutex> lock(keptMutex);
+      std::shared_ptr<const Kept> found = shared.lock();
+      if (!(found && found->For(n, block, interval))) {
+        make();
+        auto made = std::make_shared<Kept>(Kept{n, block, interval, {}});
+        for (const Resolution& r : levels) made->levels.push_back(r.Shared());
+        found = std::move(made);
+        shared = found;
+      }
+      kept = std::move(found);
     }
+    if (levels.empty()) {
+      levels.emplace_back(x, mask, interval, block, kept->levels.front());
+      while (levels.size() < kept->levels.size()) levels.push_back(levels.back().Coarser(kept->levels[levels.size()]));
+    }
+  } else {
+    make();
   }
   const Resolution& finest = levels.front();
   const double total = finest.RestEnergy();
@@ -1058,10 +1206,12 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   const double steadyDrift = SteadyDrift(levels.back());
   auto seek = [&](SwingSearch& search, Swing& swing, double& driftHz) {
     double most = -1;
-    for (const double first : {0.0, steadyDrift}) {
-      Swing candidate;
-      double drift = first;
-      if (!search.Grid(first, starts, candidate)) continue;
+    std::array<Swing, 2> candidates;
+    const std::array<bool, 2> gridded = search.Grid(steadyDrift, starts, candidates);
+    for (int i = 0; i < 2; ++i) {
+      Swing candidate = candidates[i];
+      double drift = i == 0 ? 0.0 : steadyDrift;
+      if (!gridded[i]) continue;
       search.Finish(candidate, drift);
       const double explained = search.Fit(0, candidate, drift).Total();
       if (explained > most) {
@@ -1088,12 +1238,13 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
         std::max(0.0, total - explained.Total()) / std::max(1.0, finest.Counted() - parameters);
     if (!(explained.swing >= kStandsOut * variance)) return false;
     const JointFit& joint = search.FitAt(0);
+    const double* wave = search.LastDrift(0).wave.data();
     std::vector<double> left(joint.Column());
     finest.ProjectOut(left);
     double energy = 0;
     for (std::size_t k = 0; k < n; ++k) {
       double r = finest.Rest()[k] - coef[2] * left[k];
-      if (driftHz > 0) r -= coef[0] * joint.DriftSine(k) + coef[1] * joint.DriftCosine(k);
+      if (driftHz > 0) r -= coef[0] * wave[2 * k] + coef[1] * wave[2 * k + 1];
       left[k] = r * mask[k];
       energy += left[k] * left[k];
     }
