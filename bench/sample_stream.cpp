@@ -214,10 +214,13 @@ int Run(const std::string& dir)
                 kBoards, kChannels, kSamples, kLeadIn, kBoards * kBoardBytes / 1e6, kAnswerBytes / 1e6);
 
     // The shot, once: the simulator computes its frames at the first fetch and keeps them for
-    // every later one, so that no fetch measured below waits for the simulator.
+    // every later one, so that no fetch measured below waits for the simulator. Both client
+    // buffers take a fetch here: the kernel's first write into pages that only this process has
+    // written costs the client about 0.2 s for a shot (4 KiB pages), which the first fetch measured
+    // with the filters on would otherwise pay and the one with the filters off would not.
     {
         Primary primary(dir);
-        if (!primary.Ready() || !Shoot(sim) || Fetch(off) < 0) {
+        if (!primary.Ready() || !Shoot(sim) || Fetch(off) < 0 || Fetch(on) < 0) {
             std::fprintf(stderr, "bench: the instrument did not come up or shoot (see %s/primary.out)\n", dir.c_str());
             return 1;
         }
