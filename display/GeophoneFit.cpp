@@ -41,8 +41,11 @@ constexpr double kLowestPhoneHz = 3.5;
 // A channel responds when the energy its swing explains is this many times the variance of what
 // the whole fit leaves: a swing that stands well out of the noise, however short.
 constexpr double kStandsOut = 100.0;
-// ... and this many times what the fit leaves beyond the noise.
+// ... and this many times what the fit leaves beyond the noise where the swing lives.
 constexpr double kAboveRest = 4.0;
+// A swing that explains this many times what the fit leaves beyond the noise where it lives
+// leaves nothing that a slower swing could be.
+constexpr double kNothingLeft = 1000.0;
 // A swing has died away to this part of its start at the trace's end.
 constexpr double kDiedAway = 0.3;
 // The part of the trace a swing slower than the range searched explains at least.
@@ -1278,10 +1281,10 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   // Tried when it lies more than two of its blocks from the other two.
   if (std::fabs(onset - starts[0]) > apart && onset > apart) starts.push_back(onset);
   const double steadyDrift = SteadyDrift(levels.back());
-  auto seek = [&](SwingSearch& search, Swing& swing, double& driftHz) {
+  auto seek = [&](SwingSearch& search, Swing& swing, double& driftHz, const std::vector<double>& from) {
     double most = -1;
     std::array<Swing, 2> candidates;
-    const std::array<bool, 2> gridded = search.Grid(steadyDrift, starts, candidates);
+    const std::array<bool, 2> gridded = search.Grid(steadyDrift, from, candidates);
     for (int i = 0; i < 2; ++i) {
       Swing candidate = candidates[i];
       double drift = i == 0 ? 0.0 : steadyDrift;
@@ -1304,6 +1307,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   // when a swing takes up a part of it, a phone's swing next to nothing. The noise is had from
   // the differences of neighbouring samples of what the fit leaves, their median, which a slow
   // background hardly moves.
+  double clean = 0;
   auto standsOut = [&](SwingSearch& search, const Swing& swing, double driftHz) {
     double coef[3];
     const Explained explained = search.Fit(0, swing, driftHz, coef);
@@ -1342,6 +1346,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
       counted += mask[k];
     }
     const double beyond = std::max(0.0, inside - counted * noise);
+    clean = beyond > 0 ? explained.swing / beyond : 1e300;
     return explained.swing >= kAboveRest * beyond;
   };
 
@@ -1361,7 +1366,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   Swing swing;
   double driftHz = 0;
   SwingSearch search(levels, low, high);
-  const bool found = seek(search, swing, driftHz);
+  const bool found = seek(search, swing, driftHz, starts);
   // A step of the offset that the fit leaves: the level of what it leaves changes at once by far
   // more than its noise, and stays changed. Such a step is no part of a phone's swing, which
   // starts from its baseline; the fit is made again on the samples less the step.
@@ -1403,23 +1408,26 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     }
   }
   // A phone in the range: one that stands out and dies away, not on a limit of the search.
-  bool phone = found && standsOut(search, swing, driftHz) && diesAway(swing);
   // The swing refined on the differences of neighbouring blocks, at first over all of them, then
   // over those that its fit leaves no step in. The swing must lie on no limit of the search as
   // found or as refined: on the samples themselves a slow background bends the damping towards
   // itself, up to the limit.
   auto onNoLimit = [&](const Swing& s) { return s.hz < high / 1.01 && s.h > 0.011 && s.h < 0.985; };
-  if (phone) {
-    const bool searched = onNoLimit(swing);
-    const std::size_t level = search.LevelFor(swing.hz, kSamplesPerPeriod);
+  // Whether a swing found is a phone in the range: it stands out and dies away, and lies on no
+  // limit; refined when it does.
+  auto isPhone = [&](Swing& s, double drift) {
+    if (!(standsOut(search, s, drift) && diesAway(s))) return false;
+    const bool searched = onNoLimit(s);
+    const std::size_t level = search.LevelFor(s.hz, kSamplesPerPeriod);
     const double top = std::min(high, 0.45 / levels[level].Interval());
-    DifferencedFit differenced(levels[level], driftHz);
-    swing = differenced.Refine(swing, low, top, 1e-3);
-    differenced.LeaveOutSteps(swing);
-    swing = differenced.Refine(swing, low, top, 1e-4);
-    phone = searched || onNoLimit(swing);
-  }
-
+    DifferencedFit differenced(levels[level], drift);
+    s = differenced.Refine(s, low, top, 1e-3);
+    differenced.LeaveOutSteps(s);
+    s = differenced.Refine(s, low, top, 1e-4);
+    return searched || onNoLimit(s);
+  };
+  bool phone = found && isPhone(swing, driftHz);
+  const double clean0 = clean;
   // The swing slower than the range, sought from half a period in the trace up to the range's
   // lower end, once and only when asked for.
   const double slowest = 0.5 / (static_cast<double>(n) * dt);
@@ -1430,17 +1438,29 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   auto seekSlow = [&] {
     if (!slow && slowest < low) {
       slow = std::make_unique<SwingSearch>(levels, slowest, low);
-      slowFound = seek(*slow, below, belowDrift);
+      slowFound = seek(*slow, below, belowDrift, starts);
     }
     return slowFound;
+  };
+
+  // Whether the slower swing is a phone: it stands out, dies away and lies on no limit of its
+  // search. A slow background, an offset settling or a drift, can pass for a part of a slow
+  // swing, never for a swing that turns back through its baseline within the trace and explains
+  // alone `kBelowShare` of what the baseline's line and the hum leave.
+  auto slowPhone = [&] {
+    return standsOut(*slow, below, belowDrift) && diesAway(below) && below.hz > slowest * 1.01 && below.h > 0.011 &&
+           below.h < 0.985 && turnsBack(below) && slow->Fit(0, below, 0.0).swing >= kBelowShare * total;
   };
 
   // A swing in the range that is but a part of a slower one: fitted together with the slower
   // swing found below the range (and the drift), it adds less than half of what it explains
   // alone, and less than the slower one adds to it. A phone slower than the range leaves a
   // faster swing a part of its own to take up; a phone in the range is not described by a
-  // slower swing, whatever slow background it lies on.
-  if (phone && swing.hz > low * 1.01 && seekSlow() && below.hz < low / 1.01) {
+  // slower swing, whatever slow background it lies on. The slower swing must be a phone itself;
+  // a swing that leaves next to nothing where it lives (`kNothingLeft`) and lies on no limit as
+  // refined leaves no slower one to seek.
+  if (phone && swing.hz > low * 1.01 && (clean0 < kNothingLeft || !onNoLimit(swing)) && seekSlow() &&
+      below.hz < low / 1.01) {
     std::vector<std::vector<double>> columns;
     search.Fit(0, swing, driftHz);
     if (driftHz > 0) {
@@ -1486,18 +1506,13 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     std::vector<std::vector<double>> withFast(columns);
     withFast.push_back(fast);
     const double slowerBeyond = adds(withFast, slower);
-    if (beyondSlower < 0.5 * alone && beyondSlower < slowerBeyond) phone = false;
+    if (beyondSlower < 0.5 * alone && beyondSlower < slowerBeyond && slowPhone()) phone = false;
   }
 
   if (!(phone && swing.hz > low * 1.01)) {
-    // Else a phone that swings slower than the range: it stands out, dies away and lies on no
-    // limit of that search. A slow background, an offset settling or a drift, can pass for a
-    // part of a slow swing, never for a swing that turns back through its baseline within the
-    // trace and explains alone `kBelowShare` of what the baseline's line and the hum leave.
+    // Else a phone that swings slower than the range.
     if (!seekSlow()) return fit;
-    const bool slower = standsOut(*slow, below, belowDrift) && diesAway(below) &&
-                        below.hz > slowest * 1.01 && below.h > 0.011 && below.h < 0.985 && turnsBack(below) &&
-                        slow->Fit(0, below, 0.0).swing >= kBelowShare * total;
+    const bool slower = slowPhone();
     if (slower && below.hz < low / 1.01) {
       fit.below = low;
       return fit;
