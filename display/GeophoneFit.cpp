@@ -43,6 +43,8 @@ constexpr double kLowestPhoneHz = 3.5;
 constexpr double kStandsOut = 100.0;
 // ... and this many times what the fit leaves beyond the noise where the swing lives.
 constexpr double kAboveRest = 4.0;
+// A swing refined within this much of its frequency's logarithm is the swing found.
+constexpr double kSameSwing = 0.05;
 // A swing that explains this many times what the fit leaves beyond the noise where it lives
 // leaves nothing that a slower swing could be.
 constexpr double kNothingLeft = 1000.0;
@@ -1418,12 +1420,16 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   auto isPhone = [&](Swing& s, double drift) {
     if (!(standsOut(search, s, drift) && diesAway(s))) return false;
     const bool searched = onNoLimit(s);
+    const double hz0 = s.hz, h0 = s.h;
     const std::size_t level = search.LevelFor(s.hz, kSamplesPerPeriod);
     const double top = std::min(high, 0.45 / levels[level].Interval());
     DifferencedFit differenced(levels[level], drift);
     s = differenced.Refine(s, low, top, 1e-3);
     differenced.LeaveOutSteps(s);
     s = differenced.Refine(s, low, top, 1e-4);
+    // Refined onto the damping's limit, far from where it was found: a slow background that the
+    // swing took up, not a phone.
+    if (s.h >= 0.985 && !(searched && std::fabs(std::log(s.hz / hz0)) < kSameSwing)) return false;
     return searched || onNoLimit(s);
   };
   bool phone = found && isPhone(swing, driftHz);
