@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -43,8 +44,15 @@ constexpr double kLowestPhoneHz = 3.5;
 constexpr double kStandsOut = 100.0;
 // ... and this many times what the fit leaves beyond the noise where the swing lives.
 constexpr double kAboveRest = 4.0;
-// A swing refined within this much of its frequency's logarithm is the swing found.
+// A swing stands out of the differences of neighbouring blocks when it explains this many times
+// the variance of their noise: the best of the many swings a search tries fitted to noise alone
+// does not reach it.
+constexpr double kStandsOutOfDifferences = 50.0;
+// A swing refined onto the damping's limit within this much of its frequency's logarithm is the
+// swing found...
 constexpr double kSameSwing = 0.05;
+// ... and one found on a limit, within this much.
+constexpr double kSameRefined = 0.2;
 // A swing that explains this many times what the fit leaves beyond the noise where it lives
 // leaves nothing that a slower swing could be.
 constexpr double kNothingLeft = 1000.0;
@@ -1021,6 +1029,33 @@ class DifferencedFit {
     Products();
   }
 
+  // What `swing` explains of the differences used, and the variance of their noise (had from
+  // the median size of what the fit with it leaves).
+  struct Judgement {
+    double explained = 0, noise = 0;
+  };
+  Judgement Judge(const Swing& swing) {
+    Judgement j;
+    const double without = Left({swing.hz, swing.h, std::numeric_limits<double>::infinity()});
+    std::vector<double> coef;
+    j.explained = without - Left(swing, &coef);
+    const std::vector<double>& u = joint_.Column();
+    std::vector<double> sizes;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      if (!used_[i]) continue;
+      const std::size_t k = pairs_[i];
+      const double* row = &rows_[i * width_];
+      double r = y_[i] - coef[width_] * (u[k] - u[k - 1]);
+      for (std::size_t a = 0; a < width_; ++a) r -= coef[a] * row[a];
+      sizes.push_back(std::fabs(r));
+    }
+    if (sizes.empty()) return j;
+    std::nth_element(sizes.begin(), sizes.begin() + static_cast<long>(sizes.size() / 2), sizes.end());
+    const double typical = sizes[sizes.size() / 2] / 0.6745;
+    j.noise = typical * typical;
+    return j;
+  }
+
   // The swing that leaves least, from `swing`, within the limits of the search, to `tolerance`
   // (of the frequency's logarithm, the damping, and the start in periods).
   Swing Refine(const Swing& swing, double low, double high, double tolerance) {
@@ -1310,6 +1345,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   // the differences of neighbouring samples of what the fit leaves, their median, which a slow
   // background hardly moves.
   double clean = 0;
+  bool locally = false;
   auto standsOut = [&](SwingSearch& search, const Swing& swing, double driftHz) {
     double coef[3];
     const Explained explained = search.Fit(0, swing, driftHz, coef);
@@ -1349,6 +1385,10 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     }
     const double beyond = std::max(0.0, inside - counted * noise);
     clean = beyond > 0 ? explained.swing / beyond : 1e300;
+    // Over the whole trace, or only where the swing lives; the latter to be confirmed on the
+    // differences (`locally`).
+    const double everywhere = std::max(0.0, energy - std::max(0.0, finest.Counted() - parameters) * noise);
+    locally = !(explained.swing >= kAboveRest * everywhere);
     return explained.swing >= kAboveRest * beyond;
   };
 
@@ -1419,6 +1459,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   // limit; refined when it does.
   auto isPhone = [&](Swing& s, double drift) {
     if (!(standsOut(search, s, drift) && diesAway(s))) return false;
+    const bool local = locally;
     const bool searched = onNoLimit(s);
     const double hz0 = s.hz, h0 = s.h;
     const std::size_t level = search.LevelFor(s.hz, kSamplesPerPeriod);
@@ -1427,6 +1468,13 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     s = differenced.Refine(s, low, top, 1e-3);
     differenced.LeaveOutSteps(s);
     s = differenced.Refine(s, low, top, 1e-4);
+    // A swing that stands out only where it lives stands out of the differences as well: there
+    // a random wander of the offset is noise like any other, which a swing fitted to one of its
+    // bumps explains next to nothing of.
+    const DifferencedFit::Judgement judged = differenced.Judge(s);
+    if (local && !(judged.explained >= kStandsOutOfDifferences * judged.noise)) return false;
+    // The swing refined is the one found, not another the differences prefer.
+    if (!searched && !(std::fabs(std::log(s.hz / hz0)) < kSameRefined)) return false;
     // Refined onto the damping's limit, far from where it was found: a slow background that the
     // swing took up, not a phone.
     if (s.h >= 0.985 && !(searched && std::fabs(std::log(s.hz / hz0)) < kSameSwing)) return false;
