@@ -56,6 +56,9 @@ constexpr double kSameRefined = 0.2;
 // A swing that explains this many times what the fit leaves beyond the noise where it lives
 // leaves nothing that a slower swing could be.
 constexpr double kNothingLeft = 1000.0;
+// A swing in the range is a part of a slower one when, fitted together with it, it adds less
+// than this part of what it explains alone.
+constexpr double kPartOfSlower = 0.5;
 // A swing has died away to this part of its start at the trace's end.
 constexpr double kDiedAway = 0.3;
 // The part of the trace a swing slower than the range searched explains at least.
@@ -1139,18 +1142,14 @@ bool FindStep(const std::vector<double>& left, const std::vector<double>& mask, 
   return size != 0;
 }
 
-}  // namespace
-
-namespace {
-
 // A step of the offset: from sample `at` on, the samples lie `size` counts off.
 struct OffsetStep {
   std::size_t at = 0;
   double size = 0;
 };
 
-// The fit of the samples less the steps of the offset found before. When `found` is given, a
-// step of the offset that the first search's fit leaves is reported there, and the fit ends.
+// The fit of the samples less the steps of the offset found before. When `foundStep` is given,
+// a step of the offset that the first search's fit leaves is reported there, and the fit ends.
 FreeResponse FitOnce(const std::vector<double>& samples, double interval, const std::vector<OffsetStep>& steps,
                      OffsetStep* foundStep) {
   FreeResponse fit;
@@ -1461,7 +1460,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     if (!(standsOut(search, s, drift) && diesAway(s))) return false;
     const bool local = locally;
     const bool searched = onNoLimit(s);
-    const double hz0 = s.hz, h0 = s.h;
+    const double hz0 = s.hz;
     const std::size_t level = search.LevelFor(s.hz, kSamplesPerPeriod);
     const double top = std::min(high, 0.45 / levels[level].Interval());
     DifferencedFit differenced(levels[level], drift);
@@ -1480,6 +1479,8 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     if (s.h >= 0.985 && !(searched && std::fabs(std::log(s.hz / hz0)) < kSameSwing)) return false;
     return searched || onNoLimit(s);
   };
+  // What the swing found in the range explains with its drift.
+  const double inRange = found ? search.Fit(0, swing, driftHz).Total() : 0.0;
   bool phone = found && isPhone(swing, driftHz);
   const double clean0 = clean;
   // The swing slower than the range, sought from half a period in the trace up to the range's
@@ -1507,8 +1508,8 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   };
 
   // A swing in the range that is but a part of a slower one: fitted together with the slower
-  // swing found below the range (and the drift), it adds less than half of what it explains
-  // alone, and less than the slower one adds to it. A phone slower than the range leaves a
+  // swing found below the range (and the drift), it adds less than `kPartOfSlower` of what it
+  // explains alone, and less than the slower one adds to it. A phone slower than the range leaves a
   // faster swing a part of its own to take up; a phone in the range is not described by a
   // slower swing, whatever slow background it lies on. The slower swing must be a phone itself;
   // a swing that leaves next to nothing where it lives (`kNothingLeft`) and lies on no limit as
@@ -1560,14 +1561,16 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     std::vector<std::vector<double>> withFast(columns);
     withFast.push_back(fast);
     const double slowerBeyond = adds(withFast, slower);
-    if (beyondSlower < 0.5 * alone && beyondSlower < slowerBeyond && slowPhone()) phone = false;
+    if (beyondSlower < kPartOfSlower * alone && beyondSlower < slowerBeyond && slowPhone()) phone = false;
   }
 
   if (!(phone && swing.hz > low * 1.01)) {
     // Else a phone that swings slower than the range.
     if (!seekSlow()) return fit;
+    // The slower swing is the phone when it explains more than the swing found in the range: a
+    // slow background that a slower swing takes up does not hide a phone in the range.
     const bool slower = slowPhone();
-    if (slower && below.hz < low / 1.01) {
+    if (slower && below.hz < low / 1.01 && slow->Fit(0, below, belowDrift).Total() > inRange) {
       fit.below = low;
       return fit;
     }
