@@ -50,8 +50,10 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // from 3.5 Hz (or two bins) up to 1000 Hz and 0.45 / dt, the damping h from 0.01 to 0.99, the
 // start from the first sample on. The swing found is refined at last on the differences of
 // neighbouring block means, where a slow background that the baseline does not describe weighs
-// little and a step of the offset, left out, not at all. Samples held at the trace's extreme value
-// (three or more) are clipped and left out of the fit.
+// little and a step of the offset, left out, not at all. A step of the offset that the fit leaves
+// (a change of the level of what it leaves, at once, of at least 12 times its noise, that stays)
+// is taken off the samples and the fit made again, twice a step and two steps at most. Samples
+// held at the trace's extreme value (three or more) are clipped and left out of the fit.
 struct FreeResponse {
   double baseline = 0;   // counts
   double frequency = 0;  // Hz, 0 when the trace holds no damped oscillation: no response
@@ -63,17 +65,27 @@ struct FreeResponse {
 // samples 100 us long (or just below). No response (frequency 0) when the trace is too short,
 // all one value, or holds no swing that stands out: the swing's energy must be at least 100
 // times the variance of what the whole fit leaves and 4 times what it leaves beyond the noise
-// (the noise had from the differences of neighbouring samples), so that a slow background the
-// fit does not describe (a step or a settling of the offset, a wander, a second drift) is no
-// phone; the swing must have died away to 0.3 of its start by the trace's end, and the fit must
-// not end on a limit of its search (1 % of the frequency range's ends, damping at most 0.011 or
-// at least 0.985). A trace without a phone in the range is searched again from half a period in
-// the trace up to the range's lower end: a swing found there by the same rules (on no limit but
-// the range's own) that also turns back through its baseline within the trace and alone explains
-// half of what the baseline's line and the hum leave gives `below`, the range's lower end, with
-// frequency 0, when it lies below that end (off the 1 % limit); a swing found at the lower end
-// both by this search and by the range's own, on that limit, is a phone at the lower end: the
-// range's fit gives its frequency and damping.
+// (the noise had from the differences of neighbouring samples) where the swing lives (from a
+// quarter period before its start until its envelope has fallen to a tenth); a swing that does
+// so there but not over the whole trace must also explain 50 times the noise's variance of the
+// differences it is refined on, where a random wander of the offset is noise like any other. So
+// a slow background the fit does not describe (a step or a settling of the offset, a wander, a
+// second drift) is no phone. The swing must have died away to 0.3 of its start by the trace's
+// end, and must not lie on a limit of its search (1 % of the frequency range's ends, damping at
+// most 0.011 or at least 0.985) as found or as refined; refined, it must lie within 20 % of the
+// frequency it was found at when found on a limit, and within 5 % when refined onto the damping's
+// upper limit. A trace without a phone in the range is searched again from half a period in the
+// trace up to the range's lower end: a swing found there by the same rules (on no limit but the
+// range's own) that also turns back through its baseline within the trace and alone explains
+// half of what the baseline's line and the hum leave, and explains more than the swing found in
+// the range, gives `below`, the range's lower end, with frequency 0, when it lies below that end
+// (off the 1 % limit); a swing found at the lower end both by this search and by the range's own,
+// on that limit, is a phone at the lower end: the range's fit gives its frequency and damping. A
+// swing in the range that leaves something where it lives (its energy less than 1000 times what
+// the fit leaves there beyond the noise) or was refined onto a limit is no phone either when a
+// slower swing found below the range is a phone by those rules and the faster, fitted together
+// with it, adds less than half of what it explains alone and less than the slower adds: it is a
+// part of the slower swing.
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double dt);
 
 // One channel's result: the fit's frequency and damping, and the peak sought in the samples

@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -41,8 +42,23 @@ constexpr double kLowestPhoneHz = 3.5;
 // A channel responds when the energy its swing explains is this many times the variance of what
 // the whole fit leaves: a swing that stands well out of the noise, however short.
 constexpr double kStandsOut = 100.0;
-// ... and this many times what the fit leaves beyond the noise.
+// ... and this many times what the fit leaves beyond the noise where the swing lives.
 constexpr double kAboveRest = 4.0;
+// A swing stands out of the differences of neighbouring blocks when it explains this many times
+// the variance of their noise: the best of the many swings a search tries fitted to noise alone
+// does not reach it.
+constexpr double kStandsOutOfDifferences = 50.0;
+// A swing refined onto the damping's limit within this much of its frequency's logarithm is the
+// swing found...
+constexpr double kSameSwing = 0.05;
+// ... and one found on a limit, within this much.
+constexpr double kSameRefined = 0.2;
+// A swing that explains this many times what the fit leaves beyond the noise where it lives
+// leaves nothing that a slower swing could be.
+constexpr double kNothingLeft = 1000.0;
+// A swing in the range is a part of a slower one when, fitted together with it, it adds less
+// than this part of what it explains alone.
+constexpr double kPartOfSlower = 0.5;
 // A swing has died away to this part of its start at the trace's end.
 constexpr double kDiedAway = 0.3;
 // The part of the trace a swing slower than the range searched explains at least.
@@ -1016,6 +1032,33 @@ class DifferencedFit {
     Products();
   }
 
+  // What `swing` explains of the differences used, and the variance of their noise (had from
+  // the median size of what the fit with it leaves).
+  struct Judgement {
+    double explained = 0, noise = 0;
+  };
+  Judgement Judge(const Swing& swing) {
+    Judgement j;
+    const double without = Left({swing.hz, swing.h, std::numeric_limits<double>::infinity()});
+    std::vector<double> coef;
+    j.explained = without - Left(swing, &coef);
+    const std::vector<double>& u = joint_.Column();
+    std::vector<double> sizes;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      if (!used_[i]) continue;
+      const std::size_t k = pairs_[i];
+      const double* row = &rows_[i * width_];
+      double r = y_[i] - coef[width_] * (u[k] - u[k - 1]);
+      for (std::size_t a = 0; a < width_; ++a) r -= coef[a] * row[a];
+      sizes.push_back(std::fabs(r));
+    }
+    if (sizes.empty()) return j;
+    std::nth_element(sizes.begin(), sizes.begin() + static_cast<long>(sizes.size() / 2), sizes.end());
+    const double typical = sizes[sizes.size() / 2] / 0.6745;
+    j.noise = typical * typical;
+    return j;
+  }
+
   // The swing that leaves least, from `swing`, within the limits of the search, to `tolerance`
   // (of the frequency's logarithm, the damping, and the start in periods).
   Swing Refine(const Swing& swing, double low, double high, double tolerance) {
@@ -1041,9 +1084,74 @@ class DifferencedFit {
   double squares_ = 0;
 };
 
-}  // namespace
+// The fits made again on a trace with a step of the offset taken off, at most: two steps, each
+// estimated twice.
+constexpr std::size_t kStepRounds = 4;
+// Blocks on either side of a step whose means give its size.
+constexpr std::size_t kStepSide = 8;
+// A step stands this many times the noise of what the fit leaves.
+constexpr double kStepStandsOut = 12.0;
 
-FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval) {
+// The step of the level of `left` (over the counted blocks) that stands out most: the mean of
+// `kStepSide` blocks after it less that of as many before it, at least `kStepStandsOut` times the
+// noise (had from the median difference of neighbouring blocks), and sharp: across the three
+// blocks around it the level changes by most of the step, as a ramp or a slow bend does not.
+bool FindStep(const std::vector<double>& left, const std::vector<double>& mask, std::size_t& at, double& size) {
+  const std::size_t n = left.size();
+  if (n < 4 * kStepSide) return false;
+  std::vector<double> differences;
+  for (std::size_t k = 1; k < n; ++k) {
+    if (mask[k] > 0 && mask[k - 1] > 0) differences.push_back(std::fabs(left[k] - left[k - 1]));
+  }
+  if (differences.size() < 16) return false;
+  std::nth_element(differences.begin(), differences.begin() + static_cast<long>(differences.size() / 2),
+                   differences.end());
+  const double noise = differences[differences.size() / 2] / 0.6745 / std::sqrt(2.0);
+  if (!(noise > 0)) return false;
+  // Running sums over the counted blocks.
+  std::vector<double> sum(n + 1, 0.0), count(n + 1, 0.0);
+  for (std::size_t k = 0; k < n; ++k) {
+    sum[k + 1] = sum[k] + left[k] * mask[k];
+    count[k + 1] = count[k] + mask[k];
+  }
+  double best = 0;
+  for (std::size_t k = kStepSide; k + kStepSide <= n; ++k) {
+    const double before = count[k] - count[k - kStepSide], after = count[k + kStepSide] - count[k];
+    if (before < kStepSide || after < kStepSide) continue;
+    const double change = (sum[k + kStepSide] - sum[k]) / after - (sum[k] - sum[k - kStepSide]) / before;
+    if (std::fabs(change) > std::fabs(best)) {
+      best = change;
+      at = k;
+    }
+  }
+  if (!(std::fabs(best) >= kStepStandsOut * noise)) return false;
+  if (at < 2 || at + 1 >= n) return false;
+  if (!(std::fabs(left[at + 1] - left[at - 2]) >= 0.7 * std::fabs(best))) return false;
+  // Its size: the step of a line with a step at `at` fitted to the blocks on either side, so
+  // that a slope of what the fit leaves there does not enter it.
+  double gram[3][3] = {}, rhs[3] = {}, added[3] = {}, coef[3] = {};
+  for (std::size_t k = at - kStepSide; k < at + kStepSide; ++k) {
+    const double row[3] = {1.0, static_cast<double>(k) - static_cast<double>(at) + 0.5, k >= at ? 1.0 : 0.0};
+    for (int a = 0; a < 3; ++a) {
+      rhs[a] += row[a] * left[k] * mask[k];
+      for (int b = 0; b < 3; ++b) gram[a][b] += row[a] * row[b] * mask[k];
+    }
+  }
+  SolveColumns(3, gram, rhs, added, coef);
+  size = coef[2];
+  return size != 0;
+}
+
+// A step of the offset: from sample `at` on, the samples lie `size` counts off.
+struct OffsetStep {
+  std::size_t at = 0;
+  double size = 0;
+};
+
+// The fit of the samples less the steps of the offset found before. When `foundStep` is given,
+// a step of the offset that the first search's fit leaves is reported there, and the fit ends.
+FreeResponse FitOnce(const std::vector<double>& samples, double interval, const std::vector<OffsetStep>& steps,
+                     OffsetStep* foundStep) {
   FreeResponse fit;
   if (samples.size() < 16 || !(interval > 0) || !std::isfinite(interval)) return fit;
   // Samples held at the trace's extreme value (three or more of them) are clipped: they do not
@@ -1065,21 +1173,26 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   // phones ring far below their rate. A block with a clipped sample does not count.
   const std::size_t block =
       std::max<std::size_t>(1, static_cast<std::size_t>(kFitInterval / interval + 1e-9));
-  std::vector<double> x(samples.size() / block), mask(x.size(), 1.0);
+  std::vector<double> x(samples.size() / block), mask(x.size(), 1.0), level(x.size());
+  std::size_t nextStep = 0;
+  double off = 0;
   for (std::size_t k = 0; k < x.size(); ++k) {
-    double sum = 0;
+    double sum = 0, less = 0;
     for (std::size_t j = k * block; j < (k + 1) * block; ++j) {
       if (clipped(samples[j])) mask[k] = 0.0;
+      while (nextStep < steps.size() && steps[nextStep].at <= j) off += steps[nextStep++].size;
       sum += std::isfinite(samples[j]) ? samples[j] : 0.0;
+      less += off;
     }
-    x[k] = sum / static_cast<double>(block);
+    level[k] = sum / static_cast<double>(block);
+    x[k] = (sum - less) / static_cast<double>(block);
   }
   const double dt = interval * static_cast<double>(block);
   const std::size_t n = x.size();
   if (n < 16) return fit;
   double mean = 0, counted = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    mean += x[k] * mask[k];
+    mean += level[k] * mask[k];
     counted += mask[k];
   }
   if (!(counted >= 16)) return fit;
@@ -1204,10 +1317,10 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   // Tried when it lies more than two of its blocks from the other two.
   if (std::fabs(onset - starts[0]) > apart && onset > apart) starts.push_back(onset);
   const double steadyDrift = SteadyDrift(levels.back());
-  auto seek = [&](SwingSearch& search, Swing& swing, double& driftHz) {
+  auto seek = [&](SwingSearch& search, Swing& swing, double& driftHz, const std::vector<double>& from) {
     double most = -1;
     std::array<Swing, 2> candidates;
-    const std::array<bool, 2> gridded = search.Grid(steadyDrift, starts, candidates);
+    const std::array<bool, 2> gridded = search.Grid(steadyDrift, from, candidates);
     for (int i = 0; i < 2; ++i) {
       Swing candidate = candidates[i];
       double drift = i == 0 ? 0.0 : steadyDrift;
@@ -1230,6 +1343,8 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   // when a swing takes up a part of it, a phone's swing next to nothing. The noise is had from
   // the differences of neighbouring samples of what the fit leaves, their median, which a slow
   // background hardly moves.
+  double clean = 0;
+  bool locally = false;
   auto standsOut = [&](SwingSearch& search, const Swing& swing, double driftHz) {
     double coef[3];
     const Explained explained = search.Fit(0, swing, driftHz, coef);
@@ -1257,7 +1372,22 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
     // For normal noise of variance v the median of |difference| is 0.6745 sqrt(2 v).
     const double median = steps[steps.size() / 2] / 0.6745;
     const double noise = 0.5 * median * median;
-    const double beyond = std::max(0.0, energy - std::max(0.0, finest.Counted() - parameters) * noise);
+    // What the fit leaves beyond the noise where the swing lives: from a quarter period before its
+    // start until its envelope has fallen to a tenth.
+    const double lasts = std::max(1.0 / swing.hz, std::log(10.0) / (swing.h * kTwoPi * swing.hz));
+    const std::size_t first = static_cast<std::size_t>(std::max(0.0, (swing.start - 0.25 / swing.hz) / dt));
+    const std::size_t last = static_cast<std::size_t>(std::min(static_cast<double>(n), std::ceil((swing.start + lasts) / dt)));
+    double inside = 0, counted = 0;
+    for (std::size_t k = first; k < last; ++k) {
+      inside += left[k] * left[k];
+      counted += mask[k];
+    }
+    const double beyond = std::max(0.0, inside - counted * noise);
+    clean = beyond > 0 ? explained.swing / beyond : 1e300;
+    // Over the whole trace, or only where the swing lives; the latter to be confirmed on the
+    // differences (`locally`).
+    const double everywhere = std::max(0.0, energy - std::max(0.0, finest.Counted() - parameters) * noise);
+    locally = !(explained.swing >= kAboveRest * everywhere);
     return explained.swing >= kAboveRest * beyond;
   };
 
@@ -1277,41 +1407,176 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   Swing swing;
   double driftHz = 0;
   SwingSearch search(levels, low, high);
-  const bool found = seek(search, swing, driftHz);
+  const bool found = seek(search, swing, driftHz, starts);
+  // A step of the offset that the fit leaves: the level of what it leaves changes at once by far
+  // more than its noise, and stays changed. Such a step is no part of a phone's swing, which
+  // starts from its baseline; the fit is made again on the samples less the step.
+  if (foundStep) {
+    std::vector<double> left(finest.Rest());
+    if (found) {
+      double coef[3];
+      search.Fit(0, swing, driftHz, coef);
+      std::vector<double> column(search.FitAt(0).Column());
+      finest.ProjectOut(column);
+      const double* wave = search.LastDrift(0).wave.data();
+      for (std::size_t k = 0; k < n; ++k) {
+        left[k] -= coef[2] * column[k];
+        if (driftHz > 0) left[k] -= coef[0] * wave[2 * k] + coef[1] * wave[2 * k + 1];
+      }
+    }
+    std::size_t at = 0;
+    double size = 0;
+    if (FindStep(left, mask, at, size)) {
+      // The sample where the step lies: the largest difference of neighbouring samples in the
+      // step's sense around the block where it shows.
+      std::size_t sample = at * block;
+      if (block > 1) {
+        double largest = -1;
+        const std::size_t from = (at > 0 ? at - 1 : 0) * block + 1;
+        const std::size_t to = std::min(samples.size(), (at + 1) * block);
+        for (std::size_t j = from; j < to; ++j) {
+          if (clipped(samples[j]) || clipped(samples[j - 1])) continue;
+          const double jump = (samples[j] - samples[j - 1]) * (size > 0 ? 1.0 : -1.0);
+          if (jump > largest) {
+            largest = jump;
+            sample = j;
+          }
+        }
+      }
+      foundStep->at = sample;
+      foundStep->size = size;
+      return fit;
+    }
+  }
   // A phone in the range: one that stands out and dies away, not on a limit of the search.
-  const bool phone = found && standsOut(search, swing, driftHz) && diesAway(swing) && swing.hz < high / 1.01 &&
-                     swing.h > 0.011 && swing.h < 0.985;
+  // The swing refined on the differences of neighbouring blocks, at first over all of them, then
+  // over those that its fit leaves no step in. The swing must lie on no limit of the search as
+  // found or as refined: on the samples themselves a slow background bends the damping towards
+  // itself, up to the limit.
+  auto onNoLimit = [&](const Swing& s) { return s.hz < high / 1.01 && s.h > 0.011 && s.h < 0.985; };
+  // Whether a swing found is a phone in the range: it stands out and dies away, and lies on no
+  // limit; refined when it does.
+  auto isPhone = [&](Swing& s, double drift) {
+    if (!(standsOut(search, s, drift) && diesAway(s))) return false;
+    const bool local = locally;
+    const bool searched = onNoLimit(s);
+    const double hz0 = s.hz;
+    const std::size_t level = search.LevelFor(s.hz, kSamplesPerPeriod);
+    const double top = std::min(high, 0.45 / levels[level].Interval());
+    DifferencedFit differenced(levels[level], drift);
+    s = differenced.Refine(s, low, top, 1e-3);
+    differenced.LeaveOutSteps(s);
+    s = differenced.Refine(s, low, top, 1e-4);
+    // A swing that stands out only where it lives stands out of the differences as well: there
+    // a random wander of the offset is noise like any other, which a swing fitted to one of its
+    // bumps explains next to nothing of.
+    const DifferencedFit::Judgement judged = differenced.Judge(s);
+    if (local && !(judged.explained >= kStandsOutOfDifferences * judged.noise)) return false;
+    // The swing refined is the one found, not another the differences prefer.
+    if (!searched && !(std::fabs(std::log(s.hz / hz0)) < kSameRefined)) return false;
+    // Refined onto the damping's limit, far from where it was found: a slow background that the
+    // swing took up, not a phone.
+    if (s.h >= 0.985 && !(searched && std::fabs(std::log(s.hz / hz0)) < kSameSwing)) return false;
+    return searched || onNoLimit(s);
+  };
+  // What the swing found in the range explains with its drift.
+  const double inRange = found ? search.Fit(0, swing, driftHz).Total() : 0.0;
+  bool phone = found && isPhone(swing, driftHz);
+  const double clean0 = clean;
+  // The swing slower than the range, sought from half a period in the trace up to the range's
+  // lower end, once and only when asked for.
+  const double slowest = 0.5 / (static_cast<double>(n) * dt);
+  std::unique_ptr<SwingSearch> slow;
+  Swing below;
+  double belowDrift = 0;
+  bool slowFound = false;
+  auto seekSlow = [&] {
+    if (!slow && slowest < low) {
+      slow = std::make_unique<SwingSearch>(levels, slowest, low);
+      slowFound = seek(*slow, below, belowDrift, starts);
+    }
+    return slowFound;
+  };
+
+  // Whether the slower swing is a phone: it stands out, dies away and lies on no limit of its
+  // search. A slow background, an offset settling or a drift, can pass for a part of a slow
+  // swing, never for a swing that turns back through its baseline within the trace and explains
+  // alone `kBelowShare` of what the baseline's line and the hum leave.
+  auto slowPhone = [&] {
+    return standsOut(*slow, below, belowDrift) && diesAway(below) && below.hz > slowest * 1.01 && below.h > 0.011 &&
+           below.h < 0.985 && turnsBack(below) && slow->Fit(0, below, 0.0).swing >= kBelowShare * total;
+  };
+
+  // A swing in the range that is but a part of a slower one: fitted together with the slower
+  // swing found below the range (and the drift), it adds less than `kPartOfSlower` of what it
+  // explains alone, and less than the slower one adds to it. A phone slower than the range leaves a
+  // faster swing a part of its own to take up; a phone in the range is not described by a
+  // slower swing, whatever slow background it lies on. The slower swing must be a phone itself;
+  // a swing that leaves next to nothing where it lives (`kNothingLeft`) and lies on no limit as
+  // refined leaves no slower one to seek.
+  if (phone && swing.hz > low * 1.01 && (clean0 < kNothingLeft || !onNoLimit(swing)) && seekSlow() &&
+      below.hz < low / 1.01) {
+    std::vector<std::vector<double>> columns;
+    search.Fit(0, swing, driftHz);
+    if (driftHz > 0) {
+      const std::vector<double>& wave = search.LastDrift(0).wave;
+      std::vector<double> sine(n), cosine(n);
+      for (std::size_t k = 0; k < n; ++k) {
+        sine[k] = wave[2 * k];
+        cosine[k] = wave[2 * k + 1];
+      }
+      columns.push_back(std::move(sine));
+      columns.push_back(std::move(cosine));
+    }
+    std::vector<double> fast(search.FitAt(0).Column());
+    finest.ProjectOut(fast);
+    slow->Fit(0, below, belowDrift);
+    std::vector<double> slower(slow->FitAt(0).Column());
+    finest.ProjectOut(slower);
+    const std::vector<double>& rest = finest.Rest();
+    // The energy `last` adds to `before`, each made orthogonal to those before it.
+    auto adds = [&](std::vector<std::vector<double>> before, std::vector<double> last) {
+      std::vector<std::vector<double>> made;
+      before.push_back(std::move(last));
+      double added = 0;
+      for (std::vector<double>& v : before) {
+        for (const std::vector<double>& q : made) {
+          const double along = Dot(q.data(), v.data(), 0, n);
+          for (std::size_t k = 0; k < n; ++k) v[k] -= along * q[k];
+        }
+        const double norm = std::sqrt(Dot(v.data(), v.data(), 0, n));
+        added = 0;
+        if (!(norm > 0)) continue;
+        for (double& value : v) value /= norm;
+        const double along = Dot(v.data(), rest.data(), 0, n);
+        added = along * along;
+        made.push_back(std::move(v));
+      }
+      return added;
+    };
+    const double alone = adds(columns, fast);
+    std::vector<std::vector<double>> withSlower(columns);
+    withSlower.push_back(slower);
+    const double beyondSlower = adds(withSlower, fast);
+    std::vector<std::vector<double>> withFast(columns);
+    withFast.push_back(fast);
+    const double slowerBeyond = adds(withFast, slower);
+    if (beyondSlower < kPartOfSlower * alone && beyondSlower < slowerBeyond && slowPhone()) phone = false;
+  }
+
   if (!(phone && swing.hz > low * 1.01)) {
-    // Else a phone that swings slower than the range: sought from half a period in the trace up
-    // to the range, it stands out, dies away and lies on no limit of that search. A slow
-    // background, an offset settling or a drift, can pass for a part of a slow swing, never for
-    // a swing that turns back through its baseline within the trace and explains alone
-    // `kBelowShare` of what the baseline's line and the hum leave.
-    const double slowest = 0.5 / (static_cast<double>(n) * dt);
-    if (!(slowest < low)) return fit;
-    SwingSearch slow(levels, slowest, low);
-    Swing below;
-    double belowDrift = 0;
-    const bool slower = seek(slow, below, belowDrift) && standsOut(slow, below, belowDrift) && diesAway(below) &&
-                        below.hz > slowest * 1.01 && below.h > 0.011 && below.h < 0.985 && turnsBack(below) &&
-                        slow.Fit(0, below, 0.0).swing >= kBelowShare * total;
-    if (slower && below.hz < low / 1.01) {
+    // Else a phone that swings slower than the range.
+    if (!seekSlow()) return fit;
+    // The slower swing is the phone when it explains more than the swing found in the range: a
+    // slow background that a slower swing takes up does not hide a phone in the range.
+    const bool slower = slowPhone();
+    if (slower && below.hz < low / 1.01 && slow->Fit(0, below, belowDrift).Total() > inRange) {
       fit.below = low;
       return fit;
     }
     // A phone found at the range's lower end from above and from below swings there: it belongs
     // to the range, not below it.
     if (!(slower && phone)) return fit;
-  }
-  // The swing refined on the differences of neighbouring blocks, at first over all of them, then
-  // over those that its fit leaves no step in.
-  {
-    const std::size_t level = search.LevelFor(swing.hz, kSamplesPerPeriod);
-    const double top = std::min(high, 0.45 / levels[level].Interval());
-    DifferencedFit differenced(levels[level], driftHz);
-    swing = differenced.Refine(swing, low, top, 1e-3);
-    differenced.LeaveOutSteps(swing);
-    swing = differenced.Refine(swing, low, top, 1e-4);
   }
   fit.frequency = swing.hz;
   fit.damping = swing.h;
@@ -1326,6 +1591,30 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   for (std::size_t k = joint.From(); k < joint.To(); ++k) response += coef[2] * u[k];
   fit.baseline = mean - response / counted;
   return fit;
+}
+
+}  // namespace
+
+FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval) {
+  // Steps of the offset are taken off one after the other.
+  std::vector<OffsetStep> steps;
+  std::size_t rounds = 0;
+  for (;;) {
+    OffsetStep step;
+    const FreeResponse fit = FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr);
+    if (step.size == 0) return fit;
+    // A step found again where one was taken off: what the first estimate of its size left.
+    bool again = false;
+    for (OffsetStep& known : steps) {
+      if (known.at == step.at) {
+        known.size += step.size;
+        again = true;
+      }
+    }
+    if (!again) steps.push_back(step);
+    std::sort(steps.begin(), steps.end(), [](const OffsetStep& a, const OffsetStep& b) { return a.at < b.at; });
+    ++rounds;
+  }
 }
 
 }  // namespace GeophoneAnalysis

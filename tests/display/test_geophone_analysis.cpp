@@ -267,13 +267,17 @@ TEST(GeophoneAnalysis, DeadAndMissingPhonesAreNoResponse) {
   }
 }
 
-// The least standard deviation of the damping that any unbiased fit can reach (the Cramer-Rao
-// bound) for a phone's swing from t = 0 recorded with white noise of `noise` counts and a random
+// The least standard deviations of the frequency and the damping that any unbiased fit can reach
+// (the Cramer-Rao bound) for a phone's swing from `start` seconds on, recorded with white noise of `noise` counts and a random
 // wander of `wander` counts a root second, when the swing's amplitude, frequency, damping and
 // start, the offset's level and slope and the hum at 50 and 150 Hz are all unknown. Worked on
 // the differences of 1 ms block means (the wander's differences are independent there), their
 // covariance that of the noise and the wander averaged over the blocks.
-double DampingBound(double hz, double z, double amplitude, double dt, int n, double noise, double wander) {
+struct Bounds {
+  double hz, z;
+};
+Bounds SwingBounds(double hz, double z, double amplitude, double start, double dt, int n, double noise,
+                   double wander) {
   const int block = std::max(1, static_cast<int>(std::lround(1e-3 / dt)));
   const int m = n / block;
   const double step = block * dt;
@@ -293,7 +297,7 @@ double DampingBound(double hz, double z, double amplitude, double dt, int n, dou
       return s < 0 ? 0.0 : a * std::exp(-h * w0 * s) * std::sin(w0 * std::sqrt(1 - h * h) * s);
     };
   };
-  const double p[4] = {amplitude, hz, z, 0.0};
+  const double p[4] = {amplitude, hz, z, start};
   const double h[4] = {amplitude * 1e-6, hz * 1e-6, 1e-6, step * 1e-4};
   std::vector<std::vector<double>> columns;
   for (int i = 0; i < 4; ++i) {
@@ -354,7 +358,32 @@ double DampingBound(double hz, double z, double amplitude, double dt, int n, dou
       for (int j = 0; j < 2 * size; ++j) fisher[r][j] -= f * fisher[c][j];
     }
   }
-  return std::sqrt(fisher[2][size + 2]);
+  return {std::sqrt(fisher[1][size + 1]), std::sqrt(fisher[2][size + 2])};
+}
+
+// A slow background under a channel, none of it the fit's own model: a step of the offset, an
+// offset settling, a random wander, two drift tones; the samples rounded to counts after.
+enum SlowKind { kStep, kSettling, kWander, kTwoTones };
+struct Background {
+  const char* name;
+  SlowKind kind;
+  double size, when;  // counts (a root second for the wander); seconds (step time, settling time constant)
+};
+
+void AddBackground(std::vector<double>& x, const Background& b, double dt, unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> step(0.0, b.size * std::sqrt(dt));
+  double wander = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double t = static_cast<double>(i) * dt;
+    switch (b.kind) {
+      case kStep: x[i] += t >= b.when ? b.size : 0.0; break;
+      case kSettling: x[i] += b.size * std::exp(-t / b.when); break;
+      case kWander: x[i] += (wander += step(random)); break;
+      case kTwoTones: x[i] += b.size * (std::sin(2 * kPi * 0.8 * t + 0.4) + std::sin(2 * kPi * 2.4 * t + 2.0)); break;
+    }
+    x[i] = std::round(x[i]);
+  }
 }
 
 // Slow backgrounds the fit does not describe, under the boards' offset, hum and noise: a step of
@@ -364,12 +393,6 @@ double DampingBound(double hz, double z, double amplitude, double dt, int n, dou
 // is held to what is asked of it on the boards' own signals (0.05), or, where the wander's own
 // randomness leaves no fit that much, to four times the least deviation any fit can have there.
 TEST(GeophoneAnalysis, PhonesOnSlowBackgroundsTheDeadNoResponseTheSlowBelowTheRange) {
-  enum Kind { kStep, kSettling, kWander, kTwoTones };
-  struct Background {
-    const char* name;
-    Kind kind;
-    double size, when;  // counts; seconds (step time, settling time constant)
-  };
   const Background backgrounds[] = {
       {"step of 3000 at 0.3 s", kStep, 3000, 0.3},
       {"step of -3000 at 0.1 s", kStep, -3000, 0.1},
@@ -393,19 +416,7 @@ TEST(GeophoneAnalysis, PhonesOnSlowBackgroundsTheDeadNoResponseTheSlowBelowTheRa
         Channel c{phone.hz > 0 ? phone.hz : 10, phone.z > 0 ? phone.z : 0.5, phone.hz > 0 ? 100000.0 : 0.0, 0,
                   -1200, 0, 1, 1600, 0, 160, 150};
         std::vector<double> x = Record(c, dt, n, seed);
-        std::mt19937 random(seed++);
-        std::normal_distribution<double> step(0.0, b.size * std::sqrt(dt));
-        double wander = 0;
-        for (int i = 0; i < n; ++i) {
-          const double t = i * dt;
-          switch (b.kind) {
-            case kStep: x[i] += t >= b.when ? b.size : 0.0; break;
-            case kSettling: x[i] += b.size * std::exp(-t / b.when); break;
-            case kWander: x[i] += (wander += step(random)); break;
-            case kTwoTones: x[i] += b.size * (std::sin(2 * kPi * 0.8 * t + 0.4) + std::sin(2 * kPi * 2.4 * t + 2.0)); break;
-          }
-          x[i] = std::round(x[i]);
-        }
+        AddBackground(x, b, dt, seed++);
         const TestResult r = AnalyzeChannel(x, dt);
         if (phone.hz == 0) {
           EXPECT_FALSE(Responded(r)) << r.frequency << " Hz, damping " << r.damping;
@@ -416,13 +427,110 @@ TEST(GeophoneAnalysis, PhonesOnSlowBackgroundsTheDeadNoResponseTheSlowBelowTheRa
         } else {
           EXPECT_NEAR(r.frequency, phone.hz, bin);
           const double wander = b.kind == kWander ? b.size : 0.0;
-          const double bound = DampingBound(phone.hz, phone.z, c.amplitude, dt, n, c.noise, wander);
+          const double bound = SwingBounds(phone.hz, phone.z, c.amplitude, 0.0, dt, n, c.noise, wander).z;
           EXPECT_NEAR(r.damping, phone.z, std::max(0.05, 4 * bound));
           EXPECT_EQ(r.below, 0.0);
         }
       }
     }
   }
+}
+
+// A seeded scan of phones over the slow backgrounds: swings of 1500 to 150000 counts starting up
+// to 0.15 s after the relay, phones of 1.5 to 48 Hz damped 0.2 to 0.8 and dead ones, on steps,
+// settling offsets, wander and two drift tones of random size, time and sign, at three
+// intervals, each judged against the simulated phone. The referee: a swing stands out when its
+// largest excursion within the trace is at least ten times the noise and the least deviations any
+// fit can reach (the Cramer-Rao bound, with the wander where there is one) are within what is
+// asked of frequency (5 %) and damping (0.05). A phone in the range that stands out is found
+// within 5 % (or four of those deviations) of its frequency and 0.05 (or four) of its damping; one
+// that does not is found as well as that or is no response, never below the range. A dead channel
+// is no response. A phone below the range is never live: it is reported below the range's lower
+// end when it stands out and also swings back through its baseline by ten times the noise within
+// the trace. A phone within the frequency's tolerance of the lower end may be either.
+// Not yet met on every channel: off by default, run with --gtest_also_run_disabled_tests.
+TEST(GeophoneAnalysis, DISABLED_AScanOfPhonesOverSlowBackgroundsAgainstTheSimulatedPhone) {
+  std::mt19937 draw(20261217);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr double kNoise = 150;
+  unsigned seed = 4000;
+  int judged = 0;
+  for (int intervalUs : {20, 100, 1000}) {
+    const double dt = intervalUs * 1e-6;
+    const int n = TestSampleCount(intervalUs, 480000);
+    // The range searched begins at 3.5 Hz, or two bins of the trace where they are more.
+    const double lowEnd = std::max(3.5, 2.0 / (n * dt));
+    for (SlowKind kind : {kStep, kSettling, kWander, kTwoTones}) {
+      for (int i = 0; i < 24; ++i) {
+        const bool dead = unit(draw) < 0.1;
+        const double hz = 1.5 * std::pow(32.0, unit(draw));
+        const double z = 0.2 + 0.6 * unit(draw);
+        const double amplitude = dead ? 0.0 : 1500 * std::pow(100.0, unit(draw));
+        const double start = 0.15 * unit(draw);
+        const double sign = unit(draw) < 0.5 ? -1.0 : 1.0;
+        Background b{"", kind, 0, 0};
+        switch (kind) {
+          case kStep: b = {"step", kStep, sign * 3000, 0.05 + 0.35 * unit(draw)}; break;
+          case kSettling: b = {"settling", kSettling, sign * 20000, 0.1 + 0.1 * unit(draw)}; break;
+          case kWander: b = {"wander", kWander, 4000, 0}; break;
+          case kTwoTones: b = {"two tones", kTwoTones, sign * 2000, 0}; break;
+        }
+        SCOPED_TRACE(testing::Message() << intervalUs << " us, " << b.name << " " << b.size << " at " << b.when
+                                        << " s; phone " << hz << " Hz, z " << z << ", " << amplitude << " counts from "
+                                        << start << " s");
+        const Channel c{hz, z, amplitude, start, -1200, 0, 1, 1600, 0, 160, kNoise};
+        std::vector<double> x = Record(c, dt, n, seed);
+        AddBackground(x, b, dt, seed++);
+        const TestResult r = AnalyzeChannel(x, dt);
+        ++judged;
+        if (dead) {
+          EXPECT_FALSE(Responded(r)) << "dead: " << r.frequency << " Hz, damping " << r.damping;
+          EXPECT_EQ(r.below, 0.0) << "dead";
+          continue;
+        }
+        // The swing as the phone gives it within the trace: its largest excursion and its largest
+        // swing back through the baseline.
+        const double w0 = 2 * kPi * hz, wd = w0 * std::sqrt(1 - z * z);
+        double peak = 0, back = 0;
+        for (int k = 0; k < n; ++k) {
+          const double s = k * dt - start;
+          if (s < 0) continue;
+          const double v = amplitude * std::exp(-z * w0 * s) * std::sin(wd * s);
+          peak = std::max(peak, v);
+          back = std::max(back, -v);
+        }
+        const Bounds bounds = SwingBounds(hz, z, amplitude, start, dt, n, kNoise, kind == kWander ? b.size : 0.0);
+        const bool standsOut = peak >= 10 * kNoise && bounds.hz <= 0.05 * hz && bounds.z <= 0.05;
+        const double hzTolerance = std::max(0.05 * hz, 4 * bounds.hz);
+        const double zTolerance = std::max(0.05, 4 * bounds.z);
+        const bool right = Responded(r) && std::fabs(r.frequency - hz) <= hzTolerance &&
+                           std::fabs(r.damping - z) <= zTolerance && r.below == 0;
+        const std::string got = testing::PrintToString(r.frequency) + " Hz, damping " +
+                                testing::PrintToString(r.damping) + ", below " + testing::PrintToString(r.below) +
+                                " (peak " + testing::PrintToString(peak / kNoise) + "x the noise, back " +
+                                testing::PrintToString(back / kNoise) + "x, bounds " +
+                                testing::PrintToString(bounds.hz) + " Hz, " + testing::PrintToString(bounds.z) + ")";
+        const bool below = !Responded(r) && r.below == lowEnd;
+        const bool none = !Responded(r) && r.below == 0;
+        if (hz - hzTolerance >= lowEnd) {
+          if (standsOut) {
+            EXPECT_TRUE(right) << "in range, stands out: " << got;
+          } else {
+            EXPECT_TRUE(right || none) << "in range: " << got;
+          }
+        } else if (hz + hzTolerance <= lowEnd) {
+          if (peak >= 10 * kNoise && back >= 10 * kNoise) {
+            EXPECT_TRUE(below) << "below the range, stands out: " << got;
+          } else {
+            EXPECT_TRUE(below || none) << "below the range: " << got;
+          }
+        } else {
+          EXPECT_TRUE(right || below || (none && !standsOut)) << "at the lower end: " << got;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(judged, 3 * 4 * 24);
 }
 
 // A swing that starts late, while the boards' offset still settles from far above its final

@@ -416,12 +416,13 @@ TEST_F(AcquisitionWindowTest, TheGeophoneAnalysisLeavesWindowsPaintingAndGivesTh
     wxPaintDC dc(&canvas);
     ++painted;
   });
-  // What the window's status field held whenever its bar was painted.
-  std::vector<wxString> shown;
+  // What the window's status field held whenever its bar was painted: held by the handler too,
+  // which stays bound to the bar after this test's body has returned.
+  auto shown = std::make_shared<std::vector<wxString>>();
   wxStatusBar* bar = window->statusBar;
   ASSERT_NE(bar, nullptr);
-  bar->Bind(wxEVT_PAINT, [&shown, bar](wxPaintEvent& event) {
-    shown.push_back(bar->GetStatusText(0));
+  bar->Bind(wxEVT_PAINT, [shown, bar](wxPaintEvent& event) {
+    shown->push_back(bar->GetStatusText(0));
     event.Skip();
   });
   canvas.Refresh();
@@ -431,9 +432,9 @@ TEST_F(AcquisitionWindowTest, TheGeophoneAnalysisLeavesWindowsPaintingAndGivesTh
 
   // Nothing but the analysis's own waiting lets the canvas paint before the call returns.
   EXPECT_GT(painted, 0);
-  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+  EXPECT_TRUE(std::any_of(shown->begin(), shown->end(),
                           [](const wxString& text) { return text.StartsWith("Analyzing trace #"); }))
-      << shown.size() << " paints of the status bar";
+      << shown->size() << " paints of the status bar";
   EXPECT_EQ(window->GetStatusText(0), "");
   ASSERT_EQ(tester.results.size(), kTraces);
   for (unsigned i = 0; i < kTraces; ++i) {
