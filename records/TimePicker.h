@@ -16,12 +16,25 @@ class TimePicker {
 
   // The first-break sample index of a trace, -1 when no break stands out (never the last sample;
   // none on a trace of fewer than 32 samples). The samples are never changed.
-  // Found at the scale where something stands out most (windows of 16 samples and up, each one's
+  // The mains hum (a tone with its odd harmonics, constant over the trace) is first fitted to the
+  // quiet part of the whole trace and taken off where that leaves the stretch before the first
+  // thing that stands out quieter. The break is then found at the scale where something stands
+  // out most (windows of 16 samples and up, each one's
   // energy its variance about the straight line through it, against the loudest window before
-  // it); the background before it is then modelled as a line, plus the mains as a tone when the
-  // stretch holds a whole period of one, fitted robustly so that an arrival that has begun counts
+  // it); the background before it is then modelled as a line, plus a tone when the stretch holds
+  // a whole period of one, fitted robustly so that an arrival that has begun counts
   // for little. The break is the start of the run of samples that leaves that model: read back
   // from the first sample 8 spreads out of it for as long as the excursions, squared in units of
-  // the spread, add up beyond 9 each.
+  // the spread, add up beyond 9 each. Where the hum was taken off, the break is then sought once
+  // more by Akaike's split of the stretch before it, taken where the trace is clearly louder
+  // after it than before it, from where the trace first leaves the line of the quiet part.
   int Pick(const std::vector<double>& samples);
+  // The same for samples `sampleInterval` seconds apart. Where Pick(samples) finds no break, the
+  // mains (50 or 60 Hz with its odd harmonics, whichever fits the quietest stretch) is known in
+  // samples, and the background (offset, drift as a polynomial, the mains) is fitted over the
+  // stretch just before each point of the trace; the break is where the samples after it leave
+  // that background by far and still do from the background fitted before where the excursion
+  // begins, sought again by Akaike's split of the trace less that mains before it. Without a
+  // valid interval, as Pick(samples).
+  int Pick(const std::vector<double>& samples, double sampleInterval);
 };
