@@ -16,25 +16,21 @@ class TimePicker {
 
   // The first-break sample index of a trace, -1 when no break stands out (never the last sample;
   // none on a trace of fewer than 32 samples). The samples are never changed.
-  // The mains hum (a tone with its odd harmonics, constant over the trace) is first fitted to the
-  // quiet part of the whole trace and taken off where that leaves the stretch before the first
-  // thing that stands out quieter. The break is then found at the scale where something stands
-  // out most (windows of 16 samples and up, each one's
-  // energy its variance about the straight line through it, against the loudest window before
-  // it); the background before it is then modelled as a line, plus a tone when the stretch holds
-  // a whole period of one, fitted robustly so that an arrival that has begun counts
-  // for little. The break is the start of the run of samples that leaves that model: read back
-  // from the first sample 8 spreads out of it for as long as the excursions, squared in units of
-  // the spread, add up beyond 9 each. Where the hum was taken off, the break is then sought once
-  // more by Akaike's split of the stretch before it, taken where the trace is clearly louder
-  // after it than before it, from where the trace first leaves the line of the quiet part.
+  // A Kalman filter follows the trace's background: a local trend (level, slope and a curvature
+  // that wanders no faster than a drift of 3 Hz the size of the trace's quietest part allows),
+  // rotating oscillators for the mains and its third harmonic, and white noise whose spread is
+  // read, robustly, from the trace through the filter that takes off a quadratic and those tones.
+  // Its standardized innovations are white noise until something else begins; the first
+  // excursion is where a CUSUM of their squares alarms, and it begins where that CUSUM last was
+  // zero. The filter is frozen there and the background predicted on from that state; the break
+  // is Akaike's split of the trace less that background (before the freeze, the innovations)
+  // from 30 ms before the excursion to 5 ms after the alarm.
+  // Without a sample interval, the oscillators are the strongest lines of the trace's spectrum
+  // and the drift's bound assumes 1 ms.
   int Pick(const std::vector<double>& samples);
-  // The same for samples `sampleInterval` seconds apart. Where Pick(samples) finds no break, the
-  // mains (50 or 60 Hz with its odd harmonics, whichever fits the quietest stretch) is known in
-  // samples, and the background (offset, drift as a polynomial, the mains) is fitted over the
-  // stretch just before each point of the trace; the break is where the samples after it leave
-  // that background by far and still do from the background fitted before where the excursion
-  // begins, sought again by Akaike's split of the trace less that mains before it. Without a
-  // valid interval, as Pick(samples).
+  // The same for samples `sampleInterval` seconds apart: the mains is 50 or 60 Hz, whichever
+  // keeps the innovations white the longer, its frequency refined (within 3 Hz) by a least-squares
+  // fit of a quadratic and the tones on the quiet stretch before the excursion where that holds
+  // two periods. Without a valid interval, as Pick(samples).
   int Pick(const std::vector<double>& samples, double sampleInterval);
 };
