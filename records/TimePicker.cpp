@@ -29,6 +29,11 @@ constexpr double kMainsPeriods = 2.0;
 // sought again up to kMainsRounds times, until it moves by less than kMainsSettled of itself.
 constexpr int kMainsRounds = 3;
 constexpr double kMainsSettled = 1e-4;
+// The mains is carried from the quiet end of the trace where that holds this many periods of it.
+constexpr double kCarryPeriods = 4.0;
+constexpr double kCarryMargin = 10.0;
+// The drift is taken as a quadratic over parts of this many periods of the mains.
+constexpr double kFitPeriods = 2.0;
 // Without a sample interval, the tones are the kToneCount strongest lines of the trace's spectrum
 // whose period lies between kShortestTone samples and the trace's length over kTracePeriods, each
 // taken where it holds kLineStandsOut times the spectrum's median power about it.
@@ -46,7 +51,7 @@ constexpr double kDriftHz = 3.0;
 // not quite steady, or not quite at the frequency found).
 // The background's size is taken from the quietest of this many parts of the trace.
 constexpr long kBlocks = 16;
-constexpr double kToneWander = 1e-3;
+constexpr double kToneWander = 1e-6;
 
 // Detection: a CUSUM of the squared standardized innovations less kCusumDrift, alarmed at
 // kCusumAlarm; the excursion begins where the CUSUM last was zero.
@@ -72,6 +77,7 @@ struct Model {
   double toneNoise = 0.0;           // variance per sample of each oscillator component's change
   double measurementNoise = 1.0;    // variance of the white noise
   double levelPrior = 1.0, tonePrior = 1.0;  // initial variances
+  Vector toneStart{};               // the oscillators' components at the first sample
   int States() const { return 3 + 2 * tones; }
 };
 
@@ -87,7 +93,8 @@ class BackgroundFilter {
   void Start(double first) {
     x_.fill(0.0);
     for (auto& row : p_) row.fill(0.0);
-    x_[0] = first;
+    for (int i = 3; i < n_; ++i) x_[i] = m_.toneStart[i];
+    x_[0] = first - Observed(x_) + x_[0];
     p_[0][0] = m_.levelPrior;
     p_[1][1] = m_.levelPrior;
     p_[2][2] = m_.levelPrior;
@@ -270,55 +277,81 @@ std::vector<double> Mains(double omega) {
   return tones;
 }
 
-// How much of the stretch [0, to) a quadratic and the mains at `omega` (its fundamental and third
-// harmonic) leave: the least-squares fit's residual sum of squares.
-double MainsFitResidual(const std::vector<double>& x, long to, double omega) {
+// How much of the stretch [0, to) the mains at `omega` (its fundamental and third harmonic, steady
+// over the stretch) explains beyond a quadratic of its own in each part of `part` samples (the
+// drift): the least-squares fit's share of the sum of squares.
+double MainsExplained(const std::vector<double>& x, long to, double omega, long part) {
   const std::vector<double> tones = Mains(omega);
-  const std::size_t columns = 3 + 2 * tones.size();
-  std::array<std::array<double, kMaxStates + 1>, kMaxStates> normal{};
-  double mean = 0.0;
-  for (long k = 0; k < to; ++k) mean += x[static_cast<std::size_t>(k)];
-  mean /= static_cast<double>(to);
-  double total = 0.0;
-  const double half = std::max(0.5 * static_cast<double>(to - 1), 1.0);
-  std::array<double, kMaxStates + 1> row{};
-  for (long k = 0; k < to; ++k) {
-    const double t = (static_cast<double>(k) - half) / half;
-    row[0] = 1.0;
-    row[1] = t;
-    row[2] = t * t;
-    for (std::size_t i = 0; i < tones.size(); ++i) {
-      row[3 + 2 * i] = std::cos(tones[i] * static_cast<double>(k));
-      row[4 + 2 * i] = std::sin(tones[i] * static_cast<double>(k));
+  const std::size_t columns = 2 * tones.size();  // the tones' columns; then the samples
+  std::array<std::array<double, 5>, 5> normal{};
+  std::array<double, 5> row{};
+  for (long from = 0; from < to;) {
+    const long end = to - from < 2 * part ? to : from + part;
+    // The part's quadratic taken off every column by Gram-Schmidt.
+    const long count = end - from;
+    std::vector<std::array<double, 5>> rows(static_cast<std::size_t>(count));
+    std::array<std::vector<double>, 3> basis;
+    const double half = std::max(0.5 * static_cast<double>(count - 1), 1.0);
+    for (int d = 0; d < 3; ++d) {
+      std::vector<double>& b = basis[static_cast<std::size_t>(d)];
+      b.resize(static_cast<std::size_t>(count));
+      for (long i = 0; i < count; ++i) b[static_cast<std::size_t>(i)] = std::pow((static_cast<double>(i) - half) / half, d);
+      for (int e = 0; e < d; ++e) {
+        double dot = 0.0;
+        for (long i = 0; i < count; ++i) dot += b[static_cast<std::size_t>(i)] * basis[static_cast<std::size_t>(e)][static_cast<std::size_t>(i)];
+        for (long i = 0; i < count; ++i) b[static_cast<std::size_t>(i)] -= dot * basis[static_cast<std::size_t>(e)][static_cast<std::size_t>(i)];
+      }
+      double norm = 0.0;
+      for (double v : b) norm += v * v;
+      norm = std::sqrt(std::max(norm, 1e-300));
+      for (double& v : b) v /= norm;
     }
-    const double y = x[static_cast<std::size_t>(k)] - mean;
-    row[columns] = y;
-    total += y * y;
-    for (std::size_t i = 0; i < columns; ++i)
-      for (std::size_t j = i; j <= columns; ++j) normal[i][j] += row[i] * row[j];
+    for (long i = 0; i < count; ++i) {
+      const long k = from + i;
+      auto& r = rows[static_cast<std::size_t>(i)];
+      for (std::size_t t = 0; t < tones.size(); ++t) {
+        r[2 * t] = std::cos(tones[t] * static_cast<double>(k));
+        r[2 * t + 1] = std::sin(tones[t] * static_cast<double>(k));
+      }
+      r[columns] = x[static_cast<std::size_t>(k)];
+    }
+    for (std::size_t c = 0; c <= columns; ++c) {
+      for (const auto& b : basis) {
+        double dot = 0.0;
+        for (long i = 0; i < count; ++i) dot += rows[static_cast<std::size_t>(i)][c] * b[static_cast<std::size_t>(i)];
+        for (long i = 0; i < count; ++i) rows[static_cast<std::size_t>(i)][c] -= dot * b[static_cast<std::size_t>(i)];
+      }
+    }
+    for (const auto& r : rows) {
+      for (std::size_t i = 0; i <= columns; ++i)
+        for (std::size_t j = i; j <= columns; ++j) normal[i][j] += r[i] * r[j];
+    }
+    from = end;
   }
-  for (std::size_t i = 0; i < columns; ++i)
+  for (std::size_t i = 0; i <= columns; ++i)
     for (std::size_t j = 0; j < i; ++j) normal[i][j] = normal[j][i];
   // Gaussian elimination: what the fit explains is the sum of each pivot's share.
   double explained = 0.0;
   for (std::size_t i = 0; i < columns; ++i) {
     const auto& pivot = normal[i];
-    if (pivot[i] <= 1e-9 * static_cast<double>(to)) continue;
+    if (pivot[i] <= 1e-9) continue;
     explained += pivot[columns] * pivot[columns] / pivot[i];
-    for (std::size_t r = i + 1; r < columns; ++r) {
+    for (std::size_t r = i + 1; r <= columns; ++r) {
       const double f = normal[r][i] / pivot[i];
       for (std::size_t j = i; j <= columns; ++j) normal[r][j] -= f * pivot[j];
     }
   }
-  return total - explained;
+  return explained;
 }
 
 // The mains found in the quiet stretch [0, to) where that holds at least kMainsPeriods of it: the
-// frequency within kMainsSpread of the nominal one that leaves the least of the stretch.
+// frequency within kMainsSpread of the nominal one that explains the most of the stretch, in
+// parts of kFitPeriods periods each with its own quadratic.
 double RefinedMains(const std::vector<double>& x, long to, double current, double nominalHz, double interval) {
   const double span = static_cast<double>(to) * interval;
   if (span * nominalHz < kMainsPeriods || 2 * kPi * (nominalHz + kMainsSpread) * interval >= kPi) return current;
-  auto explained = [&](double f) { return -MainsFitResidual(x, to, 2 * kPi * f * interval); };
+  const long part = std::max(8L, static_cast<long>(kFitPeriods / (nominalHz * interval)));
+  auto explained = [&](double f) { return MainsExplained(x, to, 2 * kPi * f * interval, part); };
   return 2 * kPi * interval * Peak(explained, nominalHz - kMainsSpread, nominalHz + kMainsSpread, 0.125 / span);
 }
 
@@ -471,9 +504,13 @@ int PickWith(const std::vector<double>& x, double interval) {
       for (int round = 0; round < kMainsRounds; ++round) {
         const double refined = RefinedMains(x, e.begins, mains, hz, dt);
         if (std::fabs(refined - mains) <= kMainsSettled * mains) break;
+        Model tried = candidate;
+        SetTones(tried, Mains(refined));
+        Excursion again = Detect(tried, x, start);
+        if ((again.alarm < 0 ? n : again.alarm) < (e.alarm < 0 ? n : e.alarm)) break;
         mains = refined;
-        SetTones(candidate, Mains(mains));
-        e = Detect(candidate, x, start);
+        candidate = tried;
+        e = std::move(again);
       }
       const long last = e.alarm < 0 ? n : e.alarm;
       const long best = found.alarm < 0 ? n : found.alarm;
@@ -482,6 +519,42 @@ int PickWith(const std::vector<double>& x, double interval) {
         m = candidate;
         startUp = start;
         first = false;
+      }
+    }
+  }
+  if (known && m.tones > 0) {
+    // The mains carried from the quiet end of the trace, where the arrivals have died away: the
+    // filter run backward from the last sample finds it; where that end holds kCarryPeriods of
+    // the mains, the frequency is refined on it and the oscillators' state there, turned back to
+    // the first sample, starts the filter with the spread of the noise.
+    const std::vector<double> reversed(x.rbegin(), x.rend());
+    Excursion back = Detect(m, reversed, startUp);
+    const double hz = m.omega[0] / (2 * kPi * dt);
+    if (static_cast<double>(back.begins) * dt * hz >= kCarryPeriods && back.begins > found.begins) {
+      const double refined = RefinedMains(reversed, back.begins, m.omega[0], hz, dt);
+      Model carried = m;
+      SetTones(carried, Mains(refined));
+      back = Detect(carried, reversed, startUp);
+      if (static_cast<double>(back.begins) * dt * hz >= kCarryPeriods) {
+        const long middle = back.begins / 2;
+        const Vector& end = back.run.state[static_cast<std::size_t>(middle)];
+        const double at = static_cast<double>(n - middle);
+        for (int t = 0; t < carried.tones; ++t) {
+          const std::size_t i = 3 + 2 * static_cast<std::size_t>(t);
+          const double a = end[i], b = -end[i + 1], turn = carried.omega[static_cast<std::size_t>(t)] * at;
+          carried.toneStart[i] = std::cos(turn) * a + std::sin(turn) * b;
+          carried.toneStart[i + 1] = -std::sin(turn) * a + std::cos(turn) * b;
+        }
+        // The turned phase is as uncertain as the frequency fitted on `quiet` samples, kCarryMargin
+        // times the least that noise allows, times the samples it is turned over.
+        const double quiet = static_cast<double>(back.begins);
+        const double drift = kCarryMargin * std::sqrt(12.0) * at / std::pow(quiet, 1.5);
+        carried.tonePrior = carried.measurementNoise * (1.0 + drift * drift);
+        const long start = 2L * 3;
+        Excursion e = Detect(carried, x, start);
+        found = std::move(e);
+        m = carried;
+        startUp = start;
       }
     }
   }
