@@ -51,6 +51,7 @@ constexpr double kDriftHz = 3.0;
 // not quite steady, or not quite at the frequency found).
 // The background's size is taken from the quietest of this many parts of the trace.
 constexpr long kBlocks = 16;
+constexpr double kPriorSpan = 10.0;
 constexpr double kToneWander = 1e-6;
 
 // Detection: a CUSUM of the squared standardized innovations less kCusumDrift, alarmed at
@@ -76,7 +77,7 @@ struct Model {
   double curvatureNoise = 0.0;      // variance per sample of the curvature's change
   double toneNoise = 0.0;           // variance per sample of each oscillator component's change
   double measurementNoise = 1.0;    // variance of the white noise
-  double levelPrior = 1.0, tonePrior = 1.0;  // initial variances
+  double levelPrior = 1.0, slopePrior = 1.0, curvaturePrior = 1.0, tonePrior = 1.0;  // initial variances
   Vector toneStart{};               // the oscillators' components at the first sample
   int States() const { return 3 + 2 * tones; }
 };
@@ -96,8 +97,8 @@ class BackgroundFilter {
     for (int i = 3; i < n_; ++i) x_[i] = m_.toneStart[i];
     x_[0] = first - Observed(x_) + x_[0];
     p_[0][0] = m_.levelPrior;
-    p_[1][1] = m_.levelPrior;
-    p_[2][2] = m_.levelPrior;
+    p_[1][1] = m_.slopePrior;
+    p_[2][2] = m_.curvaturePrior;
     for (int i = 3; i < n_; ++i) p_[i][i] = m_.tonePrior;
   }
 
@@ -284,7 +285,6 @@ double MainsExplained(const std::vector<double>& x, long to, double omega, long 
   const std::vector<double> tones = Mains(omega);
   const std::size_t columns = 2 * tones.size();  // the tones' columns; then the samples
   std::array<std::array<double, 5>, 5> normal{};
-  std::array<double, 5> row{};
   for (long from = 0; from < to;) {
     const long end = to - from < 2 * part ? to : from + part;
     // The part's quadratic taken off every column by Gram-Schmidt.
@@ -472,8 +472,13 @@ int PickWith(const std::vector<double>& x, double interval) {
   const double driftStep = spread * std::pow(2 * kPi * kDriftHz * dt, 3);
   m.curvatureNoise = driftStep * driftStep;
   m.toneNoise = kToneWander * kToneWander * spread * spread;
-  m.levelPrior = 100.0 * spread * spread;
-  m.tonePrior = 100.0 * spread * spread;
+  // The trend starts anywhere within kPriorSpan times the background's size, its slope and
+  // curvature those of a drift that size; the oscillators within that size.
+  const double drift = kPriorSpan * spread, turn = 2 * kPi * kDriftHz * dt;
+  m.levelPrior = drift * drift;
+  m.slopePrior = drift * turn * drift * turn;
+  m.curvaturePrior = drift * turn * turn * drift * turn * turn;
+  m.tonePrior = drift * drift;
   auto noise = [&](const Model& model) {
     const std::vector<double> c =
         Annihilator(3, std::vector<double>(model.omega.begin(), model.omega.begin() + model.tones));
@@ -579,7 +584,7 @@ int PickWith(const std::vector<double>& x, double interval) {
   const long before = known ? static_cast<long>(kBefore / dt) : kBeforeSamples;
   const long after = known ? static_cast<long>(kAfter / dt) : kAfterSamples;
   const long from = std::max(startUp, freeze - before);
-  const long to = std::min(n, alarm + after + 1);
+  const long to = std::min(n, std::max(begins + after, alarm) + 1);
   const long pick = AicSplit(residual, from, to);
   if (pick < 0 || pick >= n - 1) return -1;
   return static_cast<int>(pick);
