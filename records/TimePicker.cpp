@@ -65,6 +65,7 @@ constexpr double kBefore = 0.030;
 constexpr double kAfter = 0.005;
 constexpr long kBeforeSamples = 64;
 constexpr long kAfterSamples = 16;
+constexpr long kShortestSplit = 8;
 
 constexpr int kMaxStates = 7;  // level, slope, curvature; two oscillators of two components
 using Vector = std::array<double, kMaxStates>;
@@ -566,25 +567,25 @@ int PickWith(const std::vector<double>& x, double interval) {
   const Run& run = found.run;
   const long begins = found.begins, alarm = found.alarm;
   if (alarm < 0) return -1;
-  // The trace less the background predicted on from the state before the excursion; before it,
-  // the innovations in units of the noise.
+  // The trace less the background predicted on from the state before the excursion, and before
+  // it the innovations, each in units of the noise by its own spread (a prediction's spread grows
+  // with its reach).
   const long freeze = std::min(begins, alarm);
   std::vector<double> residual(static_cast<std::size_t>(n));
   const double sigma = std::sqrt(m.measurementNoise);
-  for (long k = 0; k < freeze; ++k) {
-    residual[static_cast<std::size_t>(k)] =
-        sigma * run.innovation[static_cast<std::size_t>(k)] / std::sqrt(run.variance[static_cast<std::size_t>(k)]);
-  }
   BackgroundFilter f(m);
-  Vector state = run.state[static_cast<std::size_t>(freeze)];
-  for (long k = freeze; k < n; ++k) {
-    f.Advance(state);
-    residual[static_cast<std::size_t>(k)] = x[static_cast<std::size_t>(k)] - f.Observed(state);
+  f.Start(x[0]);
+  for (long k = 1; k < n; ++k) {
+    double value = 0.0, variance = 1.0;
+    f.Predict(value, variance);
+    const double v = x[static_cast<std::size_t>(k)] - value;
+    residual[static_cast<std::size_t>(k)] = sigma * v / std::sqrt(variance);
+    if (k < freeze) f.Update(v);
   }
   const long before = known ? static_cast<long>(kBefore / dt) : kBeforeSamples;
   const long after = known ? static_cast<long>(kAfter / dt) : kAfterSamples;
-  const long from = std::max(startUp, freeze - before);
-  const long to = std::min(n, std::max(begins + after, alarm) + 1);
+  const long from = std::max(0L, freeze - before);
+  const long to = std::min(n, std::max({begins + after, alarm, from + kShortestSplit}) + 1);
   const long pick = AicSplit(residual, from, to);
   if (pick < 0 || pick >= n - 1) return -1;
   return static_cast<int>(pick);
