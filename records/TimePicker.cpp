@@ -19,12 +19,16 @@ constexpr double kPi = 3.14159265358979323846;
 // No pick on a trace shorter than this.
 constexpr long kShortestTrace = 32;
 
-// The mains: 50 or 60 Hz, within kMainsSpread of either, sought in steps of kMainsStep Hz and
+// The mains: 50 or 60 Hz, within kMainsSpread of either (kGuessedSpread where the interval is
+// only inferred from the trace), refined between steps of a parabola;
 // refined between them; the fundamental and its third harmonic.
 constexpr double kMainsHz[] = {50.0, 60.0};
-constexpr double kMainsSpread = 3.0;
-// The mains's frequency is refined where the quiet stretch holds kMainsPeriods of it.
+constexpr double kMainsSpread = 0.06;
+constexpr double kGuessedSpread = 0.15;
+// The mains's frequency is refined where the quiet stretch holds kMainsPeriods of it (where the
+// interval is only inferred, and the mains so only roughly known, kGuessedPeriods).
 constexpr double kMainsPeriods = 2.0;
+constexpr double kGuessedPeriods = 1.0;
 // The mains found in the quiet stretch before the first excursion moves that excursion; it is
 // sought again up to kMainsRounds times, until it moves by less than kMainsSettled of itself.
 constexpr int kMainsRounds = 3;
@@ -34,14 +38,13 @@ constexpr double kCarryPeriods = 4.0;
 constexpr double kCarryMargin = 10.0;
 // The drift is taken as a quadratic over parts of this many periods of the mains.
 constexpr double kFitPeriods = 2.0;
-// Without a sample interval, the tones are the kToneCount strongest lines of the trace's spectrum
-// whose period lies between kShortestTone samples and the trace's length over kTracePeriods, each
-// taken where it holds kLineStandsOut times the spectrum's median power about it.
-constexpr int kToneCount = 2;
+// Without a sample interval, a line of the trace's spectrum suggests one: lines between
+// kShortestTone samples and the trace's length over kTracePeriods, each taken where it holds
+// kLineStandsOut times the spectrum's median power about it.
 constexpr double kShortestTone = 8.0;
-constexpr double kTracePeriods = 3.5;
+constexpr double kTracePeriods = 3.0;
 constexpr double kLineStandsOut = 100.0;
-// Without a sample interval the drift's bound assumes this one.
+// Without a sample interval and without a line to suggest one, this one.
 constexpr double kAssumedInterval = 1e-3;
 
 // The drift: no faster than kDriftHz; its curvature changes per sample by up to its size times
@@ -52,7 +55,7 @@ constexpr double kDriftHz = 3.0;
 // The background's size is taken from the quietest of this many parts of the trace.
 constexpr long kBlocks = 16;
 constexpr double kPriorSpan = 10.0;
-constexpr double kToneWander = 1e-6;
+constexpr double kToneWander = 0.03;
 
 // Detection: a CUSUM of the squared standardized innovations less kCusumDrift, alarmed at
 // kCusumAlarm; the excursion begins where the CUSUM last was zero.
@@ -63,8 +66,6 @@ constexpr double kCusumAlarm = 60.0;
 // an interval) before the excursion to kAfter seconds after the alarm.
 constexpr double kBefore = 0.030;
 constexpr double kAfter = 0.005;
-constexpr long kBeforeSamples = 64;
-constexpr long kAfterSamples = 16;
 constexpr long kShortestSplit = 8;
 
 constexpr int kMaxStates = 7;  // level, slope, curvature; two oscillators of two components
@@ -191,27 +192,6 @@ Run Filter(const Model& m, const std::vector<double>& x) {
     f.Update(r.innovation[k]);
   }
   return r;
-}
-
-// The power of the samples, less their mean, at `omega` radians per sample under a Hann window.
-double LinePower(const std::vector<double>& x, double mean, double omega) {
-  const std::size_t n = x.size();
-  double re = 0.0, im = 0.0;
-  const double c = std::cos(omega), s = std::sin(omega);
-  const double wc = std::cos(2 * kPi / static_cast<double>(n)), ws = std::sin(2 * kPi / static_cast<double>(n));
-  double pc = 1.0, ps = 0.0, hc = 1.0, hs = 0.0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const double v = (x[k] - mean) * (0.5 - 0.5 * hc);
-    re += v * pc;
-    im -= v * ps;
-    const double nc = pc * c - ps * s;
-    ps = pc * s + ps * c;
-    pc = nc;
-    const double nh = hc * wc - hs * ws;
-    hs = hc * ws + hs * wc;
-    hc = nh;
-  }
-  return re * re + im * im;
 }
 
 // The peak of f over [lo, hi] sought in steps, then refined by a parabola through the best step
@@ -345,49 +325,58 @@ double MainsExplained(const std::vector<double>& x, long to, double omega, long 
   return explained;
 }
 
-// The mains found in the quiet stretch [0, to) where that holds at least kMainsPeriods of it: the
-// frequency within kMainsSpread of the nominal one that explains the most of the stretch, in
+// The mains found in the quiet stretch [0, to) where that holds at least `periods` of it: the
+// frequency within `spread` of the nominal one that explains the most of the stretch, in
 // parts of kFitPeriods periods each with its own quadratic.
-double RefinedMains(const std::vector<double>& x, long to, double current, double nominalHz, double interval) {
+double RefinedMains(const std::vector<double>& x, long to, double current, double nominalHz, double interval,
+                    double spread, double periods) {
   const double span = static_cast<double>(to) * interval;
-  if (span * nominalHz < kMainsPeriods || 2 * kPi * (nominalHz + kMainsSpread) * interval >= kPi) return current;
+  const double lo = nominalHz * (1 - spread), hi = nominalHz * (1 + spread);
+  if (span * nominalHz < periods || 2 * kPi * hi * interval >= kPi) return current;
   const long part = std::max(8L, static_cast<long>(kFitPeriods / (nominalHz * interval)));
   auto explained = [&](double f) { return MainsExplained(x, to, 2 * kPi * f * interval, part); };
-  return 2 * kPi * interval * Peak(explained, nominalHz - kMainsSpread, nominalHz + kMainsSpread, 0.125 / span);
+  return 2 * kPi * interval * Peak(explained, lo, hi, 0.125 / span);
 }
 
-// Without an interval: the strongest lines of the spectrum that stand out of it.
-std::vector<double> LineOmegas(const std::vector<double>& x) {
+// Without an interval, the one the trace itself suggests: where its spectrum holds a line with a
+// line at three times its frequency as well (the mains and its third harmonic), otherwise its
+// strongest line: the interval that puts that line at 50 Hz.
+double InferredInterval(const std::vector<double>& x) {
   std::vector<double> spectrum = x;
   const double mean = Mean(x);
   for (double& v : spectrum) v -= mean;
   FFT fft;
-  std::vector<double> lines;
-  if (fft.AmplitudeSpectrum(spectrum, FFT::WINDOW_HANNING) != STATUS_OK) return lines;
-  const std::size_t n = x.size(), bins = spectrum.size();
+  if (fft.AmplitudeSpectrum(spectrum, FFT::WINDOW_HANNING) != STATUS_OK) return kAssumedInterval;
+  const std::size_t n = x.size(), bins = std::min(spectrum.size(), n / 2);
   // The spectrum's entries are resampled to n; entry k lies at k / n cycles per sample.
-  const std::size_t lo = static_cast<std::size_t>(std::ceil(kTracePeriods)) + 1;
+  const std::size_t lo = static_cast<std::size_t>(std::ceil(kTracePeriods));
   const std::size_t hi = static_cast<std::size_t>(static_cast<double>(n) / kShortestTone);
-  if (hi <= lo + 2 || bins < hi + 2) return lines;
-  std::vector<double> sorted(spectrum.begin() + static_cast<long>(lo), spectrum.begin() + static_cast<long>(hi));
+  if (hi <= lo + 2 || bins < hi + 2) return kAssumedInterval;
+  std::vector<double> sorted(spectrum.begin() + static_cast<long>(lo), spectrum.begin() + static_cast<long>(bins));
   std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
   const double median = std::max(sorted[sorted.size() / 2], 1e-300);
-  std::vector<bool> taken(bins, false);
-  for (int t = 0; t < kToneCount; ++t) {
-    std::size_t best = 0;
-    for (std::size_t k = lo; k < hi; ++k) {
-      if (!taken[k] && (best == 0 || spectrum[k] > spectrum[best])) best = k;
-    }
-    if (best == 0) break;
-    const double strength = spectrum[best] / median;
-    if (strength * strength < kLineStandsOut) break;
-    for (std::size_t k = best - std::min<std::size_t>(best, 3); k <= std::min(bins - 1, best + 3); ++k) taken[k] = true;
-    const double cycles = static_cast<double>(best) / static_cast<double>(n);
-    auto power = [&](double c) { return LinePower(x, mean, 2 * kPi * c); };
-    const double step = 0.25 / static_cast<double>(n);
-    lines.push_back(2 * kPi * Peak(power, cycles - 1.0 / static_cast<double>(n), cycles + 1.0 / static_cast<double>(n), step));
+  // A line: a peak of the spectrum that stands out of it.
+  auto line = [&](std::size_t k) {
+    return k > 0 && k + 1 < bins && spectrum[k] >= spectrum[k - 1] && spectrum[k] >= spectrum[k + 1] &&
+           spectrum[k] * spectrum[k] >= kLineStandsOut * median * median;
+  };
+  std::size_t strongest = lo, mains = 0;
+  for (std::size_t k = lo; k < hi; ++k) {
+    if (spectrum[k] > spectrum[strongest]) strongest = k;
+    if (line(k) && (line(3 * k - 1) || line(3 * k) || line(3 * k + 1)) && (mains == 0 || spectrum[k] > spectrum[mains]))
+      mains = k;
   }
-  return lines;
+  // The line's place between the bins: a parabola through the logarithms of the three about it.
+  const std::size_t peak = mains > 0 ? mains : strongest;
+  double place = static_cast<double>(peak);
+  if (peak > 0 && peak + 1 < bins) {
+    const double a = std::log(std::max(spectrum[peak - 1], 1e-300)), b = std::log(std::max(spectrum[peak], 1e-300)),
+                 c = std::log(std::max(spectrum[peak + 1], 1e-300));
+    const double denominator = a - 2 * b + c;
+    if (denominator < 0) place += std::clamp(0.5 * (a - c) / denominator, -0.5, 0.5);
+  }
+  const double cycles = place / static_cast<double>(n);
+  return cycles / kMainsHz[0];
 }
 
 // Akaike's split of [from, to): the k of least (k - from) log var(before) + (to - k) log var(after).
@@ -455,10 +444,11 @@ int PickWith(const std::vector<double>& x, double interval) {
   const long n = static_cast<long>(x.size());
   if (n < kShortestTrace) return -1;
   const bool known = interval > 0 && std::isfinite(interval);
-  const double dt = known ? interval : kAssumedInterval;
+  const double dt = known ? interval : InferredInterval(x);
+  const double mainsSpread = known ? kMainsSpread : kGuessedSpread;
+  const double mainsPeriods = known ? kMainsPeriods : kGuessedPeriods;
 
   Model m;
-  if (!known) SetTones(m, LineOmegas(x));
   // The background's size: the spread about the trace's mean of the quietest of kBlocks parts
   // of it (an arrival makes the parts it reaches louder).
   const double mean = Mean(x);
@@ -472,7 +462,7 @@ int PickWith(const std::vector<double>& x, double interval) {
   if (!(spread > 0.0)) return -1;
   const double driftStep = spread * std::pow(2 * kPi * kDriftHz * dt, 3);
   m.curvatureNoise = driftStep * driftStep;
-  m.toneNoise = kToneWander * kToneWander * spread * spread;
+  m.toneNoise = kToneWander * kToneWander * spread * spread * dt;
   // The trend starts anywhere within kPriorSpan times the background's size, its slope and
   // curvature those of a drift that size; the oscillators within that size.
   const double drift = kPriorSpan * spread, turn = 2 * kPi * kDriftHz * dt;
@@ -491,11 +481,7 @@ int PickWith(const std::vector<double>& x, double interval) {
 
   long startUp = 0;
   Excursion found;
-  if (!known) {
-    m.measurementNoise = noise(m);
-    startUp = 2L * m.States();
-    found = Detect(m, x, startUp);
-  } else {
+  {
     // The mains, 50 or 60 Hz: the one under which the trace stays white the longer, its frequency
     // refined on the quiet stretch before the excursion.
     bool first = true;
@@ -508,7 +494,7 @@ int PickWith(const std::vector<double>& x, double interval) {
       const long start = 2L * candidate.States();
       Excursion e = Detect(candidate, x, start);
       for (int round = 0; round < kMainsRounds; ++round) {
-        const double refined = RefinedMains(x, e.begins, mains, hz, dt);
+        const double refined = RefinedMains(x, e.begins, mains, hz, dt, mainsSpread, mainsPeriods);
         if (std::fabs(refined - mains) <= kMainsSettled * mains) break;
         Model tried = candidate;
         SetTones(tried, Mains(refined));
@@ -528,7 +514,7 @@ int PickWith(const std::vector<double>& x, double interval) {
       }
     }
   }
-  if (known && m.tones > 0) {
+  if (m.tones > 0) {
     // The mains carried from the quiet end of the trace, where the arrivals have died away: the
     // filter run backward from the last sample finds it; where that end holds kCarryPeriods of
     // the mains, the frequency is refined on it and the oscillators' state there, turned back to
@@ -537,7 +523,7 @@ int PickWith(const std::vector<double>& x, double interval) {
     Excursion back = Detect(m, reversed, startUp);
     const double hz = m.omega[0] / (2 * kPi * dt);
     if (static_cast<double>(back.begins) * dt * hz >= kCarryPeriods && back.begins > found.begins) {
-      const double refined = RefinedMains(reversed, back.begins, m.omega[0], hz, dt);
+      const double refined = RefinedMains(reversed, back.begins, m.omega[0], hz, dt, mainsSpread, mainsPeriods);
       Model carried = m;
       SetTones(carried, Mains(refined));
       back = Detect(carried, reversed, startUp);
@@ -566,7 +552,7 @@ int PickWith(const std::vector<double>& x, double interval) {
   }
   const Run& run = found.run;
   const long begins = found.begins, alarm = found.alarm;
-  if (alarm < 0) return -1;
+  if (alarm < 0 || begins > n - kShortestSplit) return -1;
   // The trace less the background predicted on from the state before the excursion, and before
   // it the innovations, each in units of the noise by its own spread (a prediction's spread grows
   // with its reach).
@@ -582,8 +568,8 @@ int PickWith(const std::vector<double>& x, double interval) {
     residual[static_cast<std::size_t>(k)] = sigma * v / std::sqrt(variance);
     if (k < freeze) f.Update(v);
   }
-  const long before = known ? static_cast<long>(kBefore / dt) : kBeforeSamples;
-  const long after = known ? static_cast<long>(kAfter / dt) : kAfterSamples;
+  const long before = static_cast<long>(kBefore / dt);
+  const long after = static_cast<long>(kAfter / dt);
   const long from = std::max(0L, freeze - before);
   const long to = std::min(n, std::max({begins + after, alarm, from + kShortestSplit}) + 1);
   const long pick = AicSplit(residual, from, to);
