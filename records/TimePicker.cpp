@@ -550,7 +550,6 @@ int PickWith(const std::vector<double>& x, double interval) {
       }
     }
   }
-  const Run& run = found.run;
   const long begins = found.begins, alarm = found.alarm;
   if (alarm < 0 || begins > n - kShortestSplit) return -1;
   // The trace less the background predicted on from the state before the excursion, and before
