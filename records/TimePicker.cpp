@@ -38,6 +38,7 @@ constexpr double kCarryPeriods = 4.0;
 constexpr double kCarryMargin = 10.0;
 // The drift is taken as a quadratic over parts of this many periods of the mains.
 constexpr double kFitPeriods = 2.0;
+constexpr double kLongestFit = 40.0;
 // Without a sample interval, a line of the trace's spectrum suggests one: lines between
 // kShortestTone samples and the trace's length over kTracePeriods, each taken where it holds
 // kLineStandsOut times the spectrum's median power about it.
@@ -166,33 +167,6 @@ class BackgroundFilter {
   double s_ = 1.0;
 };
 
-// Runs the filter over the samples: the innovations and their variances, and the state before
-// each sample (after taking in the one before it).
-struct Run {
-  std::vector<double> innovation, variance;
-  std::vector<Vector> state;
-};
-
-Run Filter(const Model& m, const std::vector<double>& x) {
-  Run r;
-  const std::size_t n = x.size();
-  r.innovation.assign(n, 0.0);
-  r.variance.assign(n, 1.0);
-  r.state.resize(n);
-  BackgroundFilter f(m);
-  f.Start(x[0]);
-  r.state[0] = f.State();
-  r.variance[0] = m.levelPrior + m.measurementNoise;
-  for (std::size_t k = 1; k < n; ++k) {
-    r.state[k] = f.State();
-    double value = 0.0, variance = 1.0;
-    f.Predict(value, variance);
-    r.innovation[k] = x[k] - value;
-    r.variance[k] = variance;
-    f.Update(r.innovation[k]);
-  }
-  return r;
-}
 
 // The peak of f over [lo, hi] sought in steps, then refined by a parabola through the best step
 // and its neighbours.
@@ -276,7 +250,10 @@ double MainsExplained(const std::vector<double>& x, long to, double omega, long 
     for (int d = 0; d < 3; ++d) {
       std::vector<double>& b = basis[static_cast<std::size_t>(d)];
       b.resize(static_cast<std::size_t>(count));
-      for (long i = 0; i < count; ++i) b[static_cast<std::size_t>(i)] = std::pow((static_cast<double>(i) - half) / half, d);
+      for (long i = 0; i < count; ++i) {
+        const double t = (static_cast<double>(i) - half) / half;
+        b[static_cast<std::size_t>(i)] = d == 0 ? 1.0 : (d == 1 ? t : t * t);
+      }
       for (int e = 0; e < d; ++e) {
         double dot = 0.0;
         for (long i = 0; i < count; ++i) dot += b[static_cast<std::size_t>(i)] * basis[static_cast<std::size_t>(e)][static_cast<std::size_t>(i)];
@@ -334,8 +311,10 @@ double RefinedMains(const std::vector<double>& x, long to, double current, doubl
   const double lo = nominalHz * (1 - spread), hi = nominalHz * (1 + spread);
   if (span * nominalHz < periods || 2 * kPi * hi * interval >= kPi) return current;
   const long part = std::max(8L, static_cast<long>(kFitPeriods / (nominalHz * interval)));
-  auto explained = [&](double f) { return MainsExplained(x, to, 2 * kPi * f * interval, part); };
-  return 2 * kPi * interval * Peak(explained, lo, hi, 0.125 / span);
+  // At most kLongestFit periods of the stretch are fitted.
+  const long length = std::min(to, static_cast<long>(kLongestFit / (nominalHz * interval)) + 1);
+  auto explained = [&](double f) { return MainsExplained(x, length, 2 * kPi * f * interval, part); };
+  return 2 * kPi * interval * Peak(explained, lo, hi, 0.125 / (static_cast<double>(length) * interval));
 }
 
 // Without an interval, the one the trace itself suggests: where its spectrum holds a line with a
@@ -410,19 +389,27 @@ long AicSplit(const std::vector<double>& r, long from, long to) {
 // The first excursion of the standardized innovations from white noise: where the CUSUM of their
 // squares alarms, and where it last was zero before that.
 struct Excursion {
-  Run run;
+  std::vector<Vector> state;  // the filter's state after each sample, up to the alarm
   long begins = 0, alarm = -1;
 };
 
 Excursion Detect(const Model& m, const std::vector<double>& x, long startUp) {
   Excursion e;
-  e.run = Filter(m, x);
   const long n = static_cast<long>(x.size());
+  e.state.reserve(static_cast<std::size_t>(n));
+  BackgroundFilter f(m);
+  f.Start(x[0]);
+  e.state.push_back(f.State());
   double cusum = 0.0;
   e.begins = startUp;
-  for (long k = startUp; k < n; ++k) {
-    const double v = e.run.innovation[static_cast<std::size_t>(k)];
-    cusum = std::max(0.0, cusum + v * v / e.run.variance[static_cast<std::size_t>(k)] - kCusumDrift);
+  for (long k = 1; k < n; ++k) {
+    double value = 0.0, variance = 1.0;
+    f.Predict(value, variance);
+    const double v = x[static_cast<std::size_t>(k)] - value;
+    f.Update(v);
+    e.state.push_back(f.State());
+    if (k < startUp) continue;
+    cusum = std::max(0.0, cusum + v * v / variance - kCusumDrift);
     if (cusum == 0.0) e.begins = k + 1;
     if (cusum > kCusumAlarm) {
       e.alarm = k;
@@ -529,7 +516,7 @@ int PickWith(const std::vector<double>& x, double interval) {
       back = Detect(carried, reversed, startUp);
       if (static_cast<double>(back.begins) * dt * hz >= kCarryPeriods) {
         const long middle = back.begins / 2;
-        const Vector& end = back.run.state[static_cast<std::size_t>(middle)];
+        const Vector& end = back.state[static_cast<std::size_t>(middle - 1)];
         const double at = static_cast<double>(n - middle);
         for (int t = 0; t < carried.tones; ++t) {
           const std::size_t i = 3 + 2 * static_cast<std::size_t>(t);
@@ -539,7 +526,7 @@ int PickWith(const std::vector<double>& x, double interval) {
         }
         // The turned phase is as uncertain as the frequency fitted on `quiet` samples, kCarryMargin
         // times the least that noise allows, times the samples it is turned over.
-        const double quiet = static_cast<double>(back.begins);
+        const double quiet = std::min(static_cast<double>(back.begins), kLongestFit / (hz * dt));
         const double drift = kCarryMargin * std::sqrt(12.0) * at / std::pow(quiet, 1.5);
         carried.tonePrior = carried.measurementNoise * (1.0 + drift * drift);
         const long start = 2L * 3;
