@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "dsp/DcRemover.h"
 #include "records/FFT.h"
@@ -19,52 +22,56 @@ constexpr double kPi = 3.14159265358979323846;
 // No pick on a trace shorter than this.
 constexpr long kShortestTrace = 32;
 
-// The mains: 50 or 60 Hz, within kMainsSpread of either (kGuessedSpread where the interval is
-// only inferred from the trace), refined between steps of a parabola;
-// refined between them; the fundamental and its third harmonic.
+// The mains: 50 or 60 Hz, its fundamental and third harmonic, its frequency refined within
+// kMainsSpread of either (kGuessedSpread where the interval is only inferred from the trace) on
+// the quiet stretch before the first excursion where that holds kMainsPeriods of it
+// (kGuessedPeriods). A refined frequency is kept while it puts the excursion no earlier, up to
+// kMainsRounds times, until it moves by less than kMainsSettled of itself.
 constexpr double kMainsHz[] = {50.0, 60.0};
 constexpr double kMainsSpread = 0.06;
 constexpr double kGuessedSpread = 0.15;
-// The mains's frequency is refined where the quiet stretch holds kMainsPeriods of it (where the
-// interval is only inferred, and the mains so only roughly known, kGuessedPeriods).
 constexpr double kMainsPeriods = 2.0;
 constexpr double kGuessedPeriods = 1.0;
-// The mains found in the quiet stretch before the first excursion moves that excursion; it is
-// sought again up to kMainsRounds times, until it moves by less than kMainsSettled of itself.
 constexpr int kMainsRounds = 3;
 constexpr double kMainsSettled = 1e-4;
-// The mains is carried from the quiet end of the trace where that holds this many periods of it.
-constexpr double kCarryPeriods = 4.0;
-constexpr double kCarryMargin = 10.0;
-// The drift is taken as a quadratic over parts of this many periods of the mains.
+// A fit of the mains takes the drift as a quadratic of its own over parts of kFitPeriods periods,
+// and takes at most kLongestFit periods.
 constexpr double kFitPeriods = 2.0;
 constexpr double kLongestFit = 40.0;
-// Without a sample interval, a line of the trace's spectrum suggests one: lines between
-// kShortestTone samples and the trace's length over kTracePeriods, each taken where it holds
-// kLineStandsOut times the spectrum's median power about it.
+// The mains is carried from the quiet end of the trace where that holds kCarryPeriods of it; the
+// phase so carried is taken as kCarryMargin times as uncertain as the fit allows at best.
+constexpr double kCarryPeriods = 4.0;
+constexpr double kCarryMargin = 10.0;
+// Without a sample interval, a line of the trace's spectrum suggests one: narrow peaks (kLineSharp
+// times what lies three bins either side) between kShortestTone samples and the trace's length
+// over kTracePeriods, standing out kLineStandsOut times (in power) of the spectrum's median, the
+// mains's third harmonic within kHarmonicSlack bins of three times its place. Without any,
+// kAssumedInterval.
 constexpr double kShortestTone = 8.0;
 constexpr double kTracePeriods = 3.0;
 constexpr double kLineStandsOut = 100.0;
-// Without a sample interval and without a line to suggest one, this one.
+constexpr double kLineSharp = 4.0;
+constexpr double kHarmonicSlack = 0.5;
 constexpr double kAssumedInterval = 1e-3;
 
-// The drift: no faster than kDriftHz; its curvature changes per sample by up to its size times
-// (2 pi kDriftHz dt)^3, the standard deviation of the trend's process noise.
-constexpr double kDriftHz = 3.0;
-// The oscillators' components wander per sample by this share of their bound (a mains that is
-// not quite steady, or not quite at the frequency found).
-// The background's size is taken from the quietest of this many parts of the trace.
+// The background's size: the spread of the quietest of kBlocks parts of the trace. The trend
+// starts within kPriorSpan times that size, with the slope and curvature of a drift that size
+// no faster than kDriftHz, whose curvature changes by as much each sample (the trend's process
+// noise); the oscillators' components wander by kToneWander times that size per square root of
+// a second (a mains not quite steady, or not quite at the frequency found).
 constexpr long kBlocks = 16;
 constexpr double kPriorSpan = 10.0;
+constexpr double kDriftHz = 3.0;
 constexpr double kToneWander = 0.03;
 
 // Detection: a CUSUM of the squared standardized innovations less kCusumDrift, alarmed at
-// kCusumAlarm; the excursion begins where the CUSUM last was zero.
+// kCusumAlarm; the excursion begins where the CUSUM last was zero. None within the last
+// kShortestSplit samples.
 constexpr double kCusumDrift = 4.0;
 constexpr double kCusumAlarm = 60.0;
 
-// Placing the break: Akaike's split of the residual from kBefore seconds (kBeforeSamples without
-// an interval) before the excursion to kAfter seconds after the alarm.
+// Placing the break: Akaike's split of the residual from kBefore seconds before the excursion to
+// kAfter seconds after it begins (at least to the alarm, and over kShortestSplit samples).
 constexpr double kBefore = 0.030;
 constexpr double kAfter = 0.005;
 constexpr long kShortestSplit = 8;
@@ -334,27 +341,30 @@ double InferredInterval(const std::vector<double>& x) {
   std::vector<double> sorted(spectrum.begin() + static_cast<long>(lo), spectrum.begin() + static_cast<long>(bins));
   std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
   const double median = std::max(sorted[sorted.size() / 2], 1e-300);
-  // A line: a peak of the spectrum that stands out of it.
+  // A line: a peak of the spectrum that stands out of it; its place between the bins from a
+  // parabola through the logarithms of the three about it.
   auto line = [&](std::size_t k) {
-    return k > 0 && k + 1 < bins && spectrum[k] >= spectrum[k - 1] && spectrum[k] >= spectrum[k + 1] &&
-           spectrum[k] * spectrum[k] >= kLineStandsOut * median * median;
+    return k > 2 && k + 3 < bins && spectrum[k] >= spectrum[k - 1] && spectrum[k] >= spectrum[k + 1] &&
+           spectrum[k] * spectrum[k] >= kLineStandsOut * median * median &&
+           spectrum[k] >= kLineSharp * std::max(spectrum[k - 3], spectrum[k + 3]);
+  };
+  auto place = [&](std::size_t k) {
+    const double a = std::log(std::max(spectrum[k - 1], 1e-300)), b = std::log(std::max(spectrum[k], 1e-300)),
+                 c = std::log(std::max(spectrum[k + 1], 1e-300));
+    const double denominator = a - 2 * b + c;
+    return static_cast<double>(k) + (denominator < 0 ? std::clamp(0.5 * (a - c) / denominator, -0.5, 0.5) : 0.0);
   };
   std::size_t strongest = lo, mains = 0;
   for (std::size_t k = lo; k < hi; ++k) {
     if (spectrum[k] > spectrum[strongest]) strongest = k;
-    if (line(k) && (line(3 * k - 1) || line(3 * k) || line(3 * k + 1)) && (mains == 0 || spectrum[k] > spectrum[mains]))
-      mains = k;
+    if (!line(k) || (mains != 0 && spectrum[k] <= spectrum[mains])) continue;
+    for (std::size_t h = 3 * k - 1; h <= 3 * k + 1; ++h) {
+      if (line(h) && std::fabs(place(h) - 3 * place(k)) <= kHarmonicSlack) mains = k;
+    }
   }
-  // The line's place between the bins: a parabola through the logarithms of the three about it.
   const std::size_t peak = mains > 0 ? mains : strongest;
-  double place = static_cast<double>(peak);
-  if (peak > 0 && peak + 1 < bins) {
-    const double a = std::log(std::max(spectrum[peak - 1], 1e-300)), b = std::log(std::max(spectrum[peak], 1e-300)),
-                 c = std::log(std::max(spectrum[peak + 1], 1e-300));
-    const double denominator = a - 2 * b + c;
-    if (denominator < 0) place += std::clamp(0.5 * (a - c) / denominator, -0.5, 0.5);
-  }
-  const double cycles = place / static_cast<double>(n);
+  const double where = peak > 0 && peak + 1 < bins ? place(peak) : static_cast<double>(peak);
+  const double cycles = where / static_cast<double>(n);
   return cycles / kMainsHz[0];
 }
 
@@ -451,12 +461,12 @@ int PickWith(const std::vector<double>& x, double interval) {
   m.curvatureNoise = driftStep * driftStep;
   m.toneNoise = kToneWander * kToneWander * spread * spread * dt;
   // The trend starts anywhere within kPriorSpan times the background's size, its slope and
-  // curvature those of a drift that size; the oscillators within that size.
+  // curvature those of a drift that size; the oscillators within twice that size.
   const double drift = kPriorSpan * spread, turn = 2 * kPi * kDriftHz * dt;
   m.levelPrior = drift * drift;
   m.slopePrior = drift * turn * drift * turn;
   m.curvaturePrior = drift * turn * turn * drift * turn * turn;
-  m.tonePrior = drift * drift;
+  m.tonePrior = 4.0 * spread * spread;
   auto noise = [&](const Model& model) {
     const std::vector<double> c =
         Annihilator(3, std::vector<double>(model.omega.begin(), model.omega.begin() + model.tones));
