@@ -262,9 +262,10 @@ double MainsExplained(const std::vector<double>& x, long to, double omega, long 
         b[static_cast<std::size_t>(i)] = d == 0 ? 1.0 : (d == 1 ? t : t * t);
       }
       for (int e = 0; e < d; ++e) {
+        const std::vector<double>& q = basis[static_cast<std::size_t>(e)];
         double dot = 0.0;
-        for (long i = 0; i < count; ++i) dot += b[static_cast<std::size_t>(i)] * basis[static_cast<std::size_t>(e)][static_cast<std::size_t>(i)];
-        for (long i = 0; i < count; ++i) b[static_cast<std::size_t>(i)] -= dot * basis[static_cast<std::size_t>(e)][static_cast<std::size_t>(i)];
+        for (std::size_t i = 0; i < b.size(); ++i) dot += b[i] * q[i];
+        for (std::size_t i = 0; i < b.size(); ++i) b[i] -= dot * q[i];
       }
       double norm = 0.0;
       for (double v : b) norm += v * v;
@@ -381,7 +382,8 @@ long AicSplit(const std::vector<double>& r, long from, long to) {
   auto variance = [&](long a, long b) {
     const double n = static_cast<double>(b - a);
     const double mean = (sum[static_cast<std::size_t>(b)] - sum[static_cast<std::size_t>(a)]) / n;
-    return std::max((squares[static_cast<std::size_t>(b)] - squares[static_cast<std::size_t>(a)]) / n - mean * mean, 1e-30);
+    const double power = (squares[static_cast<std::size_t>(b)] - squares[static_cast<std::size_t>(a)]) / n;
+    return std::max(power - mean * mean, 1e-30);
   };
   long best = -1;
   double least = 0.0;
@@ -453,7 +455,10 @@ int PickWith(const std::vector<double>& x, double interval) {
   const long part = n / kBlocks;
   for (long b = 0; b + part <= n; b += part) {
     double sum = 0.0;
-    for (long k = b; k < b + part; ++k) sum += (x[static_cast<std::size_t>(k)] - mean) * (x[static_cast<std::size_t>(k)] - mean);
+    for (long k = b; k < b + part; ++k) {
+      const double v = x[static_cast<std::size_t>(k)] - mean;
+      sum += v * v;
+    }
     spread = std::min(spread, std::sqrt(sum / static_cast<double>(part)));
   }
   if (!(spread > 0.0)) return -1;
