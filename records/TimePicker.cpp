@@ -482,11 +482,14 @@ int PickWith(const std::vector<double>& x, double interval) {
   };
 
   long startUp = 0;
-  Excursion found;
+  Excursion found, back;
+  const std::vector<double> reversed(x.rbegin(), x.rend());
   {
-    // The mains, 50 or 60 Hz: the one under which the trace stays white the longer, its frequency
-    // refined on the quiet stretch before the excursion.
+    // The mains, 50 or 60 Hz: the one under which more of the trace stays white, read forward from
+    // the first sample and backward from the last, its frequency refined on the quiet stretch
+    // before the excursion.
     bool first = true;
+    long most = 0;
     for (double hz : kMainsHz) {
       double mains = 2 * kPi * hz * dt;
       if (mains >= kPi) continue;
@@ -506,10 +509,12 @@ int PickWith(const std::vector<double>& x, double interval) {
         candidate = tried;
         e = std::move(again);
       }
-      const long last = e.alarm < 0 ? n : e.alarm;
-      const long best = found.alarm < 0 ? n : found.alarm;
-      if (first || last > best) {
+      Excursion end = Detect(candidate, reversed, start);
+      const long white = e.begins + end.begins;
+      if (first || white > most) {
+        most = white;
         found = std::move(e);
+        back = std::move(end);
         m = candidate;
         startUp = start;
         first = false;
@@ -521,8 +526,6 @@ int PickWith(const std::vector<double>& x, double interval) {
     // filter run backward from the last sample finds it; where that end holds kCarryPeriods of
     // the mains, the frequency is refined on it and the oscillators' state there, turned back to
     // the first sample, starts the filter with the spread of the noise.
-    const std::vector<double> reversed(x.rbegin(), x.rend());
-    Excursion back = Detect(m, reversed, startUp);
     const double hz = m.omega[0] / (2 * kPi * dt);
     if (static_cast<double>(back.begins) * dt * hz >= kCarryPeriods && back.begins > found.begins) {
       const double refined = RefinedMains(reversed, back.begins, m.omega[0], hz, dt, mainsSpread, mainsPeriods);
