@@ -133,11 +133,19 @@ class BackgroundFilter {
   // Predicts the next sample: its value and variance (the noise's included).
   void Predict(double& value, double& variance) {
     Advance(x_);
+    // F P F': the rows combined as Advance combines a state's entries, then each row advanced.
     for (int j = 0; j < n_; ++j) {
-      Vector column;
-      for (int i = 0; i < n_; ++i) column[i] = p_[i][j];
-      Advance(column);
-      for (int i = 0; i < n_; ++i) p_[i][j] = column[i];
+      p_[0][j] += p_[1][j];
+      p_[1][j] += p_[2][j];
+    }
+    for (int t = 0; t < m_.tones; ++t) {
+      Vector& c = p_[3 + 2 * t];
+      Vector& s = p_[4 + 2 * t];
+      for (int j = 0; j < n_; ++j) {
+        const double a = c[j], b = s[j];
+        c[j] = cos_[t] * a - sin_[t] * b;
+        s[j] = sin_[t] * a + cos_[t] * b;
+      }
     }
     for (int i = 0; i < n_; ++i) Advance(p_[i]);
     p_[2][2] += m_.curvatureNoise;
