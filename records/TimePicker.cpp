@@ -1248,18 +1248,381 @@ long SplitBefore(const std::vector<double>& x, long pick, long end, double omega
   return split.at >= 0 && split.ratio >= kRefineRatio ? split.at : pick;
 }
 
+namespace {
+
+// The noise of the trace: over windows of kNoiseSeconds (at least kNoiseWindow samples), the spread
+// the background model leaves, a kQuietShare-th up from the least (a clipped stretch, with no
+// spread at all, left out).
+constexpr double kNoiseSeconds = 0.004;
+constexpr long kNoiseWindow = 64;
+constexpr std::size_t kQuietShare = 10;
+constexpr double kClipped = 1e-6;
+
+double TraceNoise(const std::vector<double>& x, const Mains& mains, double interval) {
+  const long n = static_cast<long>(x.size());
+  const long length = std::min(n, std::max(kNoiseWindow, std::lround(kNoiseSeconds / interval)));
+  std::vector<double> spreads;
+  for (long from = 0; from + length <= n; from += std::max(1L, length / 2)) {
+    StretchFit b;
+    if (FitStretch(x, from, from + length, mains.omega, interval, b, mains.present)) spreads.push_back(b.spread);
+  }
+  std::sort(spreads.begin(), spreads.end());
+  const double typical = spreads.empty() ? 0.0 : spreads[spreads.size() / 2];
+  spreads.erase(spreads.begin(), std::lower_bound(spreads.begin(), spreads.end(), kClipped * typical));
+  return spreads.empty() ? 0.0 : spreads[spreads.size() / kQuietShare];
+}
+
+// The mains of the whole trace where it is steady: a tone with its harmonics of constant size over
+// the trace, fitted over the quiet blocks of kBlockSeconds together with a cubic of each block (the
+// drift), its frequency refined within kMainsRange of the nominal one. A block is quiet where what
+// the fit leaves there is within kQuietBlock times the noise. None (empty) where the quiet blocks
+// hold less than kSteadyPeriods of the fundamental.
+constexpr double kBlockSeconds = 0.02;
+constexpr double kQuietBlock = 1.15;
+constexpr double kSteadyPeriods = 8.0;
+constexpr double kMainsRange = 0.01;
+constexpr int kBlockDegree = 3;
+constexpr int kGoldenSteps = 24;
+constexpr int kPasses = 3;
+
+class SteadyHum {
+ public:
+  SteadyHum(const std::vector<double>& x, const Mains& mains, long block)
+      : block_(block), blocks_(static_cast<long>(x.size()) / block), n_(static_cast<long>(x.size())) {
+    for (int h = 0; h < TonesOf(mains.omega); ++h)
+      if ((mains.present >> h) & 1u) harmonics_.push_back(kHarmonics[h]);
+    // An orthonormal cubic over a block (Gram-Schmidt of 1, u, u^2, u^3), and each block's samples
+    // less their cubic (what a tone is fitted to there).
+    cubic_.assign(kBlockDegree + 1, std::vector<double>(static_cast<std::size_t>(block_)));
+    for (int d = 0; d <= kBlockDegree; ++d) {
+      std::vector<double>& q = cubic_[static_cast<std::size_t>(d)];
+      for (long k = 0; k < block_; ++k) {
+        const double u = 2.0 * static_cast<double>(k) / static_cast<double>(block_) - 1.0;
+        double p = 1.0;
+        for (int e = 0; e < d; ++e) p *= u;
+        q[static_cast<std::size_t>(k)] = p;
+      }
+      for (int e = 0; e < d; ++e) Remove(cubic_[static_cast<std::size_t>(e)], q);
+      double norm = 0.0;
+      for (double v : q) norm += v * v;
+      norm = std::sqrt(norm);
+      for (double& v : q) v /= norm;
+    }
+    samples_.assign(x.begin(), x.begin() + blocks_ * block_);
+    left_.assign(static_cast<std::size_t>(blocks_), 0.0);
+    for (long b = 0; b < blocks_; ++b) {
+      std::vector<double> v(samples_.begin() + b * block_, samples_.begin() + (b + 1) * block_);
+      for (const std::vector<double>& q : cubic_) Remove(q, v);
+      double square = 0.0;
+      for (double e : v) square += e * e;
+      left_[static_cast<std::size_t>(b)] = square;
+    }
+  }
+  long Blocks() const { return blocks_; }
+  int Columns() const { return 2 * static_cast<int>(harmonics_.size()); }
+
+  // The fit at `omega` over the blocks marked quiet: the mean square left, the coefficients into
+  // beta, each block's spread into `spreads` when given. A block's tones are those of the first
+  // block turned by its start: the tones less their cubic are worked out once.
+  double Fit(double omega, const std::vector<char>& quiet, double* beta, std::vector<double>* spreads = nullptr) const {
+    const int columns = Columns();
+    if (columns == 0) return HUGE_VAL;
+    std::vector<std::vector<double>> t(static_cast<std::size_t>(columns), std::vector<double>(static_cast<std::size_t>(block_)));
+    for (std::size_t h = 0; h < harmonics_.size(); ++h) {
+      for (long k = 0; k < block_; ++k) {
+        const double phase = harmonics_[h] * omega * static_cast<double>(k);
+        t[2 * h][static_cast<std::size_t>(k)] = std::cos(phase);
+        t[2 * h + 1][static_cast<std::size_t>(k)] = std::sin(phase);
+      }
+      for (const std::vector<double>& q : cubic_) {
+        Remove(q, t[2 * h]);
+        Remove(q, t[2 * h + 1]);
+      }
+    }
+    double tt[kMaxTerms][kMaxTerms] = {};
+    for (int i = 0; i < columns; ++i)
+      for (int j = 0; j < columns; ++j) tt[i][j] = Dot(t[static_cast<std::size_t>(i)].data(), t[static_cast<std::size_t>(j)].data(), block_);
+    // Per block: its turn, the tones' products with its samples.
+    std::vector<double> turns(static_cast<std::size_t>(blocks_ * columns * columns), 0.0);
+    std::vector<double> tx(static_cast<std::size_t>(blocks_ * columns), 0.0);
+    double g[kMaxTerms][kMaxTerms + 1] = {};
+    double count = 0.0, total = 0.0;
+    for (long b = 0; b < blocks_; ++b) {
+      const bool in = quiet[static_cast<std::size_t>(b)] != 0;
+      if (!in && !spreads) continue;
+      double* m = &turns[static_cast<std::size_t>(b * columns * columns)];
+      for (std::size_t h = 0; h < harmonics_.size(); ++h) {
+        const double start = harmonics_[h] * omega * static_cast<double>(b * block_);
+        const double c = std::cos(start), s = std::sin(start);
+        const std::size_t cos = 2 * h, sin = 2 * h + 1, w = static_cast<std::size_t>(columns);
+        m[cos * w + cos] = c;
+        m[sin * w + cos] = -s;
+        m[cos * w + sin] = s;
+        m[sin * w + sin] = c;
+      }
+      double* r = &tx[static_cast<std::size_t>(b * columns)];
+      for (int i = 0; i < columns; ++i) {
+        double v = 0.0;
+        const double* raw = Turned(t, m, i, columns, b, &v);
+        (void)raw;
+        r[i] = v;
+      }
+      if (!in) continue;
+      // g += M^T (T^T T) M, and M^T T^T x.
+      double turned[kMaxTerms][kMaxTerms];
+      Turn(tt, m, columns, turned);
+      for (int i = 0; i < columns; ++i) {
+        for (int j = 0; j < columns; ++j) g[i][j] += turned[i][j];
+        g[i][columns] += r[i];
+      }
+      count += static_cast<double>(block_ - kBlockDegree - 1);
+      total += left_[static_cast<std::size_t>(b)];
+    }
+    double rhs[kMaxTerms];
+    for (int i = 0; i < columns; ++i) rhs[i] = g[i][columns];
+    if (!(count > 0.0) || !Solve(g, columns, beta)) return HUGE_VAL;
+    double left = total;
+    for (int i = 0; i < columns; ++i) left -= beta[i] * rhs[i];
+    if (spreads) {
+      spreads->assign(static_cast<std::size_t>(blocks_), 0.0);
+      for (long b = 0; b < blocks_; ++b) {
+        const double* m = &turns[static_cast<std::size_t>(b * columns * columns)];
+        const double* r = &tx[static_cast<std::size_t>(b * columns)];
+        // |x - C beta|^2 = |x|^2 - 2 beta^T C^T x + beta^T C^T C beta, with C = T M.
+        double square = left_[static_cast<std::size_t>(b)], fitted = 0.0;
+        double turned[kMaxTerms][kMaxTerms];
+        Turn(tt, m, columns, turned);
+        for (int i = 0; i < columns; ++i) {
+          square -= 2.0 * beta[i] * r[i];
+          for (int j = 0; j < columns; ++j) fitted += beta[i] * turned[i][j] * beta[j];
+        }
+        (*spreads)[static_cast<std::size_t>(b)] =
+            std::sqrt(std::max(0.0, square + fitted) / static_cast<double>(block_ - kBlockDegree - 1));
+      }
+    }
+    return std::max(0.0, left) / count;
+  }
+
+  // The tones at `omega` with coefficients beta over the whole trace.
+  std::vector<double> Tones(double omega, const double* beta) const {
+    std::vector<double> out(static_cast<std::size_t>(n_), 0.0);
+    for (std::size_t h = 0; h < harmonics_.size(); ++h) {
+      // Turned sample by sample, set afresh every block so that no error builds up.
+      const double step = harmonics_[h] * omega;
+      const double sc = std::cos(step), ss = std::sin(step);
+      double c = 1.0, s = 0.0;
+      for (long k = 0; k < n_; ++k) {
+        if (k % block_ == 0) {
+          c = std::cos(step * static_cast<double>(k));
+          s = std::sin(step * static_cast<double>(k));
+        }
+        out[static_cast<std::size_t>(k)] += beta[2 * h] * c + beta[2 * h + 1] * s;
+        const double next = c * sc - s * ss;
+        s = s * sc + c * ss;
+        c = next;
+      }
+    }
+    return out;
+  }
+
+ private:
+  // Column i of block b's tones (T M) dotted with the block's samples, into *dot.
+  const double* Turned(const std::vector<std::vector<double>>& t, const double* m, int i, int columns, long b,
+                       double* dot) const {
+    const double* x = &samples_[static_cast<std::size_t>(b * block_)];
+    double v = 0.0;
+    for (int p = 0; p < columns; ++p) {
+      const double factor = m[p * columns + i];
+      if (factor != 0.0) v += factor * Dot(t[static_cast<std::size_t>(p)].data(), x, block_);
+    }
+    *dot = v;
+    return x;
+  }
+  // M^T a M.
+  static void Turn(const double a[kMaxTerms][kMaxTerms], const double* m, int columns, double out[kMaxTerms][kMaxTerms]) {
+    double am[kMaxTerms][kMaxTerms];
+    for (int p = 0; p < columns; ++p)
+      for (int j = 0; j < columns; ++j) {
+        double v = 0.0;
+        for (int q = 0; q < columns; ++q) v += a[p][q] * m[q * columns + j];
+        am[p][j] = v;
+      }
+    for (int i = 0; i < columns; ++i)
+      for (int j = 0; j < columns; ++j) {
+        double v = 0.0;
+        for (int p = 0; p < columns; ++p) v += m[p * columns + i] * am[p][j];
+        out[i][j] = v;
+      }
+  }
+  static double Dot(const double* a, const double* b, long count) {
+    double v = 0.0;
+    for (long k = 0; k < count; ++k) v += a[k] * b[k];
+    return v;
+  }
+  static void Remove(const std::vector<double>& unit, std::vector<double>& v) {
+    const double dot = Dot(unit.data(), v.data(), static_cast<long>(v.size()));
+    for (std::size_t k = 0; k < v.size(); ++k) v[k] -= dot * unit[k];
+  }
+  // Gauss-Jordan with partial pivoting of the n x (n+1) system a.
+  static bool Solve(double a[kMaxTerms][kMaxTerms + 1], int n, double* out) {
+    double diagonal = 0.0;
+    for (int i = 0; i < n; ++i) diagonal = std::max(diagonal, std::fabs(a[i][i]));
+    if (!(diagonal > 0.0)) return false;
+    for (int p = 0; p < n; ++p) {
+      int pivot = p;
+      for (int i = p + 1; i < n; ++i)
+        if (std::fabs(a[i][p]) > std::fabs(a[pivot][p])) pivot = i;
+      for (int j = 0; j <= n; ++j) std::swap(a[p][j], a[pivot][j]);
+      if (!(std::fabs(a[p][p]) > 1e-12 * diagonal)) return false;
+      for (int i = 0; i < n; ++i) {
+        if (i == p) continue;
+        const double f = a[i][p] / a[p][p];
+        for (int j = p; j <= n; ++j) a[i][j] -= f * a[p][j];
+      }
+    }
+    for (int i = 0; i < n; ++i) out[i] = a[i][n] / a[i][i];
+    return true;
+  }
+
+  long block_, blocks_, n_;
+  std::vector<int> harmonics_;
+  std::vector<std::vector<double>> cubic_;
+  std::vector<double> samples_, left_;
+};
+
+// The steady mains of the trace (empty for none).
+std::vector<double> SteadyMains(const std::vector<double>& x, const Mains& mains, double interval, double noise) {
+  const long n = static_cast<long>(x.size());
+  if (mains.omega <= 0.0 || mains.present == 0u) return {};
+  const long block = std::max(4L * (kBlockDegree + 1), std::lround(kBlockSeconds / interval));
+  if (block * 2 > n) return {};
+  const SteadyHum hum(x, mains, block);
+  if (hum.Columns() == 0) return {};
+  double beta[kMaxTerms] = {};
+  std::vector<char> quiet(static_cast<std::size_t>(hum.Blocks()), 1);
+  std::vector<double> spreads(quiet.size());
+  double omega = mains.omega;
+  // The quiet blocks: first by the model of each block on its own, then by the fit over the
+  // quiet ones.
+  for (long b = 0; b < hum.Blocks(); ++b) {
+    StretchFit own;
+    spreads[static_cast<std::size_t>(b)] =
+        FitStretch(x, b * block, (b + 1) * block, mains.omega, interval, own, mains.present) ? own.spread : HUGE_VAL;
+  }
+  double reference = noise;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    if (pass > 0 && !(hum.Fit(omega, quiet, beta, &spreads) < HUGE_VAL)) return {};
+    const double bar = kQuietBlock * reference;
+    long held = 0;
+    std::vector<char> next(quiet.size());
+    std::vector<double> kept;
+    for (std::size_t b = 0; b < quiet.size(); ++b) {
+      next[b] = spreads[b] <= bar ? 1 : 0;
+      held += next[b];
+      if (next[b]) kept.push_back(spreads[b]);
+    }
+    if (static_cast<double>(held * block) * omega < kSteadyPeriods * 2.0 * kPi) {
+      if (pass == 0) return {};
+      break;
+    }
+    quiet = next;
+    std::nth_element(kept.begin(), kept.begin() + static_cast<long>(kept.size() / 2), kept.end());
+    reference = kept[kept.size() / 2];
+    {
+      // The frequency: the least left over a grid across the range, then golden sections.
+      long first = -1, last = -1;
+      for (long b = 0; b < hum.Blocks(); ++b)
+        if (quiet[static_cast<std::size_t>(b)]) {
+          if (first < 0) first = b;
+          last = b;
+        }
+      const double span = static_cast<double>((last - first + 1) * block);
+      const double step = 0.25 * 2.0 * kPi / span;
+      double low = mains.omega * (1.0 - kMainsRange), high = mains.omega * (1.0 + kMainsRange);
+      double best = HUGE_VAL, at = mains.omega;
+      for (double w = low; w <= high; w += step) {
+        const double left = hum.Fit(w, quiet, beta);
+        if (left < best) {
+          best = left;
+          at = w;
+        }
+      }
+      low = at - step;
+      high = at + step;
+      const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
+      double a = high - ratio * (high - low), b = low + ratio * (high - low);
+      double fa = hum.Fit(a, quiet, beta), fb = hum.Fit(b, quiet, beta);
+      for (int i = 0; i < kGoldenSteps; ++i) {
+        if (fa < fb) {
+          high = b;
+          b = a;
+          fb = fa;
+          a = high - ratio * (high - low);
+          fa = hum.Fit(a, quiet, beta);
+        } else {
+          low = a;
+          a = b;
+          fa = fb;
+          b = low + ratio * (high - low);
+          fb = hum.Fit(b, quiet, beta);
+        }
+      }
+      omega = (low + high) / 2.0;
+    }
+  }
+  if (!(hum.Fit(omega, quiet, beta) < HUGE_VAL)) return {};
+  return hum.Tones(omega, beta);
+}
+
+}  // namespace
+
+namespace {
+
+// A break is where the trace leaves its background: not before the first of two samples, on one
+// side, kLeaveLevel times further from the background fitted over the stretch before `pick` than
+// the samples may stray, sought from `pick` over half as long as that stretch (`pick` itself where
+// none is found).
+constexpr double kLeaveLevel = 3.0;
+constexpr double kLeaveSeconds = 0.003;
+
+long NoEarlier(const std::vector<double>& x, long pick, const Mains& mains, double interval, long longest) {
+  const long n = static_cast<long>(x.size());
+  const long before = std::max(0L, pick - longest);
+  StretchFit b;
+  if (pick - before < 2 * kFirstStretch || !FitStretch(x, before, pick, mains.omega, interval, b, mains.present) ||
+      b.freedoms <= 0)
+    return pick;
+  const long end = std::min({n, pick + std::max(2L, (pick - before) / 2), pick + 2 + std::lround(kLeaveSeconds / interval)});
+  const std::vector<double> e = Excursions(x, b, pick, end);
+  for (long k = pick; k + 1 < end; ++k) {
+    const double a = e[static_cast<std::size_t>(k - pick)], c = e[static_cast<std::size_t>(k + 1 - pick)];
+    if (std::fabs(a) > kLeaveLevel && std::fabs(c) > kLeaveLevel && (a > 0) == (c > 0)) return k;
+  }
+  return pick;
+}
+
+}  // namespace
+
 int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval) {
-  const int first = Pick(samples);
   const long n = static_cast<long>(samples.size());
-  if (first >= 0 || !(sampleInterval > 0.0) || !std::isfinite(sampleInterval) || n < kShortestTrace) return first;
+  if (!(sampleInterval > 0.0) || !std::isfinite(sampleInterval) || n < kShortestTrace) return Pick(samples);
   std::vector<double> x(samples);
   for (double& v : x) {
     if (!std::isfinite(v)) v = 0.0;
   }
   const long longest = std::max(4 * kFirstStretch, std::lround(kBackgroundSeconds / sampleInterval));
-  const Mains mains = TraceMains(x, sampleInterval, longest);
-  long leaves = -1;
-  long pick = BreakOver(x, mains.omega, mains.present, sampleInterval, longest, &leaves);
-  if (pick >= 0) pick = SplitBefore(x, pick, leaves + 1, mains.omega, mains.present, sampleInterval, longest);
+  // The steady mains taken off first; then the break as without the interval, else where the trace
+  // leaves the background fitted before each point; never before the trace leaves the background.
+  Mains mains = TraceMains(x, sampleInterval, longest);
+  const std::vector<double> steady = SteadyMains(x, mains, sampleInterval, TraceNoise(x, mains, sampleInterval));
+  for (std::size_t k = 0; k < steady.size(); ++k) x[k] -= steady[k];
+  if (!steady.empty()) mains = TraceMains(x, sampleInterval, longest);
+  long pick = Pick(x);
+  if (pick < 0) {
+    long leaves = -1;
+    pick = BreakOver(x, mains.omega, mains.present, sampleInterval, longest, &leaves);
+    if (pick >= 0) pick = SplitBefore(x, pick, leaves + 1, mains.omega, mains.present, sampleInterval, longest);
+  }
+  if (pick >= 0) pick = NoEarlier(x, pick, mains, sampleInterval, longest);
   return pick >= 0 && pick < n - 1 ? static_cast<int>(pick) : -1;
 }

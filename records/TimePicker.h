@@ -29,12 +29,16 @@ class TimePicker {
   // more by Akaike's split of the stretch before it, taken where the trace is clearly louder
   // after it than before it, from where the trace first leaves the line of the quiet part.
   int Pick(const std::vector<double>& samples);
-  // The same for samples `sampleInterval` seconds apart. Where Pick(samples) finds no break, the
-  // mains (50 or 60 Hz with its odd harmonics, whichever fits the quietest stretch) is known in
-  // samples, and the background (offset, drift as a polynomial, the mains) is fitted over the
-  // stretch just before each point of the trace; the break is where the samples after it leave
-  // that background by far and still do from the background fitted before where the excursion
-  // begins, sought again by Akaike's split of the trace less that mains before it. Without a
-  // valid interval, as Pick(samples).
+  // The same for samples `sampleInterval` seconds apart. The mains (50 or 60 Hz with its odd
+  // harmonics, whichever fits the quietest stretch) is first taken off the whole trace where it is
+  // steady: a tone and its harmonics of constant size, fitted over the quiet blocks of 20 ms (those
+  // that leave little more than the trace's noise) together with a cubic of each block for the
+  // drift, its frequency read from the trace near the nominal one. The break is then sought as by
+  // Pick(samples); where that finds none, the background (offset, drift as a polynomial, what is
+  // left of the mains) is fitted over the stretch just before each point and the break is where
+  // the samples leave it by far, sought again by Akaike's split. A pick is never before the first
+  // of two samples, on one side, three times further from the background fitted before it than
+  // the samples may stray (sought over the 3 ms after it). Without a valid interval, as
+  // Pick(samples).
   int Pick(const std::vector<double>& samples, double sampleInterval);
 };

@@ -140,7 +140,8 @@ class ShotPicks : public testing::TestWithParam<Spread> {};
 TEST_P(ShotPicks, EveryBreakThatStandsOutIsPicked) { PickEveryTrace(GetParam()); }
 
 // The default kit at every interval, filters off and on; the larger spreads, the high gain, the
-// strong hum at 50 and 60 Hz and the strong noise at intervals from 20 to 1000 us.
+// strong hum at 50 and 60 Hz and the strong noise at intervals from 20 to 1000 us; mains a little
+// off 50 and 60 Hz.
 INSTANTIATE_TEST_SUITE_P(
     Spreads, ShotPicks,
     testing::Values(Spread{24, 0, 50, 1, 1, 1, 20, false}, Spread{24, 0, 50, 1, 1, 1, 20, true},
@@ -160,7 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Spread{60, 0, 50, 1, 1, 8, 100, true}, Spread{60, 0, 50, 1, 1, 8, 40, false},
                     Spread{60, 0, 60, 3, 1, 9, 200, false}, Spread{60, 0, 60, 3, 1, 9, 20, true},
                     Spread{60, kGain36dB, 50, 3, 7, 10, 1000, false}, Spread{60, kGain36dB, 50, 3, 7, 10, 400, true},
-                    Spread{60, kGain36dB, 60, 1, 7, 11, 100, false}, Spread{60, kGain36dB, 60, 1, 7, 11, 20, false}),
+                    Spread{60, kGain36dB, 60, 1, 7, 11, 100, false}, Spread{60, kGain36dB, 60, 1, 7, 11, 20, false},
+                    // A board's mains is never quite 50 or 60 Hz.
+                    Spread{24, kGain36dB, 50.3, 1, 1, 12, 400, false}, Spread{48, 0, 59.7, 3, 1, 13, 1000, false}),
     [](const testing::TestParamInfo<Spread>& info) {
       const Spread& s = info.param;
       return std::to_string(s.channels) + "Channels" + (s.gain ? "Gain36dB" : "Gain0dB") + "Hum" +
