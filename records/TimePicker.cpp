@@ -1362,10 +1362,7 @@ class SteadyHum {
       }
       double* r = &tx[static_cast<std::size_t>(b * columns)];
       for (int i = 0; i < columns; ++i) {
-        double v = 0.0;
-        const double* raw = Turned(t, m, i, columns, b, &v);
-        (void)raw;
-        r[i] = v;
+        r[i] = Turned(t, m, i, columns, b);
       }
       if (!in) continue;
       // g += M^T (T^T T) M, and M^T T^T x.
@@ -1426,17 +1423,15 @@ class SteadyHum {
   }
 
  private:
-  // Column i of block b's tones (T M) dotted with the block's samples, into *dot.
-  const double* Turned(const std::vector<std::vector<double>>& t, const double* m, int i, int columns, long b,
-                       double* dot) const {
+  // Column i of block b's tones (T M) dotted with the block's samples.
+  double Turned(const std::vector<std::vector<double>>& t, const double* m, int i, int columns, long b) const {
     const double* x = &samples_[static_cast<std::size_t>(b * block_)];
     double v = 0.0;
     for (int p = 0; p < columns; ++p) {
       const double factor = m[p * columns + i];
       if (factor != 0.0) v += factor * Dot(t[static_cast<std::size_t>(p)].data(), x, block_);
     }
-    *dot = v;
-    return x;
+    return v;
   }
   // M^T a M.
   static void Turn(const double a[kMaxTerms][kMaxTerms], const double* m, int columns, double out[kMaxTerms][kMaxTerms]) {
@@ -1493,7 +1488,7 @@ class SteadyHum {
 // The steady mains of the trace (empty for none).
 std::vector<double> SteadyMains(const std::vector<double>& x, const Mains& mains, double interval, double noise) {
   const long n = static_cast<long>(x.size());
-  if (mains.omega <= 0.0 || mains.present == 0u) return {};
+  if (mains.omega <= 0.0 || mains.present == 0u || !(noise > 0.0)) return {};
   const long block = std::max(4L * (kBlockDegree + 1), std::lround(kBlockSeconds / interval));
   if (block * 2 > n) return {};
   const SteadyHum hum(x, mains, block);
@@ -1571,6 +1566,10 @@ std::vector<double> SteadyMains(const std::vector<double>& x, const Mains& mains
     }
   }
   if (!(hum.Fit(omega, quiet, beta) < HUGE_VAL)) return {};
+  // Nothing is taken off where no harmonic stands out of the noise.
+  bool stands = false;
+  for (int c = 0; c + 1 < hum.Columns(); c += 2) stands = stands || std::hypot(beta[c], beta[c + 1]) >= kPresent * noise;
+  if (!stands) return {};
   return hum.Tones(omega, beta);
 }
 
