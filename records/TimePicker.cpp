@@ -969,6 +969,8 @@ namespace {
 // what follows it compared with the model carried on.
 constexpr double kMainsHz[] = {50.0, 60.0};
 constexpr double kBackgroundSeconds = 0.04;
+// The relative rounding of a fit's arithmetic.
+constexpr double kRounding = 1e-9;
 // The mains is fitted over a stretch that holds at least this many periods of it.
 constexpr double kTonePeriods = 0.25;
 // A harmonic of the mains is fitted where, over the quietest stretch, it stands above kPresent
@@ -1088,6 +1090,11 @@ bool FitStretch(const std::vector<double>& x, long from, long to, double omega, 
       out.model = m;
       out.freedoms = static_cast<int>(count) - m.Terms();
       out.spread = std::sqrt(left * static_cast<double>(count) / std::max(1, out.freedoms));
+      // What a fit leaves of a stretch with no spread is the rounding of its arithmetic: no
+      // spread is taken below that.
+      double level = 0.0;
+      for (long k = from; k < to; ++k) level = std::max(level, std::fabs(x[static_cast<std::size_t>(k)]));
+      out.spread = std::max(out.spread, kRounding * level);
       return true;
     }
     if (m.tones > 0) {
