@@ -41,12 +41,16 @@ constexpr double kLongestFit = 40.0;
 // ringing lies within a fifth of the frequency it takes out), fading at one of kFadeRates per
 // second, sought on a quiet stretch of kRingingPeriods periods or more. It is taken where,
 // frozen where the excursion begins and run on over kRingingAhead periods, it leaves less than
-// kRingingTakes of what the steady mains leaves there.
+// kRingingTakes of what the steady mains leaves there, and, frozen kRingingBack periods earlier
+// (before an arrival it could take up), no more than kRingingEarlier times what the steady mains
+// leaves.
 constexpr double kRingingRatios[] = {1.04, 1.07, 1.10, 1.13, 1.16, 1.19};
 constexpr double kFadeRates[] = {5.0, 10.0, 20.0, 40.0, 80.0};
 constexpr double kRingingPeriods = 0.5;
 constexpr double kRingingAhead = 0.5;
 constexpr double kRingingTakes = 0.25;
+constexpr double kRingingBack = 0.5;
+constexpr double kRingingEarlier = 1.0;
 // The mains is carried from the quiet end of the trace where that holds kCarryPeriods of it; the
 // phase so carried is taken as kCarryMargin times as uncertain as the fit allows at best.
 constexpr double kCarryPeriods = 4.0;
@@ -542,6 +546,10 @@ int PickWith(const std::vector<double>& x, double interval, int notchHz) {
         const double steadyMisfit = FrozenMisfit(candidate, x, e.begins, to);
         const double ringingMisfit = FrozenMisfit(tried, x, e.begins, to);
         if (!(ringingMisfit < kRingingTakes * steadyMisfit)) break;
+        const long earlier = std::max(start, e.begins - static_cast<long>(kRingingBack / (hz * dt)));
+        const double steadyEarlier = FrozenMisfit(candidate, x, earlier, to);
+        const double ringingEarlier = FrozenMisfit(tried, x, earlier, to);
+        if (!(ringingEarlier < kRingingEarlier * steadyEarlier)) break;
         Excursion again = Detect(tried, x, start);
         if ((again.alarm < 0 ? n : again.alarm) <= (e.alarm < 0 ? n : e.alarm)) break;
         candidate = tried;
