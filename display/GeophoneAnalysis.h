@@ -52,8 +52,13 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // neighbouring block means, where a slow background that the baseline does not describe weighs
 // little and a step of the offset, left out, not at all. A step of the offset that the fit leaves
 // (a change of the level of what it leaves, at once, of at least 12 times its noise, that stays)
-// is taken off the samples and the fit made again, twice a step and two steps at most. Samples
-// held at the trace's extreme value (three or more) are clipped and left out of the fit.
+// is taken off the samples and the fit made again, twice a step and two steps at most. Where the
+// baseline leaves a slow background it does not describe (what the fit leaves beyond the noise
+// over the whole trace is more than half the noise's own energy there) and no phone slower than
+// the range was found, the whole fit is made again with the baseline's line widened to a cubic:
+// a settling offset, a second drift or the rest of a step then no longer passes for the largest
+// swing, nor bends the phone's. Samples held at the trace's extreme value (three or more) are
+// clipped and left out of the fit.
 struct FreeResponse {
   double baseline = 0;   // counts
   double frequency = 0;  // Hz, 0 when the trace holds no damped oscillation: no response

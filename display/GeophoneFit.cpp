@@ -16,7 +16,6 @@
 #include "display/GeophoneAnalysis.h"
 
 namespace GeophoneAnalysis {
-
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -28,6 +27,11 @@ constexpr double kFitInterval = 100e-6;
 // whole trace, the oscillation cannot take up a swing that dies away, however slow and heavily
 // damped the phone.
 constexpr int kBaselineDegree = 1;
+// A baseline that leaves more than this part of the noise's energy again beyond the noise (a slow
+// background it does not describe: a settling or a step of the offset, a wander, a second drift)
+// is widened, its line to a cubic, and the fit made again.
+constexpr double kUndescribed = 0.5;
+constexpr int kWiderDegree = 3;
 constexpr double kDriftLowHz = 0.5;
 constexpr double kDriftHighHz = 3.0;
 // The drifts a search keeps made at each resolution: a refinement returns to the frequencies it
@@ -75,9 +79,9 @@ constexpr double kWeakestHum = 0.1;
 // A swing's column ends where its envelope has fallen below this.
 constexpr double kEnvelopeEnd = 1e-8;
 
-// The baseline's line and the hum (at most `kMaxColumns`) side by side in one row a block,
+// The baseline's polynomial and the hum (at most `kMaxColumns`) side by side in one row a block,
 // unused slots zero, so that a column's products with all of them are had in one pass.
-constexpr std::size_t kMaxColumns = 1 + kBaselineDegree + 2 * 6;
+constexpr std::size_t kMaxColumns = 1 + kWiderDegree + 2 * 6;
 // Sines and cosines go from block to block by rotation, taken afresh from the angle every this
 // many blocks.
 constexpr std::size_t kRotationRun = 64;
@@ -268,7 +272,7 @@ void SolveColumns(int m, const double gram[3][3], const double rhs[3], double ad
   }
 }
 
-// The baseline's line and the hum as orthonormal columns over the counted blocks of a
+// The baseline's polynomial and the hum as orthonormal columns over the counted blocks of a
 // resolution, and the same values as rows, `kWidth` a block.
 struct ColumnSet {
   std::vector<std::vector<double>> columns;
@@ -276,23 +280,24 @@ struct ColumnSet {
 };
 
 // The trace at one resolution: the means of blocks of `Block()` of its samples, `Step()` seconds
-// apart, whether each block counts (none of its samples clipped), and the baseline's line and
+// apart, whether each block counts (none of its samples clipped), and the baseline's polynomial and
 // the mains hum as orthonormal columns over the blocks that count, with the samples less their
 // part in them.
 class Resolution {
  public:
   using Columns = std::vector<std::vector<double>>;
 
-  // `hum`: the sine and cosine of every mains tone at this resolution, unmasked.
-  Resolution(std::vector<double> x, std::vector<double> mask, double step, std::size_t block, Columns hum)
-      : x_(std::move(x)), mask_(std::move(mask)), hum_(std::move(hum)), step_(step), block_(block) {
+  // `hum`: the sine and cosine of every mains tone at this resolution, unmasked; `degree`: the
+  // baseline polynomial's.
+  Resolution(std::vector<double> x, std::vector<double> mask, double step, std::size_t block, Columns hum, int degree)
+      : x_(std::move(x)), mask_(std::move(mask)), hum_(std::move(hum)), step_(step), block_(block), degree_(degree) {
     const std::size_t n = x_.size();
     auto basis = std::make_shared<ColumnSet>();
     Columns& columns = basis->columns;
     std::vector<double> previous(n, 0.0), current(n, 1.0), column(n);
     Add(columns, current);
     // Legendre polynomials of t scaled to -1 .. 1, by their recurrence.
-    for (int k = 1; k <= kBaselineDegree; ++k) {
+    for (int k = 1; k <= degree_; ++k) {
       for (std::size_t i = 0; i < n; ++i) {
         const double t = n > 1 ? 2.0 * static_cast<double>(i) / static_cast<double>(n - 1) - 1.0 : 0.0;
         column[i] = ((2.0 * k - 1.0) * t * current[i] - (k - 1.0) * previous[i]) / k;
@@ -338,7 +343,7 @@ class Resolution {
     for (std::size_t j = 0; j < hum_.size(); ++j) {
       for (std::size_t k = 0; k < n; ++k) hum[j][k] = 0.5 * (hum_[j][2 * k] + hum_[j][2 * k + 1]);
     }
-    return Resolution(std::move(x), std::move(mask), step_, 2 * block_, std::move(hum));
+    return Resolution(std::move(x), std::move(mask), step_, 2 * block_, std::move(hum), degree_);
   }
 
   std::shared_ptr<const ColumnSet> Shared() const { return basis_; }
@@ -399,13 +404,14 @@ class Resolution {
   Columns hum_;
   double step_;
   std::size_t block_;
+  int degree_ = kBaselineDegree;
   std::shared_ptr<const ColumnSet> basis_;
   std::vector<double> rest_;
   double restEnergy_ = 0, counted_ = 0;
 };
 
 // The drift's oscillation at one resolution: the sine and cosine of `hz` over the counted blocks
-// less their part in the baseline's line and the hum (side by side a block, `wave`), their
+// less their part in the baseline's polynomial and the hum (side by side a block, `wave`), their
 // products with each other and with the rest of the samples. `hz` 0: no drift.
 struct Drift {
   double hz = 0;
@@ -505,7 +511,7 @@ struct Explained {
 };
 
 // The least-squares fit of the drift and the swing together, on what is left of the samples
-// after the baseline's line and the hum, with which they are fitted jointly.
+// after the baseline's polynomial and the hum, with which they are fitted jointly.
 class JointFit {
  public:
   explicit JointFit(const Resolution& r) : r_(r), u_(r.Size(), 0.0) {}
@@ -899,7 +905,7 @@ class SwingSearch {
 };
 
 // The swing's frequency, damping and start refined on the differences of neighbouring blocks, at
-// a resolution of at least `kSamplesPerPeriod` blocks to the phone's period: the baseline's line,
+// a resolution of at least `kSamplesPerPeriod` blocks to the phone's period: the baseline's polynomial,
 // the hum, the drift and the swing, differenced alike, fitted by least squares to the differenced
 // samples. A slow background the fit does not describe (an offset settling, a wander, a second
 // drift) changes little from block to block, and a step of the offset only in one difference,
@@ -1151,7 +1157,7 @@ struct OffsetStep {
 // The fit of the samples less the steps of the offset found before. When `foundStep` is given,
 // a step of the offset that the first search's fit leaves is reported there, and the fit ends.
 FreeResponse FitOnce(const std::vector<double>& samples, double interval, const std::vector<OffsetStep>& steps,
-                     OffsetStep* foundStep) {
+                     OffsetStep* foundStep, int degree, double* undescribed) {
   FreeResponse fit;
   if (samples.size() < 16 || !(interval > 0) || !std::isfinite(interval)) return fit;
   // Samples held at the trace's extreme value (three or more of them) are clipped: they do not
@@ -1218,13 +1224,14 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
         hum.push_back(std::move(cosine));
       }
     }
-    levels.emplace_back(x, mask, interval, block, std::move(hum));
+    levels.emplace_back(x, mask, interval, block, std::move(hum), degree);
     while (levels.back().Size() / 2 >= kFewestSamples) levels.push_back(levels.back().Coarser());
   };
   if (counted == static_cast<double>(n)) {
-    // The columns of a trace with every block counted are those of any other of its length and
-    // interval: made once for all threads (the others wait meanwhile) and held by each thread
-    // that used them last, so they live while any may use them again.
+    // The columns of a trace with every block counted are those of any other of its length,
+    // interval and baseline: made once for all threads (the others wait meanwhile) and held by
+    // each thread that used them last, so they live while any may use them again; the line's and
+    // the cubic's apart.
     struct Kept {
       std::size_t n = 0, block = 0;
       double interval = 0;
@@ -1234,8 +1241,11 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
       }
     };
     static std::mutex keptMutex;
-    static std::weak_ptr<const Kept> shared;
-    thread_local std::shared_ptr<const Kept> kept;
+    static std::weak_ptr<const Kept> sharedByBaseline[2];
+    thread_local std::shared_ptr<const Kept> keptByBaseline[2];
+    const int which = degree == kBaselineDegree ? 0 : 1;
+    std::weak_ptr<const Kept>& shared = sharedByBaseline[which];
+    std::shared_ptr<const Kept>& kept = keptByBaseline[which];
     if (!(kept && kept->For(n, block, interval))) {
       std::lock_guard<std::mutex> lock(keptMutex);
       std::shared_ptr<const Kept> found = shared.lock();
@@ -1408,6 +1418,37 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   double driftHz = 0;
   SwingSearch search(levels, low, high);
   const bool found = seek(search, swing, driftHz, starts);
+  // How much of a slow background the baseline leaves undescribed: what the fit of the swing found
+  // leaves beyond the noise over the whole trace, in parts of the noise's own energy there.
+  if (undescribed) {
+    std::vector<double> left(finest.Rest());
+    if (found) {
+      double coef[3];
+      search.Fit(0, swing, driftHz, coef);
+      std::vector<double> column(search.FitAt(0).Column());
+      finest.ProjectOut(column);
+      const double* wave = search.LastDrift(0).wave.data();
+      for (std::size_t k = 0; k < n; ++k) {
+        left[k] -= coef[2] * column[k];
+        if (driftHz > 0) left[k] -= coef[0] * wave[2 * k] + coef[1] * wave[2 * k + 1];
+      }
+    }
+    double energy = 0;
+    std::vector<double> differences;
+    for (std::size_t k = 0; k < n; ++k) {
+      energy += left[k] * left[k] * mask[k];
+      if (k > 0 && mask[k] > 0 && mask[k - 1] > 0) differences.push_back(std::fabs(left[k] - left[k - 1]));
+    }
+    *undescribed = 0;
+    if (!differences.empty()) {
+      std::nth_element(differences.begin(), differences.begin() + static_cast<long>(differences.size() / 2),
+                       differences.end());
+      // For normal noise of variance v the median of |difference| is 0.6745 sqrt(2 v).
+      const double median = differences[differences.size() / 2] / 0.6745;
+      const double noise = 0.5 * median * median * finest.Counted();
+      if (noise > 0) *undescribed = (energy - noise) / noise;
+    }
+  }
   // A step of the offset that the fit leaves: the level of what it leaves changes at once by far
   // more than its noise, and stays changed. Such a step is no part of a phone's swing, which
   // starts from its baseline; the fit is made again on the samples less the step.
@@ -1501,7 +1542,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   // Whether the slower swing is a phone: it stands out, dies away and lies on no limit of its
   // search. A slow background, an offset settling or a drift, can pass for a part of a slow
   // swing, never for a swing that turns back through its baseline within the trace and explains
-  // alone `kBelowShare` of what the baseline's line and the hum leave.
+  // alone `kBelowShare` of what the baseline's polynomial and the hum leave.
   auto slowPhone = [&] {
     return standsOut(*slow, below, belowDrift) && diesAway(below) && below.hz > slowest * 1.01 && below.h > 0.011 &&
            below.h < 0.985 && turnsBack(below) && slow->Fit(0, below, 0.0).swing >= kBelowShare * total;
@@ -1593,15 +1634,15 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   return fit;
 }
 
-}  // namespace
-
-FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval) {
-  // Steps of the offset are taken off one after the other.
+// The fit with a baseline of the given degree, steps of the offset taken off one after the other;
+// `undescribed` as the last fit made leaves it.
+FreeResponse FitWith(const std::vector<double>& samples, double interval, int degree, double& undescribed) {
   std::vector<OffsetStep> steps;
   std::size_t rounds = 0;
   for (;;) {
     OffsetStep step;
-    const FreeResponse fit = FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr);
+    const FreeResponse fit =
+        FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr, degree, &undescribed);
     if (step.size == 0) return fit;
     // A step found again where one was taken off: what the first estimate of its size left.
     bool again = false;
@@ -1615,6 +1656,17 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
     std::sort(steps.begin(), steps.end(), [](const OffsetStep& a, const OffsetStep& b) { return a.at < b.at; });
     ++rounds;
   }
+}
+
+}  // namespace
+
+FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval) {
+  double undescribed = 0;
+  const FreeResponse fit = FitWith(samples, interval, kBaselineDegree, undescribed);
+  // A phone slower than the range is a slow signal that a wider baseline would take up in part;
+  // a trace whose baseline leaves no slow background needs no wider one.
+  if (fit.below > 0 || !(undescribed > kUndescribed)) return fit;
+  return FitWith(samples, interval, kWiderDegree, undescribed);
 }
 
 }  // namespace GeophoneAnalysis
