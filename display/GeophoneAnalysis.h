@@ -55,9 +55,10 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // is taken off the samples and the fit made again, twice a step and two steps at most. Where the
 // baseline leaves a slow background it does not describe (what the fit leaves beyond the noise
 // over the whole trace is more than half the noise's own energy there) and no phone slower than
-// the range was found, the whole fit is made again with the baseline's line widened to a cubic:
-// a settling offset, a second drift or the rest of a step then no longer passes for the largest
-// swing, nor bends the phone's. Samples held at the trace's extreme value (three or more) are
+// the range was found, the whole fit is made again with the baseline's line widened to a cubic
+// and the hum to the one mains (50 or 60 Hz) whose tones the trace holds more of: a settling
+// offset, a second drift or the rest of a step then no longer passes for the largest swing, nor
+// bends the phone's as much. Samples held at the trace's extreme value (three or more) are
 // clipped and left out of the fit.
 struct FreeResponse {
   double baseline = 0;   // counts

@@ -29,7 +29,8 @@ constexpr double kFitInterval = 100e-6;
 constexpr int kBaselineDegree = 1;
 // A baseline that leaves more than this part of the noise's energy again beyond the noise (a slow
 // background it does not describe: a settling or a step of the offset, a wander, a second drift)
-// is widened, its line to a cubic, and the fit made again.
+// is widened, its line to a cubic and its hum to the one mains the trace holds more of, and the
+// fit made again.
 constexpr double kUndescribed = 0.5;
 constexpr int kWiderDegree = 3;
 constexpr double kDriftLowHz = 0.5;
@@ -81,7 +82,8 @@ constexpr double kEnvelopeEnd = 1e-8;
 
 // The baseline's polynomial and the hum (at most `kMaxColumns`) side by side in one row a block,
 // unused slots zero, so that a column's products with all of them are had in one pass.
-constexpr std::size_t kMaxColumns = 1 + kWiderDegree + 2 * 6;
+constexpr std::size_t kMaxColumns = 1 + kBaselineDegree + 2 * 6;
+static_assert(1 + kWiderDegree + 2 * 3 <= kMaxColumns, "the wider baseline with one mains fits in the rows");
 // Sines and cosines go from block to block by rotation, taken afresh from the angle every this
 // many blocks.
 constexpr std::size_t kRotationRun = 64;
@@ -1206,12 +1208,37 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   fit.baseline = mean;
 
   std::vector<Resolution> levels;
+  // The wider baseline's mains: the one of 50 and 60 Hz whose tones the samples hold more of (a
+  // board hums at one), so that its columns leave room for the cubic's.
+  double onlyMains = 0;
+  if (degree != kBaselineDegree) {
+    double most = -1;
+    for (double mains : {50.0, 60.0}) {
+      double power = 0;
+      for (int harmonic = 1; harmonic <= 3; ++harmonic) {
+        const double hz = mains * harmonic;
+        if (hz >= 0.45 / dt) continue;
+        double re = 0, im = 0;
+        Rotate(kTwoPi * hz * 0.5 * static_cast<double>(block - 1) * interval, kTwoPi * hz * dt, n,
+               [&](std::size_t k, double sine, double cosine) {
+                 re += (x[k] - mean) * mask[k] * cosine;
+                 im += (x[k] - mean) * mask[k] * sine;
+               });
+        power += re * re + im * im;
+      }
+      if (power > most) {
+        most = power;
+        onlyMains = mains;
+      }
+    }
+  }
   auto make = [&] {
     // The mains hum: 50 and 60 Hz with their second and third harmonics, those below 0.45 / dt,
     // at the middles of the blocks.
     const double origin = 0.5 * static_cast<double>(block - 1) * interval;
     std::vector<std::vector<double>> hum;
     for (double mains : {50.0, 60.0}) {
+      if (onlyMains > 0 && mains != onlyMains) continue;
       for (int harmonic = 1; harmonic <= 3; ++harmonic) {
         const double hz = mains * harmonic;
         if (hz >= 0.45 / dt) continue;
@@ -1234,10 +1261,10 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     // the cubic's apart.
     struct Kept {
       std::size_t n = 0, block = 0;
-      double interval = 0;
+      double interval = 0, mains = 0;
       std::vector<std::shared_ptr<const ColumnSet>> levels;
-      bool For(std::size_t count, std::size_t size, double step) const {
-        return n == count && block == size && interval == step;
+      bool For(std::size_t count, std::size_t size, double step, double only) const {
+        return n == count && block == size && interval == step && mains == only;
       }
     };
     static std::mutex keptMutex;
@@ -1246,12 +1273,12 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     const int which = degree == kBaselineDegree ? 0 : 1;
     std::weak_ptr<const Kept>& shared = sharedByBaseline[which];
     std::shared_ptr<const Kept>& kept = keptByBaseline[which];
-    if (!(kept && kept->For(n, block, interval))) {
+    if (!(kept && kept->For(n, block, interval, onlyMains))) {
       std::lock_guard<std::mutex> lock(keptMutex);
       std::shared_ptr<const Kept> found = shared.lock();
-      if (!(found && found->For(n, block, interval))) {
+      if (!(found && found->For(n, block, interval, onlyMains))) {
         make();
-        auto made = std::make_shared<Kept>(Kept{n, block, interval, {}});
+        auto made = std::make_shared<Kept>(Kept{n, block, interval, onlyMains, {}});
         for (const Resolution& r : levels) made->levels.push_back(r.Shared());
         found = std::move(made);
         shared = found;
