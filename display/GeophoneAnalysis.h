@@ -50,7 +50,10 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // from 3.5 Hz (or two bins) up to 1000 Hz and 0.45 / dt, the damping h from 0.01 to 0.99, the
 // start from the first sample on. The swing found is refined at last on the differences of
 // neighbouring block means, where a slow background that the baseline does not describe weighs
-// little and a step of the offset, left out, not at all. A step of the offset that the fit leaves
+// little and a step of the offset, left out, not at all, each difference weighed as the noise
+// that the fit leaves there asks (white noise of the blocks, a random wander of the offset, in
+// the parts it shows), so that a short swing keeps what the noise allows of its frequency and
+// damping. A step of the offset that the fit leaves
 // (a change of the level of what it leaves, at once, of at least 12 times its noise, that stays)
 // is taken off the samples and the fit made again, twice a step and two steps at most. Where the
 // baseline leaves a slow background it does not describe (what the fit leaves beyond the noise

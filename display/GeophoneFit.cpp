@@ -912,7 +912,10 @@ class SwingSearch {
 // samples. A slow background the fit does not describe (an offset settling, a wander, a second
 // drift) changes little from block to block, and a step of the offset only in one difference,
 // while the swing changes most as it starts; on the samples themselves such a background bends
-// the swing's damping towards itself.
+// the swing's damping towards itself. Refined last, the differences are weighed by the inverse
+// of their noise's covariance as what the fit leaves shows it (Whiten): the white noise of the
+// blocks and the wander of the offset. Weighed alike, the differences of white noise would lose
+// most of a short swing's information to the fastest of them.
 class DifferencedFit {
  public:
   DifferencedFit(const Resolution& r, double driftHz) : r_(r), joint_(r) {
@@ -974,17 +977,33 @@ class DifferencedFit {
     std::vector<double> gram(gram_), rhs(rhs_);
     double* last = &gram[width_ * m];
     double uy = 0;
-    // The differences of the column: none but from its first block to the block after its last.
+    // The differences of the column: none but from its first block to the block after its last;
+    // once whitened, what they carry beyond it from the sums kept for the purpose.
     const std::size_t first =
         static_cast<std::size_t>(std::lower_bound(pairs_.begin(), pairs_.end(), joint_.From()) - pairs_.begin());
+    double before = 0;
+    std::size_t lastUsed = pairs_.size();
     for (std::size_t i = first; i < pairs_.size() && pairs_[i] <= joint_.To(); ++i) {
       const std::size_t k = pairs_[i];
-      const double d = u[k] - u[k - 1];
-      if (d == 0 || !used_[i]) continue;
+      if (!used_[i]) {
+        before = 0;
+        continue;
+      }
+      double d = u[k] - u[k - 1];
+      if (whitened_) d = (d - (Follows(i) ? below_[i] * before : 0.0)) / pivot_[i];
+      before = d;
+      lastUsed = i;
+      if (d == 0) continue;
       const double* row = &rows_[i * width_];
       for (std::size_t a = 0; a < width_; ++a) last[a] += d * row[a];
       last[width_] += d * d;
       uy += d * y_[i];
+    }
+    if (whitened_ && lastUsed < pairs_.size() && before != 0) {
+      const double* tail = &tail_[lastUsed * (width_ + 2)];
+      for (std::size_t a = 0; a < width_; ++a) last[a] += before * tail[a];
+      last[width_] += before * before * tail[width_];
+      uy += before * tail[width_ + 1];
     }
     rhs[width_] = uy;
     // Cholesky of the lower triangle; a column that adds nothing new is left out.
@@ -1023,12 +1042,11 @@ class DifferencedFit {
   void LeaveOutSteps(const Swing& swing) {
     std::vector<double> coef;
     Left(swing, &coef);
-    const std::vector<double>& u = joint_.Column();
+    SwingDifferences();
     std::vector<double> left(pairs_.size()), sizes;
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
-      const std::size_t k = pairs_[i];
       const double* row = &rows_[i * width_];
-      double r = y_[i] - coef[width_] * (u[k] - u[k - 1]);
+      double r = y_[i] - coef[width_] * w_[i];
       for (std::size_t a = 0; a < width_; ++a) r -= coef[a] * row[a];
       left[i] = std::fabs(r);
       sizes.push_back(left[i]);
@@ -1050,13 +1068,12 @@ class DifferencedFit {
     const double without = Left({swing.hz, swing.h, std::numeric_limits<double>::infinity()});
     std::vector<double> coef;
     j.explained = without - Left(swing, &coef);
-    const std::vector<double>& u = joint_.Column();
+    SwingDifferences();
     std::vector<double> sizes;
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
       if (!used_[i]) continue;
-      const std::size_t k = pairs_[i];
       const double* row = &rows_[i * width_];
-      double r = y_[i] - coef[width_] * (u[k] - u[k - 1]);
+      double r = y_[i] - coef[width_] * w_[i];
       for (std::size_t a = 0; a < width_; ++a) r -= coef[a] * row[a];
       sizes.push_back(std::fabs(r));
     }
@@ -1065,6 +1082,83 @@ class DifferencedFit {
     const double typical = sizes[sizes.size() / 2] / 0.6745;
     j.noise = typical * typical;
     return j;
+  }
+
+  // From here on the differences are weighed by the inverse of their noise's covariance, had from
+  // what the fit of `swing` leaves: white noise of the blocks, whose differences are correlated
+  // (-1/2 from one to the next), and a random wander of the offset, whose differences are not.
+  // On white noise alone the fit then weighs as the samples themselves do, on a wander as the
+  // differences; a difference left out (a step) parts the differences on either side.
+  void Whiten(const Swing& swing) {
+    std::vector<double> coef;
+    Left(swing, &coef);
+    SwingDifferences();
+    double lag0 = 0, lag1 = 0, count0 = 0, count1 = 0, previous = 0;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      if (!used_[i]) continue;
+      const double* row = &rows_[i * width_];
+      double r = y_[i] - coef[width_] * w_[i];
+      for (std::size_t a = 0; a < width_; ++a) r -= coef[a] * row[a];
+      lag0 += r * r;
+      count0 += 1;
+      if (Follows(i)) {
+        lag1 += r * previous;
+        count1 += 1;
+      }
+      previous = r;
+    }
+    if (!(count0 > 0 && count1 > 0)) return;
+    lag0 /= count0;
+    lag1 /= count1;
+    // lag0 = 2 v + 2/3 q and lag1 = -v + q / 6, v the blocks' white noise, q the wander's a block.
+    const double q = std::max(0.0, lag0 + 2 * lag1);
+    const double v = std::max(1e-6 * lag0, lag0 / 6 - 2 * lag1 / 3);
+    const double diagonal = 2 * v + 2.0 / 3.0 * q, off = -v + q / 6;
+    if (!(diagonal > 0)) return;
+    // The covariance's Cholesky factor, run by run of neighbouring differences used.
+    pivot_.assign(pairs_.size(), 0.0);
+    below_.assign(pairs_.size(), 0.0);
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      if (!used_[i]) continue;
+      if (Follows(i)) {
+        below_[i] = off / pivot_[i - 1];
+        pivot_[i] = std::sqrt(std::max(1e-12 * diagonal, diagonal - below_[i] * below_[i]));
+      } else {
+        pivot_[i] = std::sqrt(diagonal);
+      }
+    }
+    for (std::size_t a = 0; a < width_; ++a) {
+      double before = 0;
+      for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        if (!used_[i]) continue;
+        double& value = rows_[i * width_ + a];
+        value = (value - (Follows(i) ? below_[i] * before : 0.0)) / pivot_[i];
+        before = value;
+      }
+    }
+    double before = 0;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      if (!used_[i]) continue;
+      y_[i] = (y_[i] - (Follows(i) ? below_[i] * before : 0.0)) / pivot_[i];
+      before = y_[i];
+    }
+    // For a weighed column that ends with value 1 at difference i: what it carries on to the
+    // differences after i, as long as they follow each other, with every row, with itself and
+    // with the differences (`width_` + 2 sums a difference), from the last difference back.
+    const std::size_t stride = width_ + 2;
+    tail_.assign(pairs_.size() * stride, 0.0);
+    for (std::size_t i = pairs_.size(); i-- > 0;) {
+      if (!(i + 1 < pairs_.size() && Follows(i + 1))) continue;
+      const double carried = -below_[i + 1] / pivot_[i + 1];
+      const double* next = &tail_[(i + 1) * stride];
+      const double* row = &rows_[(i + 1) * width_];
+      double* sums = &tail_[i * stride];
+      for (std::size_t a = 0; a < width_; ++a) sums[a] = carried * (row[a] + next[a]);
+      sums[width_] = carried * carried * (1.0 + next[width_]);
+      sums[width_ + 1] = carried * (y_[i + 1] + next[width_ + 1]);
+    }
+    whitened_ = true;
+    Products();
   }
 
   // The swing that leaves least, from `swing`, within the limits of the search, to `tolerance`
@@ -1083,9 +1177,31 @@ class DifferencedFit {
   }
 
  private:
+  // Whether difference i is used and follows the one before it, used too.
+  bool Follows(std::size_t i) const {
+    return i > 0 && used_[i] && used_[i - 1] && pairs_[i] == pairs_[i - 1] + 1;
+  }
+
+  // The differences of the swing's last column (weighed, once whitened) into `w_`, every one.
+  void SwingDifferences() {
+    const std::vector<double>& u = joint_.Column();
+    w_.assign(pairs_.size(), 0.0);
+    double before = 0;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      if (!used_[i]) continue;
+      const std::size_t k = pairs_[i];
+      double d = u[k] - u[k - 1];
+      if (whitened_) d = (d - (Follows(i) ? below_[i] * before : 0.0)) / pivot_[i];
+      w_[i] = d;
+      before = d;
+    }
+  }
+
   const Resolution& r_;
   JointFit joint_;
   std::vector<std::size_t> pairs_;
+  std::vector<double> w_, pivot_, below_, tail_;
+  bool whitened_ = false;
   std::vector<char> used_;
   std::size_t width_ = 0;
   std::vector<double> rows_, y_, gram_, rhs_;
@@ -1534,6 +1650,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     DifferencedFit differenced(levels[level], drift);
     s = differenced.Refine(s, low, top, 1e-3);
     differenced.LeaveOutSteps(s);
+    differenced.Whiten(s);
     s = differenced.Refine(s, low, top, 1e-4);
     // A swing that stands out only where it lives stands out of the differences as well: there
     // a random wander of the offset is noise like any other, which a swing fitted to one of its

@@ -589,6 +589,40 @@ TEST(GeophoneAnalysis, PhonesOnBackgroundsTheLineAndTheDriftDoNotDescribe) {
   }
 }
 
+// A weak, short swing at 1 ms on the boards' offset, hum and white noise: over many noise draws
+// the frequency and damping found scatter about the phone's own by no more than half as much
+// again as the least deviations any fit can reach (the Cramer-Rao bound), and their mean lies
+// within one such deviation of the truth: the refinement weighs what it fits as the noise asks,
+// not as the differences of neighbouring blocks alone would.
+TEST(GeophoneAnalysis, AWeakSwingScattersAboutItsPhoneAsLittleAsTheNoiseAllows) {
+  struct Phone {
+    double hz, z, amplitude, start;
+  };
+  const Phone phones[] = {{33.866, 0.572, 6995, 0.144}, {40.1, 0.491, 7190, 0.0152}};
+  constexpr double kNoise = 150;
+  constexpr int kDraws = 16;
+  const double dt = 1e-3;
+  const int n = TestSampleCount(1000, 480000);
+  for (const Phone& phone : phones) {
+    SCOPED_TRACE(testing::Message() << phone.hz << " Hz, z " << phone.z << ", " << phone.amplitude << " counts");
+    const Bounds bounds = SwingBounds(phone.hz, phone.z, phone.amplitude, phone.start, dt, n, kNoise, 0);
+    double hzSum = 0, hzSquares = 0, zSum = 0, zSquares = 0;
+    for (unsigned draw = 1; draw <= kDraws; ++draw) {
+      const Channel c{phone.hz, phone.z, phone.amplitude, phone.start, -1200, 0, 1, 1600, 0, 160, kNoise};
+      const TestResult r = AnalyzeChannel(Record(c, dt, n, draw), dt);
+      ASSERT_TRUE(Responded(r)) << "draw " << draw;
+      hzSum += r.frequency - phone.hz;
+      hzSquares += (r.frequency - phone.hz) * (r.frequency - phone.hz);
+      zSum += r.damping - phone.z;
+      zSquares += (r.damping - phone.z) * (r.damping - phone.z);
+    }
+    EXPECT_LE(std::sqrt(hzSquares / kDraws), 1.5 * bounds.hz);
+    EXPECT_LE(std::sqrt(zSquares / kDraws), 1.5 * bounds.z);
+    EXPECT_LE(std::fabs(hzSum / kDraws), bounds.hz);
+    EXPECT_LE(std::fabs(zSum / kDraws), bounds.z);
+  }
+}
+
 // A swing that starts late, while the boards' offset still settles from far above its final
 // value, is found at its own frequency and damping.
 TEST(GeophoneAnalysis, LateSwingsOnASettlingOffsetAreFound) {
