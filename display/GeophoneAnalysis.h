@@ -50,10 +50,19 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // from 3.5 Hz (or two bins) up to 1000 Hz and 0.45 / dt, the damping h from 0.01 to 0.99, the
 // start from the first sample on. The swing found is refined at last on the differences of
 // neighbouring block means, where a slow background that the baseline does not describe weighs
-// little and a step of the offset, left out, not at all. A step of the offset that the fit leaves
+// little and a step of the offset, left out, not at all, each difference weighed as the noise
+// that the fit leaves there asks (white noise of the blocks, a random wander of the offset, in
+// the parts it shows), so that a short swing keeps what the noise allows of its frequency and
+// damping. A step of the offset that the fit leaves
 // (a change of the level of what it leaves, at once, of at least 12 times its noise, that stays)
-// is taken off the samples and the fit made again, twice a step and two steps at most. Samples
-// held at the trace's extreme value (three or more) are clipped and left out of the fit.
+// is taken off the samples and the fit made again, twice a step and two steps at most. Where the
+// baseline leaves a slow background it does not describe (what the fit leaves beyond the noise
+// over the whole trace is more than half the noise's own energy there) and no phone slower than
+// the range was found, the whole fit is made again with the baseline's line widened to a cubic
+// and the hum to the one mains (50 or 60 Hz) whose tones the trace holds more of: a settling
+// offset, a second drift or the rest of a step then no longer passes for the largest swing, nor
+// bends the phone's as much. Samples held at the trace's extreme value (three or more) are
+// clipped and left out of the fit.
 struct FreeResponse {
   double baseline = 0;   // counts
   double frequency = 0;  // Hz, 0 when the trace holds no damped oscillation: no response

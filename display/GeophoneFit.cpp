@@ -16,7 +16,6 @@
 #include "display/GeophoneAnalysis.h"
 
 namespace GeophoneAnalysis {
-
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -28,6 +27,12 @@ constexpr double kFitInterval = 100e-6;
 // whole trace, the oscillation cannot take up a swing that dies away, however slow and heavily
 // damped the phone.
 constexpr int kBaselineDegree = 1;
+// A baseline that leaves more than this part of the noise's energy again beyond the noise (a slow
+// background it does not describe: a settling or a step of the offset, a wander, a second drift)
+// is widened, its line to a cubic and its hum to the one mains the trace holds more of, and the
+// fit made again.
+constexpr double kUndescribed = 0.5;
+constexpr int kWiderDegree = 3;
 constexpr double kDriftLowHz = 0.5;
 constexpr double kDriftHighHz = 3.0;
 // The drifts a search keeps made at each resolution: a refinement returns to the frequencies it
@@ -75,9 +80,10 @@ constexpr double kWeakestHum = 0.1;
 // A swing's column ends where its envelope has fallen below this.
 constexpr double kEnvelopeEnd = 1e-8;
 
-// The baseline's line and the hum (at most `kMaxColumns`) side by side in one row a block,
+// The baseline's polynomial and the hum (at most `kMaxColumns`) side by side in one row a block,
 // unused slots zero, so that a column's products with all of them are had in one pass.
 constexpr std::size_t kMaxColumns = 1 + kBaselineDegree + 2 * 6;
+static_assert(1 + kWiderDegree + 2 * 3 <= kMaxColumns, "the wider baseline with one mains fits in the rows");
 // Sines and cosines go from block to block by rotation, taken afresh from the angle every this
 // many blocks.
 constexpr std::size_t kRotationRun = 64;
@@ -268,7 +274,7 @@ void SolveColumns(int m, const double gram[3][3], const double rhs[3], double ad
   }
 }
 
-// The baseline's line and the hum as orthonormal columns over the counted blocks of a
+// The baseline's polynomial and the hum as orthonormal columns over the counted blocks of a
 // resolution, and the same values as rows, `kWidth` a block.
 struct ColumnSet {
   std::vector<std::vector<double>> columns;
@@ -276,23 +282,24 @@ struct ColumnSet {
 };
 
 // The trace at one resolution: the means of blocks of `Block()` of its samples, `Step()` seconds
-// apart, whether each block counts (none of its samples clipped), and the baseline's line and
+// apart, whether each block counts (none of its samples clipped), and the baseline's polynomial and
 // the mains hum as orthonormal columns over the blocks that count, with the samples less their
 // part in them.
 class Resolution {
  public:
   using Columns = std::vector<std::vector<double>>;
 
-  // `hum`: the sine and cosine of every mains tone at this resolution, unmasked.
-  Resolution(std::vector<double> x, std::vector<double> mask, double step, std::size_t block, Columns hum)
-      : x_(std::move(x)), mask_(std::move(mask)), hum_(std::move(hum)), step_(step), block_(block) {
+  // `hum`: the sine and cosine of every mains tone at this resolution, unmasked; `degree`: the
+  // baseline polynomial's.
+  Resolution(std::vector<double> x, std::vector<double> mask, double step, std::size_t block, Columns hum, int degree)
+      : x_(std::move(x)), mask_(std::move(mask)), hum_(std::move(hum)), step_(step), block_(block), degree_(degree) {
     const std::size_t n = x_.size();
     auto basis = std::make_shared<ColumnSet>();
     Columns& columns = basis->columns;
     std::vector<double> previous(n, 0.0), current(n, 1.0), column(n);
     Add(columns, current);
     // Legendre polynomials of t scaled to -1 .. 1, by their recurrence.
-    for (int k = 1; k <= kBaselineDegree; ++k) {
+    for (int k = 1; k <= degree_; ++k) {
       for (std::size_t i = 0; i < n; ++i) {
         const double t = n > 1 ? 2.0 * static_cast<double>(i) / static_cast<double>(n - 1) - 1.0 : 0.0;
         column[i] = ((2.0 * k - 1.0) * t * current[i] - (k - 1.0) * previous[i]) / k;
@@ -338,7 +345,7 @@ class Resolution {
     for (std::size_t j = 0; j < hum_.size(); ++j) {
       for (std::size_t k = 0; k < n; ++k) hum[j][k] = 0.5 * (hum_[j][2 * k] + hum_[j][2 * k + 1]);
     }
-    return Resolution(std::move(x), std::move(mask), step_, 2 * block_, std::move(hum));
+    return Resolution(std::move(x), std::move(mask), step_, 2 * block_, std::move(hum), degree_);
   }
 
   std::shared_ptr<const ColumnSet> Shared() const { return basis_; }
@@ -399,13 +406,14 @@ class Resolution {
   Columns hum_;
   double step_;
   std::size_t block_;
+  int degree_ = kBaselineDegree;
   std::shared_ptr<const ColumnSet> basis_;
   std::vector<double> rest_;
   double restEnergy_ = 0, counted_ = 0;
 };
 
 // The drift's oscillation at one resolution: the sine and cosine of `hz` over the counted blocks
-// less their part in the baseline's line and the hum (side by side a block, `wave`), their
+// less their part in the baseline's polynomial and the hum (side by side a block, `wave`), their
 // products with each other and with the rest of the samples. `hz` 0: no drift.
 struct Drift {
   double hz = 0;
@@ -505,7 +513,7 @@ struct Explained {
 };
 
 // The least-squares fit of the drift and the swing together, on what is left of the samples
-// after the baseline's line and the hum, with which they are fitted jointly.
+// after the baseline's polynomial and the hum, with which they are fitted jointly.
 class JointFit {
  public:
   explicit JointFit(const Resolution& r) : r_(r), u_(r.Size(), 0.0) {}
@@ -899,12 +907,15 @@ class SwingSearch {
 };
 
 // The swing's frequency, damping and start refined on the differences of neighbouring blocks, at
-// a resolution of at least `kSamplesPerPeriod` blocks to the phone's period: the baseline's line,
+// a resolution of at least `kSamplesPerPeriod` blocks to the phone's period: the baseline's polynomial,
 // the hum, the drift and the swing, differenced alike, fitted by least squares to the differenced
 // samples. A slow background the fit does not describe (an offset settling, a wander, a second
 // drift) changes little from block to block, and a step of the offset only in one difference,
 // while the swing changes most as it starts; on the samples themselves such a background bends
-// the swing's damping towards itself.
+// the swing's damping towards itself. Refined last, the differences are weighed by the inverse
+// of their noise's covariance as what the fit leaves shows it (Whiten): the white noise of the
+// blocks and the wander of the offset. Weighed alike, the differences of white noise would lose
+// most of a short swing's information to the fastest of them.
 class DifferencedFit {
  public:
   DifferencedFit(const Resolution& r, double driftHz) : r_(r), joint_(r) {
@@ -966,17 +977,33 @@ class DifferencedFit {
     std::vector<double> gram(gram_), rhs(rhs_);
     double* last = &gram[width_ * m];
     double uy = 0;
-    // The differences of the column: none but from its first block to the block after its last.
+    // The differences of the column: none but from its first block to the block after its last;
+    // once whitened, what they carry beyond it from the sums kept for the purpose.
     const std::size_t first =
         static_cast<std::size_t>(std::lower_bound(pairs_.begin(), pairs_.end(), joint_.From()) - pairs_.begin());
+    double before = 0;
+    std::size_t lastUsed = pairs_.size();
     for (std::size_t i = first; i < pairs_.size() && pairs_[i] <= joint_.To(); ++i) {
       const std::size_t k = pairs_[i];
-      const double d = u[k] - u[k - 1];
-      if (d == 0 || !used_[i]) continue;
+      if (!used_[i]) {
+        before = 0;
+        continue;
+      }
+      double d = u[k] - u[k - 1];
+      if (whitened_) d = (d - (Follows(i) ? below_[i] * before : 0.0)) / pivot_[i];
+      before = d;
+      lastUsed = i;
+      if (d == 0) continue;
       const double* row = &rows_[i * width_];
       for (std::size_t a = 0; a < width_; ++a) last[a] += d * row[a];
       last[width_] += d * d;
       uy += d * y_[i];
+    }
+    if (whitened_ && lastUsed < pairs_.size() && before != 0) {
+      const double* tail = &tail_[lastUsed * (width_ + 2)];
+      for (std::size_t a = 0; a < width_; ++a) last[a] += before * tail[a];
+      last[width_] += before * before * tail[width_];
+      uy += before * tail[width_ + 1];
     }
     rhs[width_] = uy;
     // Cholesky of the lower triangle; a column that adds nothing new is left out.
@@ -1015,12 +1042,11 @@ class DifferencedFit {
   void LeaveOutSteps(const Swing& swing) {
     std::vector<double> coef;
     Left(swing, &coef);
-    const std::vector<double>& u = joint_.Column();
+    SwingDifferences();
     std::vector<double> left(pairs_.size()), sizes;
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
-      const std::size_t k = pairs_[i];
       const double* row = &rows_[i * width_];
-      double r = y_[i] - coef[width_] * (u[k] - u[k - 1]);
+      double r = y_[i] - coef[width_] * w_[i];
       for (std::size_t a = 0; a < width_; ++a) r -= coef[a] * row[a];
       left[i] = std::fabs(r);
       sizes.push_back(left[i]);
@@ -1042,13 +1068,12 @@ class DifferencedFit {
     const double without = Left({swing.hz, swing.h, std::numeric_limits<double>::infinity()});
     std::vector<double> coef;
     j.explained = without - Left(swing, &coef);
-    const std::vector<double>& u = joint_.Column();
+    SwingDifferences();
     std::vector<double> sizes;
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
       if (!used_[i]) continue;
-      const std::size_t k = pairs_[i];
       const double* row = &rows_[i * width_];
-      double r = y_[i] - coef[width_] * (u[k] - u[k - 1]);
+      double r = y_[i] - coef[width_] * w_[i];
       for (std::size_t a = 0; a < width_; ++a) r -= coef[a] * row[a];
       sizes.push_back(std::fabs(r));
     }
@@ -1057,6 +1082,83 @@ class DifferencedFit {
     const double typical = sizes[sizes.size() / 2] / 0.6745;
     j.noise = typical * typical;
     return j;
+  }
+
+  // From here on the differences are weighed by the inverse of their noise's covariance, had from
+  // what the fit of `swing` leaves: white noise of the blocks, whose differences are correlated
+  // (-1/2 from one to the next), and a random wander of the offset, whose differences are not.
+  // On white noise alone the fit then weighs as the samples themselves do, on a wander as the
+  // differences; a difference left out (a step) parts the differences on either side.
+  void Whiten(const Swing& swing) {
+    std::vector<double> coef;
+    Left(swing, &coef);
+    SwingDifferences();
+    double lag0 = 0, lag1 = 0, count0 = 0, count1 = 0, previous = 0;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      if (!used_[i]) continue;
+      const double* row = &rows_[i * width_];
+      double r = y_[i] - coef[width_] * w_[i];
+      for (std::size_t a = 0; a < width_; ++a) r -= coef[a] * row[a];
+      lag0 += r * r;
+      count0 += 1;
+      if (Follows(i)) {
+        lag1 += r * previous;
+        count1 += 1;
+      }
+      previous = r;
+    }
+    if (!(count0 > 0 && count1 > 0)) return;
+    lag0 /= count0;
+    lag1 /= count1;
+    // lag0 = 2 v + 2/3 q and lag1 = -v + q / 6, v the blocks' white noise, q the wander's a block.
+    const double q = std::max(0.0, lag0 + 2 * lag1);
+    const double v = std::max(1e-6 * lag0, lag0 / 6 - 2 * lag1 / 3);
+    const double diagonal = 2 * v + 2.0 / 3.0 * q, off = -v + q / 6;
+    if (!(diagonal > 0)) return;
+    // The covariance's Cholesky factor, run by run of neighbouring differences used.
+    pivot_.assign(pairs_.size(), 0.0);
+    below_.assign(pairs_.size(), 0.0);
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      if (!used_[i]) continue;
+      if (Follows(i)) {
+        below_[i] = off / pivot_[i - 1];
+        pivot_[i] = std::sqrt(std::max(1e-12 * diagonal, diagonal - below_[i] * below_[i]));
+      } else {
+        pivot_[i] = std::sqrt(diagonal);
+      }
+    }
+    for (std::size_t a = 0; a < width_; ++a) {
+      double before = 0;
+      for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        if (!used_[i]) continue;
+        double& value = rows_[i * width_ + a];
+        value = (value - (Follows(i) ? below_[i] * before : 0.0)) / pivot_[i];
+        before = value;
+      }
+    }
+    double before = 0;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      if (!used_[i]) continue;
+      y_[i] = (y_[i] - (Follows(i) ? below_[i] * before : 0.0)) / pivot_[i];
+      before = y_[i];
+    }
+    // For a weighed column that ends with value 1 at difference i: what it carries on to the
+    // differences after i, as long as they follow each other, with every row, with itself and
+    // with the differences (`width_` + 2 sums a difference), from the last difference back.
+    const std::size_t stride = width_ + 2;
+    tail_.assign(pairs_.size() * stride, 0.0);
+    for (std::size_t i = pairs_.size(); i-- > 0;) {
+      if (!(i + 1 < pairs_.size() && Follows(i + 1))) continue;
+      const double carried = -below_[i + 1] / pivot_[i + 1];
+      const double* next = &tail_[(i + 1) * stride];
+      const double* row = &rows_[(i + 1) * width_];
+      double* sums = &tail_[i * stride];
+      for (std::size_t a = 0; a < width_; ++a) sums[a] = carried * (row[a] + next[a]);
+      sums[width_] = carried * carried * (1.0 + next[width_]);
+      sums[width_ + 1] = carried * (y_[i + 1] + next[width_ + 1]);
+    }
+    whitened_ = true;
+    Products();
   }
 
   // The swing that leaves least, from `swing`, within the limits of the search, to `tolerance`
@@ -1075,9 +1177,31 @@ class DifferencedFit {
   }
 
  private:
+  // Whether difference i is used and follows the one before it, used too.
+  bool Follows(std::size_t i) const {
+    return i > 0 && used_[i] && used_[i - 1] && pairs_[i] == pairs_[i - 1] + 1;
+  }
+
+  // The differences of the swing's last column (weighed, once whitened) into `w_`, every one.
+  void SwingDifferences() {
+    const std::vector<double>& u = joint_.Column();
+    w_.assign(pairs_.size(), 0.0);
+    double before = 0;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      if (!used_[i]) continue;
+      const std::size_t k = pairs_[i];
+      double d = u[k] - u[k - 1];
+      if (whitened_) d = (d - (Follows(i) ? below_[i] * before : 0.0)) / pivot_[i];
+      w_[i] = d;
+      before = d;
+    }
+  }
+
   const Resolution& r_;
   JointFit joint_;
   std::vector<std::size_t> pairs_;
+  std::vector<double> w_, pivot_, below_, tail_;
+  bool whitened_ = false;
   std::vector<char> used_;
   std::size_t width_ = 0;
   std::vector<double> rows_, y_, gram_, rhs_;
@@ -1151,7 +1275,7 @@ struct OffsetStep {
 // The fit of the samples less the steps of the offset found before. When `foundStep` is given,
 // a step of the offset that the first search's fit leaves is reported there, and the fit ends.
 FreeResponse FitOnce(const std::vector<double>& samples, double interval, const std::vector<OffsetStep>& steps,
-                     OffsetStep* foundStep) {
+                     OffsetStep* foundStep, int degree, double* undescribed) {
   FreeResponse fit;
   if (samples.size() < 16 || !(interval > 0) || !std::isfinite(interval)) return fit;
   // Samples held at the trace's extreme value (three or more of them) are clipped: they do not
@@ -1200,12 +1324,37 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   fit.baseline = mean;
 
   std::vector<Resolution> levels;
+  // The wider baseline's mains: the one of 50 and 60 Hz whose tones the samples hold more of (a
+  // board hums at one), so that its columns leave room for the cubic's.
+  double onlyMains = 0;
+  if (degree != kBaselineDegree) {
+    double most = -1;
+    for (double mains : {50.0, 60.0}) {
+      double power = 0;
+      for (int harmonic = 1; harmonic <= 3; ++harmonic) {
+        const double hz = mains * harmonic;
+        if (hz >= 0.45 / dt) continue;
+        double re = 0, im = 0;
+        Rotate(kTwoPi * hz * 0.5 * static_cast<double>(block - 1) * interval, kTwoPi * hz * dt, n,
+               [&](std::size_t k, double sine, double cosine) {
+                 re += (x[k] - mean) * mask[k] * cosine;
+                 im += (x[k] - mean) * mask[k] * sine;
+               });
+        power += re * re + im * im;
+      }
+      if (power > most) {
+        most = power;
+        onlyMains = mains;
+      }
+    }
+  }
   auto make = [&] {
     // The mains hum: 50 and 60 Hz with their second and third harmonics, those below 0.45 / dt,
     // at the middles of the blocks.
     const double origin = 0.5 * static_cast<double>(block - 1) * interval;
     std::vector<std::vector<double>> hum;
     for (double mains : {50.0, 60.0}) {
+      if (onlyMains > 0 && mains != onlyMains) continue;
       for (int harmonic = 1; harmonic <= 3; ++harmonic) {
         const double hz = mains * harmonic;
         if (hz >= 0.45 / dt) continue;
@@ -1218,30 +1367,34 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
         hum.push_back(std::move(cosine));
       }
     }
-    levels.emplace_back(x, mask, interval, block, std::move(hum));
+    levels.emplace_back(x, mask, interval, block, std::move(hum), degree);
     while (levels.back().Size() / 2 >= kFewestSamples) levels.push_back(levels.back().Coarser());
   };
   if (counted == static_cast<double>(n)) {
-    // The columns of a trace with every block counted are those of any other of its length and
-    // interval: made once for all threads (the others wait meanwhile) and held by each thread
-    // that used them last, so they live while any may use them again.
+    // The columns of a trace with every block counted are those of any other of its length,
+    // interval and baseline: made once for all threads (the others wait meanwhile) and held by
+    // each thread that used them last, so they live while any may use them again; the line's and
+    // the cubic's apart.
     struct Kept {
       std::size_t n = 0, block = 0;
-      double interval = 0;
+      double interval = 0, mains = 0;
       std::vector<std::shared_ptr<const ColumnSet>> levels;
-      bool For(std::size_t count, std::size_t size, double step) const {
-        return n == count && block == size && interval == step;
+      bool For(std::size_t count, std::size_t size, double step, double only) const {
+        return n == count && block == size && interval == step && mains == only;
       }
     };
     static std::mutex keptMutex;
-    static std::weak_ptr<const Kept> shared;
-    thread_local std::shared_ptr<const Kept> kept;
-    if (!(kept && kept->For(n, block, interval))) {
+    static std::weak_ptr<const Kept> sharedByBaseline[2];
+    thread_local std::shared_ptr<const Kept> keptByBaseline[2];
+    const int which = degree == kBaselineDegree ? 0 : 1;
+    std::weak_ptr<const Kept>& shared = sharedByBaseline[which];
+    std::shared_ptr<const Kept>& kept = keptByBaseline[which];
+    if (!(kept && kept->For(n, block, interval, onlyMains))) {
       std::lock_guard<std::mutex> lock(keptMutex);
       std::shared_ptr<const Kept> found = shared.lock();
-      if (!(found && found->For(n, block, interval))) {
+      if (!(found && found->For(n, block, interval, onlyMains))) {
         make();
-        auto made = std::make_shared<Kept>(Kept{n, block, interval, {}});
+        auto made = std::make_shared<Kept>(Kept{n, block, interval, onlyMains, {}});
         for (const Resolution& r : levels) made->levels.push_back(r.Shared());
         found = std::move(made);
         shared = found;
@@ -1408,6 +1561,37 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   double driftHz = 0;
   SwingSearch search(levels, low, high);
   const bool found = seek(search, swing, driftHz, starts);
+  // How much of a slow background the baseline leaves undescribed: what the fit of the swing found
+  // leaves beyond the noise over the whole trace, in parts of the noise's own energy there.
+  if (undescribed) {
+    std::vector<double> left(finest.Rest());
+    if (found) {
+      double coef[3];
+      search.Fit(0, swing, driftHz, coef);
+      std::vector<double> column(search.FitAt(0).Column());
+      finest.ProjectOut(column);
+      const double* wave = search.LastDrift(0).wave.data();
+      for (std::size_t k = 0; k < n; ++k) {
+        left[k] -= coef[2] * column[k];
+        if (driftHz > 0) left[k] -= coef[0] * wave[2 * k] + coef[1] * wave[2 * k + 1];
+      }
+    }
+    double energy = 0;
+    std::vector<double> differences;
+    for (std::size_t k = 0; k < n; ++k) {
+      energy += left[k] * left[k] * mask[k];
+      if (k > 0 && mask[k] > 0 && mask[k - 1] > 0) differences.push_back(std::fabs(left[k] - left[k - 1]));
+    }
+    *undescribed = 0;
+    if (!differences.empty()) {
+      std::nth_element(differences.begin(), differences.begin() + static_cast<long>(differences.size() / 2),
+                       differences.end());
+      // For normal noise of variance v the median of |difference| is 0.6745 sqrt(2 v).
+      const double median = differences[differences.size() / 2] / 0.6745;
+      const double noise = 0.5 * median * median * finest.Counted();
+      if (noise > 0) *undescribed = (energy - noise) / noise;
+    }
+  }
   // A step of the offset that the fit leaves: the level of what it leaves changes at once by far
   // more than its noise, and stays changed. Such a step is no part of a phone's swing, which
   // starts from its baseline; the fit is made again on the samples less the step.
@@ -1466,6 +1650,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     DifferencedFit differenced(levels[level], drift);
     s = differenced.Refine(s, low, top, 1e-3);
     differenced.LeaveOutSteps(s);
+    differenced.Whiten(s);
     s = differenced.Refine(s, low, top, 1e-4);
     // A swing that stands out only where it lives stands out of the differences as well: there
     // a random wander of the offset is noise like any other, which a swing fitted to one of its
@@ -1501,7 +1686,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   // Whether the slower swing is a phone: it stands out, dies away and lies on no limit of its
   // search. A slow background, an offset settling or a drift, can pass for a part of a slow
   // swing, never for a swing that turns back through its baseline within the trace and explains
-  // alone `kBelowShare` of what the baseline's line and the hum leave.
+  // alone `kBelowShare` of what the baseline's polynomial and the hum leave.
   auto slowPhone = [&] {
     return standsOut(*slow, below, belowDrift) && diesAway(below) && below.hz > slowest * 1.01 && below.h > 0.011 &&
            below.h < 0.985 && turnsBack(below) && slow->Fit(0, below, 0.0).swing >= kBelowShare * total;
@@ -1593,15 +1778,15 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   return fit;
 }
 
-}  // namespace
-
-FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval) {
-  // Steps of the offset are taken off one after the other.
+// The fit with a baseline of the given degree, steps of the offset taken off one after the other;
+// `undescribed` as the last fit made leaves it.
+FreeResponse FitWith(const std::vector<double>& samples, double interval, int degree, double& undescribed) {
   std::vector<OffsetStep> steps;
   std::size_t rounds = 0;
   for (;;) {
     OffsetStep step;
-    const FreeResponse fit = FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr);
+    const FreeResponse fit =
+        FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr, degree, &undescribed);
     if (step.size == 0) return fit;
     // A step found again where one was taken off: what the first estimate of its size left.
     bool again = false;
@@ -1615,6 +1800,17 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
     std::sort(steps.begin(), steps.end(), [](const OffsetStep& a, const OffsetStep& b) { return a.at < b.at; });
     ++rounds;
   }
+}
+
+}  // namespace
+
+FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval) {
+  double undescribed = 0;
+  const FreeResponse fit = FitWith(samples, interval, kBaselineDegree, undescribed);
+  // A phone slower than the range is a slow signal that a wider baseline would take up in part;
+  // a trace whose baseline leaves no slow background needs no wider one.
+  if (fit.below > 0 || !(undescribed > kUndescribed)) return fit;
+  return FitWith(samples, interval, kWiderDegree, undescribed);
 }
 
 }  // namespace GeophoneAnalysis

@@ -533,6 +533,96 @@ TEST(GeophoneAnalysis, DISABLED_AScanOfPhonesOverSlowBackgroundsAgainstTheSimula
   EXPECT_EQ(judged, 3 * 4 * 24);
 }
 
+// Channels of that scan on a settling offset, two drift tones or a step whose largest swing under
+// the line and the drift is the background, or whose phone the background bends: weak phones
+// (10 to 15 times the noise) and slow, heavily damped ones are found at their frequency and
+// damping, judged as the scan judges them; phones slower than the range are reported below it.
+TEST(GeophoneAnalysis, PhonesOnBackgroundsTheLineAndTheDriftDoNotDescribe) {
+  struct Case {
+    int intervalUs;
+    Background background;
+    double hz, z, amplitude, start;
+    unsigned seed;
+  };
+  const Case cases[] = {
+      {20, {"settling", kSettling, 20000, 0.11454155530297612}, 11.08131288969518, 0.26776282966122134,
+       2955.5047681579822, 0.02898257890185639, 4028},
+      {20, {"settling", kSettling, -20000, 0.1869705703520205}, 37.899837088721512, 0.62633554178586737,
+       4060.2517157652915, 0.00059790094215406012, 4029},
+      {20, {"settling", kSettling, -20000, 0.13657573742171805}, 16.089665454987383, 0.37206459228357019,
+       4018.3708805022948, 0.01165694384322548, 4031},
+      {100, {"settling", kSettling, -20000, 0.17962120466940898}, 3.9651979319909954, 0.64292777061145068,
+       4490.1143477267015, 0.10869422794750717, 4132},
+      {100, {"two tones", kTwoTones, -2000, 0}, 4.2152770748122892, 0.61884687289369755, 28948.614888383938,
+       0.1313175217262246, 4179},
+      {100, {"two tones", kTwoTones, -2000, 0}, 3.826689365863591, 0.45605768264649899, 24083.195709754178,
+       0.09411544979738852, 4186},
+      {1000, {"step", kStep, -3000, 0.053700035519755197}, 8.8893760061472591, 0.51778711243094477,
+       3557.871358116734, 0.13127525438167753, 4206},
+      {20, {"two tones", kTwoTones, 2000, 0}, 2.5632396213092759, 0.26096320740992146, 8691.1613275822874,
+       0.012188397590059763, 4077},
+  };
+  constexpr double kNoise = 150;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.intervalUs << " us, " << c.background.name << " " << c.background.size
+                                    << "; phone " << c.hz << " Hz, z " << c.z << ", " << c.amplitude << " counts from "
+                                    << c.start << " s");
+    const double dt = c.intervalUs * 1e-6;
+    const int n = TestSampleCount(c.intervalUs, 480000);
+    const double lowEnd = std::max(3.5, 2.0 / (n * dt));
+    const Channel channel{c.hz, c.z, c.amplitude, c.start, -1200, 0, 1, 1600, 0, 160, kNoise};
+    std::vector<double> x = Record(channel, dt, n, c.seed);
+    AddBackground(x, c.background, dt, c.seed);
+    const TestResult r = AnalyzeChannel(x, dt);
+    if (c.hz < lowEnd) {
+      EXPECT_FALSE(Responded(r)) << r.frequency << " Hz, damping " << r.damping;
+      EXPECT_EQ(r.below, lowEnd);
+      continue;
+    }
+    const Bounds bounds =
+        SwingBounds(c.hz, c.z, c.amplitude, c.start, dt, n, kNoise, c.background.kind == kWander ? c.background.size : 0);
+    ASSERT_LE(bounds.hz, 0.05 * c.hz);
+    ASSERT_LE(bounds.z, 0.05);
+    EXPECT_NEAR(r.frequency, c.hz, std::max(0.05 * c.hz, 4 * bounds.hz));
+    EXPECT_NEAR(r.damping, c.z, std::max(0.05, 4 * bounds.z));
+    EXPECT_EQ(r.below, 0.0);
+  }
+}
+
+// A weak, short swing at 1 ms on the boards' offset, hum and white noise: over many noise draws
+// the frequency and damping found scatter about the phone's own by no more than half as much
+// again as the least deviations any fit can reach (the Cramer-Rao bound), and their mean lies
+// within one such deviation of the truth: the refinement weighs what it fits as the noise asks,
+// not as the differences of neighbouring blocks alone would.
+TEST(GeophoneAnalysis, AWeakSwingScattersAboutItsPhoneAsLittleAsTheNoiseAllows) {
+  struct Phone {
+    double hz, z, amplitude, start;
+  };
+  const Phone phones[] = {{33.866, 0.572, 6995, 0.144}, {40.1, 0.491, 7190, 0.0152}};
+  constexpr double kNoise = 150;
+  constexpr int kDraws = 16;
+  const double dt = 1e-3;
+  const int n = TestSampleCount(1000, 480000);
+  for (const Phone& phone : phones) {
+    SCOPED_TRACE(testing::Message() << phone.hz << " Hz, z " << phone.z << ", " << phone.amplitude << " counts");
+    const Bounds bounds = SwingBounds(phone.hz, phone.z, phone.amplitude, phone.start, dt, n, kNoise, 0);
+    double hzSum = 0, hzSquares = 0, zSum = 0, zSquares = 0;
+    for (unsigned draw = 1; draw <= kDraws; ++draw) {
+      const Channel c{phone.hz, phone.z, phone.amplitude, phone.start, -1200, 0, 1, 1600, 0, 160, kNoise};
+      const TestResult r = AnalyzeChannel(Record(c, dt, n, draw), dt);
+      ASSERT_TRUE(Responded(r)) << "draw " << draw;
+      hzSum += r.frequency - phone.hz;
+      hzSquares += (r.frequency - phone.hz) * (r.frequency - phone.hz);
+      zSum += r.damping - phone.z;
+      zSquares += (r.damping - phone.z) * (r.damping - phone.z);
+    }
+    EXPECT_LE(std::sqrt(hzSquares / kDraws), 1.5 * bounds.hz);
+    EXPECT_LE(std::sqrt(zSquares / kDraws), 1.5 * bounds.z);
+    EXPECT_LE(std::fabs(hzSum / kDraws), bounds.hz);
+    EXPECT_LE(std::fabs(zSum / kDraws), bounds.z);
+  }
+}
+
 // A swing that starts late, while the boards' offset still settles from far above its final
 // value, is found at its own frequency and damping.
 TEST(GeophoneAnalysis, LateSwingsOnASettlingOffsetAreFound) {
@@ -647,8 +737,9 @@ TEST(GeophoneAnalysis, TheLowerEndReportedIsWhereTheRangeSearchedBegins) {
 // The channels shared out among threads give every channel's result exactly as one channel
 // after the other does, in channel order, whatever the number of threads, and as the channel
 // alone on a thread of its own does, whatever was analysed before it on the same thread (traces
-// of one length at two intervals, a clipped one among them); the progress counts up to every
-// channel.
+// of one length at two intervals, a clipped one among them, some on a settling offset that the
+// line and the drift leave, fitted again with the wider baseline); the progress counts up to
+// every channel.
 TEST(GeophoneAnalysis, ChannelsOnThreadsGiveTheSerialResultsInOrder) {
   const int n = TestSampleCount(1000, 65536);
   std::vector<std::vector<double>> traces;
@@ -659,6 +750,7 @@ TEST(GeophoneAnalysis, ChannelsOnThreadsGiveTheSerialResultsInOrder) {
     if (c == 9) channel.amplitude = 2e7;    // clipped at the converter's full scale
     intervals.push_back(c % 3 == 1 ? 4e-4 : 1e-3);
     traces.push_back(Record(channel, intervals.back(), n, 500 + static_cast<unsigned>(c)));
+    if (c % 4 == 2) AddBackground(traces.back(), {"settling", kSettling, 20000, 0.15}, intervals.back(), 0);
   }
   traces[5].resize(8);  // too short to fit
   std::vector<ChannelSamples> channels;
