@@ -1561,10 +1561,10 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   double driftHz = 0;
   SwingSearch search(levels, low, high);
   const bool found = seek(search, swing, driftHz, starts);
-  // How much of a slow background the baseline leaves undescribed: what the fit of the swing found
-  // leaves beyond the noise over the whole trace, in parts of the noise's own energy there.
-  if (undescribed) {
-    std::vector<double> left(finest.Rest());
+  // What the fit leaves of the samples: the baseline's rest less the swing found and its drift.
+  std::vector<double> left;
+  if (undescribed || foundStep) {
+    left = finest.Rest();
     if (found) {
       double coef[3];
       search.Fit(0, swing, driftHz, coef);
@@ -1576,6 +1576,10 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
         if (driftHz > 0) left[k] -= coef[0] * wave[2 * k] + coef[1] * wave[2 * k + 1];
       }
     }
+  }
+  // How much of a slow background the baseline leaves undescribed: what the fit of the swing found
+  // leaves beyond the noise over the whole trace, in parts of the noise's own energy there.
+  if (undescribed) {
     double energy = 0;
     std::vector<double> differences;
     for (std::size_t k = 0; k < n; ++k) {
@@ -1596,18 +1600,6 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   // more than its noise, and stays changed. Such a step is no part of a phone's swing, which
   // starts from its baseline; the fit is made again on the samples less the step.
   if (foundStep) {
-    std::vector<double> left(finest.Rest());
-    if (found) {
-      double coef[3];
-      search.Fit(0, swing, driftHz, coef);
-      std::vector<double> column(search.FitAt(0).Column());
-      finest.ProjectOut(column);
-      const double* wave = search.LastDrift(0).wave.data();
-      for (std::size_t k = 0; k < n; ++k) {
-        left[k] -= coef[2] * column[k];
-        if (driftHz > 0) left[k] -= coef[0] * wave[2 * k] + coef[1] * wave[2 * k + 1];
-      }
-    }
     std::size_t at = 0;
     double size = 0;
     if (FindStep(left, mask, at, size)) {
