@@ -87,6 +87,46 @@ void DropPrimarySelection() {
   XCloseDisplay(display);
 }
 
+// Characters outside the keymap (non-ASCII) each put on a spare key for good before they are
+// typed. xdotool would otherwise map one for the moment and take it away right after the key,
+// and a program that reads the keymap again only when it gets to the change finds the key gone
+// under load, so the character is lost.
+void MapKeysFor(const std::string& text) {
+  std::vector<KeySym> wanted;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    unsigned long code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (int k = 1; k < length && i + k < text.size(); ++k) {
+      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    if (code >= 0x80) wanted.push_back(0x01000000 | code);
+    i += length;
+  }
+  if (wanted.empty()) return;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  int first = 0, last = 0;
+  XDisplayKeycodes(display, &first, &last);
+  int perKey = 0;
+  KeySym* map = XGetKeyboardMapping(display, first, last - first + 1, &perKey);
+  int spare = last;
+  for (KeySym keysym : wanted) {
+    if (XKeysymToKeycode(display, keysym) != 0) continue;
+    for (; spare >= first; --spare) {
+      const KeySym* syms = map + (spare - first) * perKey;
+      if (std::all_of(syms, syms + perKey, [](KeySym s) { return s == NoSymbol; })) break;
+    }
+    if (spare < first) break;
+    KeySym both[2] = {keysym, keysym};
+    XChangeKeyboardMapping(display, spare, 2, both, 1);
+    XSync(display, False);
+    --spare;
+  }
+  if (map) XFree(map);
+  XCloseDisplay(display);
+}
+
 }  // namespace
 
 const char* const RealQuarlo::kTitle = "IVAK Quarlo Version";
@@ -210,6 +250,7 @@ bool RealQuarlo::Press(const std::string& keys, int delayMs) {
 }
 
 bool RealQuarlo::Type(const std::string& text, int delayMs) {
+  MapKeysFor(text);
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   quoted += "'";
