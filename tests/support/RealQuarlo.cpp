@@ -199,8 +199,13 @@ bool RealQuarlo::StartInstrument(const std::vector<std::string>& boardsimArgs, i
   }
   if (!started) return false;
   if (!chain_->WaitForBoardsRunning(boards)) {
-    error_ = "the boards did not start:\n" + chain_->Output("boardsim.out") + "\n" +
-             chain_->Output("primary.out");
+    // How primary ended, and the end of its output, come first: the whole output follows.
+    const std::string primary = chain_->Output("primary.out");
+    const size_t tail = primary.size() > 1500 ? primary.rfind('\n', primary.size() - 1500) : std::string::npos;
+    error_ = "the boards did not start (" +
+             (chain_->Ended().empty() ? std::string("primary still running") : chain_->Ended()) +
+             "); primary's last lines:\n" + (tail == std::string::npos ? primary : primary.substr(tail + 1)) +
+             "\nboardsim:\n" + chain_->Output("boardsim.out") + "\nprimary:\n" + primary;
     return false;
   }
   return true;

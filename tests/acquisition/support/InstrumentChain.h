@@ -59,7 +59,8 @@ class InstrumentChain {
     signal(SIGPIPE, SIG_IGN);  // a command to a boardsim that died fails instead of killing the test
     if (!WaitFor([&] { return Output("boardsim.out").find("boardsim: ready") != std::string::npos; },
                  boardsim_)) {
-      *error = "boardsim did not start:\n" + Output("boardsim.out");
+      *error = "boardsim did not start (" + (ended_.empty() ? "not ready" : ended_) + "):\n" +
+               Output("boardsim.out");
       return false;
     }
     return true;
@@ -74,7 +75,8 @@ class InstrumentChain {
     ini.close();
     primary_ = Spawn(primaryBin, {}, dir_ + "/primary.out");
     if (!WaitFor([] { return Accepting(47100); }, primary_)) {
-      *error = "primary did not start:\n" + Output("primary.out");
+      *error = "primary did not start (" + (ended_.empty() ? "no answer on its port" : ended_) +
+               "):\n" + Output("primary.out");
       return false;
     }
     return true;
@@ -114,6 +116,9 @@ class InstrumentChain {
     if (!WaitFor([&] { return NextReply(&reply); }, boardsim_, ms)) return "(no reply to " + command + ")";
     return reply;
   }
+
+  // How the last child seen ending ended ("primary was ended by signal 11"); "" while none did.
+  const std::string& Ended() const { return ended_; }
 
   // How often `text` stands in a child's output so far.
   size_t Count(const std::string& name, const std::string& text) const {
@@ -174,12 +179,22 @@ class InstrumentChain {
     return true;
   }
 
+  // Waits for `ready` while `child` runs. A child seen ending is reaped, forgotten (so that no
+  // later kill reaches a process that took over its number) and how it ended kept for Ended().
   template <typename Pred>
-  static bool WaitFor(Pred ready, pid_t child, int ms = 20000) {
+  bool WaitFor(Pred ready, pid_t& child, int ms = 20000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
       if (ready()) return true;
-      if (child <= 0 || waitpid(child, nullptr, WNOHANG) == child) return false;
+      if (child <= 0) return false;
+      int status = 0;
+      if (waitpid(child, &status, WNOHANG) == child) {
+        ended_ = std::string(child == primary_ ? "primary" : "boardsim") +
+                 (WIFSIGNALED(status) ? " was ended by signal " + std::to_string(WTERMSIG(status))
+                                      : " exited with status " + std::to_string(WEXITSTATUS(status)));
+        child = -1;
+        return ready();
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return ready();
@@ -199,6 +214,7 @@ class InstrumentChain {
   pid_t primary_ = -1;
   int toBoardsim_ = -1;   // boardsim's standard input
   size_t replyFrom_ = 0;  // where the next reply is looked for in boardsim.out
+  std::string ended_;
 };
 
 }  // namespace acq_test
