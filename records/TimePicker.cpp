@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "dsp/DcRemover.h"
@@ -77,6 +75,11 @@ constexpr double kCusumAlarm = 60.0;
 constexpr double kBefore = 0.030;
 constexpr double kAfter = 0.005;
 constexpr long kShortestSplit = 8;
+
+// A finely sampled trace is also picked averaged over blocks of about 1 / kCoarseHz seconds; a
+// break found there with nothing after it is judged over kCoarseSpan seconds.
+constexpr double kCoarseHz = 2000.0;
+constexpr double kCoarseSpan = 0.005;
 
 constexpr int kTones = 4;       // the most oscillators
 constexpr int kMaxStates = 3 + 2 * kTones;  // level, slope, curvature; the oscillators' two components
@@ -430,6 +433,25 @@ double FrozenMisfit(const Model& m, const std::vector<double>& x, long freeze, l
   return sum / (static_cast<double>(std::max(1L, to - freeze)) * m.measurementNoise);
 }
 
+// The mean square of the filter's predictions of [freeze, to), frozen at `freeze`, each in units
+// of its own spread.
+double FrozenSurprise(const Model& m, const std::vector<double>& x, long freeze, long to) {
+  BackgroundFilter f(m);
+  f.Start(x[0]);
+  double sum = 0.0;
+  for (long k = 1; k < to; ++k) {
+    double value = 0.0, variance = 1.0;
+    f.Predict(value, variance);
+    const double v = x[static_cast<std::size_t>(k)] - value;
+    if (k < freeze) {
+      f.Update(v);
+    } else {
+      sum += v * v / variance;
+    }
+  }
+  return sum / static_cast<double>(std::max(1L, to - freeze));
+}
+
 void SetTones(Model& m, const std::vector<double>& omegas) {
   m.tones = 0;
   for (double omega : omegas) {
@@ -437,9 +459,16 @@ void SetTones(Model& m, const std::vector<double>& omegas) {
   }
 }
 
-int PickWith(const std::vector<double>& x, double interval, int notchHz) {
+struct Picked {
+  long pick = -1;      // the break; -1 for none
+  long freeze = -1;    // where the background was frozen; -1 where none was followed
+  Model model;         // the background's model, where one was followed
+};
+
+Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
+  Picked out;
   const long n = static_cast<long>(x.size());
-  if (n < kShortestTrace) return -1;
+  if (n < kShortestTrace) return out;
   const double dt = interval;
   const double mainsSpread = kMainsSpread;
   const double mainsPeriods = kMainsPeriods;
@@ -458,7 +487,7 @@ int PickWith(const std::vector<double>& x, double interval, int notchHz) {
     }
     spread = std::min(spread, std::sqrt(sum / static_cast<double>(part)));
   }
-  if (!(spread > 0.0)) return -1;
+  if (!(spread > 0.0)) return out;
   const double driftStep = spread * std::pow(2 * kPi * kDriftHz * dt, 3);
   m.curvatureNoise = driftStep * driftStep;
   m.toneNoise = kToneWander * kToneWander * spread * spread * dt;
@@ -604,7 +633,9 @@ int PickWith(const std::vector<double>& x, double interval, int notchHz) {
     }
   }
   const long begins = found.begins, alarm = found.alarm;
-  if (alarm < 0 || begins > n - kShortestSplit) return -1;
+  out.model = m;
+  out.freeze = n;
+  if (alarm < 0 || begins > n - kShortestSplit) return out;
   // The trace less the background predicted on from the state before the excursion, and before
   // it the innovations, each in units of the noise by its own spread (a prediction's spread grows
   // with its reach).
@@ -625,8 +656,9 @@ int PickWith(const std::vector<double>& x, double interval, int notchHz) {
   const long from = std::max(startUp, freeze - before);
   const long to = std::min(n, std::max({begins + after, alarm, from + kShortestSplit}) + 1);
   const long pick = AicSplit(residual, from, to);
-  if (pick < 0 || pick >= n - 1) return -1;
-  return static_cast<int>(pick);
+  out.freeze = freeze;
+  if (pick >= 0 && pick < n - 1) out.pick = pick;
+  return out;
 }
 
 }  // namespace
@@ -659,5 +691,33 @@ int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, 
   for (double& v : x) {
     if (!std::isfinite(v)) v = 0.0;
   }
-  return PickWith(x, sampleInterval, notchHz == 50 || notchHz == 60 ? notchHz : 0);
+  const int notch = notchHz == 50 || notchHz == 60 ? notchHz : 0;
+  const Picked full = PickWith(x, sampleInterval, notch);
+  // Sampled finely, the filter predicts one sample ahead, where a smooth arrival is nearly as
+  // foreseeable as the drift: on a trace recorded without a notch, the same picker on the trace
+  // averaged over blocks of about 1 / kCoarseHz finds such a break, and its pick (the last sample
+  // of the block it splits at) is taken where it is the earlier one and the trace is no
+  // background there: the fine filter, frozen at it, foresees the stretch up to its own freeze
+  // (or kCoarseSpan where it found nothing) no better than the CUSUM's drift allows.
+  const long block = std::lround(1.0 / (kCoarseHz * sampleInterval));
+  const long n = static_cast<long>(x.size());
+  if (notch == 0 && block >= 2 && full.freeze >= 0) {
+    std::vector<double> coarse(x.size() / static_cast<std::size_t>(block));
+    for (std::size_t j = 0; j < coarse.size(); ++j) {
+      double sum = 0.0;
+      for (std::size_t k = 0; k < static_cast<std::size_t>(block); ++k) sum += x[j * static_cast<std::size_t>(block) + k];
+      coarse[j] = sum / static_cast<double>(block);
+    }
+    const Picked early = PickWith(coarse, sampleInterval * static_cast<double>(block), notch);
+    if (early.pick >= 0) {
+      const long candidate = early.pick * block + block - 1;
+      if (full.pick < 0 || candidate < full.pick) {
+        const long to =
+            std::min(n, full.pick < 0 ? candidate + static_cast<long>(kCoarseSpan / sampleInterval) : full.freeze);
+        if (to > candidate && FrozenSurprise(full.model, x, candidate, to) > kCusumDrift)
+          return static_cast<int>(candidate);
+      }
+    }
+  }
+  return static_cast<int>(full.pick);
 }
