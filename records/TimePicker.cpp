@@ -75,6 +75,7 @@ constexpr double kCusumAlarm = 60.0;
 constexpr double kBefore = 0.030;
 constexpr double kAfter = 0.005;
 constexpr long kShortestSplit = 8;
+constexpr long kWeakStart = 3;
 
 // A finely sampled trace is also picked averaged over blocks of about 1 / kCoarseHz seconds; a
 // break found there with nothing after it is judged over kCoarseSpan seconds.
@@ -655,7 +656,9 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
   const long after = static_cast<long>(kAfter / dt);
   const long from = std::max(startUp, freeze - before);
   const long to = std::min(n, std::max({begins + after, alarm, from + kShortestSplit}) + 1);
-  const long pick = AicSplit(residual, from, to);
+  // Never well before where the CUSUM last was zero: the innovations before then were those of
+  // the background (a break's first kWeakStart samples may be too weak to lift it).
+  const long pick = std::max(AicSplit(residual, from, to), begins - kWeakStart);
   out.freeze = freeze;
   if (pick >= 0 && pick < n - 1) out.pick = pick;
   return out;
