@@ -464,7 +464,39 @@ struct Picked {
   long pick = -1;      // the break; -1 for none
   long freeze = -1;    // where the background was frozen; -1 where none was followed
   Model model;         // the background's model, where one was followed
+  long startUp = 0;    // the samples the filter takes to start
 };
+
+// The break of an excursion that begins at `begins` and alarms at `alarm`: the trace less the
+// background predicted on from the state before the excursion, and before it the innovations, each
+// in units of the noise by its own spread (a prediction's spread grows with its reach), split by
+// Akaike's criterion.
+void Place(Picked& out, const std::vector<double>& x, double dt, long begins, long alarm) {
+  const long n = static_cast<long>(x.size());
+  const Model& m = out.model;
+  const long startUp = out.startUp;
+  const long freeze = std::min(begins, alarm);
+  std::vector<double> residual(static_cast<std::size_t>(n));
+  const double sigma = std::sqrt(m.measurementNoise);
+  BackgroundFilter f(m);
+  f.Start(x[0]);
+  for (long k = 1; k < n; ++k) {
+    double value = 0.0, variance = 1.0;
+    f.Predict(value, variance);
+    const double v = x[static_cast<std::size_t>(k)] - value;
+    residual[static_cast<std::size_t>(k)] = sigma * v / std::sqrt(variance);
+    if (k < freeze) f.Update(v);
+  }
+  const long before = static_cast<long>(kBefore / dt);
+  const long after = static_cast<long>(kAfter / dt);
+  const long from = std::max(startUp, freeze - before);
+  const long to = std::min(n, std::max({begins + after, alarm, from + kShortestSplit}) + 1);
+  // Never well before where the CUSUM last was zero: the innovations before then were those of
+  // the background (a break's first kWeakStart samples may be too weak to lift it).
+  const long pick = std::max(AicSplit(residual, from, to), begins - kWeakStart);
+  out.freeze = freeze;
+  out.pick = pick >= 0 && pick < n - 1 ? pick : -1;
+}
 
 Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
   Picked out;
@@ -633,34 +665,13 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
       }
     }
   }
-  const long begins = found.begins, alarm = found.alarm;
   out.model = m;
-  out.freeze = n;
-  if (alarm < 0 || begins > n - kShortestSplit) return out;
-  // The trace less the background predicted on from the state before the excursion, and before
-  // it the innovations, each in units of the noise by its own spread (a prediction's spread grows
-  // with its reach).
-  const long freeze = std::min(begins, alarm);
-  std::vector<double> residual(static_cast<std::size_t>(n));
-  const double sigma = std::sqrt(m.measurementNoise);
-  BackgroundFilter f(m);
-  f.Start(x[0]);
-  for (long k = 1; k < n; ++k) {
-    double value = 0.0, variance = 1.0;
-    f.Predict(value, variance);
-    const double v = x[static_cast<std::size_t>(k)] - value;
-    residual[static_cast<std::size_t>(k)] = sigma * v / std::sqrt(variance);
-    if (k < freeze) f.Update(v);
+  out.startUp = startUp;
+  if (found.alarm < 0 || found.begins > n - kShortestSplit) {
+    out.freeze = n;
+    return out;
   }
-  const long before = static_cast<long>(kBefore / dt);
-  const long after = static_cast<long>(kAfter / dt);
-  const long from = std::max(startUp, freeze - before);
-  const long to = std::min(n, std::max({begins + after, alarm, from + kShortestSplit}) + 1);
-  // Never well before where the CUSUM last was zero: the innovations before then were those of
-  // the background (a break's first kWeakStart samples may be too weak to lift it).
-  const long pick = std::max(AicSplit(residual, from, to), begins - kWeakStart);
-  out.freeze = freeze;
-  if (pick >= 0 && pick < n - 1) out.pick = pick;
+  Place(out, x, dt, found.begins, found.alarm);
   return out;
 }
 
@@ -713,8 +724,10 @@ int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, 
     }
     const Picked early = PickWith(coarse, sampleInterval * static_cast<double>(block), notch);
     if (early.pick >= 0) {
-      const long candidate = early.pick * block + block - 1;
-      if (full.pick < 0 || candidate < full.pick) {
+      Picked fine = full;
+      Place(fine, x, sampleInterval, std::max(0L, early.pick - 1) * block, (early.pick + 1) * block);
+      const long candidate = fine.pick;
+      if (candidate >= 0 && (full.pick < 0 || candidate < full.pick)) {
         const long to =
             std::min(n, full.pick < 0 ? candidate + static_cast<long>(kCoarseSpan / sampleInterval) : full.freeze);
         if (to > candidate && FrozenSurprise(full.model, x, candidate, to) > kCusumDrift)
