@@ -298,16 +298,22 @@ double TonesExplained(const std::vector<double>& x, long to, const std::vector<T
       norm = std::sqrt(std::max(norm, 1e-300));
       for (double& v : b) v /= norm;
     }
-    for (long i = 0; i < count; ++i) {
-      const long k = from + i;
-      auto& r = rows[static_cast<std::size_t>(i)];
-      for (std::size_t t = 0; t < tones.size(); ++t) {
-        const double size = tones[t].fade != 1.0 ? std::pow(tones[t].fade, static_cast<double>(k)) : 1.0;
-        r[2 * t] = size * std::cos(tones[t].omega * static_cast<double>(k));
-        r[2 * t + 1] = size * std::sin(tones[t].omega * static_cast<double>(k));
+    // Each tone from its value at the part's first sample, turned (and faded) sample by sample.
+    for (std::size_t t = 0; t < tones.size(); ++t) {
+      const double start = static_cast<double>(from), omega = tones[t].omega, fade = tones[t].fade;
+      const double size = fade != 1.0 ? std::pow(fade, start) : 1.0;
+      double c = size * std::cos(omega * start), s = size * std::sin(omega * start);
+      const double stepC = fade * std::cos(omega), stepS = fade * std::sin(omega);
+      for (long i = 0; i < count; ++i) {
+        auto& r = rows[static_cast<std::size_t>(i)];
+        r[2 * t] = c;
+        r[2 * t + 1] = s;
+        const double next = stepC * c - stepS * s;
+        s = stepS * c + stepC * s;
+        c = next;
       }
-      r[columns] = x[static_cast<std::size_t>(k)];
     }
+    for (long i = 0; i < count; ++i) rows[static_cast<std::size_t>(i)][columns] = x[static_cast<std::size_t>(from + i)];
     for (std::size_t c = 0; c <= columns; ++c) {
       for (const auto& b : basis) {
         double dot = 0.0;
