@@ -725,7 +725,8 @@ int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, 
     std::vector<double> coarse(x.size() / static_cast<std::size_t>(block));
     for (std::size_t j = 0; j < coarse.size(); ++j) {
       double sum = 0.0;
-      for (std::size_t k = 0; k < static_cast<std::size_t>(block); ++k) sum += x[j * static_cast<std::size_t>(block) + k];
+      const std::size_t first = j * static_cast<std::size_t>(block);
+      for (std::size_t k = 0; k < static_cast<std::size_t>(block); ++k) sum += x[first + k];
       coarse[j] = sum / static_cast<double>(block);
     }
     const Picked early = PickWith(coarse, sampleInterval * static_cast<double>(block), notch);
