@@ -256,39 +256,116 @@ std::vector<double> Mains(double omega) {
   return tones;
 }
 
-// How much of the stretch [0, to) the mains at `omega` (its fundamental and third harmonic, steady
-// over the stretch) explains beyond a quadratic of its own in each part of `part` samples (the
-// drift): the least-squares fit's share of the sum of squares.
+// A tone: radians per sample, and what it keeps of its size from one sample to the next.
 struct Tone {
   double omega = 0.0, fade = 1.0;
 };
-double TonesExplained(const std::vector<double>& x, long to, const std::vector<Tone>& tones, long part);
-double MainsExplained(const std::vector<double>& x, long to, double omega, long part) {
-  std::vector<Tone> tones;
-  for (double w : Mains(omega)) tones.push_back({w, 1.0});
-  return TonesExplained(x, to, tones, part);
-}
-// The same for any tones, steady or fading.
-double TonesExplained(const std::vector<double>& x, long to, const std::vector<Tone>& tones, long part) {
-  constexpr std::size_t kColumns = 2 * kTones + 1;
-  const std::size_t columns = 2 * tones.size();  // the tones' columns; then the samples
-  std::array<std::array<double, kColumns>, kColumns> normal{};
-  for (long from = 0; from < to;) {
-    const long end = to - from < 2 * part ? to : from + part;
-    // The part's quadratic taken off every column by Gram-Schmidt.
-    const long count = end - from;
-    std::vector<std::array<double, kColumns>> rows(static_cast<std::size_t>(count));
-    std::array<std::vector<double>, 3> basis;
+
+// How much of the stretch [0, to) tones explain beyond a quadratic of its own in each part of
+// `part` samples (the drift): the least-squares fit's share of the sum of squares. The `fixed`
+// tones are always in the fit, and others are tried with them, the fixed ones' columns worked
+// out once.
+class ToneFit {
+ public:
+  ToneFit(const std::vector<double>& x, long to, const std::vector<Tone>& fixed, long part) : fixed_(fixed.size()) {
+    for (long from = 0; from < to;) {
+      const long end = to - from < 2 * part ? to : from + part;
+      parts_.push_back(MakePart(from, end - from));
+      Part& p = parts_.back();
+      // The fixed tones' columns, then the samples, each with the part's quadratic taken off.
+      for (const Tone& tone : fixed) {
+        std::vector<double> c, s;
+        ToneColumns(p, tone, c, s);
+        p.columns.push_back(std::move(c));
+        p.columns.push_back(std::move(s));
+      }
+      p.columns.emplace_back(x.begin() + from, x.begin() + end);
+      for (auto& column : p.columns) TakeOffQuadratic(p, column);
+      const std::size_t n = p.columns.size();
+      for (long i = 0; i < p.count; ++i) {
+        for (std::size_t a = 0; a < n; ++a)
+          for (std::size_t b = a; b < n; ++b)
+            fixedNormal_[a][b] += p.columns[a][static_cast<std::size_t>(i)] * p.columns[b][static_cast<std::size_t>(i)];
+      }
+      from = end;
+    }
+  }
+
+  // The share of the sum of squares the fixed tones and `extra` explain.
+  double Explained(const std::vector<Tone>& extra = {}) const {
+    const std::size_t fixedColumns = 2 * fixed_, extraColumns = 2 * extra.size();
+    const std::size_t columns = fixedColumns + extraColumns;  // the tones' columns; then the samples
+    Normal normal{};
+    for (std::size_t a = 0; a <= fixedColumns; ++a) {
+      for (std::size_t b = a; b <= fixedColumns; ++b) {
+        normal[Index(a, fixedColumns, columns)][Index(b, fixedColumns, columns)] = fixedNormal_[a][b];
+      }
+    }
+    for (const Part& p : parts_) {
+      std::vector<std::vector<double>> more;
+      for (const Tone& tone : extra) {
+        std::vector<double> c, s;
+        ToneColumns(p, tone, c, s);
+        TakeOffQuadratic(p, c);
+        TakeOffQuadratic(p, s);
+        more.push_back(std::move(c));
+        more.push_back(std::move(s));
+      }
+      const std::vector<double>& samples = p.columns[fixedColumns];
+      for (long k = 0; k < p.count; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        for (std::size_t e = 0; e < extraColumns; ++e) {
+          const double v = more[e][i];
+          for (std::size_t f = 0; f < fixedColumns; ++f) normal[f][fixedColumns + e] += p.columns[f][i] * v;
+          for (std::size_t g = e; g < extraColumns; ++g) normal[fixedColumns + e][fixedColumns + g] += v * more[g][i];
+          normal[fixedColumns + e][columns] += v * samples[i];
+        }
+      }
+    }
+    for (std::size_t i = 0; i <= columns; ++i)
+      for (std::size_t j = 0; j < i; ++j) normal[i][j] = normal[j][i];
+    // Gaussian elimination: what the fit explains is the sum of each pivot's share.
+    double explained = 0.0;
+    for (std::size_t i = 0; i < columns; ++i) {
+      const auto& pivot = normal[i];
+      if (pivot[i] <= 1e-9) continue;
+      explained += pivot[columns] * pivot[columns] / pivot[i];
+      for (std::size_t r = i + 1; r <= columns; ++r) {
+        const double f = normal[r][i] / pivot[i];
+        for (std::size_t j = i; j <= columns; ++j) normal[r][j] -= f * pivot[j];
+      }
+    }
+    return explained;
+  }
+
+ private:
+  static constexpr std::size_t kColumns = 2 * kTones + 1;
+  using Normal = std::array<std::array<double, kColumns>, kColumns>;
+  struct Part {
+    long from = 0, count = 0;
+    std::array<std::vector<double>, 3> basis;  // the part's quadratic, orthonormal
+    std::vector<std::vector<double>> columns;  // the fixed tones' columns and the samples
+  };
+
+  // Where the fixed fit's column `a` (the samples last) lies among `columns` tone columns.
+  static std::size_t Index(std::size_t a, std::size_t fixedColumns, std::size_t columns) {
+    return a == fixedColumns ? columns : a;
+  }
+
+  static Part MakePart(long from, long count) {
+    Part p;
+    p.from = from;
+    p.count = count;
     const double half = std::max(0.5 * static_cast<double>(count - 1), 1.0);
     for (int d = 0; d < 3; ++d) {
-      std::vector<double>& b = basis[static_cast<std::size_t>(d)];
+      std::vector<double>& b = p.basis[static_cast<std::size_t>(d)];
       b.resize(static_cast<std::size_t>(count));
       for (long i = 0; i < count; ++i) {
         const double t = (static_cast<double>(i) - half) / half;
         b[static_cast<std::size_t>(i)] = d == 0 ? 1.0 : (d == 1 ? t : t * t);
       }
       for (int e = 0; e < d; ++e) {
-        const std::vector<double>& q = basis[static_cast<std::size_t>(e)];
+        const std::vector<double>& q = p.basis[static_cast<std::size_t>(e)];
         double dot = 0.0;
         for (std::size_t i = 0; i < b.size(); ++i) dot += b[i] * q[i];
         for (std::size_t i = 0; i < b.size(); ++i) b[i] -= dot * q[i];
@@ -298,49 +375,46 @@ double TonesExplained(const std::vector<double>& x, long to, const std::vector<T
       norm = std::sqrt(std::max(norm, 1e-300));
       for (double& v : b) v /= norm;
     }
-    // Each tone from its value at the part's first sample, turned (and faded) sample by sample.
-    for (std::size_t t = 0; t < tones.size(); ++t) {
-      const double start = static_cast<double>(from), omega = tones[t].omega, fade = tones[t].fade;
-      const double size = fade != 1.0 ? std::pow(fade, start) : 1.0;
-      double c = size * std::cos(omega * start), s = size * std::sin(omega * start);
-      const double stepC = fade * std::cos(omega), stepS = fade * std::sin(omega);
-      for (long i = 0; i < count; ++i) {
-        auto& r = rows[static_cast<std::size_t>(i)];
-        r[2 * t] = c;
-        r[2 * t + 1] = s;
-        const double next = stepC * c - stepS * s;
-        s = stepS * c + stepC * s;
-        c = next;
-      }
-    }
-    for (long i = 0; i < count; ++i) rows[static_cast<std::size_t>(i)][columns] = x[static_cast<std::size_t>(from + i)];
-    for (std::size_t c = 0; c <= columns; ++c) {
-      for (const auto& b : basis) {
-        double dot = 0.0;
-        for (long i = 0; i < count; ++i) dot += rows[static_cast<std::size_t>(i)][c] * b[static_cast<std::size_t>(i)];
-        for (long i = 0; i < count; ++i) rows[static_cast<std::size_t>(i)][c] -= dot * b[static_cast<std::size_t>(i)];
-      }
-    }
-    for (const auto& r : rows) {
-      for (std::size_t i = 0; i <= columns; ++i)
-        for (std::size_t j = i; j <= columns; ++j) normal[i][j] += r[i] * r[j];
-    }
-    from = end;
+    return p;
   }
-  for (std::size_t i = 0; i <= columns; ++i)
-    for (std::size_t j = 0; j < i; ++j) normal[i][j] = normal[j][i];
-  // Gaussian elimination: what the fit explains is the sum of each pivot's share.
-  double explained = 0.0;
-  for (std::size_t i = 0; i < columns; ++i) {
-    const auto& pivot = normal[i];
-    if (pivot[i] <= 1e-9) continue;
-    explained += pivot[columns] * pivot[columns] / pivot[i];
-    for (std::size_t r = i + 1; r <= columns; ++r) {
-      const double f = normal[r][i] / pivot[i];
-      for (std::size_t j = i; j <= columns; ++j) normal[r][j] -= f * pivot[j];
+
+  // A tone over the part: from its value at the part's first sample, turned (and faded) sample
+  // by sample.
+  static void ToneColumns(const Part& p, const Tone& tone, std::vector<double>& cosine, std::vector<double>& sine) {
+    const double start = static_cast<double>(p.from), omega = tone.omega, fade = tone.fade;
+    const double size = fade != 1.0 ? std::pow(fade, start) : 1.0;
+    double c = size * std::cos(omega * start), s = size * std::sin(omega * start);
+    const double stepC = fade * std::cos(omega), stepS = fade * std::sin(omega);
+    cosine.resize(static_cast<std::size_t>(p.count));
+    sine.resize(static_cast<std::size_t>(p.count));
+    for (long i = 0; i < p.count; ++i) {
+      cosine[static_cast<std::size_t>(i)] = c;
+      sine[static_cast<std::size_t>(i)] = s;
+      const double next = stepC * c - stepS * s;
+      s = stepS * c + stepC * s;
+      c = next;
     }
   }
-  return explained;
+
+  // The part's quadratic taken off a column by Gram-Schmidt.
+  static void TakeOffQuadratic(const Part& p, std::vector<double>& column) {
+    for (const auto& b : p.basis) {
+      double dot = 0.0;
+      for (long i = 0; i < p.count; ++i) dot += column[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(i)];
+      for (long i = 0; i < p.count; ++i) column[static_cast<std::size_t>(i)] -= dot * b[static_cast<std::size_t>(i)];
+    }
+  }
+
+  std::size_t fixed_;
+  std::vector<Part> parts_;
+  Normal fixedNormal_{};
+};
+
+// The same for the mains at `omega`: its fundamental and third harmonic, steady over the stretch.
+double MainsExplained(const std::vector<double>& x, long to, double omega, long part) {
+  std::vector<Tone> tones;
+  for (double w : Mains(omega)) tones.push_back({w, 1.0});
+  return ToneFit(x, to, tones, part).Explained();
 }
 
 // The mains found in the quiet stretch [0, to) where that holds at least `periods` of it: the
@@ -586,15 +660,13 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
         const long length = std::min(e.begins, static_cast<long>(kLongestFit / (hz * dt)) + 1);
         std::vector<Tone> tones;
         for (double w : Mains(mains)) tones.push_back({w, 1.0});
-        const double plain = TonesExplained(x, length, tones, fitPart);
+        const ToneFit fit(x, length, tones, fitPart);
+        const double plain = fit.Explained();
         double most = plain, bestRatio = 0.0, bestFade = 1.0;
-        tones.resize(tones.size() + 2);
         for (double ratio : kRingingRatios) {
           for (double rate : kFadeRates) {
             const double fade = std::exp(-rate * dt);
-            tones[tones.size() - 2] = {mains / ratio, fade};
-            tones[tones.size() - 1] = {mains * ratio, fade};
-            const double explained = TonesExplained(x, length, tones, fitPart);
+            const double explained = fit.Explained({{mains / ratio, fade}, {mains * ratio, fade}});
             if (explained > most) {
               most = explained;
               bestRatio = ratio;
