@@ -30,14 +30,18 @@ class TimePicker {
   // filter is frozen there and the background predicted on from that state; the break is
   // Akaike's split of the trace less that background (before the freeze, the innovations), each
   // sample in units of its own prediction's spread, from 30 ms before the excursion to 5 ms after
-  // it begins.
+  // it begins, and no more than three samples before where the CUSUM last was zero.
   // Without a sample interval, the one the trace suggests: that which puts its mains line (a line
   // with one at three times its frequency, else its strongest line) at 50 Hz.
   int Pick(const std::vector<double>& samples);
   // The same for samples `sampleInterval` seconds apart (the interval then known), recorded
   // through the notch of the mains at `notchHz` (50 or 60; 0 for none): the mains is then that
   // one, and the notch's ringing of it, started with the recording (two tones close to the mains,
-  // fading), is part of the background where the trace shows it. Without a valid interval, as
-  // Pick(samples).
+  // fading), is part of the background where the trace shows it. A trace sampled every 1/3 ms
+  // or faster and recorded without a notch is also picked averaged over blocks of about 0.5 ms
+  // (there a smooth arrival stands out of the drift that one sample ahead it does not), that
+  // break placed at the full rate; it is taken where it lies earlier and the full-rate filter,
+  // frozen there, foresees the trace up to its own excursion (or 5 ms) no better than the CUSUM's
+  // drift allows. Without a valid interval, as Pick(samples).
   int Pick(const std::vector<double>& samples, double sampleInterval, int notchHz = 0);
 };
