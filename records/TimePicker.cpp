@@ -1,15 +1,17 @@
-// Automatic first-break picking: where something stands out of the trace's background, the
-// background before it (offset, drift and mains hum) as a model, and the sample from which the
-// trace leaves that model.
+// Automatic first-break picking: a Kalman filter of the trace's background (offset and drift as a
+// local trend, the mains as rotating oscillators, white noise), the break where the filter's
+// standardized innovations stop being white noise, placed by Akaike's split of the trace less the
+// background predicted on from just before it.
 #include "records/TimePicker.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <complex>
+#include <string>
 
 #include "dsp/DcRemover.h"
-#include "dsp/Fft.h"
 #include "records/FFT.h"
+#include "records/ScalePicker.h"
 
 namespace {
 
@@ -18,421 +20,738 @@ constexpr double kPi = 3.14159265358979323846;
 
 // No pick on a trace shorter than this.
 constexpr long kShortestTrace = 32;
-// The shortest window of the search for something that stands out; a window of a scale stands
-// out when its energy reaches kRise times the loudest window before it (kRiseAtStart times the
-// trace's lower quartile while no window lies before it). The scale where the first window that
-// stands out does so most is the one taken.
-constexpr double kShortestWindow = 16;
-constexpr double kRise = 8.0;
-constexpr double kRiseAtStart = 12.0;
-// The break lies within the samples that reach kStrong times the background's spread first; it
-// begins where the squared excursions, in units of the spread, stop adding up beyond kLevel
-// each (an excursion of 3 spreads), read back from there.
-constexpr double kStrong = 8.0;
-constexpr double kLevel = 9.0;
-// At most this many samples before the break make the background, and no more than this many
-// windows of the scale where the break stands out (a line follows the drift over that much).
-constexpr long kLongestBackground = 8192;
-constexpr long kBackgroundWindows = 8;
-// The first part of the stretch before the break, where an arrival is least likely to have
-// begun already, sets the background's tone; a first part again sets its spread.
-constexpr double kHead = 0.7;
-constexpr double kSpreadPart = 0.6;
-// A tone (the mains) is taken when its period is at least kShortestTone samples, the head holds
-// at least one whole period of it, and it takes away more than half of what a line leaves (and
-// clearly more than a random tone would).
-constexpr double kShortestTone = 8.0;
-constexpr double kToneGain = 0.5;
-constexpr double kChanceFactor = 6.0;
-constexpr int kToneCandidates = 3;
-constexpr int kReweightings = 3;
-// The spread of the trace's quieter windows of this length stands in for the background of a
-// stretch too short to model, and is the least spread a line (which leaves the mains in) has.
-constexpr long kQuietWindow = 64;
-constexpr long kShortestModel = 16;
 
-// Running sums of the samples, their moments about the index and their squares: the variance of
-// any stretch about the straight line through it, in constant time.
-class Sums {
+// The mains: 50 or 60 Hz, its fundamental and third harmonic, its frequency refined within
+// kMainsSpread of either on the quiet stretch before the first excursion where that holds
+// kMainsPeriods of it. A refined frequency is kept while it puts the excursion no earlier, up to
+// kMainsRounds times, until it moves by less than kMainsSettled of itself.
+constexpr double kMainsHz[] = {50.0, 60.0};
+constexpr double kMainsSpread = 0.06;
+constexpr double kMainsPeriods = 2.0;
+constexpr int kMainsRounds = 3;
+constexpr double kMainsSettled = 1e-4;
+// A fit of the mains takes the drift as a quadratic of its own over parts of kFitPeriods periods,
+// and takes at most kLongestFit periods.
+constexpr double kFitPeriods = 2.0;
+constexpr double kLongestFit = 40.0;
+// On a trace recorded through a mains notch, the notch's ringing of the mains, started with the
+// recording: two tones at the mains's frequency over and times one of kRingingRatios (a notch's
+// ringing lies within a fifth of the frequency it takes out), fading at one of kFadeRates per
+// second, sought on a quiet stretch of kRingingPeriods periods or more. It is taken where,
+// frozen where the excursion begins and run on over kRingingAhead periods, it leaves less than
+// kRingingTakes of what the steady mains leaves there, and, frozen kRingingBack periods earlier
+// (before an arrival it could take up), no more than kRingingEarlier times what the steady mains
+// leaves.
+constexpr double kRingingRatios[] = {1.04, 1.07, 1.10, 1.13, 1.16, 1.19};
+constexpr double kFadeRates[] = {5.0, 10.0, 20.0, 40.0, 80.0};
+constexpr double kRingingPeriods = 0.5;
+constexpr double kRingingAhead = 0.5;
+constexpr double kRingingTakes = 0.25;
+constexpr double kRingingBack = 0.5;
+constexpr double kRingingEarlier = 1.0;
+// The mains is carried from the quiet end of the trace where that holds kCarryPeriods of it; the
+// phase so carried is taken as kCarryMargin times as uncertain as the fit allows at best.
+constexpr double kCarryPeriods = 4.0;
+constexpr double kCarryMargin = 10.0;
+
+// The background's size: the spread of the quietest of kBlocks parts of the trace. The trend
+// starts within kPriorSpan times that size, with the slope and curvature of a drift that size
+// no faster than kDriftHz, whose curvature changes by as much each sample (the trend's process
+// noise); the oscillators' components wander by kToneWander times that size per square root of
+// a second (a mains not quite steady, or not quite at the frequency found).
+constexpr long kBlocks = 16;
+constexpr double kPriorSpan = 10.0;
+constexpr double kDriftHz = 3.0;
+constexpr double kToneWander = 0.03;
+
+// Detection: a CUSUM of the squared standardized innovations less kCusumDrift, alarmed at
+// kCusumAlarm; the excursion begins where the CUSUM last was zero. None within the last
+// kShortestSplit samples.
+constexpr double kCusumDrift = 4.0;
+constexpr double kCusumAlarm = 60.0;
+
+// Placing the break: Akaike's split of the residual from kBefore seconds before the excursion to
+// kAfter seconds after it begins (at least to the alarm, and over kShortestSplit samples).
+constexpr double kBefore = 0.030;
+constexpr double kAfter = 0.005;
+constexpr long kShortestSplit = 8;
+constexpr long kWeakStart = 3;
+
+// A finely sampled trace is also picked averaged over blocks of about 1 / kCoarseHz seconds; a
+// break found there with nothing after it is judged over kCoarseSpan seconds.
+constexpr double kCoarseHz = 2000.0;
+constexpr double kCoarseSpan = 0.005;
+
+constexpr int kTones = 4;       // the most oscillators
+constexpr int kMaxStates = 3 + 2 * kTones;  // level, slope, curvature; the oscillators' two components
+using Vector = std::array<double, kMaxStates>;
+using Matrix = std::array<Vector, kMaxStates>;
+
+// The background's state-space model.
+struct Model {
+  int tones = 0;                    // oscillators
+  std::array<double, kTones> omega{};  // their radians per sample
+  std::array<double, kTones> fade{1.0, 1.0, 1.0, 1.0};  // what each keeps of its size from one sample to the next
+  double curvatureNoise = 0.0;      // variance per sample of the curvature's change
+  double toneNoise = 0.0;           // variance per sample of each oscillator component's change
+  double measurementNoise = 1.0;    // variance of the white noise
+  double levelPrior = 1.0, slopePrior = 1.0, curvaturePrior = 1.0, tonePrior = 1.0;  // initial variances
+  Vector toneStart{};               // the oscillators' components at the first sample
+  int States() const { return 3 + 2 * tones; }
+};
+
+class BackgroundFilter {
  public:
-  explicit Sums(const std::vector<double>& x)
-      : sum_(x.size() + 1, 0.0L), moment_(x.size() + 1, 0.0L), squares_(x.size() + 1, 0.0L) {
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      sum_[i + 1] = sum_[i] + x[i];
-      moment_[i + 1] = moment_[i] + static_cast<long double>(i) * x[i];
-      squares_[i + 1] = squares_[i] + static_cast<long double>(x[i]) * x[i];
+  explicit BackgroundFilter(const Model& m) : m_(m), n_(m.States()) {
+    for (int i = 0; i < kTones; ++i) {
+      cos_[i] = m.fade[i] * std::cos(m.omega[i]);
+      sin_[i] = m.fade[i] * std::sin(m.omega[i]);
     }
   }
 
-  // The variance of [from, to) about the straight line through it.
-  double AboutLine(long from, long to) const {
-    const long double count = to - from;
-    if (count < 3) return 0.0;
-    const std::size_t a = Index(from), b = Index(to);
-    const long double mean = (sum_[b] - sum_[a]) / count;
-    const long double centre = (from + to - 1) / 2.0L;
-    const long double covariance = (moment_[b] - moment_[a]) / count - centre * mean;
-    const long double spread = (count * count - 1) / 12.0L;
-    const long double v = (squares_[b] - squares_[a]) / count - mean * mean - covariance * covariance / spread;
-    return v > 0 ? static_cast<double>(v) : 0.0;
+  void Start(double first) {
+    x_.fill(0.0);
+    for (auto& row : p_) row.fill(0.0);
+    for (int i = 3; i < n_; ++i) x_[i] = m_.toneStart[i];
+    x_[0] = first - Observed(x_) + x_[0];
+    p_[0][0] = m_.levelPrior;
+    p_[1][1] = m_.slopePrior;
+    p_[2][2] = m_.curvaturePrior;
+    for (int i = 3; i < n_; ++i) p_[i][i] = m_.tonePrior;
+  }
+
+  // The state moved on one sample.
+  void Advance(Vector& v) const {
+    v[0] += v[1];
+    v[1] += v[2];
+    for (int t = 0; t < m_.tones; ++t) {
+      const int a = 3 + 2 * t;
+      const double c = v[a], s = v[a + 1];
+      v[a] = cos_[t] * c - sin_[t] * s;
+      v[a + 1] = sin_[t] * c + cos_[t] * s;
+    }
+  }
+
+  double Observed(const Vector& v) const {
+    double y = v[0];
+    for (int t = 0; t < m_.tones; ++t) y += v[3 + 2 * t];
+    return y;
+  }
+
+  // Predicts the next sample: its value and variance (the noise's included).
+  void Predict(double& value, double& variance) {
+    Advance(x_);
+    // F P F': the rows combined as Advance combines a state's entries, then each row advanced.
+    for (int j = 0; j < n_; ++j) {
+      p_[0][j] += p_[1][j];
+      p_[1][j] += p_[2][j];
+    }
+    for (int t = 0; t < m_.tones; ++t) {
+      Vector& c = p_[3 + 2 * t];
+      Vector& s = p_[4 + 2 * t];
+      for (int j = 0; j < n_; ++j) {
+        const double a = c[j], b = s[j];
+        c[j] = cos_[t] * a - sin_[t] * b;
+        s[j] = sin_[t] * a + cos_[t] * b;
+      }
+    }
+    for (int i = 0; i < n_; ++i) Advance(p_[i]);
+    p_[2][2] += m_.curvatureNoise;
+    for (int i = 3; i < n_; ++i) p_[i][i] += m_.toneNoise;
+    for (int i = 0; i < n_; ++i) {
+      ph_[i] = p_[i][0];
+      for (int t = 0; t < m_.tones; ++t) ph_[i] += p_[i][3 + 2 * t];
+    }
+    value = Observed(x_);
+    variance = Observed(ph_) + m_.measurementNoise;
+    s_ = variance;
+  }
+
+  // Takes in the sample after Predict.
+  void Update(double innovation) {
+    for (int i = 0; i < n_; ++i) x_[i] += ph_[i] / s_ * innovation;
+    for (int i = 0; i < n_; ++i) {
+      for (int j = i; j < n_; ++j) {
+        const double v = p_[i][j] - ph_[i] * ph_[j] / s_;
+        p_[i][j] = v;
+        p_[j][i] = v;
+      }
+    }
+  }
+
+  const Vector& State() const { return x_; }
+
+ private:
+  Model m_;
+  int n_;
+  std::array<double, kTones> cos_{}, sin_{};
+  Vector x_{}, ph_{};
+  Matrix p_{};
+  double s_ = 1.0;
+};
+
+
+// The peak of f over [lo, hi] sought in steps, then refined by a parabola through the best step
+// and its neighbours.
+template <typename F>
+double Peak(F f, double lo, double hi, double step) {
+  const int count = std::max(2, static_cast<int>(std::ceil((hi - lo) / step)));
+  step = (hi - lo) / count;
+  std::vector<double> values(static_cast<std::size_t>(count) + 1);
+  for (int i = 0; i <= count; ++i) values[static_cast<std::size_t>(i)] = f(lo + step * i);
+  const auto best = static_cast<int>(std::max_element(values.begin(), values.end()) - values.begin());
+  if (best == 0 || best == count) return lo + step * best;
+  const double a = values[static_cast<std::size_t>(best) - 1], b = values[static_cast<std::size_t>(best)],
+               c = values[static_cast<std::size_t>(best) + 1];
+  const double denominator = a - 2 * b + c;
+  const double shift = denominator < 0 ? 0.5 * (a - c) / denominator : 0.0;
+  return lo + step * (best + std::clamp(shift, -0.5, 0.5));
+}
+
+double Mean(const std::vector<double>& x) {
+  double sum = 0.0;
+  for (double v : x) sum += v;
+  return sum / static_cast<double>(x.size());
+}
+
+// The filter that takes off a polynomial of degree `differences - 1` and steady tones at
+// `omegas` radians per sample: its coefficients.
+std::vector<double> Annihilator(int differences, const std::vector<double>& omegas) {
+  std::vector<double> c{1.0};
+  auto times = [&](const std::vector<double>& factor) {
+    std::vector<double> product(c.size() + factor.size() - 1, 0.0);
+    for (std::size_t i = 0; i < c.size(); ++i)
+      for (std::size_t j = 0; j < factor.size(); ++j) product[i + j] += c[i] * factor[j];
+    c = product;
+  };
+  for (int d = 0; d < differences; ++d) times({1.0, -1.0});
+  for (double omega : omegas) times({1.0, -2.0 * std::cos(omega), 1.0});
+  return c;
+}
+
+// The samples [from, to) through a filter (those it reaches back before `from` for left out).
+std::vector<double> Through(const std::vector<double>& c, const std::vector<double>& x, long from, long to) {
+  std::vector<double> y;
+  const long order = static_cast<long>(c.size()) - 1;
+  for (long k = std::max(from, order); k < to; ++k) {
+    double v = 0.0;
+    for (long i = 0; i <= order; ++i) v += c[static_cast<std::size_t>(i)] * x[static_cast<std::size_t>(k - i)];
+    y.push_back(v);
+  }
+  return y;
+}
+
+// The spread of values that are mostly white noise: their median magnitude over that of a normal
+// variable.
+double RobustSpread(std::vector<double> y) {
+  if (y.empty()) return 0.0;
+  for (double& v : y) v = std::fabs(v);
+  std::nth_element(y.begin(), y.begin() + static_cast<long>(y.size() / 2), y.end());
+  return y[y.size() / 2] / 0.6745;
+}
+
+std::vector<double> Mains(double omega) {
+  std::vector<double> tones{omega};
+  if (3 * omega < kPi) tones.push_back(3 * omega);
+  return tones;
+}
+
+// A tone: radians per sample, and what it keeps of its size from one sample to the next.
+struct Tone {
+  double omega = 0.0, fade = 1.0;
+};
+
+// How much of the stretch [0, to) tones explain beyond a quadratic of its own in each part of
+// `part` samples (the drift): the least-squares fit's share of the sum of squares. The `fixed`
+// tones are always in the fit, and others are tried with them, the fixed ones' columns worked
+// out once.
+class ToneFit {
+ public:
+  ToneFit(const std::vector<double>& x, long to, const std::vector<Tone>& fixed, long part) : fixed_(fixed.size()) {
+    for (long from = 0; from < to;) {
+      const long end = to - from < 2 * part ? to : from + part;
+      parts_.push_back(MakePart(from, end - from));
+      Part& p = parts_.back();
+      // The fixed tones' columns, then the samples, each with the part's quadratic taken off.
+      for (const Tone& tone : fixed) {
+        std::vector<double> c, s;
+        ToneColumns(p, tone, c, s);
+        p.columns.push_back(std::move(c));
+        p.columns.push_back(std::move(s));
+      }
+      p.columns.emplace_back(x.begin() + from, x.begin() + end);
+      for (auto& column : p.columns) TakeOffQuadratic(p, column);
+      const std::size_t n = p.columns.size();
+      for (long i = 0; i < p.count; ++i) {
+        for (std::size_t a = 0; a < n; ++a)
+          for (std::size_t b = a; b < n; ++b)
+            fixedNormal_[a][b] += p.columns[a][static_cast<std::size_t>(i)] * p.columns[b][static_cast<std::size_t>(i)];
+      }
+      from = end;
+    }
+  }
+
+  // The share of the sum of squares the fixed tones and `extra` explain.
+  double Explained(const std::vector<Tone>& extra = {}) const {
+    const std::size_t fixedColumns = 2 * fixed_, extraColumns = 2 * extra.size();
+    const std::size_t columns = fixedColumns + extraColumns;  // the tones' columns; then the samples
+    Normal normal{};
+    for (std::size_t a = 0; a <= fixedColumns; ++a) {
+      for (std::size_t b = a; b <= fixedColumns; ++b) {
+        normal[Index(a, fixedColumns, columns)][Index(b, fixedColumns, columns)] = fixedNormal_[a][b];
+      }
+    }
+    for (const Part& p : parts_) {
+      std::vector<std::vector<double>> more;
+      for (const Tone& tone : extra) {
+        std::vector<double> c, s;
+        ToneColumns(p, tone, c, s);
+        TakeOffQuadratic(p, c);
+        TakeOffQuadratic(p, s);
+        more.push_back(std::move(c));
+        more.push_back(std::move(s));
+      }
+      const std::vector<double>& samples = p.columns[fixedColumns];
+      for (long k = 0; k < p.count; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        for (std::size_t e = 0; e < extraColumns; ++e) {
+          const double v = more[e][i];
+          for (std::size_t f = 0; f < fixedColumns; ++f) normal[f][fixedColumns + e] += p.columns[f][i] * v;
+          for (std::size_t g = e; g < extraColumns; ++g) normal[fixedColumns + e][fixedColumns + g] += v * more[g][i];
+          normal[fixedColumns + e][columns] += v * samples[i];
+        }
+      }
+    }
+    for (std::size_t i = 0; i <= columns; ++i)
+      for (std::size_t j = 0; j < i; ++j) normal[i][j] = normal[j][i];
+    // Gaussian elimination: what the fit explains is the sum of each pivot's share.
+    double explained = 0.0;
+    for (std::size_t i = 0; i < columns; ++i) {
+      const auto& pivot = normal[i];
+      if (pivot[i] <= 1e-9) continue;
+      explained += pivot[columns] * pivot[columns] / pivot[i];
+      for (std::size_t r = i + 1; r <= columns; ++r) {
+        const double f = normal[r][i] / pivot[i];
+        for (std::size_t j = i; j <= columns; ++j) normal[r][j] -= f * pivot[j];
+      }
+    }
+    return explained;
   }
 
  private:
-  static std::size_t Index(long i) { return static_cast<std::size_t>(i); }
-  std::vector<long double> sum_, moment_, squares_;
-};
+  static constexpr std::size_t kColumns = 2 * kTones + 1;
+  using Normal = std::array<std::array<double, kColumns>, kColumns>;
+  struct Part {
+    long from = 0, count = 0;
+    std::array<std::vector<double>, 3> basis;  // the part's quadratic, orthonormal
+    std::vector<std::vector<double>> columns;  // the fixed tones' columns and the samples
+  };
 
-// The first window that stands out, at the scale where it stands out most.
-struct Detection {
-  long start = -1, length = 0;
-};
+  // Where the fixed fit's column `a` (the samples last) lies among `columns` tone columns.
+  static std::size_t Index(std::size_t a, std::size_t fixedColumns, std::size_t columns) {
+    return a == fixedColumns ? columns : a;
+  }
 
-Detection Detect(const Sums& sums, long n) {
-  Detection best;
-  double bestContrast = 0.0;
-  for (double scale = kShortestWindow; scale <= n / 4.0; scale *= std::sqrt(2.0)) {
-    const long length = std::lround(scale), windows = n - length + 1;
-    std::vector<double> energy(static_cast<std::size_t>(windows));
-    for (long m = 0; m < windows; ++m) energy[static_cast<std::size_t>(m)] = sums.AboutLine(m, m + length);
-    std::vector<double> sorted = energy;
-    const auto quartile = sorted.begin() + windows / 4;
-    std::nth_element(sorted.begin(), quartile, sorted.end());
-    const double loudest = *std::max_element(energy.begin(), energy.end());
-    if (!(loudest > 0.0)) continue;
-    const double floor = loudest * 1e-12;
-    double before = 0.0, background = 0.0;
-    long start = -1;
-    for (long m = 0; m < windows; ++m) {
-      double reference = *quartile, rise = kRiseAtStart;
-      if (m >= length) {
-        before = std::max(before, energy[static_cast<std::size_t>(m - length)]);
-        reference = before;
-        rise = kRise;
+  static Part MakePart(long from, long count) {
+    Part p;
+    p.from = from;
+    p.count = count;
+    const double half = std::max(0.5 * static_cast<double>(count - 1), 1.0);
+    for (int d = 0; d < 3; ++d) {
+      std::vector<double>& b = p.basis[static_cast<std::size_t>(d)];
+      b.resize(static_cast<std::size_t>(count));
+      for (long i = 0; i < count; ++i) {
+        const double t = (static_cast<double>(i) - half) / half;
+        b[static_cast<std::size_t>(i)] = d == 0 ? 1.0 : (d == 1 ? t : t * t);
       }
-      reference = std::max(reference, floor);
-      if (energy[static_cast<std::size_t>(m)] > rise * reference) {
-        start = m;
-        background = reference;
-        break;
+      for (int e = 0; e < d; ++e) {
+        const std::vector<double>& q = p.basis[static_cast<std::size_t>(e)];
+        double dot = 0.0;
+        for (std::size_t i = 0; i < b.size(); ++i) dot += b[i] * q[i];
+        for (std::size_t i = 0; i < b.size(); ++i) b[i] -= dot * q[i];
       }
+      double norm = 0.0;
+      for (double v : b) norm += v * v;
+      norm = std::sqrt(std::max(norm, 1e-300));
+      for (double& v : b) v /= norm;
     }
-    if (start < 0) continue;
-    double peak = 0.0;
-    for (long m = start; m < std::min(windows, start + length); ++m) peak = std::max(peak, energy[static_cast<std::size_t>(m)]);
-    if (peak / background > bestContrast) {
-      bestContrast = peak / background;
-      best.start = start;
-      best.length = length;
+    return p;
+  }
+
+  // A tone over the part: from its value at the part's first sample, turned (and faded) sample
+  // by sample.
+  static void ToneColumns(const Part& p, const Tone& tone, std::vector<double>& cosine, std::vector<double>& sine) {
+    const double start = static_cast<double>(p.from), omega = tone.omega, fade = tone.fade;
+    const double size = fade != 1.0 ? std::pow(fade, start) : 1.0;
+    double c = size * std::cos(omega * start), s = size * std::sin(omega * start);
+    const double stepC = fade * std::cos(omega), stepS = fade * std::sin(omega);
+    cosine.resize(static_cast<std::size_t>(p.count));
+    sine.resize(static_cast<std::size_t>(p.count));
+    for (long i = 0; i < p.count; ++i) {
+      cosine[static_cast<std::size_t>(i)] = c;
+      sine[static_cast<std::size_t>(i)] = s;
+      const double next = stepC * c - stepS * s;
+      s = stepS * c + stepC * s;
+      c = next;
+    }
+  }
+
+  // The part's quadratic taken off a column by Gram-Schmidt.
+  static void TakeOffQuadratic(const Part& p, std::vector<double>& column) {
+    for (const auto& b : p.basis) {
+      double dot = 0.0;
+      for (long i = 0; i < p.count; ++i) dot += column[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(i)];
+      for (long i = 0; i < p.count; ++i) column[static_cast<std::size_t>(i)] -= dot * b[static_cast<std::size_t>(i)];
+    }
+  }
+
+  std::size_t fixed_;
+  std::vector<Part> parts_;
+  Normal fixedNormal_{};
+};
+
+// The same for the mains at `omega`: its fundamental and third harmonic, steady over the stretch.
+double MainsExplained(const std::vector<double>& x, long to, double omega, long part) {
+  std::vector<Tone> tones;
+  for (double w : Mains(omega)) tones.push_back({w, 1.0});
+  return ToneFit(x, to, tones, part).Explained();
+}
+
+// The mains found in the quiet stretch [0, to) where that holds at least `periods` of it: the
+// frequency within `spread` of the nominal one that explains the most of the stretch, in
+// parts of kFitPeriods periods each with its own quadratic.
+double RefinedMains(const std::vector<double>& x, long to, double current, double nominalHz, double interval,
+                    double spread, double periods) {
+  const double span = static_cast<double>(to) * interval;
+  const double lo = nominalHz * (1 - spread), hi = nominalHz * (1 + spread);
+  if (span * nominalHz < periods || 2 * kPi * hi * interval >= kPi) return current;
+  const long part = std::max(8L, static_cast<long>(kFitPeriods / (nominalHz * interval)));
+  // At most kLongestFit periods of the stretch are fitted.
+  const long length = std::min(to, static_cast<long>(kLongestFit / (nominalHz * interval)) + 1);
+  auto explained = [&](double f) { return MainsExplained(x, length, 2 * kPi * f * interval, part); };
+  return 2 * kPi * interval * Peak(explained, lo, hi, 0.125 / (static_cast<double>(length) * interval));
+}
+
+// Akaike's split of [from, to): the k of least (k - from) log var(before) + (to - k) log var(after).
+long AicSplit(const std::vector<double>& r, long from, long to) {
+  const long count = to - from;
+  if (count < 8) return -1;
+  std::vector<double> sum(static_cast<std::size_t>(count) + 1, 0.0), squares(sum.size(), 0.0);
+  for (long i = 0; i < count; ++i) {
+    const double v = r[static_cast<std::size_t>(from + i)];
+    sum[static_cast<std::size_t>(i) + 1] = sum[static_cast<std::size_t>(i)] + v;
+    squares[static_cast<std::size_t>(i) + 1] = squares[static_cast<std::size_t>(i)] + v * v;
+  }
+  auto variance = [&](long a, long b) {
+    const double n = static_cast<double>(b - a);
+    const double mean = (sum[static_cast<std::size_t>(b)] - sum[static_cast<std::size_t>(a)]) / n;
+    const double power = (squares[static_cast<std::size_t>(b)] - squares[static_cast<std::size_t>(a)]) / n;
+    return std::max(power - mean * mean, 1e-30);
+  };
+  long best = -1;
+  double least = 0.0;
+  for (long k = 2; k < count - 1; ++k) {
+    const double value = static_cast<double>(k) * std::log(variance(0, k)) +
+                         static_cast<double>(count - k) * std::log(variance(k, count));
+    if (best < 0 || value < least) {
+      least = value;
+      best = from + k;
     }
   }
   return best;
 }
 
-// The split of [from, to) into a quiet and a loud part with the least length-weighted
-// log-variance about their lines, no later than `last`; -1 when there is no room for one.
-long SplitByVariance(const Sums& sums, long from, long to, long last) {
-  double best = 0.0;
-  long split = -1;
-  for (long k = from + 4; k <= std::min(to - 4, last); ++k) {
-    const double fit = static_cast<double>(k - from) * std::log(std::max(sums.AboutLine(from, k), 1e-30)) +
-                       static_cast<double>(to - k) * std::log(std::max(sums.AboutLine(k, to), 1e-30));
-    if (split < 0 || fit < best) {
-      best = fit;
-      split = k;
-    }
-  }
-  return split;
-}
-
-// The background of a stretch: a straight line, and the mains as one tone when the stretch
-// shows it; with the spread of the samples about it.
-struct Background {
-  long from = 0, to = 0;
-  double centre = 0.0;
-  double coefficients[4] = {0.0, 0.0, 0.0, 0.0};  // level, slope, cosine, sine
-  double omega = 0.0;                              // radians per sample; 0 for a line
-  double spread = 0.0;
-
-  double At(long i) const {
-    const double t = static_cast<double>(i) - centre;
-    double v = coefficients[0] + coefficients[1] * t;
-    if (omega > 0.0) v += coefficients[2] * std::cos(omega * t) + coefficients[3] * std::sin(omega * t);
-    return v;
-  }
+// The first excursion of the standardized innovations from white noise: where the CUSUM of their
+// squares alarms, and where it last was zero before that.
+struct Excursion {
+  std::vector<Vector> state;  // the filter's state after each sample, up to the alarm
+  long begins = 0, alarm = -1;
 };
 
-// Weighted least squares of line and tone (or the line alone, omega 0) over [from, to): the
-// coefficients, and the weighted mean square left.
-double FitLineAndTone(const std::vector<double>& x, long from, long to, double centre, double omega,
-                      const std::vector<double>& weight, double* beta) {
-  const int terms = omega > 0.0 ? 4 : 2;
-  double a[4][5] = {};
-  double squares = 0.0, total = 0.0;
-  const double step_c = std::cos(omega), step_s = std::sin(omega);
-  double c = std::cos(omega * (static_cast<double>(from) - centre)), s = std::sin(omega * (static_cast<double>(from) - centre));
-  for (long k = from; k < to; ++k) {
-    const double w = weight[static_cast<std::size_t>(k - from)];
-    const double v = x[static_cast<std::size_t>(k)];
-    const double f[4] = {1.0, static_cast<double>(k) - centre, c, s};
-    for (int i = 0; i < terms; ++i) {
-      for (int j = i; j < terms; ++j) a[i][j] += w * f[i] * f[j];
-      a[i][4] += w * f[i] * v;
-    }
-    squares += w * v * v;
-    total += w;
-    const double next = c * step_c - s * step_s;
-    s = c * step_s + s * step_c;
-    c = next;
-  }
-  for (int i = 0; i < terms; ++i)
-    for (int j = 0; j < i; ++j) a[i][j] = a[j][i];
-  double m[4][5];
-  for (int i = 0; i < terms; ++i) {
-    for (int j = 0; j < terms; ++j) m[i][j] = a[i][j];
-    m[i][4] = a[i][4];
-  }
-  for (int p = 0; p < terms; ++p) {
-    int pivot = p;
-    for (int i = p + 1; i < terms; ++i)
-      if (std::fabs(m[i][p]) > std::fabs(m[pivot][p])) pivot = i;
-    for (int j = 0; j < 5; ++j) std::swap(m[p][j], m[pivot][j]);
-    if (!(std::fabs(m[p][p]) > 1e-300)) return HUGE_VAL;
-    for (int i = 0; i < terms; ++i) {
-      if (i == p) continue;
-      const double factor = m[i][p] / m[p][p];
-      for (int j = p; j < 5; ++j) {
-        if (j < terms || j == 4) m[i][j] -= factor * m[p][j];
-      }
+Excursion Detect(const Model& m, const std::vector<double>& x, long startUp) {
+  Excursion e;
+  const long n = static_cast<long>(x.size());
+  e.state.reserve(static_cast<std::size_t>(n));
+  BackgroundFilter f(m);
+  f.Start(x[0]);
+  e.state.push_back(f.State());
+  double cusum = 0.0;
+  e.begins = startUp;
+  for (long k = 1; k < n; ++k) {
+    double value = 0.0, variance = 1.0;
+    f.Predict(value, variance);
+    const double v = x[static_cast<std::size_t>(k)] - value;
+    f.Update(v);
+    e.state.push_back(f.State());
+    if (k < startUp) continue;
+    cusum = std::max(0.0, cusum + v * v / variance - kCusumDrift);
+    if (cusum == 0.0) e.begins = k + 1;
+    if (cusum > kCusumAlarm) {
+      e.alarm = k;
+      break;
     }
   }
-  double left = squares;
-  for (int i = 0; i < 4; ++i) beta[i] = 0.0;
-  for (int i = 0; i < terms; ++i) {
-    beta[i] = m[i][4] / m[i][i];
-    left -= beta[i] * a[i][4];
-  }
-  return std::max(left, 0.0) / std::max(total, 1e-300);
+  if (e.alarm < 0) e.begins = n;
+  return e;
 }
 
-// The median of |x - model| over [from, to), scaled to a standard deviation.
-double SpreadAbout(const std::vector<double>& x, const Background& model, long from, long to) {
-  std::vector<double> residual;
-  residual.reserve(static_cast<std::size_t>(std::max(0L, to - from)));
-  for (long k = from; k < to; ++k) residual.push_back(std::fabs(x[static_cast<std::size_t>(k)] - model.At(k)));
-  if (residual.empty()) return 0.0;
-  const auto middle = residual.begin() + static_cast<long>(residual.size() / 2);
-  std::nth_element(residual.begin(), middle, residual.end());
-  return *middle / 0.6745;
-}
-
-// Golden-section search of the tone's frequency in [low, high] for the least weighted residual.
-double RefineTone(const std::vector<double>& x, long from, long to, double centre, double low, double high,
-                  const std::vector<double>& weight, int steps) {
-  double beta[4];
-  for (int i = 0; i < steps; ++i) {
-    const double a = high - (high - low) * 0.618, b = low + (high - low) * 0.618;
-    if (FitLineAndTone(x, from, to, centre, a, weight, beta) < FitLineAndTone(x, from, to, centre, b, weight, beta))
-      high = b;
-    else
-      low = a;
-  }
-  return (low + high) / 2.0;
-}
-
-// The background of [from, to): its tone found in the head of the stretch (an arrival may have
-// begun before its end), then line and tone fitted to the whole stretch with weights that let
-// whatever stands far out of them (the arrival's start) count for little.
-Background FitBackground(const std::vector<double>& x, long from, long to) {
-  Background bg;
-  bg.from = from;
-  bg.to = to;
-  bg.centre = static_cast<double>(from + to - 1) / 2.0;
-  const long count = to - from;
-  const long head = std::max(std::min(count, kShortestModel), static_cast<long>(kHead * static_cast<double>(count)));
-  std::vector<double> weight(static_cast<std::size_t>(count), 0.0);
-  std::fill(weight.begin(), weight.begin() + head, 1.0);
-  const std::vector<double> headWeight = weight;
-
-  double line[4], tone[4];
-  const double lineLeft = FitLineAndTone(x, from, to, bg.centre, 0.0, headWeight, line);
-  double omega = 0.0;
-  std::size_t size = 1;
-  while (size < 4 * static_cast<std::size_t>(head)) size <<= 1;
-  const dsp::RealFft* fft = lineLeft > 0.0 ? dsp::CachedRealFft(size) : nullptr;
-  if (fft) {
-    // The strongest peaks of the head's spectrum (periods from kShortestTone to twice the head),
-    // each refined; the best is taken only when the head holds a whole period of it.
-    std::vector<double> residual(static_cast<std::size_t>(head));
-    for (long k = from; k < from + head; ++k) {
-      const double t = static_cast<double>(k) - bg.centre;
-      residual[static_cast<std::size_t>(k - from)] = x[static_cast<std::size_t>(k)] - line[0] - line[1] * t;
-    }
-    std::vector<std::complex<double>> spectrum(size / 2 + 1);
-    fft->Forward(residual.data(), residual.size(), spectrum.data());
-    std::vector<std::pair<double, std::size_t>> peaks;
-    for (std::size_t k = 2; k < size / 2; ++k) {
-      const double period = static_cast<double>(size) / static_cast<double>(k);
-      if (period < kShortestTone || period > 2.0 * static_cast<double>(head)) continue;
-      const double power = std::norm(spectrum[k]);
-      if (power >= std::norm(spectrum[k - 1]) && power >= std::norm(spectrum[k + 1])) peaks.emplace_back(power, k);
-    }
-    std::sort(peaks.rbegin(), peaks.rend());
-    double bestLeft = HUGE_VAL, bestOmega = 0.0;
-    for (std::size_t c = 0; c < peaks.size() && c < static_cast<std::size_t>(kToneCandidates); ++c) {
-      const double bin = static_cast<double>(peaks[c].second);
-      const double w = RefineTone(x, from, to, bg.centre, 2.0 * kPi * (bin - 1.0) / static_cast<double>(size),
-                                  2.0 * kPi * (bin + 1.0) / static_cast<double>(size), headWeight, 25);
-      const double left = FitLineAndTone(x, from, to, bg.centre, w, headWeight, tone);
-      if (left < bestLeft) {
-        bestLeft = left;
-        bestOmega = w;
-      }
-    }
-    const double n = static_cast<double>(head);
-    if (bestOmega > 0.0 && 2.0 * kPi / bestOmega <= n &&
-        bestLeft < lineLeft * std::min(kToneGain, 1.0 - kChanceFactor * std::log(n) / n)) {
-      // It runs through the first half of the head as well: no arrival's start fitted as a tone.
-      const long half = head / 2;
-      std::vector<double> halfWeight(static_cast<std::size_t>(count), 0.0);
-      std::fill(halfWeight.begin(), halfWeight.begin() + half, 1.0);
-      double halfLine[4];
-      const double halfLineLeft = FitLineAndTone(x, from, to, bg.centre, 0.0, halfWeight, halfLine);
-      FitLineAndTone(x, from, to, bg.centre, bestOmega, headWeight, tone);
-      Background toneOnly = bg;
-      toneOnly.omega = bestOmega;
-      std::copy(tone, tone + 4, toneOnly.coefficients);
-      double halfLeft = 0.0;
-      for (long k = from; k < from + half; ++k) {
-        const double e = x[static_cast<std::size_t>(k)] - toneOnly.At(k);
-        halfLeft += e * e;
-      }
-      if (half > 8 && halfLeft / static_cast<double>(half) < halfLineLeft) omega = bestOmega;
-    }
-  }
-
-  // The whole stretch, reweighted (Tukey's biweight) about the model of the step before.
-  double* beta = omega > 0.0 ? tone : line;
-  if (omega > 0.0) FitLineAndTone(x, from, to, bg.centre, omega, headWeight, tone);
-  for (int step = 0; step < kReweightings; ++step) {
-    bg.omega = omega;
-    std::copy(beta, beta + 4, bg.coefficients);
-    const double scale = 4.685 * std::max(SpreadAbout(x, bg, from, to), 1e-12);
-    for (long k = from; k < to; ++k) {
-      const double q = (x[static_cast<std::size_t>(k)] - bg.At(k)) / scale;
-      weight[static_cast<std::size_t>(k - from)] = std::fabs(q) < 1.0 ? (1.0 - q * q) * (1.0 - q * q) : 0.0;
-    }
-    if (omega > 0.0) omega = RefineTone(x, from, to, bg.centre, omega * 0.98, omega * 1.02, weight, 20);
-    FitLineAndTone(x, from, to, bg.centre, omega, weight, beta);
-  }
-  bg.omega = omega;
-  std::copy(beta, beta + 4, bg.coefficients);
-  const long spreadEnd = count >= 40 ? from + static_cast<long>(kSpreadPart * static_cast<double>(count)) : to;
-  const double terms = omega > 0.0 ? 5.0 : 2.0;
-  bg.spread = SpreadAbout(x, bg, from, spreadEnd) *
-              std::sqrt(static_cast<double>(count) / std::max(static_cast<double>(count) - terms, 1.0));
-  return bg;
-}
-
-// Picks one trace: the samples with their median taken off.
-class TracePicker {
- public:
-  explicit TracePicker(std::vector<double> x) : x_(std::move(x)), n_(static_cast<long>(x_.size())), sums_(x_) {
-    const long length = std::min(kQuietWindow, n_ / 4), windows = n_ - length + 1;
-    std::vector<double> energy(static_cast<std::size_t>(windows));
-    for (long m = 0; m < windows; ++m) energy[static_cast<std::size_t>(m)] = sums_.AboutLine(m, m + length);
-    const auto quartile = energy.begin() + windows / 4;
-    std::nth_element(energy.begin(), quartile, energy.end());
-    quiet_ = std::sqrt(*quartile);
-  }
-
-  int Pick() {
-    const Detection found = Detect(sums_, n_);
-    if (found.start < 0) return -1;
-    longest_ = std::min(kLongestBackground, kBackgroundWindows * found.length);
-    const long from = std::max(0L, found.start - 3 * found.length), to = std::min(n_, found.start + 2 * found.length);
-    long end = SplitByVariance(sums_, from, to, found.start + found.length - 1);
-    if (end < 0) end = found.start;
-    long pick = PickFromBoth(end);
-    if (pick < 0) return -1;  // nothing stands far enough out of the background
-    if (!tone_) {
-      // No mains in the background: its quiet stretch may end before a slow first swing that
-      // the split above takes for background.
-      const long earlier = SplitByVariance(sums_, from, to, found.start + found.length * 3 / 4 - 1);
-      if (earlier > 0 && earlier < end) {
-        const long again = PickFromBoth(earlier);
-        if (again >= 0 && again < pick && !tone_) pick = again;
-      }
-    }
-    return pick < n_ - 1 ? static_cast<int>(pick) : -1;
-  }
-
- private:
-  // The break with the background of what lies before `end`, then once more with the
-  // background of what lies before that break; never earlier than the first.
-  long PickFromBoth(long end) {
-    long pick = PickAfter(end);
-    const bool tone = tone_;
-    if (pick >= kShortestModel && pick < end) pick = std::max(pick, PickAfter(pick));
-    tone_ = tone;
-    return pick;
-  }
-
-  // The break with the background of the samples before `end`: the first sample from `end` on
-  // that stands kStrong spreads out of it, read back to where its excursion begins. -1 when no
-  // sample stands out.
-  long PickAfter(long end) {
-    const long from = std::max(0L, end - longest_);
-    Background bg;
-    if (end - from >= kShortestModel) {
-      bg = FitBackground(x_, from, end);
+// What the filter, frozen at `freeze`, leaves of [freeze, to) in units of the noise's variance,
+// per sample.
+double FrozenMisfit(const Model& m, const std::vector<double>& x, long freeze, long to) {
+  BackgroundFilter f(m);
+  f.Start(x[0]);
+  double sum = 0.0;
+  for (long k = 1; k < to; ++k) {
+    double value = 0.0, variance = 1.0;
+    f.Predict(value, variance);
+    const double v = x[static_cast<std::size_t>(k)] - value;
+    if (k < freeze) {
+      f.Update(v);
     } else {
-      // Too short to model: the level of its first half, the spread of the quiet windows.
-      bg.from = from;
-      bg.to = end;
-      std::vector<double> head(x_.begin() + from, x_.begin() + from + std::max(1L, (end - from + 1) / 2));
-      const auto middle = head.begin() + static_cast<long>(head.size() / 2);
-      std::nth_element(head.begin(), middle, head.end());
-      bg.coefficients[0] = *middle;
-      bg.spread = quiet_;
+      sum += v * v;
     }
-    tone_ = bg.omega > 0.0;
-    // A line leaves the mains in its spread: never less than the quiet windows show.
-    const double spread = std::max(tone_ ? bg.spread : std::max(bg.spread, quiet_), 1e-12);
-    auto excursion = [&](long i) { return (x_[static_cast<std::size_t>(i)] - bg.At(i)) / spread; };
-    // A break needs a sample after it: the last one never starts one.
-    long strong = -1;
-    for (long i = end; i < n_ - 1; ++i) {
-      if (std::fabs(excursion(i)) > kStrong) {
-        strong = i;
-        break;
-      }
-    }
-    if (strong < 0) return -1;
-    double sum = 0.0, best = -1.0;
-    long pick = strong;
-    for (long i = strong; i >= bg.from; --i) {
-      const double z = excursion(i);
-      sum += z * z - kLevel;
-      if (sum > best) {
-        best = sum;
-        pick = i;
-      }
-    }
-    // The break begins a run of samples beyond the level on one side: a lone sample there
-    // just before it is noise.
-    auto beyond = [&](long i) { return excursion(i) * excursion(i) >= kLevel; };
-    auto side = [&](long i) { return excursion(i) > 0.0; };
-    while (pick < strong && !(beyond(pick) && beyond(pick + 1) && side(pick) == side(pick + 1))) ++pick;
-    return pick;
   }
+  return sum / (static_cast<double>(std::max(1L, to - freeze)) * m.measurementNoise);
+}
 
-  std::vector<double> x_;
-  long n_;
-  Sums sums_;
-  double quiet_ = 0.0;
-  long longest_ = kLongestBackground;
-  bool tone_ = false;
+// The mean square of the filter's predictions of [freeze, to), frozen at `freeze`, each in units
+// of its own spread.
+double FrozenSurprise(const Model& m, const std::vector<double>& x, long freeze, long to) {
+  BackgroundFilter f(m);
+  f.Start(x[0]);
+  double sum = 0.0;
+  for (long k = 1; k < to; ++k) {
+    double value = 0.0, variance = 1.0;
+    f.Predict(value, variance);
+    const double v = x[static_cast<std::size_t>(k)] - value;
+    if (k < freeze) {
+      f.Update(v);
+    } else {
+      sum += v * v / variance;
+    }
+  }
+  return sum / static_cast<double>(std::max(1L, to - freeze));
+}
+
+void SetTones(Model& m, const std::vector<double>& omegas) {
+  m.tones = 0;
+  for (double omega : omegas) {
+    if (m.tones < static_cast<int>(m.omega.size())) m.omega[static_cast<std::size_t>(m.tones++)] = omega;
+  }
+}
+
+struct Picked {
+  long pick = -1;      // the break; -1 for none
+  long freeze = -1;    // where the background was frozen; -1 where none was followed
+  Model model;         // the background's model, where one was followed
+  long startUp = 0;    // the samples the filter takes to start
 };
+
+// The break of an excursion that begins at `begins` and alarms at `alarm`: the trace less the
+// background predicted on from the state before the excursion, and before it the innovations, each
+// in units of the noise by its own spread (a prediction's spread grows with its reach), split by
+// Akaike's criterion.
+void Place(Picked& out, const std::vector<double>& x, double dt, long begins, long alarm) {
+  const long n = static_cast<long>(x.size());
+  const Model& m = out.model;
+  const long startUp = out.startUp;
+  const long freeze = std::min(begins, alarm);
+  std::vector<double> residual(static_cast<std::size_t>(n));
+  const double sigma = std::sqrt(m.measurementNoise);
+  BackgroundFilter f(m);
+  f.Start(x[0]);
+  for (long k = 1; k < n; ++k) {
+    double value = 0.0, variance = 1.0;
+    f.Predict(value, variance);
+    const double v = x[static_cast<std::size_t>(k)] - value;
+    residual[static_cast<std::size_t>(k)] = sigma * v / std::sqrt(variance);
+    if (k < freeze) f.Update(v);
+  }
+  const long before = static_cast<long>(kBefore / dt);
+  const long after = static_cast<long>(kAfter / dt);
+  const long from = std::max(startUp, freeze - before);
+  const long to = std::min(n, std::max({begins + after, alarm, from + kShortestSplit}) + 1);
+  // Never well before where the CUSUM last was zero: the innovations before then were those of
+  // the background (a break's first kWeakStart samples may be too weak to lift it).
+  const long pick = std::max(AicSplit(residual, from, to), begins - kWeakStart);
+  out.freeze = freeze;
+  out.pick = pick >= 0 && pick < n - 1 ? pick : -1;
+}
+
+Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
+  Picked out;
+  const long n = static_cast<long>(x.size());
+  if (n < kShortestTrace) return out;
+  const double dt = interval;
+  const double mainsSpread = kMainsSpread;
+  const double mainsPeriods = kMainsPeriods;
+
+  Model m;
+  // The background's size: the spread about the trace's mean of the quietest of kBlocks parts
+  // of it (an arrival makes the parts it reaches louder).
+  const double mean = Mean(x);
+  double spread = HUGE_VAL;
+  const long part = n / kBlocks;
+  for (long b = 0; b + part <= n; b += part) {
+    double sum = 0.0;
+    for (long k = b; k < b + part; ++k) {
+      const double v = x[static_cast<std::size_t>(k)] - mean;
+      sum += v * v;
+    }
+    spread = std::min(spread, std::sqrt(sum / static_cast<double>(part)));
+  }
+  if (!(spread > 0.0)) return out;
+  const double driftStep = spread * std::pow(2 * kPi * kDriftHz * dt, 3);
+  m.curvatureNoise = driftStep * driftStep;
+  m.toneNoise = kToneWander * kToneWander * spread * spread * dt;
+  // The trend starts anywhere within kPriorSpan times the background's size, its slope and
+  // curvature those of a drift that size; the oscillators within twice that size.
+  const double drift = kPriorSpan * spread, turn = 2 * kPi * kDriftHz * dt;
+  m.levelPrior = drift * drift;
+  m.slopePrior = drift * turn * drift * turn;
+  m.curvaturePrior = drift * turn * turn * drift * turn * turn;
+  m.tonePrior = 4.0 * spread * spread;
+  auto noise = [&](const Model& model) {
+    const std::vector<double> c =
+        Annihilator(3, std::vector<double>(model.omega.begin(), model.omega.begin() + model.tones));
+    double gain = 0.0;
+    for (double v : c) gain += v * v;
+    const double sigma = RobustSpread(Through(c, x, 0, n));
+    return std::max(sigma * sigma / gain, 1e-18 * spread * spread);
+  };
+
+  long startUp = 0;
+  Excursion found, back;
+  const std::vector<double> reversed(x.rbegin(), x.rend());
+  {
+    // The mains, 50 or 60 Hz: the one under which more of the trace stays white, read forward from
+    // the first sample and backward from the last, its frequency refined on the quiet stretch
+    // before the excursion.
+    bool first = true;
+    long most = 0;
+    for (double hz : kMainsHz) {
+      // A trace recorded through the notch of a mains holds that mains.
+      if (notchHz > 0 && hz != notchHz) continue;
+      double mains = 2 * kPi * hz * dt;
+      if (mains >= kPi) continue;
+      Model candidate = m;
+      SetTones(candidate, Mains(mains));
+      candidate.measurementNoise = noise(candidate);
+      const long start = 2L * candidate.States();
+      Excursion e = Detect(candidate, x, start);
+      for (int round = 0; round < kMainsRounds; ++round) {
+        const double refined = RefinedMains(x, e.begins, mains, hz, dt, mainsSpread, mainsPeriods);
+        if (std::fabs(refined - mains) <= kMainsSettled * mains) break;
+        Model tried = candidate;
+        SetTones(tried, Mains(refined));
+        Excursion again = Detect(tried, x, start);
+        if ((again.alarm < 0 ? n : again.alarm) < (e.alarm < 0 ? n : e.alarm)) break;
+        mains = refined;
+        candidate = tried;
+        e = std::move(again);
+      }
+      // Through a notch, its ringing: the pair of fading tones that explains the most of the
+      // quiet stretch, where it foresees the excursion that the steady mains does not, kept while
+      // it puts the excursion later.
+      for (int round = 0; notchHz > 0 && round < kMainsRounds && Mains(mains).size() + 2 <= kTones; ++round) {
+        const double span = static_cast<double>(e.begins) * dt;
+        if (span * hz < kRingingPeriods) break;
+        const long fitPart = std::max(8L, static_cast<long>(kFitPeriods / (hz * dt)));
+        const long length = std::min(e.begins, static_cast<long>(kLongestFit / (hz * dt)) + 1);
+        std::vector<Tone> tones;
+        for (double w : Mains(mains)) tones.push_back({w, 1.0});
+        const ToneFit fit(x, length, tones, fitPart);
+        const double plain = fit.Explained();
+        double most = plain, bestRatio = 0.0, bestFade = 1.0;
+        for (double ratio : kRingingRatios) {
+          for (double rate : kFadeRates) {
+            const double fade = std::exp(-rate * dt);
+            const double explained = fit.Explained({{mains / ratio, fade}, {mains * ratio, fade}});
+            if (explained > most) {
+              most = explained;
+              bestRatio = ratio;
+              bestFade = fade;
+            }
+          }
+        }
+        if (bestRatio == 0.0) break;
+        Model tried = candidate;
+        SetTones(tried, Mains(mains));
+        tried.omega[static_cast<std::size_t>(tried.tones)] = mains / bestRatio;
+        tried.fade[static_cast<std::size_t>(tried.tones++)] = bestFade;
+        tried.omega[static_cast<std::size_t>(tried.tones)] = mains * bestRatio;
+        tried.fade[static_cast<std::size_t>(tried.tones++)] = bestFade;
+        const long to =
+            std::min(n, e.begins + std::max(kShortestSplit, static_cast<long>(kRingingAhead / (hz * dt))));
+        const double steadyMisfit = FrozenMisfit(candidate, x, e.begins, to);
+        const double ringingMisfit = FrozenMisfit(tried, x, e.begins, to);
+        if (!(ringingMisfit < kRingingTakes * steadyMisfit)) break;
+        const long earlier = std::max(start, e.begins - static_cast<long>(kRingingBack / (hz * dt)));
+        const double steadyEarlier = FrozenMisfit(candidate, x, earlier, to);
+        const double ringingEarlier = FrozenMisfit(tried, x, earlier, to);
+        if (!(ringingEarlier < kRingingEarlier * steadyEarlier)) break;
+        Excursion again = Detect(tried, x, start);
+        if ((again.alarm < 0 ? n : again.alarm) <= (e.alarm < 0 ? n : e.alarm)) break;
+        candidate = tried;
+        e = std::move(again);
+      }
+      Model steady = candidate;
+      steady.fade.fill(1.0);
+      Excursion end = Detect(steady, reversed, start);
+      const long white = e.begins + end.begins;
+      if (first || white > most) {
+        most = white;
+        found = std::move(e);
+        back = std::move(end);
+        m = candidate;
+        startUp = start;
+        first = false;
+      }
+    }
+  }
+  if (m.tones > 0 && m.tones == static_cast<int>(Mains(m.omega[0]).size())) {
+    // The mains carried from the quiet end of the trace, where the arrivals have died away: the
+    // filter run backward from the last sample finds it; where that end holds kCarryPeriods of
+    // the mains, the frequency is refined on it and the oscillators' state there, turned back to
+    // the first sample, starts the filter with the spread of the noise.
+    const double hz = m.omega[0] / (2 * kPi * dt);
+    if (static_cast<double>(back.begins) * dt * hz >= kCarryPeriods && back.begins > found.begins) {
+      const double refined = RefinedMains(reversed, back.begins, m.omega[0], hz, dt, mainsSpread, mainsPeriods);
+      Model carried = m;
+      SetTones(carried, Mains(refined));
+      back = Detect(carried, reversed, startUp);
+      if (static_cast<double>(back.begins) * dt * hz >= kCarryPeriods) {
+        const long middle = back.begins / 2;
+        const Vector& end = back.state[static_cast<std::size_t>(middle - 1)];
+        const double at = static_cast<double>(n - middle);
+        for (int t = 0; t < carried.tones; ++t) {
+          const std::size_t i = 3 + 2 * static_cast<std::size_t>(t);
+          const double a = end[i], b = -end[i + 1], turn = carried.omega[static_cast<std::size_t>(t)] * at;
+          carried.toneStart[i] = std::cos(turn) * a + std::sin(turn) * b;
+          carried.toneStart[i + 1] = -std::sin(turn) * a + std::cos(turn) * b;
+        }
+        // The turned phase is as uncertain as the frequency fitted on `quiet` samples, kCarryMargin
+        // times the least that noise allows, times the samples it is turned over.
+        const double quiet = std::min(static_cast<double>(back.begins), kLongestFit / (hz * dt));
+        const double drift = kCarryMargin * std::sqrt(12.0) * at / std::pow(quiet, 1.5);
+        carried.tonePrior = carried.measurementNoise * (1.0 + drift * drift);
+        const long start = 2L * 3;
+        Excursion e = Detect(carried, x, start);
+        found = std::move(e);
+        m = carried;
+        startUp = start;
+      }
+    }
+  }
+  out.model = m;
+  out.startUp = startUp;
+  if (found.alarm < 0 || found.begins > n - kShortestSplit) {
+    out.freeze = n;
+    return out;
+  }
+  Place(out, x, dt, found.begins, found.alarm);
+  return out;
+}
 
 }  // namespace
 
@@ -455,17 +774,45 @@ int TimePicker::DominantPeriod(std::vector<double>& samples) {
   return static_cast<int>((2 * static_cast<unsigned long>(n)) / index);
 }
 
-int TimePicker::Pick(const std::vector<double>& samples) {
-  const long n = static_cast<long>(samples.size());
-  if (n < kShortestTrace) return -1;
+int TimePicker::Pick(const std::vector<double>& samples) { return PickAtScales(samples); }
+
+int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, int notchHz) {
+  if (!(sampleInterval > 0) || !std::isfinite(sampleInterval)) return PickAtScales(samples);
+  // A sample that is not a number counts as none.
   std::vector<double> x(samples);
   for (double& v : x) {
     if (!std::isfinite(v)) v = 0.0;
   }
-  std::vector<double> sorted = x;
-  const auto middle = sorted.begin() + n / 2;
-  std::nth_element(sorted.begin(), middle, sorted.end());
-  const double median = *middle;
-  for (double& v : x) v -= median;
-  return TracePicker(std::move(x)).Pick();
+  const int notch = notchHz == 50 || notchHz == 60 ? notchHz : 0;
+  const Picked full = PickWith(x, sampleInterval, notch);
+  // Sampled finely, the filter predicts one sample ahead, where a smooth arrival is nearly as
+  // foreseeable as the drift: on a trace recorded without a notch, the same picker on the trace
+  // averaged over blocks of about 1 / kCoarseHz finds such a break, and its pick (the last sample
+  // of the block it splits at) is taken where it is the earlier one and the trace is no
+  // background there: the fine filter, frozen at it, foresees the stretch up to its own freeze
+  // (or kCoarseSpan where it found nothing) no better than the CUSUM's drift allows.
+  const long block = std::lround(1.0 / (kCoarseHz * sampleInterval));
+  const long n = static_cast<long>(x.size());
+  if (notch == 0 && block >= 2 && full.freeze >= 0) {
+    std::vector<double> coarse(x.size() / static_cast<std::size_t>(block));
+    for (std::size_t j = 0; j < coarse.size(); ++j) {
+      double sum = 0.0;
+      const std::size_t first = j * static_cast<std::size_t>(block);
+      for (std::size_t k = 0; k < static_cast<std::size_t>(block); ++k) sum += x[first + k];
+      coarse[j] = sum / static_cast<double>(block);
+    }
+    const Picked early = PickWith(coarse, sampleInterval * static_cast<double>(block), notch);
+    if (early.pick >= 0) {
+      Picked fine = full;
+      Place(fine, x, sampleInterval, std::max(0L, early.pick - 1) * block, (early.pick + 1) * block);
+      const long candidate = fine.pick;
+      if (candidate >= 0 && (full.pick < 0 || candidate < full.pick)) {
+        const long to =
+            std::min(n, full.pick < 0 ? candidate + static_cast<long>(kCoarseSpan / sampleInterval) : full.freeze);
+        if (to > candidate && FrozenSurprise(full.model, x, candidate, to) > kCusumDrift)
+          return static_cast<int>(candidate);
+      }
+    }
+  }
+  return static_cast<int>(full.pick);
 }

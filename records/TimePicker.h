@@ -14,14 +14,34 @@ class TimePicker {
   // DC-filtered in place (one pole, 0.999), the spectrum is taken of them as they were.
   int DominantPeriod(std::vector<double>& samples);
 
-  // The first-break sample index of a trace, -1 when no break stands out (never the last sample;
-  // none on a trace of fewer than 32 samples). The samples are never changed.
-  // Found at the scale where something stands out most (windows of 16 samples and up, each one's
-  // energy its variance about the straight line through it, against the loudest window before
-  // it); the background before it is then modelled as a line, plus the mains as a tone when the
-  // stretch holds a whole period of one, fitted robustly so that an arrival that has begun counts
-  // for little. The break is the start of the run of samples that leaves that model: read back
-  // from the first sample 8 spreads out of it for as long as the excursions, squared in units of
-  // the spread, add up beyond 9 each.
+  // The first-break sample index of a trace, -1 when no break stands out (never the last sample,
+  // nor one of the last 8; none on a trace of fewer than 32 samples). The samples are never changed.
+  // A Kalman filter follows the trace's background: a local trend (level, slope and curvature,
+  // starting and changing within what a drift of up to 3 Hz the size of the trace's quietest
+  // part allows), rotating oscillators for the mains and its third harmonic, and white noise whose
+  // spread is read, robustly, from the trace through the filter that takes off a quadratic and
+  // those tones. The mains is 50 or 60 Hz, whichever keeps the innovations white the longer, its
+  // frequency refined (within 6 %) by a least-squares fit of the tones, with the drift a quadratic
+  // per two periods, on the quiet stretch before the excursion. Where the filter run backward from
+  // the last sample finds a quiet end of four periods or more, the oscillators' state there, turned
+  // back to the first sample, starts the forward filter, as uncertain as the turned phase is.
+  // The standardized innovations are white noise until something else begins; the excursion is
+  // where a CUSUM of their squares alarms, and it begins where that CUSUM last was zero. The
+  // filter is frozen there and the background predicted on from that state; the break is
+  // Akaike's split of the trace less that background (before the freeze, the innovations), each
+  // sample in units of its own prediction's spread, from 30 ms before the excursion to 5 ms after
+  // it begins, and no more than three samples before where the CUSUM last was zero.
+  // Without a sample interval, the one the trace suggests: that which puts its mains line (a line
+  // with one at three times its frequency, else its strongest line) at 50 Hz.
   int Pick(const std::vector<double>& samples);
+  // The same for samples `sampleInterval` seconds apart (the interval then known), recorded
+  // through the notch of the mains at `notchHz` (50 or 60; 0 for none): the mains is then that
+  // one, and the notch's ringing of it, started with the recording (two tones close to the mains,
+  // fading), is part of the background where the trace shows it. A trace sampled every 1/3 ms
+  // or faster and recorded without a notch is also picked averaged over blocks of about 0.5 ms
+  // (there a smooth arrival stands out of the drift that one sample ahead it does not), that
+  // break placed at the full rate; it is taken where it lies earlier and the full-rate filter,
+  // frozen there, foresees the trace up to its own excursion (or 5 ms) no better than the CUSUM's
+  // drift allows. Without a valid interval, as Pick(samples).
+  int Pick(const std::vector<double>& samples, double sampleInterval, int notchHz = 0);
 };

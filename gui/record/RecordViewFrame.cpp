@@ -404,7 +404,7 @@ void RecordViewFrame::OnAutoPick(wxCommandEvent&) {
   if (TraceArray* traces = shown.Traces()) {
     TimePicker picker;
     for (unsigned i = 0; i < traces->GetCount(); ++i) {
-      if (Trace* trace = traces->Item(i)) trace->Pick = picker.Pick(trace->Samples);
+      if (Trace* trace = traces->Item(i)) trace->Pick = picker.Pick(trace->Samples, trace->SampleInterval, trace->Filter.NotchFrequency);
     }
   }
   RepaintViews();

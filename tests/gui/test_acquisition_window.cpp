@@ -298,7 +298,8 @@ TEST_F(AcquisitionWindowTest, TheStackJustSavedStaysShownWithTheRecordsOwnSample
   EXPECT_EQ(shown->Item(1)->Samples, std::vector<double>(256, 11.0));
   TimePicker picker;
   for (unsigned i = 0; i < shown->GetCount(); ++i) {
-    EXPECT_EQ(shown->Item(i)->Pick, picker.Pick(shown->Item(i)->Samples)) << i;
+    const Trace* trace = shown->Item(i);
+    EXPECT_EQ(trace->Pick, picker.Pick(trace->Samples, trace->SampleInterval, trace->Filter.NotchFrequency)) << i;
   }
   EXPECT_EQ(traces.Item(1)->Pick, -1);
 

@@ -285,7 +285,8 @@ TEST_F(AcquisitionWindowEndToEnd, AnAutomaticSaveNamesItsFileAndItsStackStaysOnS
   int picked = 0;
   TimePicker picker;
   for (unsigned t = 0; t < shown->GetCount(); ++t) {
-    EXPECT_EQ(shown->Item(t)->Pick, picker.Pick(saved->Traces->Item(t)->Samples)) << t;
+    const Trace* trace = saved->Traces->Item(t);
+    EXPECT_EQ(shown->Item(t)->Pick, picker.Pick(trace->Samples, trace->SampleInterval, trace->Filter.NotchFrequency)) << t;
     picked += shown->Item(t)->Pick > 0 ? 1 : 0;
   }
   EXPECT_GT(picked, 0) << "the picks of the saved traces, not of an empty record";

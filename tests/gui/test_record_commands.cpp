@@ -288,7 +288,9 @@ TEST_F(RecordCommandTest, AutoPickGivesEveryTraceThePickerPickOfItsOwnSamples) {
   Command(window, ID_AUTO_PICK);
   TimePicker picker;
   for (int i = 0; i < kShotTraces; ++i) {
-    EXPECT_EQ(window->traces->Item(static_cast<unsigned>(i))->Pick, picker.Pick(samples[static_cast<size_t>(i)]))
+    const Trace* trace = window->traces->Item(static_cast<unsigned>(i));
+    EXPECT_EQ(trace->Pick,
+              picker.Pick(samples[static_cast<size_t>(i)], trace->SampleInterval, trace->Filter.NotchFrequency))
         << i;
   }
   // The arrivals move out across the spread, and so do the picks of the plain traces.

@@ -228,6 +228,10 @@ TEST(TimePicker, PicksBreaksOverTheInstrumentsBackgroundAtEveryInterval) {
           ASSERT_GT(reference, 0) << what;
           EXPECT_GE(pick, onset) << what;
           EXPECT_LE((pick - reference) * dt, 0.008) << what << ", pick " << pick;
+          // The same with the sample interval known (the mains then known in samples).
+          const int known = TimePicker().Pick(trace, dt);
+          EXPECT_GE(known, onset) << what << ", interval known";
+          EXPECT_LE((known - reference) * dt, 0.008) << what << ", interval known, pick " << known;
           EXPECT_EQ(trace, before) << what;
         }
       }
@@ -250,6 +254,10 @@ TEST(TimePicker, NothingToPick) {
       for (std::size_t i = 0; i < n; ++i)
         slow[i] = std::sin(2 * kPi * cycles * static_cast<double>(i) / static_cast<double>(n)) + noise(gen);
       EXPECT_EQ(picker.Pick(slow), -1) << cycles << " cycles over " << n;
+      // 1 ms apart, the drift of a record (no faster than 3 Hz).
+      if (cycles / (static_cast<double>(n) * 1e-3) <= 3.0) {
+        EXPECT_EQ(picker.Pick(slow, 1e-3), -1) << cycles << " cycles over " << n << ", 1 ms apart";
+      }
     }
   }
   // Noise with hum and drift, a dead phone's channel.
@@ -261,6 +269,7 @@ TEST(TimePicker, NothingToPick) {
     dead[i] = -1800 + 2000 * std::sin(2 * kPi * 1.8 * t) + 1600 * std::sin(2 * kPi * 50 * t) + noise(gen);
   }
   EXPECT_EQ(picker.Pick(dead), -1);
+  EXPECT_EQ(picker.Pick(dead, 1e-4), -1);  // the mains known in samples: nothing stands out of it
   // A step on the last sample is never picked.
   std::vector<double> last(1000, 0.0);
   last.back() = 100.0;

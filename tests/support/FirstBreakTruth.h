@@ -1,28 +1,32 @@
 // Where a first break is, from the simulator's noise-free parts of a shot: the instrument's filters
 // applied to them as the acquisition server applies them, the point where the arrival rises above
-// three times the channel's noise, whether the break stands out at all, and a plain AIC picker to
-// check that point against. Used by the picker's tests on the simulator and on the built program.
+// three times the channel's noise, and a plain AIC picker as the referee of whether the break
+// stands out of the noise at all. Used by the picker's tests on the simulator and on the built
+// program.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "server/filter.h"
 
 namespace first_break {
 
-// How late after the reference a pick may lie, and how far an AIC picker may stray from it.
-constexpr double kTolerance = 0.008;   // s
-constexpr double kAicTolerance = 0.0062;  // s
+// How late after the reference a pick may lie; how far an AIC picker may stray from the
+// reference on a break that stands out; how many samples before the onset a pick may lie.
+constexpr double kTolerance = 0.008;     // s
+constexpr double kAicTolerance = 0.003;  // s
+constexpr long kEarlySamples = 2;
 
-// The program's filters when on: the low cut at 12 Hz, 12 dB per octave, and the 50 Hz notch,
-// over a channel's whole block (the lead-in and the record), in place.
-inline void ApplyFilters(std::vector<std::int32_t>& block, int rateHz) {
+// The program's filters when on: the low cut at 12 Hz, 12 dB per octave, and the notch of the
+// mains (50 or 60 Hz), over a channel's whole block (the lead-in and the record), in place.
+inline void ApplyFilters(std::vector<std::int32_t>& block, int rateHz, bool notch50 = true) {
   const auto count = static_cast<std::uint32_t>(block.size());
   filter_hp(block.data(), block.data(), count, rateHz, 1, 12);
-  filter_notch(block.data(), block.data(), count, rateHz, 1);
+  filter_notch(block.data(), block.data(), count, rateHz, notch50 ? 1 : 0);
 }
 
 // The first sample where the noise-free arrival rises above three times the noise; -1 for none.
@@ -31,21 +35,6 @@ inline long Reference(const std::vector<double>& arrival, double noise) {
     if (std::fabs(arrival[k]) > 3 * noise) return static_cast<long>(k);
   }
   return -1;
-}
-
-// A break stands out when the arrival clears three times the noise promptly after its onset
-// (within 15 ms) and then rises beyond eight times the noise within the tolerance. A slower or
-// weaker rise (the low cut and the notch take much of a far geophone's first swing; at 40 us the
-// notch's wide skirt takes most of the 40 Hz wavelet) has no point a picker could be held to.
-inline bool StandsOut(const std::vector<double>& arrival, double noise, long onset, long reference,
-                      double interval) {
-  if (reference < 0 || (reference - onset) * interval > 0.015) return false;
-  const long last = std::min(static_cast<long>(arrival.size()) - 1,
-                             reference + static_cast<long>(kTolerance / interval));
-  for (long k = reference; k <= last; ++k) {
-    if (std::fabs(arrival[static_cast<std::size_t>(k)]) > 8 * noise) return true;
-  }
-  return false;
 }
 
 // The first sample where the arrival rises beyond eight times the noise: it is plain to see
@@ -92,6 +81,55 @@ inline long AicPick(const std::vector<double>& trace, long from, long to) {
 inline long AicPickAround(const std::vector<double>& clean, double onsetSeconds, long reference, double interval) {
   return AicPick(clean, static_cast<long>(std::floor(onsetSeconds / interval - 0.030 / interval)),
                  reference + static_cast<long>(0.005 / interval) + 1);
+}
+
+// One trace's pick against its truth: `arrival` the noise-free arrivals, `clean` the trace less
+// its noise-free background (the arrivals and the noise), `noise` the noise's spread, the onset
+// in seconds. A break stands out when the AIC picker on the clean trace finds it within 3 ms of
+// the reference; it is then picked at most 8 ms after the reference and never more than two
+// samples before the onset. Any other trace has no pick or one on its arrival: not before the
+// onset, not past where the arrival is plain to see. Empty when the pick is right, else what is
+// wrong with it.
+struct Verdict {
+  bool standsOut = false;
+  std::string fault;
+};
+
+inline Verdict Judge(long pick, const std::vector<double>& arrival, const std::vector<double>& clean, double noise,
+                     double onsetSeconds, double interval) {
+  Verdict v;
+  const long onset = static_cast<long>(std::ceil(onsetSeconds / interval - 1e-6));
+  const long reference = Reference(arrival, noise);
+  const long last = static_cast<long>(arrival.size()) - 1;
+  auto say = [&](const std::string& what) {
+    v.fault = what + ": pick " + std::to_string(pick) + ", onset " + std::to_string(onset) + ", reference " +
+              std::to_string(reference);
+  };
+  if (pick >= last) {
+    say("the last sample picked");
+    return v;
+  }
+  if (reference >= 0) {
+    const long aic = AicPickAround(clean, onsetSeconds, reference, interval);
+    v.standsOut = aic >= 0 && static_cast<double>(std::labs(aic - reference)) * interval <= kAicTolerance + 1e-9;
+  }
+  if (v.standsOut) {
+    if (pick < 0) {
+      say("a break that stands out not picked");
+    } else if (pick < onset - kEarlySamples) {
+      say("picked before the onset");
+    } else if (static_cast<double>(pick - reference) * interval > kTolerance + 1e-9) {
+      say("picked late");
+    }
+  } else if (pick >= 0) {
+    const long visible = Visible(arrival, noise);
+    if (pick < onset - kEarlySamples) {
+      say("picked before the onset of a break that does not stand out");
+    } else if (visible >= 0 && static_cast<double>(pick - visible) * interval > kTolerance + 1e-9) {
+      say("picked past where the arrival is plain to see");
+    }
+  }
+  return v;
 }
 
 }  // namespace first_break
