@@ -33,6 +33,10 @@ constexpr int kBaselineDegree = 1;
 // fit made again.
 constexpr double kUndescribed = 0.5;
 constexpr int kWiderDegree = 3;
+// A swing found over the wider baseline stands this many times the samples' noise out of it at
+// its largest: a smaller one is not told from the rest of the slow background the wider baseline
+// was made for.
+constexpr double kWiderStandsOut = 10.0;
 constexpr double kDriftLowHz = 0.5;
 constexpr double kDriftHighHz = 3.0;
 // The drifts a search keeps made at each resolution: a refinement returns to the frequencies it
@@ -1275,8 +1279,9 @@ struct OffsetStep {
 // The fit of the samples less the steps of the offset found before. When `foundStep` is given,
 // a step of the offset that the first search's fit leaves is reported there, and the fit ends.
 FreeResponse FitOnce(const std::vector<double>& samples, double interval, const std::vector<OffsetStep>& steps,
-                     OffsetStep* foundStep, int degree, double* undescribed) {
+                     OffsetStep* foundStep, int degree, double* undescribed, double* strength) {
   FreeResponse fit;
+  if (strength) *strength = 0;
   if (samples.size() < 16 || !(interval > 0) || !std::isfinite(interval)) return fit;
   // Samples held at the trace's extreme value (three or more of them) are clipped: they do not
   // count in the fit.
@@ -1496,7 +1501,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   // when a swing takes up a part of it, a phone's swing next to nothing. The noise is had from
   // the differences of neighbouring samples of what the fit leaves, their median, which a slow
   // background hardly moves.
-  double clean = 0;
+  double clean = 0, blockNoise = 0;
   bool locally = false;
   auto standsOut = [&](SwingSearch& search, const Swing& swing, double driftHz) {
     double coef[3];
@@ -1525,6 +1530,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     // For normal noise of variance v the median of |difference| is 0.6745 sqrt(2 v).
     const double median = steps[steps.size() / 2] / 0.6745;
     const double noise = 0.5 * median * median;
+    blockNoise = noise;
     // What the fit leaves beyond the noise where the swing lives: from a quarter period before its
     // start until its envelope has fallen to a tenth.
     const double lasts = std::max(1.0 / swing.hz, std::log(10.0) / (swing.h * kTwoPi * swing.hz));
@@ -1555,6 +1561,19 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   auto turnsBack = [&](const Swing& swing) {
     const double damped = swing.hz * std::sqrt(std::max(0.0, 1.0 - swing.h * swing.h));
     return 0.5 < damped * (static_cast<double>(n) * dt - swing.start);
+  };
+
+  // The largest excursion of a fitted swing within the trace, in parts of the samples' own noise
+  // (that of the blocks, as the last judgement of a swing standing out had it, times the block's
+  // length).
+  auto excursion = [&](SwingSearch& s, const Swing& sw, double drift) {
+    double coef[3];
+    s.Fit(0, sw, drift, coef);
+    const std::vector<double>& u = s.FitAt(0).Column();
+    double out = 0;
+    for (std::size_t k = 0; k < n; ++k) out = std::max(out, std::fabs(coef[2] * u[k]));
+    const double sigma = std::sqrt(blockNoise * static_cast<double>(block));
+    return sigma > 0 ? out / sigma : 0.0;
   };
 
   Swing swing;
@@ -1758,6 +1777,10 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   fit.frequency = swing.hz;
   fit.damping = swing.h;
   fit.start = swing.start;
+  if (strength) {
+    standsOut(search, swing, driftHz);
+    *strength = excursion(search, swing, driftHz);
+  }
 
   // The baseline is the mean of the counted samples less the fitted swing.
   double coef[3];
@@ -1772,13 +1795,14 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
 
 // The fit with a baseline of the given degree, steps of the offset taken off one after the other;
 // `undescribed` as the last fit made leaves it.
-FreeResponse FitWith(const std::vector<double>& samples, double interval, int degree, double& undescribed) {
+FreeResponse FitWith(const std::vector<double>& samples, double interval, int degree, double& undescribed,
+                     double& strength) {
   std::vector<OffsetStep> steps;
   std::size_t rounds = 0;
   for (;;) {
     OffsetStep step;
     const FreeResponse fit =
-        FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr, degree, &undescribed);
+        FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr, degree, &undescribed, &strength);
     if (step.size == 0) return fit;
     // A step found again where one was taken off: what the first estimate of its size left.
     bool again = false;
@@ -1797,12 +1821,16 @@ FreeResponse FitWith(const std::vector<double>& samples, double interval, int de
 }  // namespace
 
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval) {
-  double undescribed = 0;
-  const FreeResponse fit = FitWith(samples, interval, kBaselineDegree, undescribed);
+  double undescribed = 0, strength = 0;
+  const FreeResponse fit = FitWith(samples, interval, kBaselineDegree, undescribed, strength);
   // A phone slower than the range is a slow signal that a wider baseline would take up in part;
   // a trace whose baseline leaves no slow background needs no wider one.
   if (fit.below > 0 || !(undescribed > kUndescribed)) return fit;
-  return FitWith(samples, interval, kWiderDegree, undescribed);
+  FreeResponse wider = FitWith(samples, interval, kWiderDegree, undescribed, strength);
+  if (wider.frequency > 0 && !(strength >= kWiderStandsOut)) {
+    wider.frequency = wider.damping = wider.start = 0;
+  }
+  return wider;
 }
 
 }  // namespace GeophoneAnalysis
