@@ -94,9 +94,9 @@ struct FreeResponse {
 // on that limit, is a phone at the lower end: the range's fit gives its frequency and damping. A
 // swing in the range that leaves something where it lives (its energy less than 1000 times what
 // the fit leaves there beyond the noise) or was refined onto a limit is no phone either when a
-// slower swing found below the range is a phone by those rules and the faster, fitted together
-// with it, adds less than half of what it explains alone and less than the slower adds: it is a
-// part of the slower swing.
+// slower swing found below the range, fitted together with the faster, leaves the faster less than
+// half of what it explains alone and less than the slower adds: it is a part of the slower swing,
+// whether or not that one is a phone by those rules.
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double dt);
 
 // One channel's result: the fit's frequency and damping, and the peak sought in the samples

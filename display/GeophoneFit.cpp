@@ -1707,8 +1707,9 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   // swing found below the range (and the drift), it adds less than `kPartOfSlower` of what it
   // explains alone, and less than the slower one adds to it. A phone slower than the range leaves a
   // faster swing a part of its own to take up; a phone in the range is not described by a
-  // slower swing, whatever slow background it lies on. The slower swing must be a phone itself;
-  // a swing that leaves next to nothing where it lives (`kNothingLeft`) and lies on no limit as
+  // slower swing, whatever slow background it lies on. A part of a slower swing is no phone,
+  // whether or not the slower one is (a heavily damped slow phone that never swings back, a slow
+  // background); a swing that leaves next to nothing where it lives (`kNothingLeft`) and lies on no limit as
   // refined leaves no slower one to seek.
   if (phone && swing.hz > low * 1.01 && (clean0 < kNothingLeft || !onNoLimit(swing)) && seekSlow() &&
       below.hz < low / 1.01) {
@@ -1757,7 +1758,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     std::vector<std::vector<double>> withFast(columns);
     withFast.push_back(fast);
     const double slowerBeyond = adds(withFast, slower);
-    if (beyondSlower < kPartOfSlower * alone && beyondSlower < slowerBeyond && slowPhone()) phone = false;
+    if (beyondSlower < kPartOfSlower * alone && beyondSlower < slowerBeyond) phone = false;
   }
 
   if (!(phone && swing.hz > low * 1.01)) {
