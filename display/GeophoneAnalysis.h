@@ -87,7 +87,9 @@ struct FreeResponse {
 // frequency it was found at when found on a limit, and within 5 % when refined onto the damping's
 // upper limit. A trace without a phone in the range is searched again from half a period in the
 // trace up to the range's lower end: a swing found there by the same rules (on no limit but the
-// range's own) that also turns back through its baseline within the trace and alone explains
+// range's own; one that has not died away counts when it leaves at most half of what the steady
+// oscillation slower than the range that describes the trace best leaves) that also turns back
+// through its baseline within the trace and alone explains
 // half of what the baseline's line and the hum leave, and explains more than the swing found in
 // the range, gives `below`, the range's lower end, with frequency 0, when it lies below that end
 // (off the 1 % limit); a swing found at the lower end both by this search and by the range's own,

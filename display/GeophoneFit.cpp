@@ -70,6 +70,9 @@ constexpr double kNothingLeft = 1000.0;
 constexpr double kPartOfSlower = 0.5;
 // A swing has died away to this part of its start at the trace's end.
 constexpr double kDiedAway = 0.3;
+// ... or, slower than the range, leaves at most this part of what the steady oscillation that
+// describes the trace best leaves.
+constexpr double kNotSteady = 0.5;
 // The part of the trace a swing slower than the range searched explains at least.
 constexpr double kBelowShare = 0.5;
 // The grid works on block means with at least this many samples to the phone's period, the
@@ -1699,8 +1702,25 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   // swing, never for a swing that turns back through its baseline within the trace and explains
   // alone `kBelowShare` of what the baseline's polynomial and the hum leave.
   auto slowPhone = [&] {
-    return standsOut(*slow, below, belowDrift) && diesAway(below) && below.hz > slowest * 1.01 && below.h > 0.011 &&
-           below.h < 0.985 && turnsBack(below) && slow->Fit(0, below, 0.0).swing >= kBelowShare * total;
+    if (!(standsOut(*slow, below, belowDrift) && below.hz > slowest * 1.01 && below.h > 0.011 && below.h < 0.985 &&
+          turnsBack(below))) {
+      return false;
+    }
+    const double alone = slow->Fit(0, below, 0.0).swing;
+    if (!(alone >= kBelowShare * total)) return false;
+    if (diesAway(below)) return true;
+    // One that has not died away by the trace's end is no drift when a steady oscillation of any
+    // frequency up to the range's leaves at least twice what it leaves: its start and its
+    // damping are its own.
+    const Resolution& coarsest = levels.back();
+    const double scale = coarsest.Interval() / finest.Interval();
+    double steady = 0;
+    Drift tone;
+    for (double hz = 0.5 * slowest; hz <= low; hz += 0.02) {
+      MakeDrift(coarsest, hz, tone);
+      steady = std::max(steady, DriftAlone(tone) * scale);
+    }
+    return total - alone <= kNotSteady * (total - steady);
   };
 
   // A swing in the range that is but a part of a slower one: fitted together with the slower
