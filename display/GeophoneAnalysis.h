@@ -61,9 +61,10 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // the range was found, the whole fit is made again with the baseline's line widened to a cubic
 // and the hum to the one mains (50 or 60 Hz) whose tones the trace holds more of: a settling
 // offset, a second drift or the rest of a step then no longer passes for the largest swing, nor
-// bends the phone's as much. A swing found over the wider baseline is a phone only when its largest
-// excursion is at least 10 times the samples' noise: a smaller one is not told from what is left
-// of the slow background, which the cubic describes only in part. Samples held at the trace's extreme value (three or more) are
+// bends the phone's as much. A swing is a phone only when its largest excursion is at least 5
+// times the samples' noise (that of the blocks fitted, times their length), and at least 10 times
+// when found over the wider baseline: a smaller one is not told from what is left of a slow
+// background that the line, or even the cubic, describes only in part. Samples held at the trace's extreme value (three or more) are
 // clipped and left out of the fit.
 struct FreeResponse {
   double baseline = 0;   // counts

@@ -37,6 +37,8 @@ constexpr int kWiderDegree = 3;
 // its largest: a smaller one is not told from the rest of the slow background the wider baseline
 // was made for.
 constexpr double kWiderStandsOut = 10.0;
+// ... and one found over the line this many times.
+constexpr double kFirstStandsOut = 5.0;
 constexpr double kDriftLowHz = 0.5;
 constexpr double kDriftHighHz = 3.0;
 // The drifts a search keeps made at each resolution: a refinement returns to the frequencies it
@@ -1843,7 +1845,9 @@ FreeResponse FitWith(const std::vector<double>& samples, double interval, int de
 
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval) {
   double undescribed = 0, strength = 0;
-  const FreeResponse fit = FitWith(samples, interval, kBaselineDegree, undescribed, strength);
+  FreeResponse fit = FitWith(samples, interval, kBaselineDegree, undescribed, strength);
+  // A swing that hardly stands out of the noise at its largest is no phone.
+  if (fit.frequency > 0 && !(strength >= kFirstStandsOut)) fit.frequency = fit.damping = fit.start = 0;
   // A phone slower than the range is a slow signal that a wider baseline would take up in part;
   // a trace whose baseline leaves no slow background needs no wider one.
   if (fit.below > 0 || !(undescribed > kUndescribed)) return fit;
