@@ -55,7 +55,9 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // the parts it shows), so that a short swing keeps what the noise allows of its frequency and
 // damping. A step of the offset that the fit leaves
 // (a change of the level of what it leaves, at once, of at least 12 times its noise, that stays)
-// is taken off the samples and the fit made again, twice a step and two steps at most. Where the
+// is taken off the samples and the fit made again, with what its first size leaves of it fitted as
+// a column of the baseline, twice a step and two steps at most; where no swing was found, the step
+// is sought in the samples less the baseline alone too (a swing tried may have taken it up). Where the
 // baseline leaves a slow background it does not describe (what the fit leaves beyond the noise
 // over the whole trace is more than half the noise's own energy there) and no phone slower than
 // the range was found, the whole fit is made again with the baseline's line widened to a cubic

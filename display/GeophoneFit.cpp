@@ -89,9 +89,9 @@ constexpr double kWeakestHum = 0.1;
 // A swing's column ends where its envelope has fallen below this.
 constexpr double kEnvelopeEnd = 1e-8;
 
-// The baseline's polynomial and the hum (at most `kMaxColumns`) side by side in one row a block,
-// unused slots zero, so that a column's products with all of them are had in one pass.
-constexpr std::size_t kMaxColumns = 1 + kBaselineDegree + 2 * 6;
+// The baseline's polynomial, the hum and up to two steps of the offset (at most `kMaxColumns`) side by side in
+// one row a block, unused slots zero, so that a column's products with all of them are had in one pass.
+constexpr std::size_t kMaxColumns = 1 + kBaselineDegree + 2 * 6 + 2;
 static_assert(1 + kWiderDegree + 2 * 3 <= kMaxColumns, "the wider baseline with one mains fits in the rows");
 // Sines and cosines go from block to block by rotation, taken afresh from the angle every this
 // many blocks.
@@ -1284,7 +1284,8 @@ struct OffsetStep {
 // The fit of the samples less the steps of the offset found before. When `foundStep` is given,
 // a step of the offset that the first search's fit leaves is reported there, and the fit ends.
 FreeResponse FitOnce(const std::vector<double>& samples, double interval, const std::vector<OffsetStep>& steps,
-                     OffsetStep* foundStep, int degree, double* undescribed, double* strength) {
+                     OffsetStep* foundStep, int degree, double* undescribed, double* strength,
+                     bool stepInRest = false) {
   FreeResponse fit;
   if (strength) *strength = 0;
   if (samples.size() < 16 || !(interval > 0) || !std::isfinite(interval)) return fit;
@@ -1377,10 +1378,25 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
         hum.push_back(std::move(cosine));
       }
     }
+    // Each step of the offset taken off: its first size had from the samples around it, with what
+    // is left of it fitted together with the swing, as a column of the baseline: the part of each
+    // block from the step on.
+    for (const OffsetStep& step : steps) {
+      std::vector<double> after(n, 0.0);
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t first = k * block, end = first + block;
+        if (step.at <= first) {
+          after[k] = 1.0;
+        } else if (step.at < end) {
+          after[k] = static_cast<double>(end - step.at) / static_cast<double>(block);
+        }
+      }
+      hum.push_back(std::move(after));
+    }
     levels.emplace_back(x, mask, interval, block, std::move(hum), degree);
     while (levels.back().Size() / 2 >= kFewestSamples) levels.push_back(levels.back().Coarser());
   };
-  if (counted == static_cast<double>(n)) {
+  if (counted == static_cast<double>(n) && steps.empty()) {
     // The columns of a trace with every block counted are those of any other of its length,
     // interval and baseline: made once for all threads (the others wait meanwhile) and held by
     // each thread that used them last, so they live while any may use them again; the line's and
@@ -1626,7 +1642,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   if (foundStep) {
     std::size_t at = 0;
     double size = 0;
-    if (FindStep(left, mask, at, size)) {
+    if (FindStep(left, mask, at, size) || (stepInRest && FindStep(finest.Rest(), mask, at, size))) {
       // The sample where the step lies: the largest difference of neighbouring samples in the
       // step's sense around the block where it shows.
       std::size_t sample = at * block;
@@ -1822,10 +1838,17 @@ FreeResponse FitWith(const std::vector<double>& samples, double interval, int de
                      double& strength) {
   std::vector<OffsetStep> steps;
   std::size_t rounds = 0;
+  bool soughtInRest = false;
   for (;;) {
     OffsetStep step;
-    const FreeResponse fit =
+    FreeResponse fit =
         FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr, degree, &undescribed, &strength);
+    // A trace where no swing was found may hold a step that the swings tried took up: then the
+    // step is sought in the samples less the baseline alone.
+    if (step.size == 0 && !(fit.frequency > 0) && !(fit.below > 0) && rounds < kStepRounds && !soughtInRest) {
+      soughtInRest = true;
+      fit = FitOnce(samples, interval, steps, &step, degree, &undescribed, &strength, true);
+    }
     if (step.size == 0) return fit;
     // A step found again where one was taken off: what the first estimate of its size left.
     bool again = false;
