@@ -31,7 +31,7 @@ constexpr int kBaselineDegree = 1;
 // background it does not describe: a settling or a step of the offset, a wander, a second drift)
 // is widened, its line to a cubic and its hum to the one mains the trace holds more of, and the
 // fit made again.
-constexpr double kUndescribed = 0.5;
+constexpr double kUndescribed = 0.1;
 constexpr int kWiderDegree = 3;
 // A swing found over the wider baseline stands this many times the samples' noise out of it at
 // its largest: a smaller one is not told from the rest of the slow background the wider baseline
