@@ -95,7 +95,7 @@ struct FreeResponse {
 // through its baseline within the trace and alone explains
 // half of what the baseline's line and the hum leave, and explains more than the swing found in
 // the range, gives `below`, the range's lower end, with frequency 0, when it lies below that end
-// (off the 1 % limit); a swing found at the lower end both by this search and by the range's own,
+// (off the 1 % limit, or on it where the range's own search found no phone); a swing found at the lower end both by this search and by the range's own,
 // on that limit, is a phone at the lower end: the range's fit gives its frequency and damping. A
 // swing in the range that leaves something where it lives (its energy less than 1000 times what
 // the fit leaves there beyond the noise) or was refined onto a limit is no phone either when a

@@ -1805,7 +1805,9 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     // The slower swing is the phone when it explains more than the swing found in the range: a
     // slow background that a slower swing takes up does not hide a phone in the range.
     const bool slower = slowPhone();
-    if (slower && below.hz < low / 1.01 && slow->Fit(0, below, belowDrift).Total() > inRange) {
+    // One found at the range's lower end from below only, where the range's own search found no
+    // phone, swings below that end as far as the trace tells.
+    if (slower && (below.hz < low / 1.01 || !phone) && slow->Fit(0, below, belowDrift).Total() > inRange) {
       fit.below = low;
       return fit;
     }
