@@ -89,8 +89,9 @@ constexpr double kWeakestHum = 0.1;
 // A swing's column ends where its envelope has fallen below this.
 constexpr double kEnvelopeEnd = 1e-8;
 
-// The baseline's polynomial, the hum and up to two steps of the offset (at most `kMaxColumns`) side by side in
-// one row a block, unused slots zero, so that a column's products with all of them are had in one pass.
+// The baseline's polynomial, the hum and up to two steps of the offset (at most `kMaxColumns`)
+// side by side in one row a block, unused slots zero, so that a column's products with all of
+// them are had in one pass.
 constexpr std::size_t kMaxColumns = 1 + kBaselineDegree + 2 * 6 + 2;
 static_assert(1 + kWiderDegree + 2 * 3 <= kMaxColumns, "the wider baseline with one mains fits in the rows");
 // Sines and cosines go from block to block by rotation, taken afresh from the angle every this
