@@ -1445,19 +1445,23 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
 
   // The swing's first guess of a start: where the samples, walked back from their largest
   // excursion from the median in the first half, come within a tenth of it of the median.
-  std::vector<double> values;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (mask[k] > 0) values.push_back(x[k]);
-  }
-  std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
-  const double median = values[values.size() / 2];
-  std::size_t top = 0;
-  for (std::size_t k = 0; k < n / 2; ++k) {
-    if (mask[k] > 0 && std::fabs(x[k] - median) > std::fabs(x[top] - median)) top = k;
-  }
-  const double largest = std::fabs(x[top] - median);
-  std::size_t guess = top;
-  while (guess > 0 && (mask[guess - 1] == 0 || std::fabs(x[guess - 1] - median) > 0.1 * largest)) --guess;
+  auto walkBack = [&](const std::vector<double>& seen) {
+    std::vector<double> values;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (mask[k] > 0) values.push_back(seen[k]);
+    }
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+    const double median = values[values.size() / 2];
+    std::size_t top = 0;
+    for (std::size_t k = 0; k < n / 2; ++k) {
+      if (mask[k] > 0 && std::fabs(seen[k] - median) > std::fabs(seen[top] - median)) top = k;
+    }
+    const double largest = std::fabs(seen[top] - median);
+    std::size_t at = top;
+    while (at > 0 && (mask[at - 1] == 0 || std::fabs(seen[at - 1] - median) > 0.1 * largest)) --at;
+    return at;
+  };
+  const std::size_t guess = walkBack(x);
 
   // The swing sought over no drift, and over the drift that explains the most alone: a heavily
   // damped slow swing can pass for much of a drift, and a large drift for a slow swing. Each
@@ -1496,6 +1500,14 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   }
   // Tried when it lies more than two of its blocks from the other two.
   if (std::fabs(onset - starts[0]) > apart && onset > apart) starts.push_back(onset);
+  // Over the wider baseline, also the guess made on what the baseline leaves of the samples: a
+  // slow background that the line leaves is then no longer the largest excursion.
+  if (degree != kBaselineDegree) {
+    const double again = static_cast<double>(walkBack(finest.Rest())) * dt;
+    bool apartFromAll = again > apart;
+    for (double start : starts) apartFromAll = apartFromAll && std::fabs(again - start) > apart;
+    if (apartFromAll) starts.push_back(again);
+  }
   const double steadyDrift = SteadyDrift(levels.back());
   auto seek = [&](SwingSearch& search, Swing& swing, double& driftHz, const std::vector<double>& from) {
     double most = -1;
