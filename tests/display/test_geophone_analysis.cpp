@@ -585,6 +585,36 @@ TEST(GeophoneAnalysis, ScanChannelsWhoseBackgroundPassedForAPhone) {
   }
 }
 
+// Channels of those scans where a step, two drift tones, a settling offset or a wander hid or bent
+// a phone that stands out: a step a few milliseconds before the swing, or one that a heavily
+// damped swing took up in its place; a 4 to 5 Hz phone bent by the second tone; a slow phone on
+// a wander, reported below the range; a dead channel on a wander. Judged by the scan's referee.
+TEST(GeophoneAnalysis, ScanChannelsWhoseBackgroundHidOrBentThePhone) {
+  const ScanChannel channels[] = {
+      {1000, {"step", kStep, 3000, 0.070111184413517172}, 5.7970957081144894, 0.30905122134911639,
+       3391.4212802940006, 0.074838740289678865, 4215},
+      {1000, {"step", kStep, -3000, 0.13364736747192388}, 15.637083988883511, 0.74508715134987158,
+       7769.15913823148, 0.1484583301570202, 4337},
+      {1000, {"step", kStep, -3000, 0.18176869257736555}, 19.723305059673628, 0.76996931003424129,
+       11075.524173346084, 0.026961430200730937, 4330},
+      {1000, {"two tones", kTwoTones, 2000, 0}, 4.460841548718351, 0.73387487866042478, 12998.090780289762,
+       0.027662696901867945, 4278},
+      {1000, {"two tones", kTwoTones, -2000, 0}, 4.2408326054713621, 0.70628329612191432, 12176.066241501774,
+       0.061249469584607169, 4448},
+      {20, {"settling", kSettling, -20000, 0.15488356889695115}, 13.804445501479769, 0.59431890183159042,
+       12568.925268822983, 0.016292180771133331, 4079},
+      {20, {"wander", kWander, 4000, 0}, 3.0560573733997325, 0.20255278189145162, 7272.547061977365,
+       0.024237025597827224, 4082},
+      {100, {"wander", kWander, 4000, 0}, 18.954176117222971, 0.51490853178020468, 0, 0.0033833544421651256, 4263},
+  };
+  for (const ScanChannel& c : channels) {
+    SCOPED_TRACE(testing::Message() << c.intervalUs << " us, " << c.background.name << " " << c.background.size
+                                    << "; phone " << c.hz << " Hz, z " << c.z << ", " << c.amplitude << " counts from "
+                                    << c.start << " s");
+    EXPECT_TRUE(JudgedAgainstThePhone(c, AnalyzeScanChannel(c)));
+  }
+}
+
 // Channels of that scan on a settling offset, two drift tones or a step whose largest swing under
 // the line and the drift is the background, or whose phone the background bends: weak phones
 // (10 to 15 times the noise) and slow, heavily damped ones are found at their frequency and
