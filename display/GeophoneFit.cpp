@@ -456,12 +456,14 @@ void MakeDrift(const Resolution& r, double hz, Drift& d) {
   // Less their part in the columns.
   const double* rows = r.Rows();
   const double* rest = r.Rest().data();
+  // The pairs of slots the columns fill; those after them are zero.
+  const std::size_t pairs = (r.ColumnCount() + 1) / 2;
   double ss = 0, sc = 0, cc = 0, sr = 0, cr = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const double* row = rows + k * kWidth;
     Pair ps = {0, 0}, pc = {0, 0};
 #pragma GCC unroll 16
-    for (std::size_t j = 0; j < kColumnPairs; ++j) {
+    for (std::size_t j = 0; j < pairs; ++j) {
       const Pair q = LoadPair(row + 2 * j);
       ps += qs[j] * q;
       pc += qc[j] * q;
@@ -1646,7 +1648,10 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
       // For normal noise of variance v the median of |difference| is 0.6745 sqrt(2 v).
       const double median = differences[differences.size() / 2] / 0.6745;
       const double noise = 0.5 * median * median * finest.Counted();
-      if (noise > 0) *undescribed = (energy - noise) / noise;
+      // In parts of the least that is taken for a background: `kUndescribed`, or three standard
+      // deviations of what white noise alone leaves beyond its estimate by chance on a short trace.
+      const double least = std::max(kUndescribed, 3.0 * std::sqrt(2.0 / finest.Counted()));
+      if (noise > 0) *undescribed = (energy - noise) / noise / least;
     }
   }
   // A step of the offset that the fit leaves: the level of what it leaves changes at once by far
@@ -1888,7 +1893,7 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   if (fit.frequency > 0 && !(strength >= kFirstStandsOut)) fit.frequency = fit.damping = fit.start = 0;
   // A phone slower than the range is a slow signal that a wider baseline would take up in part;
   // a trace whose baseline leaves no slow background needs no wider one.
-  if (fit.below > 0 || !(undescribed > kUndescribed)) return fit;
+  if (fit.below > 0 || !(undescribed > 1.0)) return fit;
   FreeResponse wider = FitWith(samples, interval, kWiderDegree, undescribed, strength);
   if (wider.frequency > 0 && !(strength >= kWiderStandsOut)) {
     wider.frequency = wider.damping = wider.start = 0;
