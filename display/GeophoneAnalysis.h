@@ -41,28 +41,33 @@ int TestSampleCount(int sampleIntervalUs, int maxSamplesPerTrace);
 // The first sample of the largest magnitude in the first half of the trace (n/2 samples).
 void FindPeak(const std::vector<double>& samples, TestResult& result);
 
-// The free response of one channel fitted by least squares (display/GeophoneFit.cpp): the swing
-// of a phone released from rest, A e^(-h w0 t) sin(w0 sqrt(1 - h^2) t) with t from the swing's
-// start (zero before it), fitted together with the boards' baseline (a straight line and one
-// steady drift oscillation of 0.5 to 3 Hz, whose frequency is fitted too) and the mains hum (50
-// and 60 Hz with their second and third harmonics, those below 0.45 / dt). Being steady, the
-// drift cannot take up a swing that dies away. The natural frequency f0 = w0 / 2 pi is sought
-// from 3.5 Hz (or two bins) up to 1000 Hz and 0.45 / dt, the damping h from 0.01 to 0.99, the
-// start from the first sample on. The swing found is refined at last on the differences of
-// neighbouring block means, where a slow background that the baseline does not describe weighs
-// little and a step of the offset, left out, not at all, each difference weighed as the noise
-// that the fit leaves there asks (white noise of the blocks, a random wander of the offset, in
-// the parts it shows), so that a short swing keeps what the noise allows of its frequency and
-// damping. A step of the offset that the fit leaves
-// (a change of the level of what it leaves, at once, of at least 12 times its noise, that stays)
-// is taken off the samples and the fit made again, twice a step and two steps at most. Where the
-// baseline leaves a slow background it does not describe (what the fit leaves beyond the noise
-// over the whole trace is more than half the noise's own energy there) and no phone slower than
-// the range was found, the whole fit is made again with the baseline's line widened to a cubic
-// and the hum to the one mains (50 or 60 Hz) whose tones the trace holds more of: a settling
-// offset, a second drift or the rest of a step then no longer passes for the largest swing, nor
-// bends the phone's as much. Samples held at the trace's extreme value (three or more) are
-// clipped and left out of the fit.
+// The free response of one channel fitted by least squares (display/GeophoneFit.cpp): the swing of
+// a phone released from rest, A e^(-h w0 t) sin(w0 sqrt(1 - h^2) t) with t from the swing's start
+// (zero before it), fitted together with the boards' baseline (a straight line and one steady drift
+// oscillation of 0.5 to 3 Hz, whose frequency is fitted too) and the mains hum (50 and 60 Hz with
+// their second and third harmonics, those below 0.45 / dt). Being steady, the drift cannot take up
+// a swing that dies away. The natural frequency f0 = w0 / 2 pi is sought from 3.5 Hz (or two bins)
+// up to 1000 Hz and 0.45 / dt, the damping h from 0.01 to 0.99, the start from the first sample on.
+// The swing found is refined at last on the differences of neighbouring block means, where a slow
+// background that the baseline does not describe weighs little and a step of the offset, left out,
+// not at all, each difference weighed as the noise that the fit leaves there asks (white noise of
+// the blocks, a random wander of the offset, in the parts it shows), so that a short swing keeps
+// what the noise allows of its frequency and damping. A step of the offset that the fit leaves (a
+// change of the level of what it leaves, at once, of at least 12 times its noise, that stays) is
+// taken off the samples and the fit made again, with what its first size leaves of it fitted as a
+// column of the baseline, twice a step and two steps at most; where no swing was found, the step is
+// sought in the samples less the baseline alone too (a swing tried may have taken it up). Where the
+// baseline leaves a slow background it does not describe (what the fit leaves beyond the noise over
+// the whole trace is more than a tenth of the noise's own energy there, and more than white noise
+// leaves by chance: three standard deviations of that on a short trace) and no phone slower than
+// the range was found, the whole fit is made again with the baseline's line widened to a cubic and
+// the hum to the one mains (50 or 60 Hz) whose tones the trace holds more of: a settling offset, a
+// second drift or the rest of a step then no longer passes for the largest swing, nor bends the
+// phone's as much. A swing is a phone only when its largest excursion is at least 5 times the
+// samples' noise (that of the blocks fitted, times their length), and at least 10 times when found
+// over the wider baseline: a smaller one is not told from what is left of a slow background that
+// the line, or even the cubic, describes only in part. Samples held at the trace's extreme value
+// (three or more) are clipped and left out of the fit.
 struct FreeResponse {
   double baseline = 0;   // counts
   double frequency = 0;  // Hz, 0 when the trace holds no damped oscillation: no response
@@ -70,31 +75,33 @@ struct FreeResponse {
   double start = 0;      // seconds from the first sample to the swing's start
   double below = 0;      // Hz: the range's lower end when the swing lies below it, else 0
 };
-// `dt` in seconds; a trace sampled faster than 100 us is fitted on the means of blocks of
-// samples 100 us long (or just below). No response (frequency 0) when the trace is too short,
-// all one value, or holds no swing that stands out: the swing's energy must be at least 100
-// times the variance of what the whole fit leaves and 4 times what it leaves beyond the noise
-// (the noise had from the differences of neighbouring samples) where the swing lives (from a
-// quarter period before its start until its envelope has fallen to a tenth); a swing that does
-// so there but not over the whole trace must also explain 50 times the noise's variance of the
-// differences it is refined on, where a random wander of the offset is noise like any other. So
-// a slow background the fit does not describe (a step or a settling of the offset, a wander, a
-// second drift) is no phone. The swing must have died away to 0.3 of its start by the trace's
-// end, and must not lie on a limit of its search (1 % of the frequency range's ends, damping at
-// most 0.011 or at least 0.985) as found or as refined; refined, it must lie within 20 % of the
-// frequency it was found at when found on a limit, and within 5 % when refined onto the damping's
-// upper limit. A trace without a phone in the range is searched again from half a period in the
-// trace up to the range's lower end: a swing found there by the same rules (on no limit but the
-// range's own) that also turns back through its baseline within the trace and alone explains
-// half of what the baseline's line and the hum leave, and explains more than the swing found in
-// the range, gives `below`, the range's lower end, with frequency 0, when it lies below that end
-// (off the 1 % limit); a swing found at the lower end both by this search and by the range's own,
-// on that limit, is a phone at the lower end: the range's fit gives its frequency and damping. A
-// swing in the range that leaves something where it lives (its energy less than 1000 times what
-// the fit leaves there beyond the noise) or was refined onto a limit is no phone either when a
-// slower swing found below the range is a phone by those rules and the faster, fitted together
-// with it, adds less than half of what it explains alone and less than the slower adds: it is a
-// part of the slower swing.
+// `dt` in seconds; a trace sampled faster than 100 us is fitted on the means of blocks of samples
+// 100 us long (or just below). No response (frequency 0) when the trace is too short, all one
+// value, or holds no swing that stands out: the swing's energy must be at least 100 times the
+// variance of what the whole fit leaves and 4 times what it leaves beyond the noise (the noise had
+// from the differences of neighbouring samples) where the swing lives (from a quarter period before
+// its start until its envelope has fallen to a tenth); a swing that does so there but not over the
+// whole trace must also explain 50 times the noise's variance of the differences it is refined on,
+// where a random wander of the offset is noise like any other. So a slow background the fit does
+// not describe (a step or a settling of the offset, a wander, a second drift) is no phone. The
+// swing must have died away to 0.3 of its start by the trace's end, and must not lie on a limit of
+// its search (1 % of the frequency range's ends, damping at most 0.011 or at least 0.985) as found
+// or as refined; refined, it must lie within 20 % of the frequency it was found at when found on a
+// limit, and within 5 % when refined onto the damping's upper limit. A trace without a phone in the
+// range is searched again from half a period in the trace up to the range's lower end: a swing
+// found there by the same rules (on no limit but the range's own; one that has not died away counts
+// when it leaves at most half of what the steady oscillation slower than the range that describes
+// the trace best leaves) that also turns back through its baseline within the trace and alone
+// explains half of what the baseline's line and the hum leave, and explains more than the swing
+// found in the range, gives `below`, the range's lower end, with frequency 0, when it lies below
+// that end (off the 1 % limit, or on it where the range's own search found no phone); a swing found
+// at the lower end both by this search and by the range's own, on that limit, is a phone at the
+// lower end: the range's fit gives its frequency and damping. A swing in the range that leaves
+// something where it lives (its energy less than 1000 times what the fit leaves there beyond the
+// noise) or was refined onto a limit is no phone either when a slower swing found below the range,
+// fitted together with the faster, leaves the faster less than half of what it explains alone and
+// less than the slower adds: it is a part of the slower swing, whether or not that one is a phone
+// by those rules.
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double dt);
 
 // One channel's result: the fit's frequency and damping, and the peak sought in the samples

@@ -31,8 +31,14 @@ constexpr int kBaselineDegree = 1;
 // background it does not describe: a settling or a step of the offset, a wander, a second drift)
 // is widened, its line to a cubic and its hum to the one mains the trace holds more of, and the
 // fit made again.
-constexpr double kUndescribed = 0.5;
+constexpr double kUndescribed = 0.1;
 constexpr int kWiderDegree = 3;
+// A swing found over the wider baseline stands this many times the samples' noise out of it at
+// its largest: a smaller one is not told from the rest of the slow background the wider baseline
+// was made for.
+constexpr double kWiderStandsOut = 10.0;
+// ... and one found over the line this many times.
+constexpr double kFirstStandsOut = 5.0;
 constexpr double kDriftLowHz = 0.5;
 constexpr double kDriftHighHz = 3.0;
 // The drifts a search keeps made at each resolution: a refinement returns to the frequencies it
@@ -66,6 +72,9 @@ constexpr double kNothingLeft = 1000.0;
 constexpr double kPartOfSlower = 0.5;
 // A swing has died away to this part of its start at the trace's end.
 constexpr double kDiedAway = 0.3;
+// ... or, slower than the range, leaves at most this part of what the steady oscillation that
+// describes the trace best leaves.
+constexpr double kNotSteady = 0.5;
 // The part of the trace a swing slower than the range searched explains at least.
 constexpr double kBelowShare = 0.5;
 // The grid works on block means with at least this many samples to the phone's period, the
@@ -80,9 +89,10 @@ constexpr double kWeakestHum = 0.1;
 // A swing's column ends where its envelope has fallen below this.
 constexpr double kEnvelopeEnd = 1e-8;
 
-// The baseline's polynomial and the hum (at most `kMaxColumns`) side by side in one row a block,
-// unused slots zero, so that a column's products with all of them are had in one pass.
-constexpr std::size_t kMaxColumns = 1 + kBaselineDegree + 2 * 6;
+// The baseline's polynomial, the hum and up to two steps of the offset (at most `kMaxColumns`)
+// side by side in one row a block, unused slots zero, so that a column's products with all of
+// them are had in one pass.
+constexpr std::size_t kMaxColumns = 1 + kBaselineDegree + 2 * 6 + 2;
 static_assert(1 + kWiderDegree + 2 * 3 <= kMaxColumns, "the wider baseline with one mains fits in the rows");
 // Sines and cosines go from block to block by rotation, taken afresh from the angle every this
 // many blocks.
@@ -446,12 +456,14 @@ void MakeDrift(const Resolution& r, double hz, Drift& d) {
   // Less their part in the columns.
   const double* rows = r.Rows();
   const double* rest = r.Rest().data();
+  // The pairs of slots the columns fill; those after them are zero.
+  const std::size_t pairs = (r.ColumnCount() + 1) / 2;
   double ss = 0, sc = 0, cc = 0, sr = 0, cr = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const double* row = rows + k * kWidth;
     Pair ps = {0, 0}, pc = {0, 0};
 #pragma GCC unroll 16
-    for (std::size_t j = 0; j < kColumnPairs; ++j) {
+    for (std::size_t j = 0; j < pairs; ++j) {
       const Pair q = LoadPair(row + 2 * j);
       ps += qs[j] * q;
       pc += qc[j] * q;
@@ -1275,8 +1287,10 @@ struct OffsetStep {
 // The fit of the samples less the steps of the offset found before. When `foundStep` is given,
 // a step of the offset that the first search's fit leaves is reported there, and the fit ends.
 FreeResponse FitOnce(const std::vector<double>& samples, double interval, const std::vector<OffsetStep>& steps,
-                     OffsetStep* foundStep, int degree, double* undescribed) {
+                     OffsetStep* foundStep, int degree, double* undescribed, double* strength,
+                     bool stepInRest = false) {
   FreeResponse fit;
+  if (strength) *strength = 0;
   if (samples.size() < 16 || !(interval > 0) || !std::isfinite(interval)) return fit;
   // Samples held at the trace's extreme value (three or more of them) are clipped: they do not
   // count in the fit.
@@ -1367,10 +1381,25 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
         hum.push_back(std::move(cosine));
       }
     }
+    // Each step of the offset taken off: its first size had from the samples around it, with what
+    // is left of it fitted together with the swing, as a column of the baseline: the part of each
+    // block from the step on.
+    for (const OffsetStep& step : steps) {
+      std::vector<double> after(n, 0.0);
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t first = k * block, end = first + block;
+        if (step.at <= first) {
+          after[k] = 1.0;
+        } else if (step.at < end) {
+          after[k] = static_cast<double>(end - step.at) / static_cast<double>(block);
+        }
+      }
+      hum.push_back(std::move(after));
+    }
     levels.emplace_back(x, mask, interval, block, std::move(hum), degree);
     while (levels.back().Size() / 2 >= kFewestSamples) levels.push_back(levels.back().Coarser());
   };
-  if (counted == static_cast<double>(n)) {
+  if (counted == static_cast<double>(n) && steps.empty()) {
     // The columns of a trace with every block counted are those of any other of its length,
     // interval and baseline: made once for all threads (the others wait meanwhile) and held by
     // each thread that used them last, so they live while any may use them again; the line's and
@@ -1418,19 +1447,23 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
 
   // The swing's first guess of a start: where the samples, walked back from their largest
   // excursion from the median in the first half, come within a tenth of it of the median.
-  std::vector<double> values;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (mask[k] > 0) values.push_back(x[k]);
-  }
-  std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
-  const double median = values[values.size() / 2];
-  std::size_t top = 0;
-  for (std::size_t k = 0; k < n / 2; ++k) {
-    if (mask[k] > 0 && std::fabs(x[k] - median) > std::fabs(x[top] - median)) top = k;
-  }
-  const double largest = std::fabs(x[top] - median);
-  std::size_t guess = top;
-  while (guess > 0 && (mask[guess - 1] == 0 || std::fabs(x[guess - 1] - median) > 0.1 * largest)) --guess;
+  auto walkBack = [&](const std::vector<double>& seen) {
+    std::vector<double> values;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (mask[k] > 0) values.push_back(seen[k]);
+    }
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+    const double median = values[values.size() / 2];
+    std::size_t top = 0;
+    for (std::size_t k = 0; k < n / 2; ++k) {
+      if (mask[k] > 0 && std::fabs(seen[k] - median) > std::fabs(seen[top] - median)) top = k;
+    }
+    const double largest = std::fabs(seen[top] - median);
+    std::size_t at = top;
+    while (at > 0 && (mask[at - 1] == 0 || std::fabs(seen[at - 1] - median) > 0.1 * largest)) --at;
+    return at;
+  };
+  const std::size_t guess = walkBack(x);
 
   // The swing sought over no drift, and over the drift that explains the most alone: a heavily
   // damped slow swing can pass for much of a drift, and a large drift for a slow swing. Each
@@ -1469,6 +1502,14 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   }
   // Tried when it lies more than two of its blocks from the other two.
   if (std::fabs(onset - starts[0]) > apart && onset > apart) starts.push_back(onset);
+  // Over the wider baseline, also the guess made on what the baseline leaves of the samples: a
+  // slow background that the line leaves is then no longer the largest excursion.
+  if (degree != kBaselineDegree) {
+    const double again = static_cast<double>(walkBack(finest.Rest())) * dt;
+    bool apartFromAll = again > apart;
+    for (double start : starts) apartFromAll = apartFromAll && std::fabs(again - start) > apart;
+    if (apartFromAll) starts.push_back(again);
+  }
   const double steadyDrift = SteadyDrift(levels.back());
   auto seek = [&](SwingSearch& search, Swing& swing, double& driftHz, const std::vector<double>& from) {
     double most = -1;
@@ -1496,7 +1537,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   // when a swing takes up a part of it, a phone's swing next to nothing. The noise is had from
   // the differences of neighbouring samples of what the fit leaves, their median, which a slow
   // background hardly moves.
-  double clean = 0;
+  double clean = 0, blockNoise = 0;
   bool locally = false;
   auto standsOut = [&](SwingSearch& search, const Swing& swing, double driftHz) {
     double coef[3];
@@ -1525,6 +1566,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     // For normal noise of variance v the median of |difference| is 0.6745 sqrt(2 v).
     const double median = steps[steps.size() / 2] / 0.6745;
     const double noise = 0.5 * median * median;
+    blockNoise = noise;
     // What the fit leaves beyond the noise where the swing lives: from a quarter period before its
     // start until its envelope has fallen to a tenth.
     const double lasts = std::max(1.0 / swing.hz, std::log(10.0) / (swing.h * kTwoPi * swing.hz));
@@ -1555,6 +1597,19 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   auto turnsBack = [&](const Swing& swing) {
     const double damped = swing.hz * std::sqrt(std::max(0.0, 1.0 - swing.h * swing.h));
     return 0.5 < damped * (static_cast<double>(n) * dt - swing.start);
+  };
+
+  // The largest excursion of a fitted swing within the trace, in parts of the samples' own noise
+  // (that of the blocks, as the last judgement of a swing standing out had it, times the block's
+  // length).
+  auto excursion = [&](SwingSearch& s, const Swing& sw, double drift) {
+    double coef[3];
+    s.Fit(0, sw, drift, coef);
+    const std::vector<double>& u = s.FitAt(0).Column();
+    double out = 0;
+    for (std::size_t k = 0; k < n; ++k) out = std::max(out, std::fabs(coef[2] * u[k]));
+    const double sigma = std::sqrt(blockNoise * static_cast<double>(block));
+    return sigma > 0 ? out / sigma : 0.0;
   };
 
   Swing swing;
@@ -1593,7 +1648,10 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
       // For normal noise of variance v the median of |difference| is 0.6745 sqrt(2 v).
       const double median = differences[differences.size() / 2] / 0.6745;
       const double noise = 0.5 * median * median * finest.Counted();
-      if (noise > 0) *undescribed = (energy - noise) / noise;
+      // In parts of the least that is taken for a background: `kUndescribed`, or three standard
+      // deviations of what white noise alone leaves beyond its estimate by chance on a short trace.
+      const double least = std::max(kUndescribed, 3.0 * std::sqrt(2.0 / finest.Counted()));
+      if (noise > 0) *undescribed = (energy - noise) / noise / least;
     }
   }
   // A step of the offset that the fit leaves: the level of what it leaves changes at once by far
@@ -1602,7 +1660,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   if (foundStep) {
     std::size_t at = 0;
     double size = 0;
-    if (FindStep(left, mask, at, size)) {
+    if (FindStep(left, mask, at, size) || (stepInRest && FindStep(finest.Rest(), mask, at, size))) {
       // The sample where the step lies: the largest difference of neighbouring samples in the
       // step's sense around the block where it shows.
       std::size_t sample = at * block;
@@ -1680,16 +1738,34 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   // swing, never for a swing that turns back through its baseline within the trace and explains
   // alone `kBelowShare` of what the baseline's polynomial and the hum leave.
   auto slowPhone = [&] {
-    return standsOut(*slow, below, belowDrift) && diesAway(below) && below.hz > slowest * 1.01 && below.h > 0.011 &&
-           below.h < 0.985 && turnsBack(below) && slow->Fit(0, below, 0.0).swing >= kBelowShare * total;
+    if (!(standsOut(*slow, below, belowDrift) && below.hz > slowest * 1.01 && below.h > 0.011 && below.h < 0.985 &&
+          turnsBack(below))) {
+      return false;
+    }
+    const double alone = slow->Fit(0, below, 0.0).swing;
+    if (!(alone >= kBelowShare * total)) return false;
+    if (diesAway(below)) return true;
+    // One that has not died away by the trace's end is no drift when a steady oscillation of any
+    // frequency up to the range's leaves at least twice what it leaves: its start and its
+    // damping are its own.
+    const Resolution& coarsest = levels.back();
+    const double scale = coarsest.Interval() / finest.Interval();
+    double steady = 0;
+    Drift tone;
+    for (double hz = 0.5 * slowest; hz <= low; hz += 0.02) {
+      MakeDrift(coarsest, hz, tone);
+      steady = std::max(steady, DriftAlone(tone) * scale);
+    }
+    return total - alone <= kNotSteady * (total - steady);
   };
 
   // A swing in the range that is but a part of a slower one: fitted together with the slower
   // swing found below the range (and the drift), it adds less than `kPartOfSlower` of what it
   // explains alone, and less than the slower one adds to it. A phone slower than the range leaves a
   // faster swing a part of its own to take up; a phone in the range is not described by a
-  // slower swing, whatever slow background it lies on. The slower swing must be a phone itself;
-  // a swing that leaves next to nothing where it lives (`kNothingLeft`) and lies on no limit as
+  // slower swing, whatever slow background it lies on. A part of a slower swing is no phone,
+  // whether or not the slower one is (a heavily damped slow phone that never swings back, a slow
+  // background); a swing that leaves next to nothing where it lives (`kNothingLeft`) and lies on no limit as
   // refined leaves no slower one to seek.
   if (phone && swing.hz > low * 1.01 && (clean0 < kNothingLeft || !onNoLimit(swing)) && seekSlow() &&
       below.hz < low / 1.01) {
@@ -1738,7 +1814,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     std::vector<std::vector<double>> withFast(columns);
     withFast.push_back(fast);
     const double slowerBeyond = adds(withFast, slower);
-    if (beyondSlower < kPartOfSlower * alone && beyondSlower < slowerBeyond && slowPhone()) phone = false;
+    if (beyondSlower < kPartOfSlower * alone && beyondSlower < slowerBeyond) phone = false;
   }
 
   if (!(phone && swing.hz > low * 1.01)) {
@@ -1747,7 +1823,9 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     // The slower swing is the phone when it explains more than the swing found in the range: a
     // slow background that a slower swing takes up does not hide a phone in the range.
     const bool slower = slowPhone();
-    if (slower && below.hz < low / 1.01 && slow->Fit(0, below, belowDrift).Total() > inRange) {
+    // One found at the range's lower end from below only, where the range's own search found no
+    // phone, swings below that end as far as the trace tells.
+    if (slower && (below.hz < low / 1.01 || !phone) && slow->Fit(0, below, belowDrift).Total() > inRange) {
       fit.below = low;
       return fit;
     }
@@ -1758,6 +1836,10 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   fit.frequency = swing.hz;
   fit.damping = swing.h;
   fit.start = swing.start;
+  if (strength) {
+    standsOut(search, swing, driftHz);
+    *strength = excursion(search, swing, driftHz);
+  }
 
   // The baseline is the mean of the counted samples less the fitted swing.
   double coef[3];
@@ -1772,13 +1854,21 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
 
 // The fit with a baseline of the given degree, steps of the offset taken off one after the other;
 // `undescribed` as the last fit made leaves it.
-FreeResponse FitWith(const std::vector<double>& samples, double interval, int degree, double& undescribed) {
+FreeResponse FitWith(const std::vector<double>& samples, double interval, int degree, double& undescribed,
+                     double& strength) {
   std::vector<OffsetStep> steps;
   std::size_t rounds = 0;
+  bool soughtInRest = false;
   for (;;) {
     OffsetStep step;
-    const FreeResponse fit =
-        FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr, degree, &undescribed);
+    FreeResponse fit =
+        FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr, degree, &undescribed, &strength);
+    // A trace where no swing was found may hold a step that the swings tried took up: then the
+    // step is sought in the samples less the baseline alone.
+    if (step.size == 0 && !(fit.frequency > 0) && !(fit.below > 0) && rounds < kStepRounds && !soughtInRest) {
+      soughtInRest = true;
+      fit = FitOnce(samples, interval, steps, &step, degree, &undescribed, &strength, true);
+    }
     if (step.size == 0) return fit;
     // A step found again where one was taken off: what the first estimate of its size left.
     bool again = false;
@@ -1797,12 +1887,18 @@ FreeResponse FitWith(const std::vector<double>& samples, double interval, int de
 }  // namespace
 
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval) {
-  double undescribed = 0;
-  const FreeResponse fit = FitWith(samples, interval, kBaselineDegree, undescribed);
+  double undescribed = 0, strength = 0;
+  FreeResponse fit = FitWith(samples, interval, kBaselineDegree, undescribed, strength);
+  // A swing that hardly stands out of the noise at its largest is no phone.
+  if (fit.frequency > 0 && !(strength >= kFirstStandsOut)) fit.frequency = fit.damping = fit.start = 0;
   // A phone slower than the range is a slow signal that a wider baseline would take up in part;
   // a trace whose baseline leaves no slow background needs no wider one.
-  if (fit.below > 0 || !(undescribed > kUndescribed)) return fit;
-  return FitWith(samples, interval, kWiderDegree, undescribed);
+  if (fit.below > 0 || !(undescribed > 1.0)) return fit;
+  FreeResponse wider = FitWith(samples, interval, kWiderDegree, undescribed, strength);
+  if (wider.frequency > 0 && !(strength >= kWiderStandsOut)) {
+    wider.frequency = wider.damping = wider.start = 0;
+  }
+  return wider;
 }
 
 }  // namespace GeophoneAnalysis

@@ -436,30 +436,95 @@ TEST(GeophoneAnalysis, PhonesOnSlowBackgroundsTheDeadNoResponseTheSlowBelowTheRa
   }
 }
 
+// A channel of the scan below: a phone (dead where its amplitude is 0) from `start` seconds on,
+// on the boards' offset, hum and white noise of `kScanNoise` counts, and a slow background.
+constexpr double kScanNoise = 150;
+struct ScanChannel {
+  int intervalUs;
+  Background background;
+  double hz, z, amplitude, start;
+  unsigned seed;
+};
+
+TestResult AnalyzeScanChannel(const ScanChannel& c) {
+  const double dt = c.intervalUs * 1e-6;
+  const int n = TestSampleCount(c.intervalUs, 480000);
+  const Channel channel{c.hz, c.z, c.amplitude, c.start, -1200, 0, 1, 1600, 0, 160, kScanNoise};
+  std::vector<double> x = Record(channel, dt, n, c.seed);
+  AddBackground(x, c.background, dt, c.seed);
+  return AnalyzeChannel(x, dt);
+}
+
+// The scan's referee, judging a channel's result against the simulated phone. A swing stands
+// out when its largest excursion within the trace is at least ten times the noise and the least
+// deviations any fit can reach (the Cramer-Rao bound, with the wander where there is one) are
+// within what is asked of frequency (5 %) and damping (0.05). A phone in the range that stands
+// out is found within 5 % (or four of those deviations) of its frequency and 0.05 (or four) of
+// its damping; one that does not is found as well as that or is no response, never below the
+// range. A dead channel is no response. A phone below the range is never live: it is reported
+// below the range's lower end when it stands out and also swings back through its baseline by
+// ten times the noise within the trace. A phone within the frequency's tolerance of the lower end
+// may be either.
+testing::AssertionResult JudgedAgainstThePhone(const ScanChannel& c, const TestResult& r) {
+  const double dt = c.intervalUs * 1e-6;
+  const int n = TestSampleCount(c.intervalUs, 480000);
+  // The range searched begins at 3.5 Hz, or two bins of the trace where they are more.
+  const double lowEnd = std::max(3.5, 2.0 / (n * dt));
+  if (c.amplitude == 0) {
+    if (!Responded(r) && r.below == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "dead: " << r.frequency << " Hz, damping " << r.damping << ", below "
+                                       << r.below;
+  }
+  // The swing as the phone gives it within the trace: its largest excursion and its largest
+  // swing back through the baseline.
+  const double w0 = 2 * kPi * c.hz, wd = w0 * std::sqrt(1 - c.z * c.z);
+  double peak = 0, back = 0;
+  for (int k = 0; k < n; ++k) {
+    const double s = k * dt - c.start;
+    if (s < 0) continue;
+    const double v = c.amplitude * std::exp(-c.z * w0 * s) * std::sin(wd * s);
+    peak = std::max(peak, v);
+    back = std::max(back, -v);
+  }
+  const Bounds bounds = SwingBounds(c.hz, c.z, c.amplitude, c.start, dt, n, kScanNoise,
+                                    c.background.kind == kWander ? c.background.size : 0.0);
+  const bool standsOut = peak >= 10 * kScanNoise && bounds.hz <= 0.05 * c.hz && bounds.z <= 0.05;
+  const double hzTolerance = std::max(0.05 * c.hz, 4 * bounds.hz);
+  const double zTolerance = std::max(0.05, 4 * bounds.z);
+  const bool right = Responded(r) && std::fabs(r.frequency - c.hz) <= hzTolerance &&
+                     std::fabs(r.damping - c.z) <= zTolerance && r.below == 0;
+  const bool below = !Responded(r) && r.below == lowEnd;
+  const bool none = !Responded(r) && r.below == 0;
+  bool judged = false;
+  const char* what = "";
+  if (c.hz - hzTolerance >= lowEnd) {
+    judged = standsOut ? right : right || none;
+    what = standsOut ? "in range, stands out" : "in range";
+  } else if (c.hz + hzTolerance <= lowEnd) {
+    const bool clear = peak >= 10 * kScanNoise && back >= 10 * kScanNoise;
+    judged = clear ? below : below || none;
+    what = clear ? "below the range, stands out" : "below the range";
+  } else {
+    judged = right || below || (none && !standsOut);
+    what = "at the lower end";
+  }
+  if (judged) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << what << ": " << r.frequency << " Hz, damping " << r.damping << ", below "
+                                     << r.below << " (peak " << peak / kScanNoise << "x the noise, back "
+                                     << back / kScanNoise << "x, bounds " << bounds.hz << " Hz, " << bounds.z << ")";
+}
+
 // A seeded scan of phones over the slow backgrounds: swings of 1500 to 150000 counts starting up
 // to 0.15 s after the relay, phones of 1.5 to 48 Hz damped 0.2 to 0.8 and dead ones, on steps,
 // settling offsets, wander and two drift tones of random size, time and sign, at three
-// intervals, each judged against the simulated phone. The referee: a swing stands out when its
-// largest excursion within the trace is at least ten times the noise and the least deviations any
-// fit can reach (the Cramer-Rao bound, with the wander where there is one) are within what is
-// asked of frequency (5 %) and damping (0.05). A phone in the range that stands out is found
-// within 5 % (or four of those deviations) of its frequency and 0.05 (or four) of its damping; one
-// that does not is found as well as that or is no response, never below the range. A dead channel
-// is no response. A phone below the range is never live: it is reported below the range's lower
-// end when it stands out and also swings back through its baseline by ten times the noise within
-// the trace. A phone within the frequency's tolerance of the lower end may be either.
+// intervals, each judged by the referee above against the simulated phone.
 // Not yet met on every channel: off by default, run with --gtest_also_run_disabled_tests.
 TEST(GeophoneAnalysis, DISABLED_AScanOfPhonesOverSlowBackgroundsAgainstTheSimulatedPhone) {
   std::mt19937 draw(20261217);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  constexpr double kNoise = 150;
   unsigned seed = 4000;
   int judged = 0;
   for (int intervalUs : {20, 100, 1000}) {
-    const double dt = intervalUs * 1e-6;
-    const int n = TestSampleCount(intervalUs, 480000);
-    // The range searched begins at 3.5 Hz, or two bins of the trace where they are more.
-    const double lowEnd = std::max(3.5, 2.0 / (n * dt));
     for (SlowKind kind : {kStep, kSettling, kWander, kTwoTones}) {
       for (int i = 0; i < 24; ++i) {
         const bool dead = unit(draw) < 0.1;
@@ -478,59 +543,76 @@ TEST(GeophoneAnalysis, DISABLED_AScanOfPhonesOverSlowBackgroundsAgainstTheSimula
         SCOPED_TRACE(testing::Message() << intervalUs << " us, " << b.name << " " << b.size << " at " << b.when
                                         << " s; phone " << hz << " Hz, z " << z << ", " << amplitude << " counts from "
                                         << start << " s");
-        const Channel c{hz, z, amplitude, start, -1200, 0, 1, 1600, 0, 160, kNoise};
-        std::vector<double> x = Record(c, dt, n, seed);
-        AddBackground(x, b, dt, seed++);
-        const TestResult r = AnalyzeChannel(x, dt);
+        const ScanChannel c{intervalUs, b, hz, z, amplitude, start, seed++};
+        EXPECT_TRUE(JudgedAgainstThePhone(c, AnalyzeScanChannel(c)));
         ++judged;
-        if (dead) {
-          EXPECT_FALSE(Responded(r)) << "dead: " << r.frequency << " Hz, damping " << r.damping;
-          EXPECT_EQ(r.below, 0.0) << "dead";
-          continue;
-        }
-        // The swing as the phone gives it within the trace: its largest excursion and its largest
-        // swing back through the baseline.
-        const double w0 = 2 * kPi * hz, wd = w0 * std::sqrt(1 - z * z);
-        double peak = 0, back = 0;
-        for (int k = 0; k < n; ++k) {
-          const double s = k * dt - start;
-          if (s < 0) continue;
-          const double v = amplitude * std::exp(-z * w0 * s) * std::sin(wd * s);
-          peak = std::max(peak, v);
-          back = std::max(back, -v);
-        }
-        const Bounds bounds = SwingBounds(hz, z, amplitude, start, dt, n, kNoise, kind == kWander ? b.size : 0.0);
-        const bool standsOut = peak >= 10 * kNoise && bounds.hz <= 0.05 * hz && bounds.z <= 0.05;
-        const double hzTolerance = std::max(0.05 * hz, 4 * bounds.hz);
-        const double zTolerance = std::max(0.05, 4 * bounds.z);
-        const bool right = Responded(r) && std::fabs(r.frequency - hz) <= hzTolerance &&
-                           std::fabs(r.damping - z) <= zTolerance && r.below == 0;
-        const std::string got = testing::PrintToString(r.frequency) + " Hz, damping " +
-                                testing::PrintToString(r.damping) + ", below " + testing::PrintToString(r.below) +
-                                " (peak " + testing::PrintToString(peak / kNoise) + "x the noise, back " +
-                                testing::PrintToString(back / kNoise) + "x, bounds " +
-                                testing::PrintToString(bounds.hz) + " Hz, " + testing::PrintToString(bounds.z) + ")";
-        const bool below = !Responded(r) && r.below == lowEnd;
-        const bool none = !Responded(r) && r.below == 0;
-        if (hz - hzTolerance >= lowEnd) {
-          if (standsOut) {
-            EXPECT_TRUE(right) << "in range, stands out: " << got;
-          } else {
-            EXPECT_TRUE(right || none) << "in range: " << got;
-          }
-        } else if (hz + hzTolerance <= lowEnd) {
-          if (peak >= 10 * kNoise && back >= 10 * kNoise) {
-            EXPECT_TRUE(below) << "below the range, stands out: " << got;
-          } else {
-            EXPECT_TRUE(below || none) << "below the range: " << got;
-          }
-        } else {
-          EXPECT_TRUE(right || below || (none && !standsOut)) << "at the lower end: " << got;
-        }
       }
     }
   }
   EXPECT_EQ(judged, 3 * 4 * 24);
+}
+
+// Channels of that scan, and of scans like it on other draws, where a part of the background
+// passed for a phone: a slow phone read live at a faster swing that the line or the cubic left of
+// it, a weak one read live at a swing the background made, a slow phone that had not died away by
+// the trace's end taken for a drift. Judged by the scan's referee.
+TEST(GeophoneAnalysis, ScanChannelsWhoseBackgroundPassedForAPhone) {
+  const ScanChannel channels[] = {
+      {20, {"step", kStep, -3000, 0.12702196728769888}, 3.8109023862491416, 0.47510301612612249, 2407.0051881174409,
+       0.044255256044907008, 4006},
+      {20, {"two tones", kTwoTones, 2000, 0}, 2.0867942814573262, 0.47485314943502327, 9421.3498332181262,
+       0.020331191021186371, 4084},
+      {100, {"settling", kSettling, 20000, 0.12086500109119923}, 3.2287667986748043, 0.60323952698619188,
+       3078.1912492258994, 0.046889821076731876, 4124},
+      {1000, {"settling", kSettling, -20000, 0.14656705451178206}, 1.8260582238953726, 0.64680268872351854,
+       3765.3721310799074, 0.13281412416726884, 4231},
+      {1000, {"settling", kSettling, -20000, 0.11186709896637564}, 1.822861723562613, 0.22910554498234273,
+       2850.3655830400803, 0.095457881645042611, 4362},
+      {1000, {"step", kStep, 3000, 0.38666659674285869}, 1.6095921231736587, 0.61463760124744504, 21473.48601779114,
+       0.055021276151381852, 4340},
+      {1000, {"step", kStep, -3000, 0.11779971282464408}, 1.8066746260646469, 0.79840789599927375, 89572.702812430347,
+       0.055087863907990808, 4356},
+      {1000, {"step", kStep, -3000, 0.13054506996761628}, 1.5775390134251075, 0.24932347699510526, 65066.479553421355,
+       0.034844267828770988, 4350},
+      {1000, {"two tones", kTwoTones, -2000, 0}, 1.6750498027799081, 0.29862252939109973, 48488.09243616504,
+       0.14476947472159021, 4479},
+  };
+  for (const ScanChannel& c : channels) {
+    SCOPED_TRACE(testing::Message() << c.intervalUs << " us, " << c.background.name << " " << c.background.size
+                                    << "; phone " << c.hz << " Hz, z " << c.z << ", " << c.amplitude << " counts from "
+                                    << c.start << " s");
+    EXPECT_TRUE(JudgedAgainstThePhone(c, AnalyzeScanChannel(c)));
+  }
+}
+
+// Channels of those scans where a step, two drift tones, a settling offset or a wander hid or bent
+// a phone that stands out: a step a few milliseconds before the swing, or one that a heavily
+// damped swing took up in its place; a 4 to 5 Hz phone bent by the second tone; a slow phone on
+// a wander, reported below the range; a dead channel on a wander. Judged by the scan's referee.
+TEST(GeophoneAnalysis, ScanChannelsWhoseBackgroundHidOrBentThePhone) {
+  const ScanChannel channels[] = {
+      {1000, {"step", kStep, 3000, 0.070111184413517172}, 5.7970957081144894, 0.30905122134911639,
+       3391.4212802940006, 0.074838740289678865, 4215},
+      {1000, {"step", kStep, -3000, 0.13364736747192388}, 15.637083988883511, 0.74508715134987158,
+       7769.15913823148, 0.1484583301570202, 4337},
+      {1000, {"step", kStep, -3000, 0.18176869257736555}, 19.723305059673628, 0.76996931003424129,
+       11075.524173346084, 0.026961430200730937, 4330},
+      {1000, {"two tones", kTwoTones, 2000, 0}, 4.460841548718351, 0.73387487866042478, 12998.090780289762,
+       0.027662696901867945, 4278},
+      {1000, {"two tones", kTwoTones, -2000, 0}, 4.2408326054713621, 0.70628329612191432, 12176.066241501774,
+       0.061249469584607169, 4448},
+      {20, {"settling", kSettling, -20000, 0.15488356889695115}, 13.804445501479769, 0.59431890183159042,
+       12568.925268822983, 0.016292180771133331, 4079},
+      {20, {"wander", kWander, 4000, 0}, 3.0560573733997325, 0.20255278189145162, 7272.547061977365,
+       0.024237025597827224, 4082},
+      {100, {"wander", kWander, 4000, 0}, 18.954176117222971, 0.51490853178020468, 0, 0.0033833544421651256, 4263},
+  };
+  for (const ScanChannel& c : channels) {
+    SCOPED_TRACE(testing::Message() << c.intervalUs << " us, " << c.background.name << " " << c.background.size
+                                    << "; phone " << c.hz << " Hz, z " << c.z << ", " << c.amplitude << " counts from "
+                                    << c.start << " s");
+    EXPECT_TRUE(JudgedAgainstThePhone(c, AnalyzeScanChannel(c)));
+  }
 }
 
 // Channels of that scan on a settling offset, two drift tones or a step whose largest swing under
