@@ -175,11 +175,14 @@ TEST_P(AllShotPicks, DISABLED_EveryBreakThatStandsOutIsPicked) { PickEveryTrace(
 INSTANTIATE_TEST_SUITE_P(Spreads, AllShotPicks, testing::ValuesIn(kSpreads), Name);
 
 // The spreads of the table with the default noise, and, through the notch at 20 us, the default
-// hum.
-std::vector<Spread> DefaultNoise() {
+// hum; and those at 36 dB (arrivals 63 times larger than at 0 dB) at 100 us and slower (records of
+// 0.4 s or more, every break well before the record's end), whatever their noise.
+std::vector<Spread> MetSpreads() {
   std::vector<Spread> spreads;
   for (const Spread& s : kSpreads) {
-    if (s.noise == 1 && !(s.filters && s.intervalUs == 20 && s.hum > 1)) spreads.push_back(s);
+    const bool defaultNoise = s.noise == 1 && !(s.filters && s.intervalUs == 20 && s.hum > 1);
+    const bool highGainLongRecord = s.gain == kGain36dB && s.intervalUs >= 100;
+    if (defaultNoise || highGainLongRecord) spreads.push_back(s);
   }
   return spreads;
 }
@@ -188,6 +191,6 @@ class ShotPicks : public testing::TestWithParam<Spread> {};
 
 TEST_P(ShotPicks, EveryBreakThatStandsOutIsPicked) { PickEveryTrace(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(DefaultNoise, ShotPicks, testing::ValuesIn(DefaultNoise()), Name);
+INSTANTIATE_TEST_SUITE_P(Met, ShotPicks, testing::ValuesIn(MetSpreads()), Name);
 
 }  // namespace
