@@ -175,14 +175,17 @@ TEST_P(AllShotPicks, DISABLED_EveryBreakThatStandsOutIsPicked) { PickEveryTrace(
 INSTANTIATE_TEST_SUITE_P(Spreads, AllShotPicks, testing::ValuesIn(kSpreads), Name);
 
 // The spreads of the table with the default noise, and, through the notch at 20 us, the default
-// hum; and those at 36 dB (arrivals 63 times larger than at 0 dB) at 100 us and slower (records of
-// 0.4 s or more, every break well before the record's end), whatever their noise.
+// hum; and, whatever their noise, those at 100 us and slower (records of 0.4 s or more, every
+// break well before the record's end) at 36 dB (arrivals 63 times larger than at 0 dB) or
+// recorded without filters under the default hum (50 or 60 Hz).
 std::vector<Spread> MetSpreads() {
   std::vector<Spread> spreads;
   for (const Spread& s : kSpreads) {
     const bool defaultNoise = s.noise == 1 && !(s.filters && s.intervalUs == 20 && s.hum > 1);
-    const bool highGainLongRecord = s.gain == kGain36dB && s.intervalUs >= 100;
-    if (defaultNoise || highGainLongRecord) spreads.push_back(s);
+    const bool longRecord = s.intervalUs >= 100;
+    const bool highGain = s.gain == kGain36dB;
+    const bool plainDefaultHum = !s.filters && s.hum == 1;
+    if (defaultNoise || (longRecord && (highGain || plainDefaultHum))) spreads.push_back(s);
   }
   return spreads;
 }
