@@ -23,8 +23,9 @@ constexpr long kShortestTrace = 32;
 
 // The mains: 50 or 60 Hz, its fundamental and third harmonic, its frequency refined within
 // kMainsSpread of either on the quiet stretch before the first excursion where that holds
-// kMainsPeriods of it. A refined frequency is kept while it puts the excursion no earlier, up to
-// kMainsRounds times, until it moves by less than kMainsSettled of itself.
+// kMainsPeriods of it (one at the edge of that search is none found). A refined frequency is kept
+// while it puts the excursion no earlier, up to kMainsRounds times, until it moves by less than
+// kMainsSettled of itself.
 constexpr double kMainsHz[] = {50.0, 60.0};
 constexpr double kMainsSpread = 0.06;
 constexpr double kMainsPeriods = 2.0;
@@ -628,9 +629,8 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
   Excursion found, back;
   const std::vector<double> reversed(x.rbegin(), x.rend());
   {
-    // The mains, 50 or 60 Hz: the one under which more of the trace stays white, read forward from
-    // the first sample and backward from the last, its frequency refined on the quiet stretch
-    // before the excursion.
+    // The mains, 50 or 60 Hz, each with its frequency refined on the quiet stretch before the
+    // excursion, and read forward from the first sample and backward from the last.
     struct Candidate {
       Model m;
       Excursion e, end;
