@@ -23,8 +23,9 @@ constexpr long kShortestTrace = 32;
 
 // The mains: 50 or 60 Hz, its fundamental and third harmonic, its frequency refined within
 // kMainsSpread of either on the quiet stretch before the first excursion where that holds
-// kMainsPeriods of it. A refined frequency is kept while it puts the excursion no earlier, up to
-// kMainsRounds times, until it moves by less than kMainsSettled of itself.
+// kMainsPeriods of it (one at the edge of that search is none found). A refined frequency is kept
+// while it puts the excursion no earlier, up to kMainsRounds times, until it moves by less than
+// kMainsSettled of itself.
 constexpr double kMainsHz[] = {50.0, 60.0};
 constexpr double kMainsSpread = 0.06;
 constexpr double kMainsPeriods = 2.0;
@@ -429,7 +430,11 @@ double RefinedMains(const std::vector<double>& x, long to, double current, doubl
   // At most kLongestFit periods of the stretch are fitted.
   const long length = std::min(to, static_cast<long>(kLongestFit / (nominalHz * interval)) + 1);
   auto explained = [&](double f) { return MainsExplained(x, length, 2 * kPi * f * interval, part); };
-  return 2 * kPi * interval * Peak(explained, lo, hi, 0.125 / (static_cast<double>(length) * interval));
+  const double step = 0.125 / (static_cast<double>(length) * interval);
+  const double best = Peak(explained, lo, hi, step);
+  // A frequency at the edge of the search is none found there.
+  if (best <= lo + step || best >= hi - step) return current;
+  return 2 * kPi * interval * best;
 }
 
 // Akaike's split of [from, to): the k of least (k - from) log var(before) + (to - k) log var(after).
@@ -624,11 +629,14 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
   Excursion found, back;
   const std::vector<double> reversed(x.rbegin(), x.rend());
   {
-    // The mains, 50 or 60 Hz: the one under which more of the trace stays white, read forward from
-    // the first sample and backward from the last, its frequency refined on the quiet stretch
-    // before the excursion.
-    bool first = true;
-    long most = 0;
+    // The mains, 50 or 60 Hz, each with its frequency refined on the quiet stretch before the
+    // excursion, and read forward from the first sample and backward from the last.
+    struct Candidate {
+      Model m;
+      Excursion e, end;
+      long start = 0;
+    };
+    std::vector<Candidate> choices;
     for (double hz : kMainsHz) {
       // A trace recorded through the notch of a mains holds that mains.
       if (notchHz > 0 && hz != notchHz) continue;
@@ -698,15 +706,32 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
       Model steady = candidate;
       steady.fade.fill(1.0);
       Excursion end = Detect(steady, reversed, start);
-      const long white = e.begins + end.begins;
-      if (first || white > most) {
-        most = white;
-        found = std::move(e);
-        back = std::move(end);
-        m = candidate;
-        startUp = start;
-        first = false;
+      choices.push_back({candidate, std::move(e), std::move(end), start});
+    }
+    // Where both stay quiet over kMainsPeriods of the slower one, the mains is the one whose
+    // tones explain more of the stretch quiet under both (each as found, in parts of the same
+    // length); else the one under which more of the trace stays white.
+    std::size_t chosen = 0;
+    if (choices.size() == 2) {
+      const long quiet = std::min(choices[0].e.begins, choices[1].e.begins);
+      const double slowest = kMainsHz[0];
+      const long length = std::min(quiet, static_cast<long>(kLongestFit / (slowest * dt)) + 1);
+      const long fitPart = std::max(8L, static_cast<long>(kFitPeriods / (slowest * dt)));
+      if (static_cast<double>(quiet) * dt * slowest >= kMainsPeriods) {
+        chosen = MainsExplained(x, length, choices[1].m.omega[0], fitPart) >
+                         MainsExplained(x, length, choices[0].m.omega[0], fitPart)
+                     ? 1
+                     : 0;
+      } else {
+        chosen = choices[1].e.begins + choices[1].end.begins > choices[0].e.begins + choices[0].end.begins ? 1 : 0;
       }
+    }
+    if (!choices.empty()) {
+      Candidate& c = choices[chosen];
+      m = c.m;
+      found = std::move(c.e);
+      back = std::move(c.end);
+      startUp = c.start;
     }
   }
   if (m.tones > 0 && m.tones == static_cast<int>(Mains(m.omega[0]).size())) {

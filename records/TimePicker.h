@@ -20,9 +20,11 @@ class TimePicker {
   // starting and changing within what a drift of up to 3 Hz the size of the trace's quietest
   // part allows), rotating oscillators for the mains and its third harmonic, and white noise whose
   // spread is read, robustly, from the trace through the filter that takes off a quadratic and
-  // those tones. The mains is 50 or 60 Hz, whichever keeps the innovations white the longer, its
-  // frequency refined (within 6 %) by a least-squares fit of the tones, with the drift a quadratic
-  // per two periods, on the quiet stretch before the excursion. Where the filter run backward from
+  // those tones. The mains is 50 or 60 Hz, its frequency refined (within 6 %; one found at the
+  // edge of that search counts as none) by a least-squares fit of the tones, with the drift a
+  // quadratic per two periods, on the quiet stretch before the excursion: the one whose tones
+  // explain more of the stretch quiet under both, where that holds two periods of 50 Hz, else the
+  // one that keeps the innovations white the longer. Where the filter run backward from
   // the last sample finds a quiet end of four periods or more, the oscillators' state there, turned
   // back to the first sample, starts the forward filter, as uncertain as the turned phase is.
   // The standardized innovations are white noise until something else begins; the excursion is

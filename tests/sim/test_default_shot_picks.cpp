@@ -175,11 +175,17 @@ TEST_P(AllShotPicks, DISABLED_EveryBreakThatStandsOutIsPicked) { PickEveryTrace(
 INSTANTIATE_TEST_SUITE_P(Spreads, AllShotPicks, testing::ValuesIn(kSpreads), Name);
 
 // The spreads of the table with the default noise, and, through the notch at 20 us, the default
-// hum.
-std::vector<Spread> DefaultNoise() {
+// hum; and, whatever their noise, those at 100 us and slower (records of 0.4 s or more, every
+// break well before the record's end) at 36 dB (arrivals 63 times larger than at 0 dB) or
+// recorded without filters under the default hum (50 or 60 Hz).
+std::vector<Spread> MetSpreads() {
   std::vector<Spread> spreads;
   for (const Spread& s : kSpreads) {
-    if (s.noise == 1 && !(s.filters && s.intervalUs == 20 && s.hum > 1)) spreads.push_back(s);
+    const bool defaultNoise = s.noise == 1 && !(s.filters && s.intervalUs == 20 && s.hum > 1);
+    const bool longRecord = s.intervalUs >= 100;
+    const bool highGain = s.gain == kGain36dB;
+    const bool plainDefaultHum = !s.filters && s.hum == 1;
+    if (defaultNoise || (longRecord && (highGain || plainDefaultHum))) spreads.push_back(s);
   }
   return spreads;
 }
@@ -188,6 +194,6 @@ class ShotPicks : public testing::TestWithParam<Spread> {};
 
 TEST_P(ShotPicks, EveryBreakThatStandsOutIsPicked) { PickEveryTrace(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(DefaultNoise, ShotPicks, testing::ValuesIn(DefaultNoise()), Name);
+INSTANTIATE_TEST_SUITE_P(Met, ShotPicks, testing::ValuesIn(MetSpreads()), Name);
 
 }  // namespace
