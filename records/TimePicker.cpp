@@ -500,9 +500,9 @@ Excursion Detect(const Model& m, const std::vector<double>& x, long startUp) {
   return e;
 }
 
-// What the filter, frozen at `freeze`, leaves of [freeze, to) in units of the noise's variance,
-// per sample.
-double FrozenMisfit(const Model& m, const std::vector<double>& x, long freeze, long to) {
+// The filter run over [0, to), frozen at `freeze`: the sum of the squares of its predictions'
+// misses over [freeze, to), each in units of its own spread where `ownSpread`.
+double FrozenSquares(const Model& m, const std::vector<double>& x, long freeze, long to, bool ownSpread) {
   BackgroundFilter f(m);
   f.Start(x[0]);
   double sum = 0.0;
@@ -513,29 +513,23 @@ double FrozenMisfit(const Model& m, const std::vector<double>& x, long freeze, l
     if (k < freeze) {
       f.Update(v);
     } else {
-      sum += v * v;
+      sum += ownSpread ? v * v / variance : v * v;
     }
   }
-  return sum / (static_cast<double>(std::max(1L, to - freeze)) * m.measurementNoise);
+  return sum;
+}
+
+// What the filter, frozen at `freeze`, leaves of [freeze, to) in units of the noise's variance,
+// per sample.
+double FrozenMisfit(const Model& m, const std::vector<double>& x, long freeze, long to) {
+  return FrozenSquares(m, x, freeze, to, false) /
+         (static_cast<double>(std::max(1L, to - freeze)) * m.measurementNoise);
 }
 
 // The mean square of the filter's predictions of [freeze, to), frozen at `freeze`, each in units
 // of its own spread.
 double FrozenSurprise(const Model& m, const std::vector<double>& x, long freeze, long to) {
-  BackgroundFilter f(m);
-  f.Start(x[0]);
-  double sum = 0.0;
-  for (long k = 1; k < to; ++k) {
-    double value = 0.0, variance = 1.0;
-    f.Predict(value, variance);
-    const double v = x[static_cast<std::size_t>(k)] - value;
-    if (k < freeze) {
-      f.Update(v);
-    } else {
-      sum += v * v / variance;
-    }
-  }
-  return sum / static_cast<double>(std::max(1L, to - freeze));
+  return FrozenSquares(m, x, freeze, to, true) / static_cast<double>(std::max(1L, to - freeze));
 }
 
 void SetTones(Model& m, const std::vector<double>& omegas) {
