@@ -552,6 +552,17 @@ TEST(GeophoneAnalysis, DISABLED_AScanOfPhonesOverSlowBackgroundsAgainstTheSimula
   EXPECT_EQ(judged, 3 * 4 * 24);
 }
 
+// Each channel of a scan analysed and judged by the scan's referee.
+template <std::size_t N>
+void ExpectEachJudgedAgainstItsPhone(const ScanChannel (&channels)[N]) {
+  for (const ScanChannel& c : channels) {
+    SCOPED_TRACE(testing::Message() << c.intervalUs << " us, " << c.background.name << " " << c.background.size
+                                    << "; phone " << c.hz << " Hz, z " << c.z << ", " << c.amplitude << " counts from "
+                                    << c.start << " s");
+    EXPECT_TRUE(JudgedAgainstThePhone(c, AnalyzeScanChannel(c)));
+  }
+}
+
 // Channels of that scan, and of scans like it on other draws, where a part of the background
 // passed for a phone: a slow phone read live at a faster swing that the line or the cubic left of
 // it, a weak one read live at a swing the background made, a slow phone that had not died away by
@@ -577,12 +588,7 @@ TEST(GeophoneAnalysis, ScanChannelsWhoseBackgroundPassedForAPhone) {
       {1000, {"two tones", kTwoTones, -2000, 0}, 1.6750498027799081, 0.29862252939109973, 48488.09243616504,
        0.14476947472159021, 4479},
   };
-  for (const ScanChannel& c : channels) {
-    SCOPED_TRACE(testing::Message() << c.intervalUs << " us, " << c.background.name << " " << c.background.size
-                                    << "; phone " << c.hz << " Hz, z " << c.z << ", " << c.amplitude << " counts from "
-                                    << c.start << " s");
-    EXPECT_TRUE(JudgedAgainstThePhone(c, AnalyzeScanChannel(c)));
-  }
+  ExpectEachJudgedAgainstItsPhone(channels);
 }
 
 // Channels of those scans where a step, two drift tones, a settling offset or a wander hid or bent
@@ -607,12 +613,7 @@ TEST(GeophoneAnalysis, ScanChannelsWhoseBackgroundHidOrBentThePhone) {
        0.024237025597827224, 4082},
       {100, {"wander", kWander, 4000, 0}, 18.954176117222971, 0.51490853178020468, 0, 0.0033833544421651256, 4263},
   };
-  for (const ScanChannel& c : channels) {
-    SCOPED_TRACE(testing::Message() << c.intervalUs << " us, " << c.background.name << " " << c.background.size
-                                    << "; phone " << c.hz << " Hz, z " << c.z << ", " << c.amplitude << " counts from "
-                                    << c.start << " s");
-    EXPECT_TRUE(JudgedAgainstThePhone(c, AnalyzeScanChannel(c)));
-  }
+  ExpectEachJudgedAgainstItsPhone(channels);
 }
 
 // Channels of that scan on a settling offset, two drift tones or a step whose largest swing under
