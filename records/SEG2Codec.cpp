@@ -3,6 +3,7 @@
 
 #include "records/TextCodec.h"
 
+#include <wx/ffile.h>
 #include <wx/log.h>
 
 #include <algorithm>
@@ -58,6 +59,9 @@ bool WriteZeros(wxOutputStream& out, size_t n) {
 }
 
 BoundedInput::BoundedInput(wxInputStream& in) : in_(in) {
+  if (auto* stream = dynamic_cast<wxFFileInputStream*>(&in)) {
+    if (stream->GetFile() && stream->GetFile()->IsOpened()) file_ = stream->GetFile();
+  }
   const wxFileOffset length = in.GetLength();
   if (!in.IsOk() && !in.Eof()) return;
   if (length == wxInvalidOffset || length < 0 || !in.IsSeekable()) return;
@@ -78,11 +82,22 @@ bool BoundedInput::Read(void* buffer, size_t size) {
   if (size == 0) return true;
   char* p = static_cast<char*>(buffer);
   size_t done = 0;
-  while (done < size) {
-    in_.Read(p + done, size - done);
-    const size_t got = in_.LastRead();
-    if (got == 0) break;
-    done += got;
+  if (file_) {
+    // Straight from the file: the stream's own Read zero-fills the destination before it reads
+    // into it, a second pass over every sample. Nothing is ever put back into these streams, so
+    // the file's position is the stream's.
+    while (done < size) {
+      const size_t got = file_->Read(p + done, size - done);
+      if (got == 0) break;
+      done += got;
+    }
+  } else {
+    while (done < size) {
+      in_.Read(p + done, size - done);
+      const size_t got = in_.LastRead();
+      if (got == 0) break;
+      done += got;
+    }
   }
   position_ += done;
   return done == size;

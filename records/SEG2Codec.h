@@ -48,6 +48,7 @@ class BoundedInput {
 
  private:
   wxInputStream& in_;
+  wxFFile* file_ = nullptr;  // the file of a wxFFileInputStream, read without the stream
   bool usable_ = false;
   uint64_t length_ = 0;
   uint64_t position_ = 0;

@@ -16,13 +16,17 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -33,17 +37,35 @@ constexpr size_t kPieceAlign = 4096;
 
 int MaxSamplesPerTrace() { return SystemConfig::GetInstance()->MaxSamplesPerTrace; }
 
-// Maps the whole pages of freshly reserved storage with one system call where the kernel offers
-// it, instead of one page fault per page while the samples are copied in (a record of 230 MB has
-// some 56000 pages). New pages come zeroed from the kernel either way, pages already mapped stay
-// as they are: nothing is written here.
+// Maps the pages of freshly reserved storage that are not mapped yet with one system call per
+// run where the kernel offers it, instead of one page fault per page while the samples are copied
+// in (a record of 230 MB has some 56000 pages). Storage the allocator hands out again usually has
+// its pages mapped already: asking for them again would cost a walk over every page for nothing,
+// so only the runs the kernel reports absent are asked for. New pages come zeroed from the kernel
+// either way, pages already mapped stay as they are: nothing is written here.
 void MapPagesAtOnce(const void* data, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
   static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t start = reinterpret_cast<uintptr_t>(data);
   const uintptr_t begin = (start + page - 1) & ~(page - 1);
   const uintptr_t end = (start + bytes) & ~(page - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+  if (end <= begin) return;
+  const size_t pages = (end - begin) / page;
+  std::vector<unsigned char> present(pages);
+  if (mincore(reinterpret_cast<void*>(begin), end - begin, present.data()) != 0) {
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    return;
+  }
+  for (size_t i = 0; i < pages;) {
+    if (present[i] & 1) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < pages && !(present[j] & 1)) ++j;
+    madvise(reinterpret_cast<void*>(begin + i * page), (j - i) * page, MADV_POPULATE_WRITE);
+    i = j;
+  }
 #else
   (void)data;
   (void)bytes;
@@ -121,8 +143,26 @@ class LittleSamples {
   const unsigned char* p_;
 };
 
+// Samples stored as doubles are copied to the trace's end this many at a time: a copy of this
+// size (2 kB) is made with vector stores, which keep up with the memory better than the string
+// copy that a longer one is made with.
+constexpr size_t kCopySamples = 256;
+
+// Appends the n samples of type T stored little-endian from `p` on to `samples` as doubles. The
+// trace's storage is reserved beforehand: appending copies into it without zero-filling it first
+// and without writing it twice. 64-bit samples in the machine's own order at a double's alignment
+// are copied as they lie, any other kind converted one by one.
 template <typename T>
 void AppendLittle(std::vector<double>& samples, const unsigned char* p, size_t n) {
+  if constexpr (std::is_same_v<T, double> && std::endian::native == std::endian::little) {
+    if (reinterpret_cast<uintptr_t>(p) % alignof(double) == 0) {
+      const double* values = std::launder(reinterpret_cast<const double*>(p));
+      for (size_t done = 0; done < n; done += kCopySamples) {
+        samples.insert(samples.end(), values + done, values + std::min(n, done + kCopySamples));
+      }
+      return;
+    }
+  }
   samples.insert(samples.end(), LittleSamples<T>(p), LittleSamples<T>(p + n * sizeof(T)));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <wx/mstream.h>
+#include <wx/wfstream.h>
 
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "records/Trace.h"
 #include "records/TraceArray.h"
 #include "support/FileBytes.h"
+#include "support/ScopedTempDir.h"
 
 namespace seg2test {
 
@@ -131,6 +133,21 @@ inline StatusCode ReadRecord(const std::string& bytes, SeismicRecord& record) {
   SEG2_File file(&in, nullptr, false);
   return file.Read(&record);
 }
+
+// Reads file bytes into a record from a file on disk, through the file stream the program opens
+// records with (the reader takes its bytes straight from such a file).
+inline StatusCode ReadRecordFromFile(const std::string& bytes, SeismicRecord& record) {
+  const quarlo_test::ScopedTempDir dir("seg2-read");
+  const std::string path = (dir.path / "record.sg2").string();
+  quarlo_test::WriteBytes(path, bytes);
+  wxFFileInputStream in(wxString::FromUTF8(path), "rb");
+  SEG2_File file(&in, nullptr, false);
+  return file.Read(&record);
+}
+
+// Both ways a record is read: from memory and from a file.
+inline constexpr StatusCode (*kRecordReaders[])(const std::string&, SeismicRecord&) = {
+    ReadRecord, ReadRecordFromFile};
 
 // Writes a record into memory.
 inline StatusCode WriteRecord(SeismicRecord& record, bool doubles, std::string* bytes,

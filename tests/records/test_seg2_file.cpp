@@ -287,11 +287,14 @@ TEST(Seg2File, LongTracesOfEveryFormatReadBackExactly) {
       blocks.push_back(t);
       expected.push_back(v);
     }
-    auto record = MakeRecord(1, 20);
-    ASSERT_EQ(ReadRecord(BuildFile({}, blocks), *record), STATUS_OK);
-    ASSERT_EQ(record->Traces->GetCount(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(record->Traces->Item(static_cast<unsigned>(i))->Samples, expected[i]) << "trace " << i + 1;
+    for (auto read : kRecordReaders) {
+      auto record = MakeRecord(1, 20);
+      ASSERT_EQ(read(BuildFile({}, blocks), *record), STATUS_OK);
+      ASSERT_EQ(record->Traces->GetCount(), expected.size());
+      for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(record->Traces->Item(static_cast<unsigned>(i))->Samples, expected[i])
+            << "trace " << i + 1 << (read == ReadRecord ? " from memory" : " from a file");
+      }
     }
   }
 }
@@ -370,14 +373,18 @@ TEST(Seg2File, DamagedAndAbsurdFilesFailQuicklyWithBoundedMemory) {
     EXPECT_LE(TotalSamples(*record) * 8, std::max<size_t>(c.bytes.size() * 4, 800)) << c.name;
     EXPECT_EQ(record->Header.Client, "kept") << c.name;  // nothing applied from a bad file
   }
-  // Every truncation of the good file is an error, never a record with undefined samples.
+  // Every truncation of the good file is an error, never a record with undefined samples, from
+  // memory and from a file alike.
   wxLogNull quiet;
-  for (size_t length = 0; length < good.size(); ++length) {
+  for (auto read : kRecordReaders) {
+    for (size_t length = 0; length < good.size(); ++length) {
+      auto record = MakeRecord(1, 0);
+      EXPECT_TRUE(IsErrorStatus(read(good.substr(0, length), *record)))
+          << length << (read == ReadRecord ? " from memory" : " from a file");
+    }
     auto record = MakeRecord(1, 0);
-    EXPECT_TRUE(IsErrorStatus(ReadRecord(good.substr(0, length), *record))) << length;
+    EXPECT_EQ(read(good, *record), STATUS_OK);
   }
-  auto record = MakeRecord(1, 0);
-  EXPECT_EQ(ReadRecord(good, *record), STATUS_OK);
 }
 
 TEST(Seg2File, EmptyRecordsAndSingleTraces) {
