@@ -15,6 +15,7 @@
 
 #include "display/GeophoneAnalysis.h"
 
+
 namespace GeophoneAnalysis {
 namespace {
 
@@ -33,6 +34,10 @@ constexpr int kBaselineDegree = 1;
 // fit made again.
 constexpr double kUndescribed = 0.1;
 constexpr int kWiderDegree = 3;
+// The wider baseline is also tried with an offset that settles, e^(-t / tau) from the first sample
+// on, beside the cubic: taken where it leaves at most this part of what the cubic alone leaves
+// undescribed.
+constexpr double kSettledShare = 0.5;
 // A swing found over the wider baseline stands this many times the samples' noise out of it at
 // its largest: a smaller one is not told from the rest of the slow background the wider baseline
 // was made for.
@@ -1278,6 +1283,63 @@ bool FindStep(const std::vector<double>& left, const std::vector<double>& mask, 
   return size != 0;
 }
 
+// The energy of what `r`'s baseline leaves that the columns explain together.
+double ExplainedBy(const Resolution& r, std::vector<std::vector<double>> columns) {
+  const std::size_t n = r.Size();
+  std::vector<std::vector<double>> made;
+  double sum = 0;
+  for (std::vector<double>& c : columns) {
+    for (std::size_t k = 0; k < n; ++k) c[k] *= r.Mask()[k];
+    const double before = std::sqrt(Dot(c.data(), c.data(), 0, n));
+    r.ProjectOut(c);
+    for (const std::vector<double>& q : made) {
+      const double along = Dot(q.data(), c.data(), 0, n);
+      for (std::size_t k = 0; k < n; ++k) c[k] -= along * q[k];
+    }
+    const double norm = std::sqrt(Dot(c.data(), c.data(), 0, n));
+    if (!(norm > 1e-6 * before)) continue;
+    for (double& v : c) v /= norm;
+    const double along = Dot(c.data(), r.Rest().data(), 0, n);
+    sum += along * along;
+    made.push_back(std::move(c));
+  }
+  return sum;
+}
+
+// The time constant of an offset that settles, e^(-t / tau) from the first sample on whatever
+// came before it, that explains the most of what the baseline at a resolution leaves, fitted
+// together with the swing the line's fit found (when given: what that explains is no background):
+// the best of a grid from three blocks to twice the trace, refined by the top of a parabola
+// through it and its neighbours; 0 where none explains anything.
+double SettlingTime(const Resolution& r, const Swing* swing) {
+  const std::size_t n = r.Size();
+  std::vector<std::vector<double>> known;
+  if (swing && swing->hz > 0) {
+    JointFit joint(r);
+    joint.MakeColumn(*swing);
+    known.push_back(joint.Column());
+  }
+  const double knownAlone = known.empty() ? 0.0 : ExplainedBy(r, known);
+  const double length = static_cast<double>(n) * r.Interval();
+  constexpr double kTauStep = 1.25;
+  std::vector<double> times, energy;
+  std::vector<double> column(n);
+  for (double tau = 3.0 * r.Interval(); tau <= 2.0 * length; tau *= kTauStep) {
+    for (std::size_t k = 0; k < n; ++k) column[k] = std::exp(-(r.Origin() + static_cast<double>(k) * r.Interval()) / tau);
+    std::vector<std::vector<double>> columns(known);
+    columns.push_back(column);
+    times.push_back(tau);
+    energy.push_back(ExplainedBy(r, std::move(columns)) - knownAlone);
+  }
+  if (energy.empty()) return 0;
+  const std::size_t best = static_cast<std::size_t>(std::max_element(energy.begin(), energy.end()) - energy.begin());
+  if (!(energy[best] > 0)) return 0;
+  if (best == 0 || best + 1 == energy.size()) return times[best];
+  const double curvature = energy[best - 1] - 2 * energy[best] + energy[best + 1];
+  if (!(curvature < 0)) return times[best];
+  return times[best] * std::pow(kTauStep, 0.5 * (energy[best - 1] - energy[best + 1]) / curvature);
+}
+
 // A step of the offset: from sample `at` on, the samples lie `size` counts off.
 struct OffsetStep {
   std::size_t at = 0;
@@ -1287,8 +1349,8 @@ struct OffsetStep {
 // The fit of the samples less the steps of the offset found before. When `foundStep` is given,
 // a step of the offset that the first search's fit leaves is reported there, and the fit ends.
 FreeResponse FitOnce(const std::vector<double>& samples, double interval, const std::vector<OffsetStep>& steps,
-                     OffsetStep* foundStep, int degree, double* undescribed, double* strength,
-                     bool stepInRest = false) {
+                     OffsetStep* foundStep, int degree, bool settling, double* undescribed, double* strength,
+                     Swing* lineSwing, bool stepInRest = false) {
   FreeResponse fit;
   if (strength) *strength = 0;
   if (samples.size() < 16 || !(interval > 0) || !std::isfinite(interval)) return fit;
@@ -1338,6 +1400,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   fit.baseline = mean;
 
   std::vector<Resolution> levels;
+  double tau = 0;  // the offset's settling time; 0: none fitted
   // The wider baseline's mains: the one of 50 and 60 Hz whose tones the samples hold more of (a
   // board hums at one), so that its columns leave room for the cubic's.
   double onlyMains = 0;
@@ -1347,7 +1410,6 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
       double power = 0;
       for (int harmonic = 1; harmonic <= 3; ++harmonic) {
         const double hz = mains * harmonic;
-        if (hz >= 0.45 / dt) continue;
         double re = 0, im = 0;
         Rotate(kTwoPi * hz * 0.5 * static_cast<double>(block - 1) * interval, kTwoPi * hz * dt, n,
                [&](std::size_t k, double sine, double cosine) {
@@ -1363,15 +1425,15 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     }
   }
   auto make = [&] {
-    // The mains hum: 50 and 60 Hz with their second and third harmonics, those below 0.45 / dt,
-    // at the middles of the blocks.
+    // The mains hum: 50 and 60 Hz with their second and third harmonics at the middles of the
+    // blocks, as the samples hold them: a tone above half the rate aliased to where it falls
+    // (one that falls on another's, or on the Nyquist's sine, adds nothing and is left out).
     const double origin = 0.5 * static_cast<double>(block - 1) * interval;
     std::vector<std::vector<double>> hum;
     for (double mains : {50.0, 60.0}) {
       if (onlyMains > 0 && mains != onlyMains) continue;
       for (int harmonic = 1; harmonic <= 3; ++harmonic) {
         const double hz = mains * harmonic;
-        if (hz >= 0.45 / dt) continue;
         std::vector<double> sine(n), cosine(n);
         Rotate(kTwoPi * hz * origin, kTwoPi * hz * dt, n, [&](std::size_t k, double s, double c) {
           sine[k] = s;
@@ -1396,10 +1458,16 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
       }
       hum.push_back(std::move(after));
     }
+    // The wider baseline's offset settling.
+    if (tau > 0) {
+      std::vector<double> settles(n);
+      for (std::size_t k = 0; k < n; ++k) settles[k] = std::exp(-(origin + static_cast<double>(k) * dt) / tau);
+      hum.push_back(std::move(settles));
+    }
     levels.emplace_back(x, mask, interval, block, std::move(hum), degree);
     while (levels.back().Size() / 2 >= kFewestSamples) levels.push_back(levels.back().Coarser());
   };
-  if (counted == static_cast<double>(n) && steps.empty()) {
+  if (counted == static_cast<double>(n) && steps.empty() && !settling) {
     // The columns of a trace with every block counted are those of any other of its length,
     // interval and baseline: made once for all threads (the others wait meanwhile) and held by
     // each thread that used them last, so they live while any may use them again; the line's and
@@ -1436,6 +1504,13 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     }
   } else {
     make();
+  }
+  if (settling) {
+    tau = SettlingTime(levels.back(), lineSwing);
+    if (tau > 0) {
+      levels.clear();
+      make();
+    }
   }
   const Resolution& finest = levels.front();
   const double total = finest.RestEnergy();
@@ -1616,6 +1691,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   double driftHz = 0;
   SwingSearch search(levels, low, high);
   const bool found = seek(search, swing, driftHz, starts);
+  if (lineSwing && degree == kBaselineDegree) *lineSwing = found ? swing : Swing{};
   // What the fit leaves of the samples: the baseline's rest less the swing found and its drift.
   std::vector<double> left;
   if (undescribed || foundStep) {
@@ -1854,20 +1930,21 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
 
 // The fit with a baseline of the given degree, steps of the offset taken off one after the other;
 // `undescribed` as the last fit made leaves it.
-FreeResponse FitWith(const std::vector<double>& samples, double interval, int degree, double& undescribed,
-                     double& strength) {
+FreeResponse FitWith(const std::vector<double>& samples, double interval, int degree, bool settling,
+                     double& undescribed, double& strength, Swing& lineSwing) {
   std::vector<OffsetStep> steps;
   std::size_t rounds = 0;
   bool soughtInRest = false;
   for (;;) {
     OffsetStep step;
     FreeResponse fit =
-        FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr, degree, &undescribed, &strength);
+        FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr, degree, settling, &undescribed,
+                &strength, &lineSwing);
     // A trace where no swing was found may hold a step that the swings tried took up: then the
     // step is sought in the samples less the baseline alone.
     if (step.size == 0 && !(fit.frequency > 0) && !(fit.below > 0) && rounds < kStepRounds && !soughtInRest) {
       soughtInRest = true;
-      fit = FitOnce(samples, interval, steps, &step, degree, &undescribed, &strength, true);
+      fit = FitOnce(samples, interval, steps, &step, degree, settling, &undescribed, &strength, &lineSwing, true);
     }
     if (step.size == 0) return fit;
     // A step found again where one was taken off: what the first estimate of its size left.
@@ -1888,13 +1965,25 @@ FreeResponse FitWith(const std::vector<double>& samples, double interval, int de
 
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval) {
   double undescribed = 0, strength = 0;
-  FreeResponse fit = FitWith(samples, interval, kBaselineDegree, undescribed, strength);
+  Swing lineSwing;
+  FreeResponse fit = FitWith(samples, interval, kBaselineDegree, false, undescribed, strength, lineSwing);
   // A swing that hardly stands out of the noise at its largest is no phone.
   if (fit.frequency > 0 && !(strength >= kFirstStandsOut)) fit.frequency = fit.damping = fit.start = 0;
   // A phone slower than the range is a slow signal that a wider baseline would take up in part;
   // a trace whose baseline leaves no slow background needs no wider one.
   if (fit.below > 0 || !(undescribed > 1.0)) return fit;
-  FreeResponse wider = FitWith(samples, interval, kWiderDegree, undescribed, strength);
+  FreeResponse wider = FitWith(samples, interval, kWiderDegree, false, undescribed, strength, lineSwing);
+  // The wider baseline with an offset that settles beside the cubic: taken where it leaves at most
+  // `kSettledShare` of what the cubic alone leaves undescribed, and does not lose the phone the
+  // cubic found (a heavily damped swing from the first samples on passes for a part of a settling).
+  double settledUndescribed = 0, settledStrength = 0;
+  const FreeResponse settled =
+      FitWith(samples, interval, kWiderDegree, true, settledUndescribed, settledStrength, lineSwing);
+  const bool lost = wider.frequency > 0 && !(settled.frequency > 0);
+  if (!lost && settledUndescribed < kSettledShare * undescribed) {
+    wider = settled;
+    strength = settledStrength;
+  }
   if (wider.frequency > 0 && !(strength >= kWiderStandsOut)) {
     wider.frequency = wider.damping = wider.start = 0;
   }

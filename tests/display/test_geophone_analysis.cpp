@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -312,10 +313,26 @@ Bounds SwingBounds(double hz, double z, double amplitude, double start, double d
     for (int k = 0; k < m - 1; ++k) c[k] = (a[k] - b[k]) / (2 * h[i]);
     columns.push_back(c);
   }
-  columns.push_back(means([](double t) { return t; }));
+  // The nuisances: the slope and the hum, less any that the samples cannot tell from those before
+  // it (a tone aliased onto another, or onto the Nyquist's sine, which the samples all miss).
+  std::vector<std::vector<double>> made;
+  auto nuisance = [&](const std::vector<double>& c) {
+    std::vector<double> v(c);
+    const double norm = std::sqrt(std::inner_product(c.begin(), c.end(), c.begin(), 0.0));
+    for (const std::vector<double>& q : made) {
+      const double along = std::inner_product(q.begin(), q.end(), v.begin(), 0.0);
+      for (std::size_t k = 0; k < v.size(); ++k) v[k] -= along * q[k];
+    }
+    const double left = std::sqrt(std::inner_product(v.begin(), v.end(), v.begin(), 0.0));
+    if (!(left > 1e-6 * norm)) return;
+    for (double& value : v) value /= left;
+    made.push_back(v);
+    columns.push_back(c);
+  };
+  nuisance(means([](double t) { return t; }));
   for (double f : {50.0, 150.0}) {
-    columns.push_back(means([f](double t) { return std::sin(2 * kPi * f * t); }));
-    columns.push_back(means([f](double t) { return std::cos(2 * kPi * f * t); }));
+    nuisance(means([f](double t) { return std::sin(2 * kPi * f * t); }));
+    nuisance(means([f](double t) { return std::cos(2 * kPi * f * t); }));
   }
   // The differences' covariance: tridiagonal.
   const double q = wander * wander * step;
