@@ -68,8 +68,9 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // phone's as much. That fit is also made with an offset that settles, e^(-t / tau) from the first
 // sample on (tau the one that explains the most beside the swing the line's fit found), as a column
 // beside the cubic, and taken where it leaves at most half of what the cubic alone leaves
-// undescribed and does not lose the phone the cubic found. A swing is a phone only when its largest excursion is at least 5 times the
-// samples' noise (that of the blocks fitted, times their length), and at least 10 times when found
+// undescribed and does not turn the phone the cubic found into no response. A swing is a phone
+// only when its largest excursion is at least 5 times the samples' noise (that of the blocks
+// fitted, times their length), and at least 10 times when found
 // over the wider baseline: a smaller one is not told from what is left of a slow background that
 // the line, or even the cubic, describes only in part. Samples held at the trace's extreme value
 // (three or more) are clipped and left out of the fit.
@@ -97,8 +98,10 @@ struct FreeResponse {
 // found there by the same rules (on no limit but the range's own; one that has not died away counts
 // when it leaves at most half of what the steady oscillation slower than the range that describes
 // the trace best leaves) that also turns back through its baseline within the trace and alone
-// explains half of what the baseline's line and the hum leave, and explains more than the swing
-// found in the range, gives `below`, the range's lower end, with frequency 0, when it lies below
+// explains half of what the baseline's line and the hum leave, leaves with its drift at most three
+// quarters of what the two steady oscillations up to the range's lower end that describe the trace
+// best leave (a second drift tone is no phone), and explains more than the swing found in the
+// range, gives `below`, the range's lower end, with frequency 0, when it lies below
 // that end (off the 1 % limit, or on it where the range's own search found no phone); a swing found
 // at the lower end both by this search and by the range's own, on that limit, is a phone at the
 // lower end: the range's fit gives its frequency and damping. A swing in the range that leaves

@@ -80,6 +80,8 @@ constexpr double kDiedAway = 0.3;
 // ... or, slower than the range, leaves at most this part of what the steady oscillation that
 // describes the trace best leaves.
 constexpr double kNotSteady = 0.5;
+// ... and, with its drift, leaves at most this part of what two steady oscillations leave.
+constexpr double kNotTwoTones = 0.75;
 // The part of the trace a swing slower than the range searched explains at least.
 constexpr double kBelowShare = 0.5;
 // The grid works on block means with at least this many samples to the phone's period, the
@@ -1340,6 +1342,56 @@ double SettlingTime(const Resolution& r, const Swing* swing) {
   return times[best] * std::pow(kTauStep, 0.5 * (energy[best - 1] - energy[best + 1]) / curvature);
 }
 
+// The most that two steady oscillations of frequencies from `lowHz` to `highHz` (a grid `stepHz`
+// apart) explain together of what the baseline at a resolution leaves.
+double TwoTones(const Resolution& r, double lowHz, double highHz, double stepHz) {
+  const std::size_t n = r.Size();
+  std::vector<std::vector<double>> columns;
+  for (double hz = lowHz; hz <= highHz + 1e-9; hz += stepHz) {
+    std::vector<double> sine(n), cosine(n);
+    Rotate(kTwoPi * hz * r.Origin(), kTwoPi * hz * r.Interval(), n, [&](std::size_t k, double s, double c) {
+      sine[k] = s * r.Mask()[k];
+      cosine[k] = c * r.Mask()[k];
+    });
+    r.ProjectOut(sine);
+    r.ProjectOut(cosine);
+    columns.push_back(std::move(sine));
+    columns.push_back(std::move(cosine));
+  }
+  const std::size_t m = columns.size();
+  std::vector<double> gram(m * m), rhs(m);
+  for (std::size_t a = 0; a < m; ++a) {
+    rhs[a] = Dot(columns[a].data(), r.Rest().data(), 0, n);
+    for (std::size_t b = 0; b <= a; ++b) gram[a * m + b] = gram[b * m + a] = Dot(columns[a].data(), columns[b].data(), 0, n);
+  }
+  double most = 0;
+  for (std::size_t i = 0; i < m; i += 2) {
+    for (std::size_t j = i + 2; j < m; j += 2) {
+      // The four columns' least squares by Cholesky; a column that adds nothing new left out.
+      const std::size_t index[4] = {i, i + 1, j, j + 1};
+      double lower[4][4] = {}, reduced[4] = {}, explained = 0;
+      for (int a = 0; a < 4; ++a) {
+        double d = gram[index[a] * m + index[a]];
+        for (int c = 0; c < a; ++c) d -= lower[a][c] * lower[a][c];
+        if (!(d > 1e-9 * gram[index[a] * m + index[a]])) continue;
+        const double root = std::sqrt(d);
+        lower[a][a] = root;
+        for (int b = a + 1; b < 4; ++b) {
+          double t = gram[index[b] * m + index[a]];
+          for (int c = 0; c < a; ++c) t -= lower[b][c] * lower[a][c];
+          lower[b][a] = t / root;
+        }
+        double z = rhs[index[a]];
+        for (int c = 0; c < a; ++c) z -= lower[a][c] * reduced[c];
+        reduced[a] = z / root;
+        explained += reduced[a] * reduced[a];
+      }
+      most = std::max(most, explained);
+    }
+  }
+  return most;
+}
+
 // A step of the offset: from sample `at` on, the samples lie `size` counts off.
 struct OffsetStep {
   std::size_t at = 0;
@@ -1810,7 +1862,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   };
 
   // Whether the slower swing is a phone: it stands out, dies away and lies on no limit of its
-  // search. A slow background, an offset settling or a drift, can pass for a part of a slow
+  // search, and two steady oscillations do not describe the trace as well. A slow background, an offset settling or a drift, can pass for a part of a slow
   // swing, never for a swing that turns back through its baseline within the trace and explains
   // alone `kBelowShare` of what the baseline's polynomial and the hum leave.
   auto slowPhone = [&] {
@@ -1820,12 +1872,18 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     }
     const double alone = slow->Fit(0, below, 0.0).swing;
     if (!(alone >= kBelowShare * total)) return false;
+    const Resolution& coarsest = levels.back();
+    const double scale = coarsest.Interval() / finest.Interval();
+    // Nor is it a second steady oscillation beside the drift: with its drift it leaves at most
+    // `kNotTwoTones` of what the two steady oscillations up to the range's frequency that describe
+    // the trace best leave.
+    const double tones = TwoTones(coarsest, 0.5 * slowest, low, kDriftStepHz) * scale;
+    const double withDrift = slow->Fit(0, below, belowDrift).Total();
+    if (!(total - withDrift <= kNotTwoTones * (total - tones))) return false;
     if (diesAway(below)) return true;
     // One that has not died away by the trace's end is no drift when a steady oscillation of any
     // frequency up to the range's leaves at least twice what it leaves: its start and its
     // damping are its own.
-    const Resolution& coarsest = levels.back();
-    const double scale = coarsest.Interval() / finest.Interval();
     double steady = 0;
     Drift tone;
     for (double hz = 0.5 * slowest; hz <= low; hz += 0.02) {
@@ -1979,7 +2037,7 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   double settledUndescribed = 0, settledStrength = 0;
   const FreeResponse settled =
       FitWith(samples, interval, kWiderDegree, true, settledUndescribed, settledStrength, lineSwing);
-  const bool lost = wider.frequency > 0 && !(settled.frequency > 0);
+  const bool lost = wider.frequency > 0 && !(settled.frequency > 0) && !(settled.below > 0);
   if (!lost && settledUndescribed < kSettledShare * undescribed) {
     wider = settled;
     strength = settledStrength;
