@@ -37,7 +37,7 @@ constexpr int kWiderDegree = 3;
 // The wider baseline is also tried with an offset that settles, e^(-t / tau) from the first sample
 // on, beside the cubic: taken where it leaves at most this part of what the cubic alone leaves
 // undescribed.
-constexpr double kSettledShare = 0.5;
+constexpr double kSettledShare = 0.6;
 // A swing found over the wider baseline stands this many times the samples' noise out of it at
 // its largest: a smaller one is not told from the rest of the slow background the wider baseline
 // was made for.
