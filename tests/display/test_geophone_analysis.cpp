@@ -521,12 +521,15 @@ TestResult AnalyzeScanChannel(const ScanChannel& c) {
 // range. A dead channel is no response. A phone below the range is never live: it is reported
 // below the range's lower end when it stands out and also swings back through its baseline by
 // ten times the noise within the trace. A phone within the frequency's tolerance of the lower end
-// may be either.
+// may be either. A phone faster than the range's upper end (0.45 times the rate) is no response,
+// one within the tolerance of that end found or no response.
 testing::AssertionResult JudgedAgainstThePhone(const ScanChannel& c, const TestResult& r) {
   const double dt = c.intervalUs * 1e-6;
   const int n = TestSampleCount(c.intervalUs, 480000);
-  // The range searched begins at 3.5 Hz, or two bins of the trace where they are more.
+  // The range searched begins at 3.5 Hz, or two bins of the trace where they are more, and ends
+  // at 0.45 times the rate.
   const double lowEnd = std::max(3.5, 2.0 / (n * dt));
+  const double topEnd = 0.45 / dt;
   if (c.amplitude == 0) {
     if (!Responded(r) && r.below == 0) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "dead: " << r.frequency << " Hz, damping " << r.damping << ", below "
@@ -554,7 +557,13 @@ testing::AssertionResult JudgedAgainstThePhone(const ScanChannel& c, const TestR
   const bool none = !Responded(r) && r.below == 0;
   bool judged = false;
   const char* what = "";
-  if (c.hz - hzTolerance >= lowEnd) {
+  if (c.hz - hzTolerance > topEnd) {
+    judged = none;
+    what = "above the range";
+  } else if (c.hz + hzTolerance > topEnd) {
+    judged = right || none;
+    what = "at the upper end";
+  } else if (c.hz - hzTolerance >= lowEnd) {
     judged = standsOut ? right : right || none;
     what = standsOut ? "in range, stands out" : "in range";
   } else if (c.hz + hzTolerance <= lowEnd) {
@@ -573,15 +582,16 @@ testing::AssertionResult JudgedAgainstThePhone(const ScanChannel& c, const TestR
 
 // A seeded scan of phones over the slow backgrounds: swings of 1500 to 150000 counts starting up
 // to 0.15 s after the relay, phones of 1.5 to 48 Hz damped 0.2 to 0.8 and dead ones, on steps,
-// settling offsets, wander and two drift tones of random size, time and sign, at three
-// intervals, each judged by the referee above against the simulated phone.
+// settling offsets, wander and two drift tones of random size, time and sign, at every interval
+// the instrument offers, each judged by the referee above against the simulated phone.
 // Not yet met on every channel: off by default, run with --gtest_also_run_disabled_tests.
 TEST(GeophoneAnalysis, DISABLED_AScanOfPhonesOverSlowBackgroundsAgainstTheSimulatedPhone) {
   std::mt19937 draw(20261217);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   unsigned seed = 4000;
   int judged = 0;
-  for (int intervalUs : {20, 100, 1000}) {
+  // The first three intervals' channels drawn first, as they always were.
+  for (int intervalUs : {20, 100, 1000, 40, 200, 400, 2000, 4000, 10000}) {
     for (SlowKind kind : {kStep, kSettling, kWander, kTwoTones}) {
       for (int i = 0; i < 24; ++i) {
         const bool dead = unit(draw) < 0.1;
@@ -606,7 +616,7 @@ TEST(GeophoneAnalysis, DISABLED_AScanOfPhonesOverSlowBackgroundsAgainstTheSimula
       }
     }
   }
-  EXPECT_EQ(judged, 3 * 4 * 24);
+  EXPECT_EQ(judged, 9 * 4 * 24);
 }
 
 // Each channel of a scan analysed and judged by the scan's referee.
