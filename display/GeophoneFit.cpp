@@ -1401,8 +1401,8 @@ struct OffsetStep {
 // The fit of the samples less the steps of the offset found before. When `foundStep` is given,
 // a step of the offset that the first search's fit leaves is reported there, and the fit ends.
 FreeResponse FitOnce(const std::vector<double>& samples, double interval, const std::vector<OffsetStep>& steps,
-                     OffsetStep* foundStep, int degree, bool settling, double* undescribed, double* strength,
-                     Swing* lineSwing, bool stepInRest = false) {
+                     OffsetStep* foundStep, int degree, bool settling, double* settlingTime, double* undescribed,
+                     double* strength, Swing* lineSwing, bool stepInRest = false) {
   FreeResponse fit;
   if (strength) *strength = 0;
   if (samples.size() < 16 || !(interval > 0) || !std::isfinite(interval)) return fit;
@@ -1519,7 +1519,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     levels.emplace_back(x, mask, interval, block, std::move(hum), degree);
     while (levels.back().Size() / 2 >= kFewestSamples) levels.push_back(levels.back().Coarser());
   };
-  if (counted == static_cast<double>(n) && steps.empty() && !settling) {
+  if (counted == static_cast<double>(n) && steps.empty()) {
     // The columns of a trace with every block counted are those of any other of its length,
     // interval and baseline: made once for all threads (the others wait meanwhile) and held by
     // each thread that used them last, so they live while any may use them again; the line's and
@@ -1558,7 +1558,9 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     make();
   }
   if (settling) {
-    tau = SettlingTime(levels.back(), lineSwing);
+    // Sought once, over the cubic's columns; the fits made again with steps taken off keep it.
+    if (*settlingTime < 0) *settlingTime = SettlingTime(levels.back(), lineSwing);
+    tau = *settlingTime;
     if (tau > 0) {
       levels.clear();
       make();
@@ -1993,16 +1995,18 @@ FreeResponse FitWith(const std::vector<double>& samples, double interval, int de
   std::vector<OffsetStep> steps;
   std::size_t rounds = 0;
   bool soughtInRest = false;
+  double settlingTime = -1;  // not yet sought
   for (;;) {
     OffsetStep step;
     FreeResponse fit =
-        FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr, degree, settling, &undescribed,
-                &strength, &lineSwing);
+        FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr, degree, settling, &settlingTime,
+                &undescribed, &strength, &lineSwing);
     // A trace where no swing was found may hold a step that the swings tried took up: then the
     // step is sought in the samples less the baseline alone.
     if (step.size == 0 && !(fit.frequency > 0) && !(fit.below > 0) && rounds < kStepRounds && !soughtInRest) {
       soughtInRest = true;
-      fit = FitOnce(samples, interval, steps, &step, degree, settling, &undescribed, &strength, &lineSwing, true);
+      fit = FitOnce(samples, interval, steps, &step, degree, settling, &settlingTime, &undescribed, &strength, &lineSwing,
+                    true);
     }
     if (step.size == 0) return fit;
     // A step found again where one was taken off: what the first estimate of its size left.
