@@ -347,7 +347,7 @@ TEST(GeophoneAnalysis, EveryPhoneOfTheRangeOnTheBoardsDefaultSignalsAtEveryInter
 // where a heavily damped fast phone rings for a sample or two: found within a bin and 0.05 of its
 // damping where the interval holds it (the least deviations any fit can reach, the Cramer-Rao
 // bound, within 5 % of the frequency and 0.05), else as well as four such deviations allow, or
-// no response. A dead phone is no response.
+// no response; one faster than the range's upper end no response. A dead phone is no response.
 // Not yet met on every phone: off by default, run with --gtest_also_run_disabled_tests.
 TEST(GeophoneAnalysis, DISABLED_EveryPhoneOfTheRangeAtTheLongestIntervals) {
   const std::vector<std::pair<double, double>> phones = PhonesOfTheRange();
@@ -364,8 +364,14 @@ TEST(GeophoneAnalysis, DISABLED_EveryPhoneOfTheRangeAtTheLongestIntervals) {
       const TestResult r = AnalyzeChannel(Record(c, dt, n, seed++), dt);
       const Bounds bounds = SwingBounds(hz, z, c.amplitude, 0, dt, n, c.noise, 0);
       const bool held = bounds.hz <= 0.05 * hz && bounds.z <= 0.05;
-      if (!held && !Responded(r)) continue;
-      EXPECT_NEAR(r.frequency, hz, std::max(bin, 4 * bounds.hz)) << "held " << held;
+      const double hzTolerance = std::max(bin, 4 * bounds.hz);
+      // Faster than the range's upper end, 0.45 times the rate: no response; near it, either.
+      if (hz - hzTolerance > 0.45 / dt) {
+        EXPECT_FALSE(Responded(r)) << r.frequency << " Hz";
+        continue;
+      }
+      if ((!held || hz + hzTolerance > 0.45 / dt) && !Responded(r)) continue;
+      EXPECT_NEAR(r.frequency, hz, hzTolerance) << "held " << held;
       EXPECT_NEAR(r.damping, z, std::max(0.05, 4 * bounds.z)) << "held " << held;
     }
     for (int kind = 0; kind < 5; ++kind) {
