@@ -80,7 +80,8 @@ constexpr double kDiedAway = 0.3;
 // ... or, slower than the range, leaves at most this part of what the steady oscillation that
 // describes the trace best leaves.
 constexpr double kNotSteady = 0.5;
-// ... and, with its drift, leaves at most this part of what two steady oscillations leave.
+// ... and, with its drift, leaves at most this part of what the two steady oscillations up to the
+// range that describe the trace best leave: a second drift tone is no phone.
 constexpr double kNotTwoTones = 0.75;
 // The part of the trace a swing slower than the range searched explains at least.
 constexpr double kBelowShare = 0.5;
@@ -1400,6 +1401,9 @@ struct OffsetStep {
 
 // The fit of the samples less the steps of the offset found before. When `foundStep` is given,
 // a step of the offset that the first search's fit leaves is reported there, and the fit ends.
+// `settling`: an offset that settles fitted beside the baseline, its time constant sought once
+// into `settlingTime` (negative: not yet sought) beside `lineSwing`, the swing the line's fit
+// found, which a fit over the line reports there.
 FreeResponse FitOnce(const std::vector<double>& samples, double interval, const std::vector<OffsetStep>& steps,
                      OffsetStep* foundStep, int degree, bool settling, double* settlingTime, double* undescribed,
                      double* strength, Swing* lineSwing, bool stepInRest = false) {
@@ -1864,9 +1868,10 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   };
 
   // Whether the slower swing is a phone: it stands out, dies away and lies on no limit of its
-  // search, and two steady oscillations do not describe the trace as well. A slow background, an offset settling or a drift, can pass for a part of a slow
-  // swing, never for a swing that turns back through its baseline within the trace and explains
-  // alone `kBelowShare` of what the baseline's polynomial and the hum leave.
+  // search, and two steady oscillations do not describe the trace as well. A slow background, an
+  // offset settling or a drift, can pass for a part of a slow swing, never for a swing that turns
+  // back through its baseline within the trace and explains alone `kBelowShare` of what the
+  // baseline's polynomial and the hum leave.
   auto slowPhone = [&] {
     if (!(standsOut(*slow, below, belowDrift) && below.hz > slowest * 1.01 && below.h > 0.011 && below.h < 0.985 &&
           turnsBack(below))) {
