@@ -45,7 +45,9 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // a phone released from rest, A e^(-h w0 t) sin(w0 sqrt(1 - h^2) t) with t from the swing's start
 // (zero before it), fitted together with the boards' baseline (a straight line and one steady drift
 // oscillation of 0.5 to 3 Hz, whose frequency is fitted too) and the mains hum (50 and 60 Hz with
-// their second and third harmonics, those below 0.45 / dt). Being steady, the drift cannot take up
+// their second and third harmonics, each where the samples hold it: one above half the rate
+// aliased to where it falls, one that falls on another's or on the Nyquist's sine left out). Being
+// steady, the drift cannot take up
 // a swing that dies away. The natural frequency f0 = w0 / 2 pi is sought from 3.5 Hz (or two bins)
 // up to 1000 Hz and 0.45 / dt, the damping h from 0.01 to 0.99, the start from the first sample on.
 // The swing found is refined at last on the differences of neighbouring block means, where a slow
@@ -63,8 +65,12 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // the range was found, the whole fit is made again with the baseline's line widened to a cubic and
 // the hum to the one mains (50 or 60 Hz) whose tones the trace holds more of: a settling offset, a
 // second drift or the rest of a step then no longer passes for the largest swing, nor bends the
-// phone's as much. A swing is a phone only when its largest excursion is at least 5 times the
-// samples' noise (that of the blocks fitted, times their length), and at least 10 times when found
+// phone's as much. That fit is also made with an offset that settles, e^(-t / tau) from the first
+// sample on (tau the one that explains the most beside the swing the line's fit found), as a column
+// beside the cubic, and taken where it leaves at most 0.6 of what the cubic alone leaves
+// undescribed and does not turn the phone the cubic found into no response. A swing is a phone
+// only when its largest excursion is at least 5 times the samples' noise (that of the blocks
+// fitted, times their length), and at least 10 times when found
 // over the wider baseline: a smaller one is not told from what is left of a slow background that
 // the line, or even the cubic, describes only in part. Samples held at the trace's extreme value
 // (three or more) are clipped and left out of the fit.
@@ -92,8 +98,10 @@ struct FreeResponse {
 // found there by the same rules (on no limit but the range's own; one that has not died away counts
 // when it leaves at most half of what the steady oscillation slower than the range that describes
 // the trace best leaves) that also turns back through its baseline within the trace and alone
-// explains half of what the baseline's line and the hum leave, and explains more than the swing
-// found in the range, gives `below`, the range's lower end, with frequency 0, when it lies below
+// explains half of what the baseline's line and the hum leave, leaves with its drift at most three
+// quarters of what the two steady oscillations up to the range's lower end that describe the trace
+// best leave (a second drift tone is no phone), and explains more than the swing found in the
+// range, gives `below`, the range's lower end, with frequency 0, when it lies below
 // that end (off the 1 % limit, or on it where the range's own search found no phone); a swing found
 // at the lower end both by this search and by the range's own, on that limit, is a phone at the
 // lower end: the range's fit gives its frequency and damping. A swing in the range that leaves

@@ -15,6 +15,7 @@
 
 #include "display/GeophoneAnalysis.h"
 
+
 namespace GeophoneAnalysis {
 namespace {
 
@@ -33,6 +34,10 @@ constexpr int kBaselineDegree = 1;
 // fit made again.
 constexpr double kUndescribed = 0.1;
 constexpr int kWiderDegree = 3;
+// The wider baseline is also tried with an offset that settles, e^(-t / tau) from the first sample
+// on, beside the cubic: taken where it leaves at most this part of what the cubic alone leaves
+// undescribed.
+constexpr double kSettledShare = 0.6;
 // A swing found over the wider baseline stands this many times the samples' noise out of it at
 // its largest: a smaller one is not told from the rest of the slow background the wider baseline
 // was made for.
@@ -75,6 +80,9 @@ constexpr double kDiedAway = 0.3;
 // ... or, slower than the range, leaves at most this part of what the steady oscillation that
 // describes the trace best leaves.
 constexpr double kNotSteady = 0.5;
+// ... and, with its drift, leaves at most this part of what the two steady oscillations up to the
+// range that describe the trace best leave: a second drift tone is no phone.
+constexpr double kNotTwoTones = 0.75;
 // The part of the trace a swing slower than the range searched explains at least.
 constexpr double kBelowShare = 0.5;
 // The grid works on block means with at least this many samples to the phone's period, the
@@ -1278,6 +1286,113 @@ bool FindStep(const std::vector<double>& left, const std::vector<double>& mask, 
   return size != 0;
 }
 
+// The energy of what `r`'s baseline leaves that the columns explain together.
+double ExplainedBy(const Resolution& r, std::vector<std::vector<double>> columns) {
+  const std::size_t n = r.Size();
+  std::vector<std::vector<double>> made;
+  double sum = 0;
+  for (std::vector<double>& c : columns) {
+    for (std::size_t k = 0; k < n; ++k) c[k] *= r.Mask()[k];
+    const double before = std::sqrt(Dot(c.data(), c.data(), 0, n));
+    r.ProjectOut(c);
+    for (const std::vector<double>& q : made) {
+      const double along = Dot(q.data(), c.data(), 0, n);
+      for (std::size_t k = 0; k < n; ++k) c[k] -= along * q[k];
+    }
+    const double norm = std::sqrt(Dot(c.data(), c.data(), 0, n));
+    if (!(norm > 1e-6 * before)) continue;
+    for (double& v : c) v /= norm;
+    const double along = Dot(c.data(), r.Rest().data(), 0, n);
+    sum += along * along;
+    made.push_back(std::move(c));
+  }
+  return sum;
+}
+
+// The time constant of an offset that settles, e^(-t / tau) from the first sample on whatever
+// came before it, that explains the most of what the baseline at a resolution leaves, fitted
+// together with the swing the line's fit found (when given: what that explains is no background):
+// the best of a grid from three blocks to twice the trace, refined by the top of a parabola
+// through it and its neighbours; 0 where none explains anything.
+double SettlingTime(const Resolution& r, const Swing* swing) {
+  const std::size_t n = r.Size();
+  std::vector<std::vector<double>> known;
+  if (swing && swing->hz > 0) {
+    JointFit joint(r);
+    joint.MakeColumn(*swing);
+    known.push_back(joint.Column());
+  }
+  const double knownAlone = known.empty() ? 0.0 : ExplainedBy(r, known);
+  const double length = static_cast<double>(n) * r.Interval();
+  constexpr double kTauStep = 1.25;
+  std::vector<double> times, energy;
+  std::vector<double> column(n);
+  for (double tau = 3.0 * r.Interval(); tau <= 2.0 * length; tau *= kTauStep) {
+    for (std::size_t k = 0; k < n; ++k) column[k] = std::exp(-(r.Origin() + static_cast<double>(k) * r.Interval()) / tau);
+    std::vector<std::vector<double>> columns(known);
+    columns.push_back(column);
+    times.push_back(tau);
+    energy.push_back(ExplainedBy(r, std::move(columns)) - knownAlone);
+  }
+  if (energy.empty()) return 0;
+  const std::size_t best = static_cast<std::size_t>(std::max_element(energy.begin(), energy.end()) - energy.begin());
+  if (!(energy[best] > 0)) return 0;
+  if (best == 0 || best + 1 == energy.size()) return times[best];
+  const double curvature = energy[best - 1] - 2 * energy[best] + energy[best + 1];
+  if (!(curvature < 0)) return times[best];
+  return times[best] * std::pow(kTauStep, 0.5 * (energy[best - 1] - energy[best + 1]) / curvature);
+}
+
+// The most that two steady oscillations of frequencies from `lowHz` to `highHz` (a grid `stepHz`
+// apart) explain together of what the baseline at a resolution leaves.
+double TwoTones(const Resolution& r, double lowHz, double highHz, double stepHz) {
+  const std::size_t n = r.Size();
+  std::vector<std::vector<double>> columns;
+  for (double hz = lowHz; hz <= highHz + 1e-9; hz += stepHz) {
+    std::vector<double> sine(n), cosine(n);
+    Rotate(kTwoPi * hz * r.Origin(), kTwoPi * hz * r.Interval(), n, [&](std::size_t k, double s, double c) {
+      sine[k] = s * r.Mask()[k];
+      cosine[k] = c * r.Mask()[k];
+    });
+    r.ProjectOut(sine);
+    r.ProjectOut(cosine);
+    columns.push_back(std::move(sine));
+    columns.push_back(std::move(cosine));
+  }
+  const std::size_t m = columns.size();
+  std::vector<double> gram(m * m), rhs(m);
+  for (std::size_t a = 0; a < m; ++a) {
+    rhs[a] = Dot(columns[a].data(), r.Rest().data(), 0, n);
+    for (std::size_t b = 0; b <= a; ++b) gram[a * m + b] = gram[b * m + a] = Dot(columns[a].data(), columns[b].data(), 0, n);
+  }
+  double most = 0;
+  for (std::size_t i = 0; i < m; i += 2) {
+    for (std::size_t j = i + 2; j < m; j += 2) {
+      // The four columns' least squares by Cholesky; a column that adds nothing new left out.
+      const std::size_t index[4] = {i, i + 1, j, j + 1};
+      double lower[4][4] = {}, reduced[4] = {}, explained = 0;
+      for (int a = 0; a < 4; ++a) {
+        double d = gram[index[a] * m + index[a]];
+        for (int c = 0; c < a; ++c) d -= lower[a][c] * lower[a][c];
+        if (!(d > 1e-9 * gram[index[a] * m + index[a]])) continue;
+        const double root = std::sqrt(d);
+        lower[a][a] = root;
+        for (int b = a + 1; b < 4; ++b) {
+          double t = gram[index[b] * m + index[a]];
+          for (int c = 0; c < a; ++c) t -= lower[b][c] * lower[a][c];
+          lower[b][a] = t / root;
+        }
+        double z = rhs[index[a]];
+        for (int c = 0; c < a; ++c) z -= lower[a][c] * reduced[c];
+        reduced[a] = z / root;
+        explained += reduced[a] * reduced[a];
+      }
+      most = std::max(most, explained);
+    }
+  }
+  return most;
+}
+
 // A step of the offset: from sample `at` on, the samples lie `size` counts off.
 struct OffsetStep {
   std::size_t at = 0;
@@ -1286,9 +1401,12 @@ struct OffsetStep {
 
 // The fit of the samples less the steps of the offset found before. When `foundStep` is given,
 // a step of the offset that the first search's fit leaves is reported there, and the fit ends.
+// `settling`: an offset that settles fitted beside the baseline, its time constant sought once
+// into `settlingTime` (negative: not yet sought) beside `lineSwing`, the swing the line's fit
+// found, which a fit over the line reports there.
 FreeResponse FitOnce(const std::vector<double>& samples, double interval, const std::vector<OffsetStep>& steps,
-                     OffsetStep* foundStep, int degree, double* undescribed, double* strength,
-                     bool stepInRest = false) {
+                     OffsetStep* foundStep, int degree, bool settling, double* settlingTime, double* undescribed,
+                     double* strength, Swing* lineSwing, bool stepInRest = false) {
   FreeResponse fit;
   if (strength) *strength = 0;
   if (samples.size() < 16 || !(interval > 0) || !std::isfinite(interval)) return fit;
@@ -1338,6 +1456,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   fit.baseline = mean;
 
   std::vector<Resolution> levels;
+  double tau = 0;  // the offset's settling time; 0: none fitted
   // The wider baseline's mains: the one of 50 and 60 Hz whose tones the samples hold more of (a
   // board hums at one), so that its columns leave room for the cubic's.
   double onlyMains = 0;
@@ -1347,7 +1466,6 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
       double power = 0;
       for (int harmonic = 1; harmonic <= 3; ++harmonic) {
         const double hz = mains * harmonic;
-        if (hz >= 0.45 / dt) continue;
         double re = 0, im = 0;
         Rotate(kTwoPi * hz * 0.5 * static_cast<double>(block - 1) * interval, kTwoPi * hz * dt, n,
                [&](std::size_t k, double sine, double cosine) {
@@ -1363,15 +1481,15 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     }
   }
   auto make = [&] {
-    // The mains hum: 50 and 60 Hz with their second and third harmonics, those below 0.45 / dt,
-    // at the middles of the blocks.
+    // The mains hum: 50 and 60 Hz with their second and third harmonics at the middles of the
+    // blocks, as the samples hold them: a tone above half the rate aliased to where it falls
+    // (one that falls on another's, or on the Nyquist's sine, adds nothing and is left out).
     const double origin = 0.5 * static_cast<double>(block - 1) * interval;
     std::vector<std::vector<double>> hum;
     for (double mains : {50.0, 60.0}) {
       if (onlyMains > 0 && mains != onlyMains) continue;
       for (int harmonic = 1; harmonic <= 3; ++harmonic) {
         const double hz = mains * harmonic;
-        if (hz >= 0.45 / dt) continue;
         std::vector<double> sine(n), cosine(n);
         Rotate(kTwoPi * hz * origin, kTwoPi * hz * dt, n, [&](std::size_t k, double s, double c) {
           sine[k] = s;
@@ -1395,6 +1513,12 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
         }
       }
       hum.push_back(std::move(after));
+    }
+    // The wider baseline's offset settling.
+    if (tau > 0) {
+      std::vector<double> settles(n);
+      for (std::size_t k = 0; k < n; ++k) settles[k] = std::exp(-(origin + static_cast<double>(k) * dt) / tau);
+      hum.push_back(std::move(settles));
     }
     levels.emplace_back(x, mask, interval, block, std::move(hum), degree);
     while (levels.back().Size() / 2 >= kFewestSamples) levels.push_back(levels.back().Coarser());
@@ -1436,6 +1560,15 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     }
   } else {
     make();
+  }
+  if (settling) {
+    // Sought once, over the cubic's columns; the fits made again with steps taken off keep it.
+    if (*settlingTime < 0) *settlingTime = SettlingTime(levels.back(), lineSwing);
+    tau = *settlingTime;
+    if (tau > 0) {
+      levels.clear();
+      make();
+    }
   }
   const Resolution& finest = levels.front();
   const double total = finest.RestEnergy();
@@ -1616,6 +1749,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   double driftHz = 0;
   SwingSearch search(levels, low, high);
   const bool found = seek(search, swing, driftHz, starts);
+  if (lineSwing && degree == kBaselineDegree) *lineSwing = found ? swing : Swing{};
   // What the fit leaves of the samples: the baseline's rest less the swing found and its drift.
   std::vector<double> left;
   if (undescribed || foundStep) {
@@ -1734,9 +1868,10 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   };
 
   // Whether the slower swing is a phone: it stands out, dies away and lies on no limit of its
-  // search. A slow background, an offset settling or a drift, can pass for a part of a slow
-  // swing, never for a swing that turns back through its baseline within the trace and explains
-  // alone `kBelowShare` of what the baseline's polynomial and the hum leave.
+  // search, and two steady oscillations do not describe the trace as well. A slow background, an
+  // offset settling or a drift, can pass for a part of a slow swing, never for a swing that turns
+  // back through its baseline within the trace and explains alone `kBelowShare` of what the
+  // baseline's polynomial and the hum leave.
   auto slowPhone = [&] {
     if (!(standsOut(*slow, below, belowDrift) && below.hz > slowest * 1.01 && below.h > 0.011 && below.h < 0.985 &&
           turnsBack(below))) {
@@ -1744,12 +1879,18 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     }
     const double alone = slow->Fit(0, below, 0.0).swing;
     if (!(alone >= kBelowShare * total)) return false;
+    const Resolution& coarsest = levels.back();
+    const double scale = coarsest.Interval() / finest.Interval();
+    // Nor is it a second steady oscillation beside the drift: with its drift it leaves at most
+    // `kNotTwoTones` of what the two steady oscillations up to the range's frequency that describe
+    // the trace best leave.
+    const double tones = TwoTones(coarsest, 0.5 * slowest, low, kDriftStepHz) * scale;
+    const double withDrift = slow->Fit(0, below, belowDrift).Total();
+    if (!(total - withDrift <= kNotTwoTones * (total - tones))) return false;
     if (diesAway(below)) return true;
     // One that has not died away by the trace's end is no drift when a steady oscillation of any
     // frequency up to the range's leaves at least twice what it leaves: its start and its
     // damping are its own.
-    const Resolution& coarsest = levels.back();
-    const double scale = coarsest.Interval() / finest.Interval();
     double steady = 0;
     Drift tone;
     for (double hz = 0.5 * slowest; hz <= low; hz += 0.02) {
@@ -1854,20 +1995,23 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
 
 // The fit with a baseline of the given degree, steps of the offset taken off one after the other;
 // `undescribed` as the last fit made leaves it.
-FreeResponse FitWith(const std::vector<double>& samples, double interval, int degree, double& undescribed,
-                     double& strength) {
+FreeResponse FitWith(const std::vector<double>& samples, double interval, int degree, bool settling,
+                     double& undescribed, double& strength, Swing& lineSwing) {
   std::vector<OffsetStep> steps;
   std::size_t rounds = 0;
   bool soughtInRest = false;
+  double settlingTime = -1;  // not yet sought
   for (;;) {
     OffsetStep step;
     FreeResponse fit =
-        FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr, degree, &undescribed, &strength);
+        FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr, degree, settling, &settlingTime,
+                &undescribed, &strength, &lineSwing);
     // A trace where no swing was found may hold a step that the swings tried took up: then the
     // step is sought in the samples less the baseline alone.
     if (step.size == 0 && !(fit.frequency > 0) && !(fit.below > 0) && rounds < kStepRounds && !soughtInRest) {
       soughtInRest = true;
-      fit = FitOnce(samples, interval, steps, &step, degree, &undescribed, &strength, true);
+      fit = FitOnce(samples, interval, steps, &step, degree, settling, &settlingTime, &undescribed, &strength, &lineSwing,
+                    true);
     }
     if (step.size == 0) return fit;
     // A step found again where one was taken off: what the first estimate of its size left.
@@ -1888,13 +2032,25 @@ FreeResponse FitWith(const std::vector<double>& samples, double interval, int de
 
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval) {
   double undescribed = 0, strength = 0;
-  FreeResponse fit = FitWith(samples, interval, kBaselineDegree, undescribed, strength);
+  Swing lineSwing;
+  FreeResponse fit = FitWith(samples, interval, kBaselineDegree, false, undescribed, strength, lineSwing);
   // A swing that hardly stands out of the noise at its largest is no phone.
   if (fit.frequency > 0 && !(strength >= kFirstStandsOut)) fit.frequency = fit.damping = fit.start = 0;
   // A phone slower than the range is a slow signal that a wider baseline would take up in part;
   // a trace whose baseline leaves no slow background needs no wider one.
   if (fit.below > 0 || !(undescribed > 1.0)) return fit;
-  FreeResponse wider = FitWith(samples, interval, kWiderDegree, undescribed, strength);
+  FreeResponse wider = FitWith(samples, interval, kWiderDegree, false, undescribed, strength, lineSwing);
+  // The wider baseline with an offset that settles beside the cubic: taken where it leaves at most
+  // `kSettledShare` of what the cubic alone leaves undescribed, and does not lose the phone the
+  // cubic found (a heavily damped swing from the first samples on passes for a part of a settling).
+  double settledUndescribed = 0, settledStrength = 0;
+  const FreeResponse settled =
+      FitWith(samples, interval, kWiderDegree, true, settledUndescribed, settledStrength, lineSwing);
+  const bool lost = wider.frequency > 0 && !(settled.frequency > 0) && !(settled.below > 0);
+  if (!lost && settledUndescribed < kSettledShare * undescribed) {
+    wider = settled;
+    strength = settledStrength;
+  }
   if (wider.frequency > 0 && !(strength >= kWiderStandsOut)) {
     wider.frequency = wider.damping = wider.start = 0;
   }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -197,15 +198,131 @@ Channel DefaultChannel(double hz, double z, int channel) {
   return {hz, z, 100000, 0, (channel * 733 % 6000) - 3000.0, 2000, 1.0 + 0.4 * kind, 1600, 0, 160, 100.0 + 50.0 * kind};
 }
 
-TEST(GeophoneAnalysis, EveryPhoneOfTheRangeOnTheBoardsDefaultSignalsAtEveryInterval) {
+// The least standard deviations of the frequency and the damping that any unbiased fit can reach
+// (the Cramer-Rao bound) for a phone's swing from `start` seconds on, recorded with white noise of `noise` counts and a random
+// wander of `wander` counts a root second, when the swing's amplitude, frequency, damping and
+// start, the offset's level and slope and the hum at 50 and 150 Hz are all unknown. Worked on
+// the differences of 1 ms block means (the wander's differences are independent there), their
+// covariance that of the noise and the wander averaged over the blocks.
+struct Bounds {
+  double hz, z;
+};
+Bounds SwingBounds(double hz, double z, double amplitude, double start, double dt, int n, double noise,
+                   double wander) {
+  const int block = std::max(1, static_cast<int>(std::lround(1e-3 / dt)));
+  const int m = n / block;
+  const double step = block * dt;
+  auto means = [&](auto&& f) {
+    std::vector<double> v(m, 0.0);
+    for (int k = 0; k < m; ++k) {
+      for (int j = 0; j < block; ++j) v[k] += f((k * block + j) * dt);
+      v[k] /= block;
+    }
+    std::vector<double> d(m - 1);
+    for (int k = 1; k < m; ++k) d[k - 1] = v[k] - v[k - 1];
+    return d;
+  };
+  auto swing = [&](double a, double f, double h, double t0) {
+    return [=](double t) {
+      const double s = t - t0, w0 = 2 * kPi * f;
+      return s < 0 ? 0.0 : a * std::exp(-h * w0 * s) * std::sin(w0 * std::sqrt(1 - h * h) * s);
+    };
+  };
+  const double p[4] = {amplitude, hz, z, start};
+  const double h[4] = {amplitude * 1e-6, hz * 1e-6, 1e-6, step * 1e-4};
+  std::vector<std::vector<double>> columns;
+  for (int i = 0; i < 4; ++i) {
+    double up[4], down[4];
+    std::copy(p, p + 4, up);
+    std::copy(p, p + 4, down);
+    up[i] += h[i];
+    down[i] -= h[i];
+    const std::vector<double> a = means(swing(up[0], up[1], up[2], up[3]));
+    const std::vector<double> b = means(swing(down[0], down[1], down[2], down[3]));
+    std::vector<double> c(m - 1);
+    for (int k = 0; k < m - 1; ++k) c[k] = (a[k] - b[k]) / (2 * h[i]);
+    columns.push_back(c);
+  }
+  // The nuisances: the slope and the hum, less any that the samples cannot tell from those before
+  // it (a tone aliased onto another, or onto the Nyquist's sine, which the samples all miss).
+  std::vector<std::vector<double>> made;
+  auto nuisance = [&](const std::vector<double>& c) {
+    std::vector<double> v(c);
+    const double norm = std::sqrt(std::inner_product(c.begin(), c.end(), c.begin(), 0.0));
+    for (const std::vector<double>& q : made) {
+      const double along = std::inner_product(q.begin(), q.end(), v.begin(), 0.0);
+      for (std::size_t k = 0; k < v.size(); ++k) v[k] -= along * q[k];
+    }
+    const double left = std::sqrt(std::inner_product(v.begin(), v.end(), v.begin(), 0.0));
+    if (!(left > 1e-6 * norm)) return;
+    for (double& value : v) value /= left;
+    made.push_back(v);
+    columns.push_back(c);
+  };
+  nuisance(means([](double t) { return t; }));
+  for (double f : {50.0, 150.0}) {
+    nuisance(means([f](double t) { return std::sin(2 * kPi * f * t); }));
+    nuisance(means([f](double t) { return std::cos(2 * kPi * f * t); }));
+  }
+  // The differences' covariance: tridiagonal.
+  const double q = wander * wander * step;
+  const double diagonal = 2 * noise * noise / block + 2.0 / 3.0 * q, off = -noise * noise / block + q / 6.0;
+  // Sigma^-1 c by the tridiagonal solve.
+  auto solve = [&](const std::vector<double>& c) {
+    const int size = m - 1;
+    std::vector<double> upper(size), x(c);
+    double pivot = diagonal;
+    x[0] /= pivot;
+    for (int k = 1; k < size; ++k) {
+      upper[k - 1] = off / pivot;
+      pivot = diagonal - off * upper[k - 1];
+      x[k] = (x[k] - off * x[k - 1]) / pivot;
+    }
+    for (int k = size - 2; k >= 0; --k) x[k] -= upper[k] * x[k + 1];
+    return x;
+  };
+  const int size = static_cast<int>(columns.size());
+  std::vector<std::vector<double>> fisher(size, std::vector<double>(2 * size, 0.0));
+  for (int a = 0; a < size; ++a) {
+    const std::vector<double> s = solve(columns[a]);
+    for (int b = 0; b < size; ++b) {
+      for (int k = 0; k < m - 1; ++k) fisher[a][b] += s[k] * columns[b][k];
+    }
+    fisher[a][size + a] = 1;
+  }
+  // Its inverse by Gauss-Jordan with partial pivoting.
+  for (int c = 0; c < size; ++c) {
+    int best = c;
+    for (int r = c + 1; r < size; ++r) {
+      if (std::fabs(fisher[r][c]) > std::fabs(fisher[best][c])) best = r;
+    }
+    std::swap(fisher[c], fisher[best]);
+    const double d = fisher[c][c];
+    for (double& v : fisher[c]) v /= d;
+    for (int r = 0; r < size; ++r) {
+      if (r == c) continue;
+      const double f = fisher[r][c];
+      for (int j = 0; j < 2 * size; ++j) fisher[r][j] -= f * fisher[c][j];
+    }
+  }
+  return {std::sqrt(fisher[1][size + 1]), std::sqrt(fisher[2][size + 2])};
+}
+
+// The phones of the range, 4.5 to 48 Hz damped 0.2 to 0.8, and a 10 Hz phone damped 0.9.
+std::vector<std::pair<double, double>> PhonesOfTheRange() {
   std::vector<std::pair<double, double>> phones;
   for (double hz : {4.5, 6.0, 8.0, 10.0, 14.0, 28.0, 40.0, 48.0}) {
     for (int z = 2; z <= 8; ++z) phones.emplace_back(hz, z / 10.0);
   }
   phones.emplace_back(10.0, 0.9);
+  return phones;
+}
+
+TEST(GeophoneAnalysis, EveryPhoneOfTheRangeOnTheBoardsDefaultSignalsAtEveryInterval) {
+  const std::vector<std::pair<double, double>> phones = PhonesOfTheRange();
   unsigned seed = 101;
   int rotation = 0;
-  for (int intervalUs : {20, 100, 400, 1000}) {
+  for (int intervalUs : {20, 40, 100, 200, 400, 1000, 2000}) {
     const double dt = intervalUs * 1e-6;
     const int n = TestSampleCount(intervalUs, 480000);
     const double bin = 1.0 / (n * dt);
@@ -216,6 +333,46 @@ TEST(GeophoneAnalysis, EveryPhoneOfTheRangeOnTheBoardsDefaultSignalsAtEveryInter
       const TestResult r = AnalyzeChannel(Record(DefaultChannel(hz, z, channel++), dt, n, seed++), dt);
       EXPECT_NEAR(r.frequency, hz, bin);
       EXPECT_NEAR(r.damping, z, 0.05);
+    }
+    for (int kind = 0; kind < 5; ++kind) {
+      SCOPED_TRACE(testing::Message() << intervalUs << " us, a dead phone on channel " << kind);
+      Channel dead = DefaultChannel(10, 0.6, kind);
+      dead.amplitude = 0;
+      EXPECT_FALSE(Responded(AnalyzeChannel(Record(dead, dt, n, seed++), dt)));
+    }
+  }
+}
+
+// The phones of the range at the instrument's longest intervals, 4 and 10 ms (128 samples each),
+// where a heavily damped fast phone rings for a sample or two: found within a bin and 0.05 of its
+// damping where the interval holds it (the least deviations any fit can reach, the Cramer-Rao
+// bound, within 5 % of the frequency and 0.05), else as well as four such deviations allow, or
+// no response; one faster than the range's upper end no response. A dead phone is no response.
+// Not yet met on every phone: off by default, run with --gtest_also_run_disabled_tests.
+TEST(GeophoneAnalysis, DISABLED_EveryPhoneOfTheRangeAtTheLongestIntervals) {
+  const std::vector<std::pair<double, double>> phones = PhonesOfTheRange();
+  unsigned seed = 1101;
+  int rotation = 7;
+  for (int intervalUs : {4000, 10000}) {
+    const double dt = intervalUs * 1e-6;
+    const int n = TestSampleCount(intervalUs, 480000);
+    const double bin = 1.0 / (n * dt);
+    int channel = rotation++;
+    for (const auto& [hz, z] : phones) {
+      SCOPED_TRACE(testing::Message() << intervalUs << " us, " << hz << " Hz, z " << z << ", channel " << channel);
+      const Channel c = DefaultChannel(hz, z, channel++);
+      const TestResult r = AnalyzeChannel(Record(c, dt, n, seed++), dt);
+      const Bounds bounds = SwingBounds(hz, z, c.amplitude, 0, dt, n, c.noise, 0);
+      const bool held = bounds.hz <= 0.05 * hz && bounds.z <= 0.05;
+      const double hzTolerance = std::max(bin, 4 * bounds.hz);
+      // Faster than the range's upper end, 0.45 times the rate: no response; near it, either.
+      if (hz - hzTolerance > 0.45 / dt) {
+        EXPECT_FALSE(Responded(r)) << r.frequency << " Hz";
+        continue;
+      }
+      if ((!held || hz + hzTolerance > 0.45 / dt) && !Responded(r)) continue;
+      EXPECT_NEAR(r.frequency, hz, hzTolerance) << "held " << held;
+      EXPECT_NEAR(r.damping, z, std::max(0.05, 4 * bounds.z)) << "held " << held;
     }
     for (int kind = 0; kind < 5; ++kind) {
       SCOPED_TRACE(testing::Message() << intervalUs << " us, a dead phone on channel " << kind);
@@ -265,100 +422,6 @@ TEST(GeophoneAnalysis, DeadAndMissingPhonesAreNoResponse) {
       EXPECT_FALSE(Responded(r));
     }
   }
-}
-
-// The least standard deviations of the frequency and the damping that any unbiased fit can reach
-// (the Cramer-Rao bound) for a phone's swing from `start` seconds on, recorded with white noise of `noise` counts and a random
-// wander of `wander` counts a root second, when the swing's amplitude, frequency, damping and
-// start, the offset's level and slope and the hum at 50 and 150 Hz are all unknown. Worked on
-// the differences of 1 ms block means (the wander's differences are independent there), their
-// covariance that of the noise and the wander averaged over the blocks.
-struct Bounds {
-  double hz, z;
-};
-Bounds SwingBounds(double hz, double z, double amplitude, double start, double dt, int n, double noise,
-                   double wander) {
-  const int block = std::max(1, static_cast<int>(std::lround(1e-3 / dt)));
-  const int m = n / block;
-  const double step = block * dt;
-  auto means = [&](auto&& f) {
-    std::vector<double> v(m, 0.0);
-    for (int k = 0; k < m; ++k) {
-      for (int j = 0; j < block; ++j) v[k] += f((k * block + j) * dt);
-      v[k] /= block;
-    }
-    std::vector<double> d(m - 1);
-    for (int k = 1; k < m; ++k) d[k - 1] = v[k] - v[k - 1];
-    return d;
-  };
-  auto swing = [&](double a, double f, double h, double t0) {
-    return [=](double t) {
-      const double s = t - t0, w0 = 2 * kPi * f;
-      return s < 0 ? 0.0 : a * std::exp(-h * w0 * s) * std::sin(w0 * std::sqrt(1 - h * h) * s);
-    };
-  };
-  const double p[4] = {amplitude, hz, z, start};
-  const double h[4] = {amplitude * 1e-6, hz * 1e-6, 1e-6, step * 1e-4};
-  std::vector<std::vector<double>> columns;
-  for (int i = 0; i < 4; ++i) {
-    double up[4], down[4];
-    std::copy(p, p + 4, up);
-    std::copy(p, p + 4, down);
-    up[i] += h[i];
-    down[i] -= h[i];
-    const std::vector<double> a = means(swing(up[0], up[1], up[2], up[3]));
-    const std::vector<double> b = means(swing(down[0], down[1], down[2], down[3]));
-    std::vector<double> c(m - 1);
-    for (int k = 0; k < m - 1; ++k) c[k] = (a[k] - b[k]) / (2 * h[i]);
-    columns.push_back(c);
-  }
-  columns.push_back(means([](double t) { return t; }));
-  for (double f : {50.0, 150.0}) {
-    columns.push_back(means([f](double t) { return std::sin(2 * kPi * f * t); }));
-    columns.push_back(means([f](double t) { return std::cos(2 * kPi * f * t); }));
-  }
-  // The differences' covariance: tridiagonal.
-  const double q = wander * wander * step;
-  const double diagonal = 2 * noise * noise / block + 2.0 / 3.0 * q, off = -noise * noise / block + q / 6.0;
-  // Sigma^-1 c by the tridiagonal solve.
-  auto solve = [&](const std::vector<double>& c) {
-    const int size = m - 1;
-    std::vector<double> upper(size), x(c);
-    double pivot = diagonal;
-    x[0] /= pivot;
-    for (int k = 1; k < size; ++k) {
-      upper[k - 1] = off / pivot;
-      pivot = diagonal - off * upper[k - 1];
-      x[k] = (x[k] - off * x[k - 1]) / pivot;
-    }
-    for (int k = size - 2; k >= 0; --k) x[k] -= upper[k] * x[k + 1];
-    return x;
-  };
-  const int size = static_cast<int>(columns.size());
-  std::vector<std::vector<double>> fisher(size, std::vector<double>(2 * size, 0.0));
-  for (int a = 0; a < size; ++a) {
-    const std::vector<double> s = solve(columns[a]);
-    for (int b = 0; b < size; ++b) {
-      for (int k = 0; k < m - 1; ++k) fisher[a][b] += s[k] * columns[b][k];
-    }
-    fisher[a][size + a] = 1;
-  }
-  // Its inverse by Gauss-Jordan with partial pivoting.
-  for (int c = 0; c < size; ++c) {
-    int best = c;
-    for (int r = c + 1; r < size; ++r) {
-      if (std::fabs(fisher[r][c]) > std::fabs(fisher[best][c])) best = r;
-    }
-    std::swap(fisher[c], fisher[best]);
-    const double d = fisher[c][c];
-    for (double& v : fisher[c]) v /= d;
-    for (int r = 0; r < size; ++r) {
-      if (r == c) continue;
-      const double f = fisher[r][c];
-      for (int j = 0; j < 2 * size; ++j) fisher[r][j] -= f * fisher[c][j];
-    }
-  }
-  return {std::sqrt(fisher[1][size + 1]), std::sqrt(fisher[2][size + 2])};
 }
 
 // A slow background under a channel, none of it the fit's own model: a step of the offset, an
@@ -464,12 +527,15 @@ TestResult AnalyzeScanChannel(const ScanChannel& c) {
 // range. A dead channel is no response. A phone below the range is never live: it is reported
 // below the range's lower end when it stands out and also swings back through its baseline by
 // ten times the noise within the trace. A phone within the frequency's tolerance of the lower end
-// may be either.
+// may be either. A phone faster than the range's upper end (0.45 times the rate) is no response,
+// one within the tolerance of that end found or no response.
 testing::AssertionResult JudgedAgainstThePhone(const ScanChannel& c, const TestResult& r) {
   const double dt = c.intervalUs * 1e-6;
   const int n = TestSampleCount(c.intervalUs, 480000);
-  // The range searched begins at 3.5 Hz, or two bins of the trace where they are more.
+  // The range searched begins at 3.5 Hz, or two bins of the trace where they are more, and ends
+  // at 0.45 times the rate.
   const double lowEnd = std::max(3.5, 2.0 / (n * dt));
+  const double topEnd = 0.45 / dt;
   if (c.amplitude == 0) {
     if (!Responded(r) && r.below == 0) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "dead: " << r.frequency << " Hz, damping " << r.damping << ", below "
@@ -497,7 +563,13 @@ testing::AssertionResult JudgedAgainstThePhone(const ScanChannel& c, const TestR
   const bool none = !Responded(r) && r.below == 0;
   bool judged = false;
   const char* what = "";
-  if (c.hz - hzTolerance >= lowEnd) {
+  if (c.hz - hzTolerance > topEnd) {
+    judged = none;
+    what = "above the range";
+  } else if (c.hz + hzTolerance > topEnd) {
+    judged = right || none;
+    what = "at the upper end";
+  } else if (c.hz - hzTolerance >= lowEnd) {
     judged = standsOut ? right : right || none;
     what = standsOut ? "in range, stands out" : "in range";
   } else if (c.hz + hzTolerance <= lowEnd) {
@@ -516,15 +588,16 @@ testing::AssertionResult JudgedAgainstThePhone(const ScanChannel& c, const TestR
 
 // A seeded scan of phones over the slow backgrounds: swings of 1500 to 150000 counts starting up
 // to 0.15 s after the relay, phones of 1.5 to 48 Hz damped 0.2 to 0.8 and dead ones, on steps,
-// settling offsets, wander and two drift tones of random size, time and sign, at three
-// intervals, each judged by the referee above against the simulated phone.
+// settling offsets, wander and two drift tones of random size, time and sign, at every interval
+// the instrument offers, each judged by the referee above against the simulated phone.
 // Not yet met on every channel: off by default, run with --gtest_also_run_disabled_tests.
 TEST(GeophoneAnalysis, DISABLED_AScanOfPhonesOverSlowBackgroundsAgainstTheSimulatedPhone) {
   std::mt19937 draw(20261217);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   unsigned seed = 4000;
   int judged = 0;
-  for (int intervalUs : {20, 100, 1000}) {
+  // The first three intervals' channels drawn first, as they always were.
+  for (int intervalUs : {20, 100, 1000, 40, 200, 400, 2000, 4000, 10000}) {
     for (SlowKind kind : {kStep, kSettling, kWander, kTwoTones}) {
       for (int i = 0; i < 24; ++i) {
         const bool dead = unit(draw) < 0.1;
@@ -549,7 +622,7 @@ TEST(GeophoneAnalysis, DISABLED_AScanOfPhonesOverSlowBackgroundsAgainstTheSimula
       }
     }
   }
-  EXPECT_EQ(judged, 3 * 4 * 24);
+  EXPECT_EQ(judged, 9 * 4 * 24);
 }
 
 // Each channel of a scan analysed and judged by the scan's referee.

@@ -34,12 +34,12 @@ quarlo_add_real_quarlo_test(NAME gui_real_record_numbers
 quarlo_add_real_quarlo_test(NAME gui_real_record_saves
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_record_saves.cpp LIBS records
                             CASES standard rollalong optimum)
-# The geophone test on five boards of the default signals at 20, 100, 400 and 1000 us, each in a
+# The geophone test on five boards of the default signals at 20, 100, 400, 1000 and 2000 us, each in a
 # process of its own: every phone of 4.5 to 48 Hz damped 0.2 to 0.8 and a dead one against the
 # simulator's truth.
 quarlo_add_real_quarlo_test(NAME gui_real_geophone_test
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_geophone_test.cpp LIBS records display
-                            CASES 20us 100us 400us 1000us)
+                            CASES 20us 100us 400us 1000us 2000us)
 # Automatic first-break picks on three default shots at every sample interval, filters off and
 # on, each setting in a process of its own, every pick against the simulator's truth.
 quarlo_add_real_quarlo_test(NAME gui_real_auto_picks

@@ -1,5 +1,5 @@
-// The geophone test of the built Quarlo program on the whole instrument at 20, 100, 400 and
-// 1000 us: boardsim with five boards of twelve channels on its default signals (the phones'
+// The geophone test of the built Quarlo program on the whole instrument at 20, 100, 400, 1000 and
+// 2000 us: boardsim with five boards of twelve channels on its default signals (the phones'
 // swing, the boards' drift, mains hum with its third harmonic, noise and DC offsets), primary and
 // libkestrane.so, driven only with keys: F2 opens the acquisition, Shift+F2 runs the test, Return
 // closes its report. Phones of 4.5 to 48 Hz damped 0.2 to 0.8, a 10 Hz phone damped 0.9 and a
@@ -76,7 +76,7 @@ class RealGeophoneTest : public RealProgram, public testing::WithParamInterface<
 
 TEST_P(RealGeophoneTest, EveryLivePhoneWithinOneBinTheDeadOneNoResponse) {
   const int intervalUs = GetParam();
-  const int run = intervalUs == 20 ? 0 : intervalUs == 100 ? 1 : intervalUs == 400 ? 2 : 3;
+  const int run = intervalUs == 20 ? 0 : intervalUs == 100 ? 1 : intervalUs == 400 ? 2 : intervalUs == 1000 ? 3 : 4;
   RealQuarlo quarlo("real_geophone_" + std::to_string(intervalUs));
   const fs::path truth = fs::path(quarlo.root) / "truth";
   fs::create_directories(truth);
@@ -178,7 +178,7 @@ TEST_P(RealGeophoneTest, EveryLivePhoneWithinOneBinTheDeadOneNoResponse) {
   EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Intervals, RealGeophoneTest, testing::Values(20, 100, 400, 1000),
+INSTANTIATE_TEST_SUITE_P(Intervals, RealGeophoneTest, testing::Values(20, 100, 400, 1000, 2000),
                          [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "us"; });
 
 }  // namespace
