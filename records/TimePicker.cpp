@@ -429,7 +429,13 @@ double RefinedMains(const std::vector<double>& x, long to, double current, doubl
   const long part = std::max(8L, static_cast<long>(kFitPeriods / (nominalHz * interval)));
   // At most kLongestFit periods of the stretch are fitted.
   const long length = std::min(to, static_cast<long>(kLongestFit / (nominalHz * interval)) + 1);
-  auto explained = [&](double f) { return MainsExplained(x, length, 2 * kPi * f * interval, part); };
+  // The stretch's parts and their quadratics worked out once for every frequency tried.
+  const ToneFit drift(x, length, {}, part);
+  auto explained = [&](double f) {
+    std::vector<Tone> tones;
+    for (double w : Mains(2 * kPi * f * interval)) tones.push_back({w, 1.0});
+    return drift.Explained(tones);
+  };
   const double step = 0.125 / (static_cast<double>(length) * interval);
   const double best = Peak(explained, lo, hi, step);
   // A frequency at the edge of the search is none found there.
@@ -469,17 +475,17 @@ long AicSplit(const std::vector<double>& r, long from, long to) {
 // The first excursion of the standardized innovations from white noise: where the CUSUM of their
 // squares alarms, and where it last was zero before that.
 struct Excursion {
-  std::vector<Vector> state;  // the filter's state after each sample, up to the alarm
+  std::vector<Vector> state;  // where asked for, the filter's state after each sample, up to the alarm
   long begins = 0, alarm = -1;
 };
 
-Excursion Detect(const Model& m, const std::vector<double>& x, long startUp) {
+Excursion Detect(const Model& m, const std::vector<double>& x, long startUp, bool keepStates = false) {
   Excursion e;
   const long n = static_cast<long>(x.size());
-  e.state.reserve(static_cast<std::size_t>(n));
+  if (keepStates) e.state.reserve(static_cast<std::size_t>(n));
   BackgroundFilter f(m);
   f.Start(x[0]);
-  e.state.push_back(f.State());
+  if (keepStates) e.state.push_back(f.State());
   double cusum = 0.0;
   e.begins = startUp;
   for (long k = 1; k < n; ++k) {
@@ -487,7 +493,7 @@ Excursion Detect(const Model& m, const std::vector<double>& x, long startUp) {
     f.Predict(value, variance);
     const double v = x[static_cast<std::size_t>(k)] - value;
     f.Update(v);
-    e.state.push_back(f.State());
+    if (keepStates) e.state.push_back(f.State());
     if (k < startUp) continue;
     cusum = std::max(0.0, cusum + v * v / variance - kCusumDrift);
     if (cusum == 0.0) e.begins = k + 1;
@@ -738,7 +744,7 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
       const double refined = RefinedMains(reversed, back.begins, m.omega[0], hz, dt, mainsSpread, mainsPeriods);
       Model carried = m;
       SetTones(carried, Mains(refined));
-      back = Detect(carried, reversed, startUp);
+      back = Detect(carried, reversed, startUp, true);
       if (static_cast<double>(back.begins) * dt * hz >= kCarryPeriods) {
         const long middle = back.begins / 2;
         const Vector& end = back.state[static_cast<std::size_t>(middle - 1)];
