@@ -283,11 +283,8 @@ class ToneFit {
       p.columns.emplace_back(x.begin() + from, x.begin() + end);
       for (auto& column : p.columns) TakeOffQuadratic(p, column);
       const std::size_t n = p.columns.size();
-      for (long i = 0; i < p.count; ++i) {
-        for (std::size_t a = 0; a < n; ++a)
-          for (std::size_t b = a; b < n; ++b)
-            fixedNormal_[a][b] += p.columns[a][static_cast<std::size_t>(i)] * p.columns[b][static_cast<std::size_t>(i)];
-      }
+      for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = a; b < n; ++b) AddProducts(fixedNormal_[a][b], p.columns[a], p.columns[b], p.count);
       from = end;
     }
   }
@@ -313,14 +310,11 @@ class ToneFit {
         more.push_back(std::move(s));
       }
       const std::vector<double>& samples = p.columns[fixedColumns];
-      for (long k = 0; k < p.count; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        for (std::size_t e = 0; e < extraColumns; ++e) {
-          const double v = more[e][i];
-          for (std::size_t f = 0; f < fixedColumns; ++f) normal[f][fixedColumns + e] += p.columns[f][i] * v;
-          for (std::size_t g = e; g < extraColumns; ++g) normal[fixedColumns + e][fixedColumns + g] += v * more[g][i];
-          normal[fixedColumns + e][columns] += v * samples[i];
-        }
+      for (std::size_t e = 0; e < extraColumns; ++e) {
+        for (std::size_t f = 0; f < fixedColumns; ++f) AddProducts(normal[f][fixedColumns + e], p.columns[f], more[e], p.count);
+        for (std::size_t g = e; g < extraColumns; ++g)
+          AddProducts(normal[fixedColumns + e][fixedColumns + g], more[e], more[g], p.count);
+        AddProducts(normal[fixedColumns + e][columns], more[e], samples, p.count);
       }
     }
     for (std::size_t i = 0; i <= columns; ++i)
@@ -347,6 +341,22 @@ class ToneFit {
     std::array<std::vector<double>, 3> basis;  // the part's quadratic, orthonormal
     std::vector<std::vector<double>> columns;  // the fixed tones' columns and the samples
   };
+
+  // The products of two columns' first `count` entries added to `sum` (four running sums, so that
+  // the additions need not wait on one another).
+  static void AddProducts(double& sum, const std::vector<double>& a, const std::vector<double>& b, long count) {
+    const auto n = static_cast<std::size_t>(count);
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      s0 += a[i] * b[i];
+      s1 += a[i + 1] * b[i + 1];
+      s2 += a[i + 2] * b[i + 2];
+      s3 += a[i + 3] * b[i + 3];
+    }
+    for (; i < n; ++i) s0 += a[i] * b[i];
+    sum += (s0 + s1) + (s2 + s3);
+  }
 
   // Where the fixed fit's column `a` (the samples last) lies among `columns` tone columns.
   static std::size_t Index(std::size_t a, std::size_t fixedColumns, std::size_t columns) {
