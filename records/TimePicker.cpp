@@ -300,20 +300,32 @@ class ToneFit {
       }
     }
     for (const Part& p : parts_) {
+      // The extra tones' columns as they are, and their products with the part's quadratic: the
+      // fixed columns and the samples have that quadratic taken off already, so their products
+      // with a column are those with the column less its quadratic; the extra columns' products
+      // with one another are those less what the quadratic holds of both.
       std::vector<std::vector<double>> more;
+      std::vector<std::array<double, 3>> onQuadratic;
       for (const Tone& tone : extra) {
         std::vector<double> c, s;
         ToneColumns(p, tone, c, s);
-        TakeOffQuadratic(p, c);
-        TakeOffQuadratic(p, s);
         more.push_back(std::move(c));
         more.push_back(std::move(s));
+      }
+      for (const auto& column : more) {
+        std::array<double, 3> q{};
+        for (std::size_t d = 0; d < 3; ++d) AddProducts(q[d], column, p.basis[d], p.count);
+        onQuadratic.push_back(q);
       }
       const std::vector<double>& samples = p.columns[fixedColumns];
       for (std::size_t e = 0; e < extraColumns; ++e) {
         for (std::size_t f = 0; f < fixedColumns; ++f) AddProducts(normal[f][fixedColumns + e], p.columns[f], more[e], p.count);
-        for (std::size_t g = e; g < extraColumns; ++g)
-          AddProducts(normal[fixedColumns + e][fixedColumns + g], more[e], more[g], p.count);
+        for (std::size_t g = e; g < extraColumns; ++g) {
+          double product = 0.0;
+          AddProducts(product, more[e], more[g], p.count);
+          for (std::size_t d = 0; d < 3; ++d) product -= onQuadratic[e][d] * onQuadratic[g][d];
+          normal[fixedColumns + e][fixedColumns + g] += product;
+        }
         AddProducts(normal[fixedColumns + e][columns], more[e], samples, p.count);
       }
     }
