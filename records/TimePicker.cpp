@@ -403,20 +403,29 @@ class ToneFit {
 
   // A tone over the part: from its value at the part's first sample, turned (and faded) sample
   // by sample.
+  // The even and odd samples are turned on two samples at a time, side by side.
   static void ToneColumns(const Part& p, const Tone& tone, std::vector<double>& cosine, std::vector<double>& sine) {
     const double start = static_cast<double>(p.from), omega = tone.omega, fade = tone.fade;
     const double size = fade != 1.0 ? std::pow(fade, start) : 1.0;
     double c = size * std::cos(omega * start), s = size * std::sin(omega * start);
-    const double stepC = fade * std::cos(omega), stepS = fade * std::sin(omega);
-    cosine.resize(static_cast<std::size_t>(p.count));
-    sine.resize(static_cast<std::size_t>(p.count));
-    for (long i = 0; i < p.count; ++i) {
-      cosine[static_cast<std::size_t>(i)] = c;
-      sine[static_cast<std::size_t>(i)] = s;
-      const double next = stepC * c - stepS * s;
+    double c1 = fade * size * std::cos(omega * (start + 1)), s1 = fade * size * std::sin(omega * (start + 1));
+    const double stepC = fade * fade * std::cos(2 * omega), stepS = fade * fade * std::sin(2 * omega);
+    const auto count = static_cast<std::size_t>(p.count);
+    cosine.resize(count + 1);
+    sine.resize(count + 1);
+    for (std::size_t i = 0; i < count; i += 2) {
+      cosine[i] = c;
+      sine[i] = s;
+      cosine[i + 1] = c1;
+      sine[i + 1] = s1;
+      const double next = stepC * c - stepS * s, next1 = stepC * c1 - stepS * s1;
       s = stepS * c + stepC * s;
+      s1 = stepS * c1 + stepC * s1;
       c = next;
+      c1 = next1;
     }
+    cosine.resize(count);
+    sine.resize(count);
   }
 
   // The part's quadratic taken off a column by Gram-Schmidt.
