@@ -79,9 +79,13 @@ constexpr long kShortestSplit = 8;
 constexpr long kWeakStart = 3;
 
 // A finely sampled trace is also picked averaged over blocks of about 1 / kCoarseHz seconds; a
-// break found there with nothing after it is judged over kCoarseSpan seconds.
+// break found there with nothing after it is judged over kCoarseSpan seconds. Through a notch,
+// whose ringing the fine filter may leave in part, such a break is taken only where the trace
+// leaves the fine filter's foresight by far more than that ringing does: its squared misses,
+// each in units of its own spread, kNotchSurprise on average (ten times the noise).
 constexpr double kCoarseHz = 2000.0;
 constexpr double kCoarseSpan = 0.005;
+constexpr double kNotchSurprise = 100.0;
 
 constexpr int kTones = 4;       // the most oscillators
 constexpr int kMaxStates = 3 + 2 * kTones;  // level, slope, curvature; the oscillators' two components
@@ -842,14 +846,14 @@ int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, 
   const int notch = notchHz == 50 || notchHz == 60 ? notchHz : 0;
   const Picked full = PickWith(x, sampleInterval, notch);
   // Sampled finely, the filter predicts one sample ahead, where a smooth arrival is nearly as
-  // foreseeable as the drift: on a trace recorded without a notch, the same picker on the trace
-  // averaged over blocks of about 1 / kCoarseHz finds such a break, and its pick (the last sample
-  // of the block it splits at) is taken where it is the earlier one and the trace is no
-  // background there: the fine filter, frozen at it, foresees the stretch up to its own freeze
-  // (or kCoarseSpan where it found nothing) no better than the CUSUM's drift allows.
+  // foreseeable as the drift: the same picker on the trace averaged over blocks of about
+  // 1 / kCoarseHz finds such a break, and its pick (the last sample of the block it splits at) is
+  // taken where it is the earlier one and the trace is no background there: the fine filter,
+  // frozen at it, foresees the stretch up to its own freeze (or kCoarseSpan where it found
+  // nothing) no better than the CUSUM's drift allows, or, through a notch, than kNotchSurprise.
   const long block = std::lround(1.0 / (kCoarseHz * sampleInterval));
   const long n = static_cast<long>(x.size());
-  if (notch == 0 && block >= 2 && full.freeze >= 0) {
+  if (block >= 2 && full.freeze >= 0) {
     std::vector<double> coarse(x.size() / static_cast<std::size_t>(block));
     for (std::size_t j = 0; j < coarse.size(); ++j) {
       double sum = 0.0;
@@ -865,7 +869,7 @@ int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, 
       if (candidate >= 0 && (full.pick < 0 || candidate < full.pick)) {
         const long to =
             std::min(n, full.pick < 0 ? candidate + static_cast<long>(kCoarseSpan / sampleInterval) : full.freeze);
-        if (to > candidate && FrozenSurprise(full.model, x, candidate, to) > kCusumDrift)
+        if (to > candidate && FrozenSurprise(full.model, x, candidate, to) > (notch > 0 ? kNotchSurprise : kCusumDrift))
           return static_cast<int>(candidate);
       }
     }
