@@ -596,21 +596,21 @@ void Place(Picked& out, const std::vector<double>& x, double dt, long begins, lo
   const Model& m = out.model;
   const long startUp = out.startUp;
   const long freeze = std::min(begins, alarm);
+  const long before = static_cast<long>(kBefore / dt);
+  const long after = static_cast<long>(kAfter / dt);
+  const long from = std::max(startUp, freeze - before);
+  const long to = std::min(n, std::max({begins + after, alarm, from + kShortestSplit}) + 1);
   std::vector<double> residual(static_cast<std::size_t>(n));
   const double sigma = std::sqrt(m.measurementNoise);
   BackgroundFilter f(m);
   f.Start(x[0]);
-  for (long k = 1; k < n; ++k) {
+  for (long k = 1; k < to; ++k) {
     double value = 0.0, variance = 1.0;
     f.Predict(value, variance);
     const double v = x[static_cast<std::size_t>(k)] - value;
     residual[static_cast<std::size_t>(k)] = sigma * v / std::sqrt(variance);
     if (k < freeze) f.Update(v);
   }
-  const long before = static_cast<long>(kBefore / dt);
-  const long after = static_cast<long>(kAfter / dt);
-  const long from = std::max(startUp, freeze - before);
-  const long to = std::min(n, std::max({begins + after, alarm, from + kShortestSplit}) + 1);
   // Never well before where the CUSUM last was zero: the innovations before then were those of
   // the background (a break's first kWeakStart samples may be too weak to lift it).
   const long pick = std::max(AicSplit(residual, from, to), begins - kWeakStart);
