@@ -405,9 +405,8 @@ class ToneFit {
     return p;
   }
 
-  // A tone over the part: from its value at the part's first sample, turned (and faded) sample
-  // by sample.
-  // The even and odd samples are turned on two samples at a time, side by side.
+  // A tone over the part: from its values at the part's first two samples, turned (and faded)
+  // two samples at a time, the even and the odd samples side by side.
   static void ToneColumns(const Part& p, const Tone& tone, std::vector<double>& cosine, std::vector<double>& sine) {
     const double start = static_cast<double>(p.from), omega = tone.omega, fade = tone.fade;
     const double size = fade != 1.0 ? std::pow(fade, start) : 1.0;
