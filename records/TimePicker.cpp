@@ -861,9 +861,11 @@ int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, 
       coarse[j] = sum / static_cast<double>(block);
     }
     const Picked early = PickWith(coarse, sampleInterval * static_cast<double>(block), notch);
-    if (early.pick >= 0) {
+    const long begins = std::max(0L, early.pick - 1) * block;
+    // Placed at the full rate, the break lies no more than kWeakStart samples before `begins`.
+    if (early.pick >= 0 && (full.pick < 0 || begins - kWeakStart < full.pick)) {
       Picked fine = full;
-      Place(fine, x, sampleInterval, std::max(0L, early.pick - 1) * block, (early.pick + 1) * block);
+      Place(fine, x, sampleInterval, begins, (early.pick + 1) * block);
       const long candidate = fine.pick;
       if (candidate >= 0 && (full.pick < 0 || candidate < full.pick)) {
         const long to =
