@@ -79,9 +79,13 @@ constexpr long kShortestSplit = 8;
 constexpr long kWeakStart = 3;
 
 // A finely sampled trace is also picked averaged over blocks of about 1 / kCoarseHz seconds; a
-// break found there with nothing after it is judged over kCoarseSpan seconds.
+// break found there with nothing after it is judged over kCoarseSpan seconds. Through a notch,
+// whose ringing the fine filter may leave in part, such a break is taken only where the trace
+// leaves the fine filter's foresight by far more than that ringing does: its squared misses,
+// each in units of its own spread, kNotchSurprise on average (ten times the noise).
 constexpr double kCoarseHz = 2000.0;
 constexpr double kCoarseSpan = 0.005;
+constexpr double kNotchSurprise = 100.0;
 
 constexpr int kTones = 4;       // the most oscillators
 constexpr int kMaxStates = 3 + 2 * kTones;  // level, slope, curvature; the oscillators' two components
@@ -283,11 +287,8 @@ class ToneFit {
       p.columns.emplace_back(x.begin() + from, x.begin() + end);
       for (auto& column : p.columns) TakeOffQuadratic(p, column);
       const std::size_t n = p.columns.size();
-      for (long i = 0; i < p.count; ++i) {
-        for (std::size_t a = 0; a < n; ++a)
-          for (std::size_t b = a; b < n; ++b)
-            fixedNormal_[a][b] += p.columns[a][static_cast<std::size_t>(i)] * p.columns[b][static_cast<std::size_t>(i)];
-      }
+      for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = a; b < n; ++b) AddProducts(fixedNormal_[a][b], p.columns[a], p.columns[b], p.count);
       from = end;
     }
   }
@@ -303,24 +304,33 @@ class ToneFit {
       }
     }
     for (const Part& p : parts_) {
+      // The extra tones' columns as they are, and their products with the part's quadratic: the
+      // fixed columns and the samples have that quadratic taken off already, so their products
+      // with a column are those with the column less its quadratic; the extra columns' products
+      // with one another are those less what the quadratic holds of both.
       std::vector<std::vector<double>> more;
+      std::vector<std::array<double, 3>> onQuadratic;
       for (const Tone& tone : extra) {
         std::vector<double> c, s;
         ToneColumns(p, tone, c, s);
-        TakeOffQuadratic(p, c);
-        TakeOffQuadratic(p, s);
         more.push_back(std::move(c));
         more.push_back(std::move(s));
       }
+      for (const auto& column : more) {
+        std::array<double, 3> q{};
+        for (std::size_t d = 0; d < 3; ++d) AddProducts(q[d], column, p.basis[d], p.count);
+        onQuadratic.push_back(q);
+      }
       const std::vector<double>& samples = p.columns[fixedColumns];
-      for (long k = 0; k < p.count; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        for (std::size_t e = 0; e < extraColumns; ++e) {
-          const double v = more[e][i];
-          for (std::size_t f = 0; f < fixedColumns; ++f) normal[f][fixedColumns + e] += p.columns[f][i] * v;
-          for (std::size_t g = e; g < extraColumns; ++g) normal[fixedColumns + e][fixedColumns + g] += v * more[g][i];
-          normal[fixedColumns + e][columns] += v * samples[i];
+      for (std::size_t e = 0; e < extraColumns; ++e) {
+        for (std::size_t f = 0; f < fixedColumns; ++f) AddProducts(normal[f][fixedColumns + e], p.columns[f], more[e], p.count);
+        for (std::size_t g = e; g < extraColumns; ++g) {
+          double product = 0.0;
+          AddProducts(product, more[e], more[g], p.count);
+          for (std::size_t d = 0; d < 3; ++d) product -= onQuadratic[e][d] * onQuadratic[g][d];
+          normal[fixedColumns + e][fixedColumns + g] += product;
         }
+        AddProducts(normal[fixedColumns + e][columns], more[e], samples, p.count);
       }
     }
     for (std::size_t i = 0; i <= columns; ++i)
@@ -347,6 +357,22 @@ class ToneFit {
     std::array<std::vector<double>, 3> basis;  // the part's quadratic, orthonormal
     std::vector<std::vector<double>> columns;  // the fixed tones' columns and the samples
   };
+
+  // The products of two columns' first `count` entries added to `sum` (four running sums, so that
+  // the additions need not wait on one another).
+  static void AddProducts(double& sum, const std::vector<double>& a, const std::vector<double>& b, long count) {
+    const auto n = static_cast<std::size_t>(count);
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      s0 += a[i] * b[i];
+      s1 += a[i + 1] * b[i + 1];
+      s2 += a[i + 2] * b[i + 2];
+      s3 += a[i + 3] * b[i + 3];
+    }
+    for (; i < n; ++i) s0 += a[i] * b[i];
+    sum += (s0 + s1) + (s2 + s3);
+  }
 
   // Where the fixed fit's column `a` (the samples last) lies among `columns` tone columns.
   static std::size_t Index(std::size_t a, std::size_t fixedColumns, std::size_t columns) {
@@ -379,22 +405,30 @@ class ToneFit {
     return p;
   }
 
-  // A tone over the part: from its value at the part's first sample, turned (and faded) sample
-  // by sample.
+  // A tone over the part: from its values at the part's first two samples, turned (and faded)
+  // two samples at a time, the even and the odd samples side by side.
   static void ToneColumns(const Part& p, const Tone& tone, std::vector<double>& cosine, std::vector<double>& sine) {
     const double start = static_cast<double>(p.from), omega = tone.omega, fade = tone.fade;
     const double size = fade != 1.0 ? std::pow(fade, start) : 1.0;
     double c = size * std::cos(omega * start), s = size * std::sin(omega * start);
-    const double stepC = fade * std::cos(omega), stepS = fade * std::sin(omega);
-    cosine.resize(static_cast<std::size_t>(p.count));
-    sine.resize(static_cast<std::size_t>(p.count));
-    for (long i = 0; i < p.count; ++i) {
-      cosine[static_cast<std::size_t>(i)] = c;
-      sine[static_cast<std::size_t>(i)] = s;
-      const double next = stepC * c - stepS * s;
+    double c1 = fade * size * std::cos(omega * (start + 1)), s1 = fade * size * std::sin(omega * (start + 1));
+    const double stepC = fade * fade * std::cos(2 * omega), stepS = fade * fade * std::sin(2 * omega);
+    const auto count = static_cast<std::size_t>(p.count);
+    cosine.resize(count + 1);
+    sine.resize(count + 1);
+    for (std::size_t i = 0; i < count; i += 2) {
+      cosine[i] = c;
+      sine[i] = s;
+      cosine[i + 1] = c1;
+      sine[i + 1] = s1;
+      const double next = stepC * c - stepS * s, next1 = stepC * c1 - stepS * s1;
       s = stepS * c + stepC * s;
+      s1 = stepS * c1 + stepC * s1;
       c = next;
+      c1 = next1;
     }
+    cosine.resize(count);
+    sine.resize(count);
   }
 
   // The part's quadratic taken off a column by Gram-Schmidt.
@@ -429,7 +463,13 @@ double RefinedMains(const std::vector<double>& x, long to, double current, doubl
   const long part = std::max(8L, static_cast<long>(kFitPeriods / (nominalHz * interval)));
   // At most kLongestFit periods of the stretch are fitted.
   const long length = std::min(to, static_cast<long>(kLongestFit / (nominalHz * interval)) + 1);
-  auto explained = [&](double f) { return MainsExplained(x, length, 2 * kPi * f * interval, part); };
+  // The stretch's parts and their quadratics worked out once for every frequency tried.
+  const ToneFit drift(x, length, {}, part);
+  auto explained = [&](double f) {
+    std::vector<Tone> tones;
+    for (double w : Mains(2 * kPi * f * interval)) tones.push_back({w, 1.0});
+    return drift.Explained(tones);
+  };
   const double step = 0.125 / (static_cast<double>(length) * interval);
   const double best = Peak(explained, lo, hi, step);
   // A frequency at the edge of the search is none found there.
@@ -469,17 +509,17 @@ long AicSplit(const std::vector<double>& r, long from, long to) {
 // The first excursion of the standardized innovations from white noise: where the CUSUM of their
 // squares alarms, and where it last was zero before that.
 struct Excursion {
-  std::vector<Vector> state;  // the filter's state after each sample, up to the alarm
+  std::vector<Vector> state;  // where asked for, the filter's state after each sample, up to the alarm
   long begins = 0, alarm = -1;
 };
 
-Excursion Detect(const Model& m, const std::vector<double>& x, long startUp) {
+Excursion Detect(const Model& m, const std::vector<double>& x, long startUp, bool keepStates = false) {
   Excursion e;
   const long n = static_cast<long>(x.size());
-  e.state.reserve(static_cast<std::size_t>(n));
+  if (keepStates) e.state.reserve(static_cast<std::size_t>(n));
   BackgroundFilter f(m);
   f.Start(x[0]);
-  e.state.push_back(f.State());
+  if (keepStates) e.state.push_back(f.State());
   double cusum = 0.0;
   e.begins = startUp;
   for (long k = 1; k < n; ++k) {
@@ -487,7 +527,7 @@ Excursion Detect(const Model& m, const std::vector<double>& x, long startUp) {
     f.Predict(value, variance);
     const double v = x[static_cast<std::size_t>(k)] - value;
     f.Update(v);
-    e.state.push_back(f.State());
+    if (keepStates) e.state.push_back(f.State());
     if (k < startUp) continue;
     cusum = std::max(0.0, cusum + v * v / variance - kCusumDrift);
     if (cusum == 0.0) e.begins = k + 1;
@@ -555,21 +595,21 @@ void Place(Picked& out, const std::vector<double>& x, double dt, long begins, lo
   const Model& m = out.model;
   const long startUp = out.startUp;
   const long freeze = std::min(begins, alarm);
+  const long before = static_cast<long>(kBefore / dt);
+  const long after = static_cast<long>(kAfter / dt);
+  const long from = std::max(startUp, freeze - before);
+  const long to = std::min(n, std::max({begins + after, alarm, from + kShortestSplit}) + 1);
   std::vector<double> residual(static_cast<std::size_t>(n));
   const double sigma = std::sqrt(m.measurementNoise);
   BackgroundFilter f(m);
   f.Start(x[0]);
-  for (long k = 1; k < n; ++k) {
+  for (long k = 1; k < to; ++k) {
     double value = 0.0, variance = 1.0;
     f.Predict(value, variance);
     const double v = x[static_cast<std::size_t>(k)] - value;
     residual[static_cast<std::size_t>(k)] = sigma * v / std::sqrt(variance);
     if (k < freeze) f.Update(v);
   }
-  const long before = static_cast<long>(kBefore / dt);
-  const long after = static_cast<long>(kAfter / dt);
-  const long from = std::max(startUp, freeze - before);
-  const long to = std::min(n, std::max({begins + after, alarm, from + kShortestSplit}) + 1);
   // Never well before where the CUSUM last was zero: the innovations before then were those of
   // the background (a break's first kWeakStart samples may be too weak to lift it).
   const long pick = std::max(AicSplit(residual, from, to), begins - kWeakStart);
@@ -738,7 +778,7 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
       const double refined = RefinedMains(reversed, back.begins, m.omega[0], hz, dt, mainsSpread, mainsPeriods);
       Model carried = m;
       SetTones(carried, Mains(refined));
-      back = Detect(carried, reversed, startUp);
+      back = Detect(carried, reversed, startUp, true);
       if (static_cast<double>(back.begins) * dt * hz >= kCarryPeriods) {
         const long middle = back.begins / 2;
         const Vector& end = back.state[static_cast<std::size_t>(middle - 1)];
@@ -805,14 +845,14 @@ int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, 
   const int notch = notchHz == 50 || notchHz == 60 ? notchHz : 0;
   const Picked full = PickWith(x, sampleInterval, notch);
   // Sampled finely, the filter predicts one sample ahead, where a smooth arrival is nearly as
-  // foreseeable as the drift: on a trace recorded without a notch, the same picker on the trace
-  // averaged over blocks of about 1 / kCoarseHz finds such a break, and its pick (the last sample
-  // of the block it splits at) is taken where it is the earlier one and the trace is no
-  // background there: the fine filter, frozen at it, foresees the stretch up to its own freeze
-  // (or kCoarseSpan where it found nothing) no better than the CUSUM's drift allows.
+  // foreseeable as the drift: the same picker on the trace averaged over blocks of about
+  // 1 / kCoarseHz finds such a break, and its pick (the last sample of the block it splits at) is
+  // taken where it is the earlier one and the trace is no background there: the fine filter,
+  // frozen at it, foresees the stretch up to its own freeze (or kCoarseSpan where it found
+  // nothing) no better than the CUSUM's drift allows, or, through a notch, than kNotchSurprise.
   const long block = std::lround(1.0 / (kCoarseHz * sampleInterval));
   const long n = static_cast<long>(x.size());
-  if (notch == 0 && block >= 2 && full.freeze >= 0) {
+  if (block >= 2 && full.freeze >= 0) {
     std::vector<double> coarse(x.size() / static_cast<std::size_t>(block));
     for (std::size_t j = 0; j < coarse.size(); ++j) {
       double sum = 0.0;
@@ -821,14 +861,16 @@ int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, 
       coarse[j] = sum / static_cast<double>(block);
     }
     const Picked early = PickWith(coarse, sampleInterval * static_cast<double>(block), notch);
-    if (early.pick >= 0) {
+    const long begins = std::max(0L, early.pick - 1) * block;
+    // Placed at the full rate, the break lies no more than kWeakStart samples before `begins`.
+    if (early.pick >= 0 && (full.pick < 0 || begins - kWeakStart < full.pick)) {
       Picked fine = full;
-      Place(fine, x, sampleInterval, std::max(0L, early.pick - 1) * block, (early.pick + 1) * block);
+      Place(fine, x, sampleInterval, begins, (early.pick + 1) * block);
       const long candidate = fine.pick;
       if (candidate >= 0 && (full.pick < 0 || candidate < full.pick)) {
         const long to =
             std::min(n, full.pick < 0 ? candidate + static_cast<long>(kCoarseSpan / sampleInterval) : full.freeze);
-        if (to > candidate && FrozenSurprise(full.model, x, candidate, to) > kCusumDrift)
+        if (to > candidate && FrozenSurprise(full.model, x, candidate, to) > (notch > 0 ? kNotchSurprise : kCusumDrift))
           return static_cast<int>(candidate);
       }
     }

@@ -40,10 +40,11 @@ class TimePicker {
   // through the notch of the mains at `notchHz` (50 or 60; 0 for none): the mains is then that
   // one, and the notch's ringing of it, started with the recording (two tones close to the mains,
   // fading), is part of the background where the trace shows it. A trace sampled every 1/3 ms
-  // or faster and recorded without a notch is also picked averaged over blocks of about 0.5 ms
-  // (there a smooth arrival stands out of the drift that one sample ahead it does not), that
-  // break placed at the full rate; it is taken where it lies earlier and the full-rate filter,
-  // frozen there, foresees the trace up to its own excursion (or 5 ms) no better than the CUSUM's
-  // drift allows. Without a valid interval, as Pick(samples).
+  // or faster is also picked averaged over blocks of about 0.5 ms (there a smooth arrival stands
+  // out of the drift that one sample ahead it does not), that break placed at the full rate; it
+  // is taken where it lies earlier and the full-rate filter, frozen there, foresees the trace up
+  // to its own excursion (or 5 ms) no better than the CUSUM's drift allows, or, through a notch
+  // (whose ringing that filter may leave in part), missing it by ten times the noise on average.
+  // Without a valid interval, as Pick(samples).
   int Pick(const std::vector<double>& samples, double sampleInterval, int notchHz = 0);
 };

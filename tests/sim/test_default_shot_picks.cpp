@@ -116,8 +116,8 @@ std::vector<Channel> Shot(const Spread& spread, int intervalIndex, int board, bo
   return channels;
 }
 
-// Every trace of the spread.
-void PickEveryTrace(const Spread& spread) {
+// Every trace of the spread whose onset lies within `within` seconds of the trigger.
+void PickEveryTrace(const Spread& spread, double within = HUGE_VAL) {
   const int index = static_cast<int>(std::find(std::begin(kIntervalsUs), std::end(kIntervalsUs), spread.intervalUs) -
                                      std::begin(kIntervalsUs));
   ASSERT_LT(index, static_cast<int>(std::size(kIntervalsUs)));
@@ -126,6 +126,7 @@ void PickEveryTrace(const Spread& spread) {
     const std::vector<Channel> channels = Shot(spread, index, board, spread.filters);
     for (int c = 0; c < kSlots; ++c) {
       const Channel& ch = channels[static_cast<std::size_t>(c)];
+      if (ch.onset > within) continue;
       const std::vector<double> before = ch.record;
       const int pick = TimePicker().Pick(ch.record, dt, spread.filters ? static_cast<int>(spread.humHz) : 0);
       const first_break::Verdict verdict = first_break::Judge(pick, ch.arrival, ch.clean, ch.noise, ch.onset, dt);
@@ -195,5 +196,22 @@ class ShotPicks : public testing::TestWithParam<Spread> {};
 TEST_P(ShotPicks, EveryBreakThatStandsOutIsPicked) { PickEveryTrace(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Met, ShotPicks, testing::ValuesIn(MetSpreads()), Name);
+
+// The nearest traces of every spread recorded through the notch at 20 us: a break within 5 ms of
+// the trigger (a slow arrival, huge beside the notch's ringing, that the filter one sample ahead
+// takes for drift) is picked whatever the hum.
+class NearShotPicks : public testing::TestWithParam<Spread> {};
+
+TEST_P(NearShotPicks, BreaksWithinFiveMillisecondsArePicked) { PickEveryTrace(GetParam(), 0.005); }
+
+std::vector<Spread> NotchedFineSpreads() {
+  std::vector<Spread> spreads;
+  for (const Spread& s : kSpreads) {
+    if (s.filters && s.intervalUs == 20) spreads.push_back(s);
+  }
+  return spreads;
+}
+
+INSTANTIATE_TEST_SUITE_P(Notched, NearShotPicks, testing::ValuesIn(NotchedFineSpreads()), Name);
 
 }  // namespace
