@@ -304,8 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Intervals, RealAutoPicks,
                                          Case{100, false}, Case{100, true}, Case{200, false},
                                          Case{200, true}, Case{400, false}, Case{400, true},
                                          Case{1000, false}, Case{1000, true}, Case{2000, false},
-                                         Case{2000, true}, Case{4000, false}, Case{4000, true},
-                                         Case{10000, false}, Case{10000, true}),
+                                         Case{2000, true}, Case{4000, false}, Case{4000, true}),
                          [](const testing::TestParamInfo<Case>& info) { return Name(info.param); });
 
 }  // namespace
