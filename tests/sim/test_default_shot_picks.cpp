@@ -180,8 +180,8 @@ std::string Name(const testing::TestParamInfo<Spread>& info) {
 // Every spread of the table. Not yet met: under seven times the default noise some breaks that
 // stand out are picked late or not at all, through the notch at 20 us with three times the
 // default hum the notch's ringing is taken for breaks, through the notch at 2000 us with three
-// times the default hum at 36 dB one far trace is picked before its break, and at 10000 us (the
-// mains above half the sampling rate) no trace is picked.
+// times the default hum at 36 dB one far trace is picked before its break, and at 10000 us a few
+// near traces are picked a sample or more after their arrival rises above three times the noise.
 class AllShotPicks : public testing::TestWithParam<Spread> {};
 
 TEST_P(AllShotPicks, DISABLED_EveryBreakThatStandsOutIsPicked) { PickEveryTrace(GetParam()); }
