@@ -584,8 +584,8 @@ void Place(Picked& out, const std::vector<double>& x, double dt, long begins, lo
 // predictions still wide there, each innovation in units of its own spread) and taken where it
 // alarms no later. Akaike's split then looks at least kShortestSplit samples past where the
 // excursion begins (a few samples would end within the arrival's first swing), and the break
-// lies no later than the last sample before it: where a few samples hold all there is before
-// the arrival, one sample is as long as a pick may come late.
+// lies no later than the alarm, or, where a sample is longer than kAfter (longer than the wait
+// for a break's first swing), than the last sample before the excursion.
 void PlaceFromStart(Picked& out, const std::vector<double>& x, double dt, long begins, long alarm) {
   if (begins <= out.startUp && alarm < 2 * out.startUp) {
     const Excursion early = Detect(out.model, x, 1);
@@ -596,12 +596,11 @@ void PlaceFromStart(Picked& out, const std::vector<double>& x, double dt, long b
     }
   }
   Place(out, x, dt, begins, std::max(alarm, begins + kShortestSplit));
-  if (out.pick >= begins) out.pick = std::max(0L, begins - 1);
+  const long last = dt > kAfter ? std::max(0L, begins - 1) : alarm;
+  if (out.pick > last) out.pick = last;
 }
 
-// `fromStart`: a break within a start-up's length of the filter's start-up placed as such (not on
-// the averaged trace, whose blocks' first samples are no trace's first).
-Picked PickWith(const std::vector<double>& x, double interval, int notchHz, bool fromStart = true) {
+Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
   Picked out;
   const long n = static_cast<long>(x.size());
   if (n < kShortestTrace) return out;
@@ -798,7 +797,7 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz, bool
     out.freeze = n;
     return out;
   }
-  if (fromStart && found.begins < 2 * startUp) {
+  if (found.begins < 2 * startUp) {
     PlaceFromStart(out, x, dt, found.begins, found.alarm);
     return out;
   }
@@ -854,7 +853,7 @@ int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, 
       for (std::size_t k = 0; k < static_cast<std::size_t>(block); ++k) sum += x[first + k];
       coarse[j] = sum / static_cast<double>(block);
     }
-    const Picked early = PickWith(coarse, sampleInterval * static_cast<double>(block), notch, false);
+    const Picked early = PickWith(coarse, sampleInterval * static_cast<double>(block), notch);
     if (early.pick >= 0) {
       Picked fine = full;
       Place(fine, x, sampleInterval, std::max(0L, early.pick - 1) * block, (early.pick + 1) * block);
