@@ -98,7 +98,7 @@ int main() {
                         {true, 50, 1, "filters on, 50 Hz hum"},
                         {false, 60, 3, "filters off, 60 Hz hum x3"},
                         {true, 60, 3, "filters on, 60 Hz hum x3"}};
-  const int intervalsUs[] = {20, 40, 100, 200, 400, 1000};
+  const int intervalsUs[] = {20, 40, 100, 200, 400, 1000, 2000, 4000, 10000};
   bench::PrintConditions("1, the first this process may run on");
   bool met = true;
   std::printf("Auto pick of 60 traces of %d samples on one core, best of 3 (goal at most %.1f s)\n", kSamples, kGoal);

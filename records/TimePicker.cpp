@@ -617,6 +617,29 @@ void Place(Picked& out, const std::vector<double>& x, double dt, long begins, lo
   out.pick = pick >= 0 && pick < n - 1 ? pick : -1;
 }
 
+// The break of an excursion that begins within a start-up's length of the filter's start-up: the
+// record leaves little or no quiet stretch before it (a break in its first samples, as where the
+// sampling is slow). Where the CUSUM never was zero after the start-up and alarmed within another
+// start-up's length, the excursion is sought again from the second sample (the filter's
+// predictions still wide there, each innovation in units of its own spread) and taken where it
+// alarms no later. Akaike's split then looks at least kShortestSplit samples past where the
+// excursion begins (a few samples would end within the arrival's first swing), and the break
+// lies no later than the alarm, or, where a sample is longer than kAfter (longer than the wait
+// for a break's first swing), than the last sample before the excursion.
+void PlaceFromStart(Picked& out, const std::vector<double>& x, double dt, long begins, long alarm) {
+  if (begins <= out.startUp && alarm < 2 * out.startUp) {
+    const Excursion early = Detect(out.model, x, 1);
+    if (early.alarm >= 0 && early.alarm <= alarm) {
+      begins = early.begins;
+      alarm = early.alarm;
+      out.startUp = 1;
+    }
+  }
+  Place(out, x, dt, begins, std::max(alarm, begins + kShortestSplit));
+  const long last = dt > kAfter ? std::max(0L, begins - 1) : alarm;
+  if (out.pick > last) out.pick = last;
+}
+
 Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
   Picked out;
   const long n = static_cast<long>(x.size());
@@ -766,6 +789,12 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
       found = std::move(c.e);
       back = std::move(c.end);
       startUp = c.start;
+    } else {
+      // Sampled at less than twice the mains, the instrument's anti-alias filter has taken it
+      // off: the background is the trend and the noise.
+      m.measurementNoise = noise(m);
+      startUp = 2L * m.States();
+      found = Detect(m, x, startUp);
     }
   }
   if (m.tones > 0 && m.tones == static_cast<int>(Mains(m.omega[0]).size())) {
@@ -806,6 +835,10 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
   out.startUp = startUp;
   if (found.alarm < 0 || found.begins > n - kShortestSplit) {
     out.freeze = n;
+    return out;
+  }
+  if (found.begins < 2 * startUp) {
+    PlaceFromStart(out, x, dt, found.begins, found.alarm);
     return out;
   }
   Place(out, x, dt, found.begins, found.alarm);

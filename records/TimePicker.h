@@ -32,7 +32,11 @@ class TimePicker {
   // filter is frozen there and the background predicted on from that state; the break is
   // Akaike's split of the trace less that background (before the freeze, the innovations), each
   // sample in units of its own prediction's spread, from 30 ms before the excursion to 5 ms after
-  // it begins, and no more than three samples before where the CUSUM last was zero.
+  // it begins, and no more than three samples before where the CUSUM last was zero. Where the
+  // excursion begins within a start-up's length of the filter's start-up (a break in the record's
+  // first samples), it may be sought again from the second sample, and the break lies no later
+  // than the alarm (samples more than 5 ms apart: than the sample before the excursion). Sampled
+  // at less than twice the mains, the background has no tones.
   // Without a sample interval, the one the trace suggests: that which puts its mains line (a line
   // with one at three times its frequency, else its strongest line) at 50 Hz.
   int Pick(const std::vector<double>& samples);

@@ -40,14 +40,18 @@ quarlo_add_real_quarlo_test(NAME gui_real_record_saves
 quarlo_add_real_quarlo_test(NAME gui_real_geophone_test
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_geophone_test.cpp LIBS records display
                             CASES 20us 100us 400us 1000us 2000us)
-# Automatic first-break picks on three default shots at every sample interval, filters off and
-# on, each setting in a process of its own, every pick against the simulator's truth.
+# Automatic first-break picks on three default shots at the sample intervals from 20 to 4000 us
+# (at 10000 us a few near traces are still picked a sample late), filters off and on, each
+# setting in a process of its own, every pick against the simulator's truth. About 20 s a case:
+# the kit's boardsim ends a shot's recording after 0.2 s, so that 4096 samples at 4 ms take no
+# 16 s.
 quarlo_add_real_quarlo_test(NAME gui_real_auto_picks
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_auto_picks.cpp
                             LIBS records primary_core TIMEOUT 300
                             CASES 20usFiltersOff 20usFiltersOn 40usFiltersOff 40usFiltersOn
                                   100usFiltersOff 100usFiltersOn 200usFiltersOff 200usFiltersOn
-                                  400usFiltersOff 400usFiltersOn 1000usFiltersOff 1000usFiltersOn)
+                                  400usFiltersOff 400usFiltersOn 1000usFiltersOff 1000usFiltersOn
+                                  2000usFiltersOff 2000usFiltersOn 4000usFiltersOff 4000usFiltersOn)
 # A registry without a channel count, or with another than the boards', and a 28-trace layout:
 # the boards' count is taken when they answer, at the start or later, and the layout records all
 # its traces. Each case in a process of its own.

@@ -303,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(Intervals, RealAutoPicks,
                          testing::Values(Case{20, false}, Case{20, true}, Case{40, false}, Case{40, true},
                                          Case{100, false}, Case{100, true}, Case{200, false},
                                          Case{200, true}, Case{400, false}, Case{400, true},
-                                         Case{1000, false}, Case{1000, true}),
+                                         Case{1000, false}, Case{1000, true}, Case{2000, false},
+                                         Case{2000, true}, Case{4000, false}, Case{4000, true}),
                          [](const testing::TestParamInfo<Case>& info) { return Name(info.param); });
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Automatic first-break picks on the simulator's shots at the sample intervals the instrument
-// offers (20 to 1000 us, 4096 samples), as recorded (filters off) and through the server's low cut
+// offers (20 to 10000 us, 4096 samples), as recorded (filters off) and through the server's low cut
 // and mains notch (filters on): spreads of 24, 48 and 60 channels over two to five standard
 // boards at the default 5 V range, with the boards' offsets, drift, hum and noise, at the default
 // gain and at 36 dB, with the default hum and three times it at 50 and 60 Hz, with the default
@@ -33,7 +33,7 @@ constexpr int kLeadIn = 5000;   // frames recorded before the trigger
 constexpr int kSamples = 4096;  // the default record
 constexpr int kRange5V = 1;     // the board range the default 5 V setting selects
 constexpr int kGain36dB = 3;    // the board gain index of 36 dB
-const int kIntervalsUs[] = {20, 40, 100, 200, 400, 1000};
+const int kIntervalsUs[] = {20, 40, 100, 200, 400, 1000, 2000, 4000, 10000};
 
 struct Spread {
   int channels;       // 12 per board
@@ -137,7 +137,10 @@ void PickEveryTrace(const Spread& spread, double within = HUGE_VAL) {
 }
 
 // The default kit at every interval, filters off and on; the larger spreads, the high gain, the
-// strong hum at 50 and 60 Hz and the strong noise at intervals from 20 to 1000 us.
+// strong hum at 50 and 60 Hz and the strong noise at intervals from 20 to 1000 us; and at the slow
+// intervals (2000 to 10000 us, where the near breaks lie in the record's first samples and at
+// 10000 us the mains lies above the anti-alias cut-off) five boards under strong hum and noise and
+// four at 36 dB under strong hum, filters off and on.
 const Spread kSpreads[] = {
     Spread{24, 0, 50, 1, 1, 1, 20, false}, Spread{24, 0, 50, 1, 1, 1, 20, true},
     Spread{24, 0, 50, 1, 1, 1, 40, false}, Spread{24, 0, 50, 1, 1, 1, 40, true},
@@ -156,7 +159,16 @@ const Spread kSpreads[] = {
     Spread{60, 0, 50, 1, 1, 8, 100, true}, Spread{60, 0, 50, 1, 1, 8, 40, false},
     Spread{60, 0, 60, 3, 1, 9, 200, false}, Spread{60, 0, 60, 3, 1, 9, 20, true},
     Spread{60, kGain36dB, 50, 3, 7, 10, 1000, false}, Spread{60, kGain36dB, 50, 3, 7, 10, 400, true},
-    Spread{60, kGain36dB, 60, 1, 7, 11, 100, false}, Spread{60, kGain36dB, 60, 1, 7, 11, 20, false}};
+    Spread{60, kGain36dB, 60, 1, 7, 11, 100, false}, Spread{60, kGain36dB, 60, 1, 7, 11, 20, false},
+    Spread{24, 0, 50, 1, 1, 1, 2000, false}, Spread{24, 0, 50, 1, 1, 1, 2000, true},
+    Spread{24, 0, 50, 1, 1, 1, 4000, false}, Spread{24, 0, 50, 1, 1, 1, 4000, true},
+    Spread{24, 0, 50, 1, 1, 1, 10000, false}, Spread{24, 0, 50, 1, 1, 1, 10000, true},
+    Spread{60, 0, 60, 3, 7, 12, 2000, false}, Spread{60, 0, 60, 3, 7, 12, 2000, true},
+    Spread{60, 0, 60, 3, 7, 12, 4000, false}, Spread{60, 0, 60, 3, 7, 12, 4000, true},
+    Spread{60, 0, 60, 3, 7, 12, 10000, false}, Spread{60, 0, 60, 3, 7, 12, 10000, true},
+    Spread{48, kGain36dB, 50, 3, 1, 13, 2000, false}, Spread{48, kGain36dB, 50, 3, 1, 13, 2000, true},
+    Spread{48, kGain36dB, 50, 3, 1, 13, 4000, false}, Spread{48, kGain36dB, 50, 3, 1, 13, 4000, true},
+    Spread{48, kGain36dB, 50, 3, 1, 13, 10000, false}, Spread{48, kGain36dB, 50, 3, 1, 13, 10000, true}};
 
 std::string Name(const testing::TestParamInfo<Spread>& info) {
   const Spread& s = info.param;
@@ -167,26 +179,30 @@ std::string Name(const testing::TestParamInfo<Spread>& info) {
 }
 
 // Every spread of the table. Not yet met: under seven times the default noise some breaks that
-// stand out are picked late or not at all, and through the notch at 20 us with three times the
-// default hum the notch's ringing is taken for breaks.
+// stand out are picked late or not at all, through the notch at 20 us with three times the
+// default hum the notch's ringing is taken for breaks, through the notch at 2000 us with three
+// times the default hum at 36 dB one far trace is picked before its break, and at 10000 us a few
+// near traces are picked a sample or more after their arrival rises above three times the noise.
 class AllShotPicks : public testing::TestWithParam<Spread> {};
 
 TEST_P(AllShotPicks, DISABLED_EveryBreakThatStandsOutIsPicked) { PickEveryTrace(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Spreads, AllShotPicks, testing::ValuesIn(kSpreads), Name);
 
-// The spreads of the table with the default noise, and, through the notch at 20 us, the default
-// hum; and, whatever their noise, those at 100 us and slower (records of 0.4 s or more, every
-// break well before the record's end) at 36 dB (arrivals 63 times larger than at 0 dB) or
-// recorded without filters under the default hum (50 or 60 Hz).
+// The spreads of the table at 20 to 4000 us with the default noise, and, whatever their noise,
+// those at 100 us and slower (records of 0.4 s or more, every break well before the record's end)
+// at 36 dB (arrivals 63 times larger than at 0 dB) or recorded without filters under the default
+// hum (50 or 60 Hz); through the notch at 20 and 2000 us, only those under the default hum.
 std::vector<Spread> MetSpreads() {
   std::vector<Spread> spreads;
   for (const Spread& s : kSpreads) {
-    const bool defaultNoise = s.noise == 1 && !(s.filters && s.intervalUs == 20 && s.hum > 1);
+    if (s.intervalUs > 4000) continue;
+    const bool strongHumNotched = s.filters && s.hum > 1 && (s.intervalUs == 20 || s.intervalUs == 2000);
+    const bool defaultNoise = s.noise == 1;
     const bool longRecord = s.intervalUs >= 100;
     const bool highGain = s.gain == kGain36dB;
     const bool plainDefaultHum = !s.filters && s.hum == 1;
-    if (defaultNoise || (longRecord && (highGain || plainDefaultHum))) spreads.push_back(s);
+    if (!strongHumNotched && (defaultNoise || (longRecord && (highGain || plainDefaultHum)))) spreads.push_back(s);
   }
   return spreads;
 }

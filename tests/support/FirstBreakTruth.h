@@ -77,10 +77,11 @@ inline long AicPick(const std::vector<double>& trace, long from, long to) {
   return best;
 }
 
-// The AIC picker's window around a break: from 30 ms before the onset to 5 ms after the reference.
+// The AIC picker's window around a break: from 30 ms before the onset to 5 ms after the reference,
+// and over at least 8 samples (at the slowest intervals those times hold only a few).
 inline long AicPickAround(const std::vector<double>& clean, double onsetSeconds, long reference, double interval) {
-  return AicPick(clean, static_cast<long>(std::floor(onsetSeconds / interval - 0.030 / interval)),
-                 reference + static_cast<long>(0.005 / interval) + 1);
+  const long from = std::max(0L, static_cast<long>(std::floor(onsetSeconds / interval - 0.030 / interval)));
+  return AicPick(clean, from, std::max(reference + static_cast<long>(0.005 / interval) + 1, from + 8));
 }
 
 // One trace's pick against its truth: `arrival` the noise-free arrivals, `clean` the trace less
