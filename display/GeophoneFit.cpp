@@ -2043,13 +2043,16 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   // The wider baseline with an offset that settles beside the cubic: taken where it leaves at most
   // `kSettledShare` of what the cubic alone leaves undescribed, and does not lose the phone the
   // cubic found (a heavily damped swing from the first samples on passes for a part of a settling).
-  double settledUndescribed = 0, settledStrength = 0;
-  const FreeResponse settled =
-      FitWith(samples, interval, kWiderDegree, true, settledUndescribed, settledStrength, lineSwing);
-  const bool lost = wider.frequency > 0 && !(settled.frequency > 0) && !(settled.below > 0);
-  if (!lost && settledUndescribed < kSettledShare * undescribed) {
-    wider = settled;
-    strength = settledStrength;
+  // A trace the cubic leaves without a slow background needs no settling beside it.
+  if (undescribed > 1.0) {
+    double settledUndescribed = 0, settledStrength = 0;
+    const FreeResponse settled =
+        FitWith(samples, interval, kWiderDegree, true, settledUndescribed, settledStrength, lineSwing);
+    const bool lost = wider.frequency > 0 && !(settled.frequency > 0) && !(settled.below > 0);
+    if (!lost && settledUndescribed < kSettledShare * undescribed) {
+      wider = settled;
+      strength = settledStrength;
+    }
   }
   if (wider.frequency > 0 && !(strength >= kWiderStandsOut)) {
     wider.frequency = wider.damping = wider.start = 0;
