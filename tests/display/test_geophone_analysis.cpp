@@ -318,6 +318,17 @@ std::vector<std::pair<double, double>> PhonesOfTheRange() {
   return phones;
 }
 
+// A dead phone on each kind of the boards' default signals reads no response.
+void ExpectDeadPhonesSilent(int intervalUs, int n, unsigned& seed) {
+  const double dt = intervalUs * 1e-6;
+  for (int kind = 0; kind < 5; ++kind) {
+    SCOPED_TRACE(testing::Message() << intervalUs << " us, a dead phone on channel " << kind);
+    Channel dead = DefaultChannel(10, 0.6, kind);
+    dead.amplitude = 0;
+    EXPECT_FALSE(Responded(AnalyzeChannel(Record(dead, dt, n, seed++), dt)));
+  }
+}
+
 TEST(GeophoneAnalysis, EveryPhoneOfTheRangeOnTheBoardsDefaultSignalsAtEveryInterval) {
   const std::vector<std::pair<double, double>> phones = PhonesOfTheRange();
   unsigned seed = 101;
@@ -334,12 +345,7 @@ TEST(GeophoneAnalysis, EveryPhoneOfTheRangeOnTheBoardsDefaultSignalsAtEveryInter
       EXPECT_NEAR(r.frequency, hz, bin);
       EXPECT_NEAR(r.damping, z, 0.05);
     }
-    for (int kind = 0; kind < 5; ++kind) {
-      SCOPED_TRACE(testing::Message() << intervalUs << " us, a dead phone on channel " << kind);
-      Channel dead = DefaultChannel(10, 0.6, kind);
-      dead.amplitude = 0;
-      EXPECT_FALSE(Responded(AnalyzeChannel(Record(dead, dt, n, seed++), dt)));
-    }
+    ExpectDeadPhonesSilent(intervalUs, n, seed);
   }
 }
 
@@ -374,12 +380,7 @@ TEST(GeophoneAnalysis, DISABLED_EveryPhoneOfTheRangeAtTheLongestIntervals) {
       EXPECT_NEAR(r.frequency, hz, hzTolerance) << "held " << held;
       EXPECT_NEAR(r.damping, z, std::max(0.05, 4 * bounds.z)) << "held " << held;
     }
-    for (int kind = 0; kind < 5; ++kind) {
-      SCOPED_TRACE(testing::Message() << intervalUs << " us, a dead phone on channel " << kind);
-      Channel dead = DefaultChannel(10, 0.6, kind);
-      dead.amplitude = 0;
-      EXPECT_FALSE(Responded(AnalyzeChannel(Record(dead, dt, n, seed++), dt)));
-    }
+    ExpectDeadPhonesSilent(intervalUs, n, seed);
   }
 }
 
