@@ -176,9 +176,12 @@ TEST_F(Polls, WithoutADriverTheTriggerPollWaitsUntilStoppedAndTheSamplingPollEnd
 
 TEST_F(Polls, TheTimeOutIsQueuedOncePerStartAndARestartGivesTheFullTime) {
   ScriptedState& pending = *states[ARM_PENDING];
-  Clock::time_point firedAt;
+  // Timed on the wall clock, the one the timers of a program without windows count on: where the
+  // machine's clock is being slewed, the steady clock may see the time out a millisecond or two early.
+  using TimerClock = std::chrono::system_clock;
+  TimerClock::time_point firedAt;
   pending.script[EVENT_ARM_TIMEOUT] = [&](ScriptedState&, wxCommandEvent&) {
-    firedAt = Clock::now();
+    firedAt = TimerClock::now();
     return 0;
   };
   wxCommandEvent go = Event(EVENT_SELECT_POSITION, ARM_PENDING);
@@ -186,7 +189,7 @@ TEST_F(Polls, TheTimeOutIsQueuedOncePerStartAndARestartGivesTheFullTime) {
   constexpr int kTimeoutMs = 400;
   pending.timeout.StartOnce(kTimeoutMs);
   Pump(150);
-  const Clock::time_point restartedAt = Clock::now();
+  const TimerClock::time_point restartedAt = TimerClock::now();
   pending.timeout.StartOnce(kTimeoutMs);
   ASSERT_TRUE(RunUntil([this] { return Count(EVENT_ARM_TIMEOUT) == 1; }));
   EXPECT_GE(firedAt - restartedAt, std::chrono::milliseconds(kTimeoutMs));
