@@ -86,6 +86,13 @@ constexpr long kWeakStart = 3;
 constexpr double kCoarseHz = 2000.0;
 constexpr double kCoarseSpan = 0.005;
 constexpr double kNotchSurprise = 100.0;
+// A trace sampled at kCoarseHz or slower is also picked averaged over blocks of about
+// 1 / kSlowCoarseHz seconds (a weak arrival of a few tens of hertz under strong white noise
+// stands out there where one sample ahead it does not); such a break is taken where the
+// full-rate filter, frozen at it, foresees the next kSlowCoarseSpan seconds no better than the
+// CUSUM's drift allows.
+constexpr double kSlowCoarseHz = 500.0;
+constexpr double kSlowCoarseSpan = 0.010;
 
 constexpr int kTones = 4;       // the most oscillators
 constexpr int kMaxStates = 3 + 2 * kTones;  // level, slope, curvature; the oscillators' two components
@@ -845,6 +852,42 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
   return out;
 }
 
+// The trace averaged over blocks of `block` samples.
+std::vector<double> Averaged(const std::vector<double>& x, long block) {
+  std::vector<double> coarse(x.size() / static_cast<std::size_t>(block));
+  for (std::size_t j = 0; j < coarse.size(); ++j) {
+    double sum = 0.0;
+    const std::size_t first = j * static_cast<std::size_t>(block);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(block); ++k) sum += x[first + k];
+    coarse[j] = sum / static_cast<double>(block);
+  }
+  return coarse;
+}
+
+// The break of a trace sampled at kCoarseHz or slower as the same picker finds it on the trace
+// averaged over blocks of about 1 / kSlowCoarseHz, placed at the full rate: taken where it lies
+// before the full-rate pick, the averaged trace's excursion begins past its filter's start-up
+// (before then the filter's start on the averaged samples is a poorer guess of the background than
+// the full rate's), and the full-rate filter, frozen at it, is surprised over the next
+// kSlowCoarseSpan by more than the CUSUM's drift on average. -1 where none is so taken.
+long SlowCoarseBreak(const std::vector<double>& x, double dt, int notch, const Picked& full) {
+  const long block = std::lround(1.0 / (kSlowCoarseHz * dt));
+  const long n = static_cast<long>(x.size());
+  if (block < 2 || full.freeze < 0) return -1;
+  const Picked early = PickWith(Averaged(x, block), dt * static_cast<double>(block), notch);
+  // (A break placed from the start leaves the start-up as it was sought from: one sample.)
+  if (early.pick < 0 || early.startUp <= 1 || early.freeze < 2 * early.startUp) return -1;
+  const long begins = (early.pick - 1) * block;
+  if (full.pick >= 0 && begins - kWeakStart >= full.pick) return -1;
+  Picked fine = full;
+  Place(fine, x, dt, begins, (early.pick + 1) * block);
+  const long candidate = fine.pick;
+  if (candidate < 0 || (full.pick >= 0 && candidate >= full.pick)) return -1;
+  const long to = std::min({n, full.pick < 0 ? n : full.freeze, candidate + static_cast<long>(kSlowCoarseSpan / dt)});
+  if (to > candidate && FrozenSurprise(full.model, x, candidate, to) > kCusumDrift) return candidate;
+  return -1;
+}
+
 }  // namespace
 
 int TimePicker::DominantPeriod(std::vector<double>& samples) {
@@ -885,7 +928,11 @@ int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, 
   // nothing) no better than the CUSUM's drift allows, or, through a notch, than kNotchSurprise.
   const long block = std::lround(1.0 / (kCoarseHz * sampleInterval));
   const long n = static_cast<long>(x.size());
-  if (block >= 2 && full.freeze >= 0) {
+  if (block < 2) {
+    const long slow = SlowCoarseBreak(x, sampleInterval, notch, full);
+    return static_cast<int>(slow >= 0 ? slow : full.pick);
+  }
+  if (full.freeze >= 0) {
     std::vector<double> coarse(x.size() / static_cast<std::size_t>(block));
     for (std::size_t j = 0; j < coarse.size(); ++j) {
       double sum = 0.0;
