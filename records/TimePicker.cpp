@@ -591,6 +591,7 @@ struct Picked {
   long freeze = -1;    // where the background was frozen; -1 where none was followed
   Model model;         // the background's model, where one was followed
   long startUp = 0;    // the samples the filter takes to start
+  bool quietBefore = false;  // the pick is the last sample before the break rises
 };
 
 // The break of an excursion that begins at `begins` and alarms at `alarm`: the trace less the
@@ -644,7 +645,10 @@ void PlaceFromStart(Picked& out, const std::vector<double>& x, double dt, long b
   }
   Place(out, x, dt, begins, std::max(alarm, begins + kShortestSplit));
   const long last = dt > kAfter ? std::max(0L, begins - 1) : alarm;
-  if (out.pick > last) out.pick = last;
+  if (out.pick > last) {
+    out.pick = last;
+    out.quietBefore = dt > kAfter;
+  }
 }
 
 // A slowly sampled break moved back to where it rises: to the earliest of the kShortestSplit
@@ -676,6 +680,7 @@ void BackToRise(Picked& out, const std::vector<double>& x) {
     }
     if (rises) {
       out.pick = from;
+      out.quietBefore = false;
       return;
     }
   }
@@ -887,6 +892,8 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
     Place(out, x, dt, found.begins, found.alarm);
   }
   if (dt >= kSlowSample - 1e-9) BackToRise(out, x);
+  // Samples longer than kAfter: the break lies at the last sample before the one it rises at.
+  if (dt > kAfter && out.pick > 1 && !out.quietBefore) --out.pick;
   return out;
 }
 

@@ -41,7 +41,8 @@ class TimePicker {
   // kept only where it moves the excursion's beginning no earlier, and the break is moved back
   // to the earliest of the 8 samples before it from which the background, known there within
   // about three times the noise, misses every sample up to the break by more than three times
-  // its spread on one side.
+  // its spread on one side; samples more than 5 ms apart, to the sample before the one it rises
+  // at.
   // Without a sample interval, the one the trace suggests: that which puts its mains line (a line
   // with one at three times its frequency, else its strongest line) at 50 Hz.
   int Pick(const std::vector<double>& samples);
