@@ -180,9 +180,8 @@ std::string Name(const testing::TestParamInfo<Spread>& info) {
 
 // Every spread of the table. Not yet met: under seven times the default noise some breaks that
 // stand out are picked late or not at all, through the notch at 20 us with three times the
-// default hum the notch's ringing is taken for breaks, through the notch at 2000 us with three
-// times the default hum at 36 dB one far trace is picked before its break, and at 10000 us a few
-// near traces are picked a sample or more after their arrival rises above three times the noise.
+// default hum the notch's ringing is taken for breaks, and at 10000 us a few near traces are
+// picked a sample after their arrival rises above three times the noise.
 class AllShotPicks : public testing::TestWithParam<Spread> {};
 
 TEST_P(AllShotPicks, DISABLED_EveryBreakThatStandsOutIsPicked) { PickEveryTrace(GetParam()); }
@@ -192,12 +191,17 @@ INSTANTIATE_TEST_SUITE_P(Spreads, AllShotPicks, testing::ValuesIn(kSpreads), Nam
 // The spreads of the table at 20 to 4000 us with the default noise, and, whatever their noise,
 // those at 100 us and slower (records of 0.4 s or more, every break well before the record's end)
 // at 36 dB (arrivals 63 times larger than at 0 dB) or recorded without filters under the default
-// hum (50 or 60 Hz); through the notch at 20 and 2000 us, only those under the default hum.
+// hum (50 or 60 Hz); through the notch at 20 us, only those under the default hum. At 10000 us
+// (the near breaks within a sample or two of the trigger, the bound shorter than a sample), only
+// the spread at 36 dB recorded through the filters (its low cut takes off the boards' drift).
 std::vector<Spread> MetSpreads() {
   std::vector<Spread> spreads;
   for (const Spread& s : kSpreads) {
-    if (s.intervalUs > 4000) continue;
-    const bool strongHumNotched = s.filters && s.hum > 1 && (s.intervalUs == 20 || s.intervalUs == 2000);
+    if (s.intervalUs > 4000) {
+      if (s.gain == kGain36dB && s.filters) spreads.push_back(s);
+      continue;
+    }
+    const bool strongHumNotched = s.filters && s.hum > 1 && s.intervalUs == 20;
     const bool defaultNoise = s.noise == 1;
     const bool longRecord = s.intervalUs >= 100;
     const bool highGain = s.gain == kGain36dB;
