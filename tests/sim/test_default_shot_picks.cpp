@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,40 @@ std::vector<Channel> Shot(const Spread& spread, int intervalIndex, int board, bo
     ch.noise = model.channel[c].noiseSigma;
   }
   return channels;
+}
+
+// The referee itself, at every interval, on 400 stretches of white noise (unit spread) with a break
+// at 0.1 s: noise alone is judged to stand out at most one time in ten (the AIC picker's window
+// must leave it splits far from the reference), and an arrival that begins at ten times the noise
+// (50 Hz, or a tenth of the sample rate where that is lower) stands out at least 95 times in a
+// hundred where 3 ms holds a sample either side of the reference (at 4 and 10 ms the AIC picker
+// must hit the very sample, and a noise sample beside the break is as likely a split).
+TEST(FirstBreakReferee, NoiseAloneSeldomStandsOutAndAClearArrivalDoes) {
+  constexpr int kStretches = 400;
+  constexpr double kOnset = 0.1;
+  std::mt19937 generator(17);
+  std::normal_distribution<double> gauss;
+  for (const int us : kIntervalsUs) {
+    const double dt = us * 1e-6;
+    const auto length = static_cast<std::size_t>(std::ceil((kOnset + 0.1) / dt)) + 20;
+    const double frequency = std::min(50.0, 0.1 / dt);
+    int noiseStandsOut = 0, arrivalStandsOut = 0;
+    for (int i = 0; i < kStretches; ++i) {
+      std::vector<double> noise(length), arrival(length, 0.0), trace(length);
+      for (std::size_t k = 0; k < length; ++k) {
+        noise[k] = gauss(generator);
+        const double t = static_cast<double>(k) * dt - kOnset;
+        if (t > 0) arrival[k] = 10 * std::cos(2 * M_PI * frequency * t);
+        trace[k] = noise[k] + arrival[k];
+      }
+      const long reference = first_break::Reference(arrival, 1.0);
+      ASSERT_GT(reference, 0);
+      noiseStandsOut += first_break::StandsOut(noise, kOnset, reference, dt);
+      arrivalStandsOut += first_break::StandsOut(trace, kOnset, reference, dt);
+    }
+    EXPECT_LE(noiseStandsOut, kStretches / 10) << us << " us";
+    if (dt <= first_break::kAicTolerance) EXPECT_GE(arrivalStandsOut, kStretches * 95 / 100) << us << " us";
+  }
 }
 
 // Every trace of the spread whose onset lies within `within` seconds of the trigger.
