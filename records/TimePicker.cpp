@@ -77,6 +77,13 @@ constexpr double kBefore = 0.030;
 constexpr double kAfter = 0.005;
 constexpr long kShortestSplit = 8;
 constexpr long kWeakStart = 3;
+// Where samples lie kSlowSample or more apart, a break rises within a sample or two: the pick is
+// moved back to the first of the samples before it that leave the background by more than
+// kRiseNoise times its spread, on the break's side, where that background is known within
+// kKnownBackground times the noise's variance.
+constexpr double kSlowSample = 0.002;
+constexpr double kRiseNoise = 3.0;
+constexpr double kKnownBackground = 10.0;
 
 // A finely sampled trace is also picked averaged over blocks of about 1 / kCoarseHz seconds; a
 // break found there with nothing after it is judged over kCoarseSpan seconds. Through a notch,
@@ -591,6 +598,7 @@ struct Picked {
   long freeze = -1;    // where the background was frozen; -1 where none was followed
   Model model;         // the background's model, where one was followed
   long startUp = 0;    // the samples the filter takes to start
+  bool quietBefore = false;  // the pick is the last sample before the break rises
 };
 
 // The break of an excursion that begins at `begins` and alarms at `alarm`: the trace less the
@@ -644,7 +652,45 @@ void PlaceFromStart(Picked& out, const std::vector<double>& x, double dt, long b
   }
   Place(out, x, dt, begins, std::max(alarm, begins + kShortestSplit));
   const long last = dt > kAfter ? std::max(0L, begins - 1) : alarm;
-  if (out.pick > last) out.pick = last;
+  if (out.pick > last) {
+    out.pick = last;
+    out.quietBefore = dt > kAfter;
+  }
+}
+
+// A slowly sampled break moved back to where it rises: to the earliest of the kShortestSplit
+// samples before it from which the background, followed up to that sample and predicted on from
+// there, misses every sample up to the break by more than kRiseNoise times its prediction's spread,
+// all on one side; only where that background is known there within kKnownBackground times the
+// noise's variance (not in the filter's start-up).
+void BackToRise(Picked& out, const std::vector<double>& x) {
+  if (out.pick < 2) return;
+  const double known = kKnownBackground * out.model.measurementNoise;
+  for (long from = std::max(1L, out.pick - kShortestSplit); from < out.pick; ++from) {
+    BackgroundFilter f(out.model);
+    f.Start(x[0]);
+    double side = 0.0;
+    bool rises = true;
+    for (long k = 1; k <= out.pick && rises; ++k) {
+      double value = 0.0, variance = 1.0;
+      f.Predict(value, variance);
+      const double v = x[static_cast<std::size_t>(k)] - value;
+      if (k < from) {
+        f.Update(v);
+        continue;
+      }
+      if (k == from) {
+        side = v;
+        rises = variance <= known;
+      }
+      rises = rises && std::fabs(v) > kRiseNoise * std::sqrt(variance) && v * side > 0;
+    }
+    if (rises) {
+      out.pick = from;
+      out.quietBefore = false;
+      return;
+    }
+  }
 }
 
 Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
@@ -718,6 +764,9 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
         SetTones(tried, Mains(refined));
         Excursion again = Detect(tried, x, start);
         if ((again.alarm < 0 ? n : again.alarm) < (e.alarm < 0 ? n : e.alarm)) break;
+        // Slowly sampled, the quiet stretch holds few samples a period: a frequency refined on it
+        // that moves where the excursion begins earlier follows the background there less well.
+        if (dt >= kSlowSample - 1e-9 && again.begins < e.begins) break;
         mains = refined;
         candidate = tried;
         e = std::move(again);
@@ -846,9 +895,12 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
   }
   if (found.begins < 2 * startUp) {
     PlaceFromStart(out, x, dt, found.begins, found.alarm);
-    return out;
+  } else {
+    Place(out, x, dt, found.begins, found.alarm);
   }
-  Place(out, x, dt, found.begins, found.alarm);
+  if (dt >= kSlowSample - 1e-9) BackToRise(out, x);
+  // Samples longer than kAfter: the break lies at the last sample before the one it rises at.
+  if (dt > kAfter && out.pick > 1 && !out.quietBefore) --out.pick;
   return out;
 }
 

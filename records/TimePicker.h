@@ -36,7 +36,13 @@ class TimePicker {
   // excursion begins within a start-up's length of the filter's start-up (a break in the record's
   // first samples), it may be sought again from the second sample, and the break lies no later
   // than the alarm (samples more than 5 ms apart: than the sample before the excursion). Sampled
-  // at less than twice the mains, the background has no tones.
+  // at less than twice the mains, the background has no tones. Where samples lie 2 ms or more
+  // apart (a break rises within a sample or two), a frequency refined on the quiet stretch is
+  // kept only where it moves the excursion's beginning no earlier, and the break is moved back
+  // to the earliest of the 8 samples before it from which the background, known there within
+  // about three times the noise, misses every sample up to the break by more than three times
+  // its spread on one side; samples more than 5 ms apart, to the sample before the one it rises
+  // at.
   // Without a sample interval, the one the trace suggests: that which puts its mains line (a line
   // with one at three times its frequency, else its strongest line) at 50 Hz.
   int Pick(const std::vector<double>& samples);

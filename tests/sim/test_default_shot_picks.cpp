@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,40 @@ std::vector<Channel> Shot(const Spread& spread, int intervalIndex, int board, bo
   return channels;
 }
 
+// The referee itself, at every interval, on 400 stretches of white noise (unit spread) with a break
+// at 0.1 s: noise alone is judged to stand out at most one time in ten (the AIC picker's window
+// must leave it splits far from the reference), and an arrival that begins at ten times the noise
+// (50 Hz, or a tenth of the sample rate where that is lower) stands out at least 95 times in a
+// hundred where 3 ms holds a sample either side of the reference (at 4 and 10 ms the AIC picker
+// must hit the very sample, and a noise sample beside the break is as likely a split).
+TEST(FirstBreakReferee, NoiseAloneSeldomStandsOutAndAClearArrivalDoes) {
+  constexpr int kStretches = 400;
+  constexpr double kOnset = 0.1;
+  std::mt19937 generator(17);
+  std::normal_distribution<double> gauss;
+  for (const int us : kIntervalsUs) {
+    const double dt = us * 1e-6;
+    const auto length = static_cast<std::size_t>(std::ceil((kOnset + 0.1) / dt)) + 20;
+    const double frequency = std::min(50.0, 0.1 / dt);
+    int noiseStandsOut = 0, arrivalStandsOut = 0;
+    for (int i = 0; i < kStretches; ++i) {
+      std::vector<double> noise(length), arrival(length, 0.0), trace(length);
+      for (std::size_t k = 0; k < length; ++k) {
+        noise[k] = gauss(generator);
+        const double t = static_cast<double>(k) * dt - kOnset;
+        if (t > 0) arrival[k] = 10 * std::cos(2 * M_PI * frequency * t);
+        trace[k] = noise[k] + arrival[k];
+      }
+      const long reference = first_break::Reference(arrival, 1.0);
+      ASSERT_GT(reference, 0);
+      noiseStandsOut += first_break::StandsOut(noise, kOnset, reference, dt);
+      arrivalStandsOut += first_break::StandsOut(trace, kOnset, reference, dt);
+    }
+    EXPECT_LE(noiseStandsOut, kStretches / 10) << us << " us";
+    if (dt <= first_break::kAicTolerance) EXPECT_GE(arrivalStandsOut, kStretches * 95 / 100) << us << " us";
+  }
+}
+
 // Every trace of the spread whose onset lies within `within` seconds of the trigger.
 void PickEveryTrace(const Spread& spread, double within = HUGE_VAL) {
   const int index = static_cast<int>(std::find(std::begin(kIntervalsUs), std::end(kIntervalsUs), spread.intervalUs) -
@@ -180,9 +215,8 @@ std::string Name(const testing::TestParamInfo<Spread>& info) {
 
 // Every spread of the table. Not yet met: under seven times the default noise some breaks that
 // stand out are picked late or not at all, through the notch at 20 us with three times the
-// default hum the notch's ringing is taken for breaks, through the notch at 2000 us with three
-// times the default hum at 36 dB one far trace is picked before its break, and at 10000 us a few
-// near traces are picked a sample or more after their arrival rises above three times the noise.
+// default hum the notch's ringing is taken for breaks, and at 10000 us a few near traces are
+// picked a sample after their arrival rises above three times the noise.
 class AllShotPicks : public testing::TestWithParam<Spread> {};
 
 TEST_P(AllShotPicks, DISABLED_EveryBreakThatStandsOutIsPicked) { PickEveryTrace(GetParam()); }
@@ -192,13 +226,18 @@ INSTANTIATE_TEST_SUITE_P(Spreads, AllShotPicks, testing::ValuesIn(kSpreads), Nam
 // The spreads of the table at 20 to 4000 us with the default noise, and, whatever their noise,
 // those at 40 to 1000 us, and those at 100 us and slower (records of 0.4 s or more, every break
 // well before the record's end) at 36 dB (arrivals 63 times larger than at 0 dB) or recorded
-// without filters under the default hum (50 or 60 Hz); through the notch at 20 and 2000 us, only
-// those under the default hum.
+// without filters under the default hum (50 or 60 Hz); through the notch at 20 us, only those
+// under the default hum. At 10000 us (the near breaks within a sample or two of the trigger, the
+// bound shorter than a sample), only the spread at 36 dB recorded through the filters (its low
+// cut takes off the boards' drift).
 std::vector<Spread> MetSpreads() {
   std::vector<Spread> spreads;
   for (const Spread& s : kSpreads) {
-    if (s.intervalUs > 4000) continue;
-    const bool strongHumNotched = s.filters && s.hum > 1 && (s.intervalUs == 20 || s.intervalUs == 2000);
+    if (s.intervalUs > 4000) {
+      if (s.gain == kGain36dB && s.filters) spreads.push_back(s);
+      continue;
+    }
+    const bool strongHumNotched = s.filters && s.hum > 1 && s.intervalUs == 20;
     const bool defaultNoise = s.noise == 1;
     const bool longRecord = s.intervalUs >= 100;
     const bool highGain = s.gain == kGain36dB;

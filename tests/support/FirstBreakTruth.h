@@ -77,11 +77,21 @@ inline long AicPick(const std::vector<double>& trace, long from, long to) {
   return best;
 }
 
-// The AIC picker's window around a break: from 30 ms before the onset to 5 ms after the reference,
-// and over at least 8 samples (at the slowest intervals those times hold only a few).
+// The AIC picker's window around a break: as far after the reference as it reaches before the
+// onset, 30 ms or 8 samples, whichever is longer. A window that ended just past the reference
+// would leave the picker no split far from it: on noise alone it then finds a "break" near the
+// reference one time in four.
 inline long AicPickAround(const std::vector<double>& clean, double onsetSeconds, long reference, double interval) {
-  const long from = std::max(0L, static_cast<long>(std::floor(onsetSeconds / interval - 0.030 / interval)));
-  return AicPick(clean, from, std::max(reference + static_cast<long>(0.005 / interval) + 1, from + 8));
+  const long span = std::max(std::lround(0.030 / interval), 8L);
+  const long from = std::max(0L, static_cast<long>(std::floor(onsetSeconds / interval)) - span);
+  return AicPick(clean, from, reference + span + 1);
+}
+
+// Whether a break stands out of the noise: the AIC picker finds it within 3 ms of its reference.
+inline bool StandsOut(const std::vector<double>& clean, double onsetSeconds, long reference, double interval) {
+  if (reference < 0) return false;
+  const long aic = AicPickAround(clean, onsetSeconds, reference, interval);
+  return aic >= 0 && static_cast<double>(std::labs(aic - reference)) * interval <= kAicTolerance + 1e-9;
 }
 
 // One trace's pick against its truth: `arrival` the noise-free arrivals, `clean` the trace less
@@ -110,10 +120,7 @@ inline Verdict Judge(long pick, const std::vector<double>& arrival, const std::v
     say("the last sample picked");
     return v;
   }
-  if (reference >= 0) {
-    const long aic = AicPickAround(clean, onsetSeconds, reference, interval);
-    v.standsOut = aic >= 0 && static_cast<double>(std::labs(aic - reference)) * interval <= kAicTolerance + 1e-9;
-  }
+  v.standsOut = StandsOut(clean, onsetSeconds, reference, interval);
   if (v.standsOut) {
     if (pick < 0) {
       say("a break that stands out not picked");
