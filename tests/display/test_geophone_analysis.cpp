@@ -437,7 +437,8 @@ TestResult AnalyzeScanChannel(const ScanChannel& c) {
 
 // The scan's referee, judging a channel's result against the simulated phone. A swing stands
 // out when its largest excursion within the trace is at least ten times the noise and the least
-// deviations any fit can reach (the Cramer-Rao bound, with the wander where there is one) are
+// deviations any fit can reach (the Cramer-Rao bound, with the wander where there is one and the
+// unknown parts of the background) are
 // within what is asked of frequency (5 %) and damping (0.05). A phone in the range that stands
 // out is found within 5 % (or four of those deviations) of its frequency and 0.05 (or four) of
 // its damping; one that does not is found as well as that or is no response, never below the

@@ -16,18 +16,18 @@ namespace swing_bounds {
 constexpr double kPi = 3.14159265358979323846;
 
 // The least standard deviations of the frequency and the damping that any unbiased fit can reach
-// (the Cramer-Rao bound) for a phone's swing from `start` seconds on, recorded with white noise of `noise` counts and a random
-// wander of `wander` counts a root second, when the swing's amplitude, frequency, damping and
-// start, the offset's level and slope, the hum at 50 and 150 Hz and the parts of a slow
-// background (`background`, functions of the time in seconds: what a fit must tell from the
-// swing without knowing them) are all unknown. Worked on
-// the differences of 1 ms block means (the wander's differences are independent there), their
-// covariance that of the noise and the wander averaged over the blocks.
+// (the Cramer-Rao bound) for a phone's swing from `start` seconds on, recorded every `dt` seconds
+// (`n` samples) with white noise of `noise` counts and a random wander of `wander` counts a root
+// second, when the swing's amplitude, frequency, damping and start, the offset's level and slope,
+// the hum at 50 and 150 Hz and the parts of a slow background (`background`, functions of the
+// time in seconds: what a fit must tell from the swing without knowing them) are all unknown.
+// Worked on the differences of 1 ms block means (the wander's differences are independent there),
+// their covariance that of the noise and the wander averaged over the blocks.
 struct Bounds {
   double hz, z;
 };
 inline Bounds SwingBounds(double hz, double z, double amplitude, double start, double dt, int n, double noise,
-                   double wander, const std::vector<std::function<double(double)>>& background = {}) {
+                          double wander, const std::vector<std::function<double(double)>>& background = {}) {
   const int block = std::max(1, static_cast<int>(std::lround(1e-3 / dt)));
   const int m = n / block;
   const double step = block * dt;
