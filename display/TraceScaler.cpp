@@ -612,10 +612,16 @@ std::size_t TraceScaler::Decimate(const std::vector<double>& samples, std::vecto
 }
 
 void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
-  if (scaled == nullptr) return;
+  ScaleFirstRows(traces, scaled, SIZE_MAX);
+}
+
+bool TraceScaler::ScaleFirstRows(TraceArray* traces, ScaledTraces* scaled, std::size_t firstRows) {
+  rowsLeft_ = false;
+  left_.clear();
+  if (scaled == nullptr) return false;
   if (traces == nullptr) {
     scaled->Clear();
-    return;
+    return false;
   }
   const CheckedViewOptions o = CheckedViewOptions::Of(*options_);
   const double globalPeak = (o.Mode == kNormalize && o.GlobalScaling)
@@ -624,6 +630,8 @@ void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
   const unsigned count = traces->GetCount();
   scaled->Resize(count);
   memos_.resize(count);
+  const bool partly = firstRows != SIZE_MAX;
+  if (partly) left_.assign(count, RowsToWrite{});
   const std::size_t rows = static_cast<std::size_t>(std::max(context_->sampleCount, 0));
   // Every deflection is clipped to the clip limit (Hyperbolic to the amplitude, which is no
   // more): within 16 bits the scaler writes the short values straight away.
@@ -636,18 +644,66 @@ void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
       return;
     }
     if (narrow) {
-      (*scaled)[i].FillNarrow(
-          [&](std::vector<std::int16_t>& pixels) { ScaleWith(o, trace, pixels, globalPeak, work, &memos_[i]); });
+      (*scaled)[i].FillNarrow([&](NarrowPixels& pixels) {
+        ScaleWith(o, trace, pixels, globalPeak, work, &memos_[i], firstRows,
+                  partly ? &left_[i] : nullptr);
+      });
     } else {
       ScaleWith(o, trace, work.pixels, globalPeak, work, &memos_[i]);
       (*scaled)[i].Assign(work.pixels.data(), work.pixels.size());
     }
   };
-
-  // Threads pay off from about a million samples. Each takes the next trace not yet taken, so
-  // that traces of unequal length, and a thread the machine holds back, share out evenly.
   std::size_t samples = 0;
   for (unsigned i = 0; i < count; ++i) samples += traces->Item(i)->Samples.size();
+  ForEachTrace(count, samples, scaleOne);
+  for (const RowsToWrite& l : left_) rowsLeft_ = rowsLeft_ || l.valid;
+  if (!rowsLeft_) left_.clear();
+  return rowsLeft_;
+}
+
+void TraceScaler::FinishAll(TraceArray* traces, ScaledTraces* scaled) {
+  if (!rowsLeft_) return;
+  rowsLeft_ = false;
+  std::vector<RowsToWrite> left;
+  left.swap(left_);
+  if (scaled == nullptr || traces == nullptr || traces->GetCount() != left.size() ||
+      scaled->size() != left.size()) {
+    ScaleAll(traces, scaled);
+    return;
+  }
+  const unsigned count = traces->GetCount();
+  std::size_t samples = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    if (left[i].valid) samples += left[i].kEnd - left[i].kBegin;
+  }
+  auto finishOne = [&](unsigned i, Work& work) {
+    const RowsToWrite& l = left[i];
+    if (!l.valid) return;
+    const Trace& trace = *traces->Item(i);
+    ScaledTrace& out = (*scaled)[i];
+    if (trace.Samples.data() != l.samples || trace.Samples.size() != l.count ||
+        out.size() != l.rows || !out.AllNarrow()) {
+      // Not the samples scaled first: the trace is scaled anew, whole.
+      const CheckedViewOptions o = CheckedViewOptions::Of(*options_);
+      const double globalPeak = (o.Mode == kNormalize && o.GlobalScaling)
+                                    ? GlobalPeak(traces, o.RemoveDCOffset)
+                                    : 0.0;
+      ScaleWith(o, trace, work.pixels, globalPeak, work, &memos_[i]);
+      out.Assign(work.pixels.data(), work.pixels.size());
+      return;
+    }
+    out.FillNarrow([&](NarrowPixels& pixels) {
+      WriteLinear(trace.Samples, l.decimation, RowSpan{l.offset, l.kBegin, l.kEnd}, l.mean,
+                  l.gain, l.limit, pixels);
+    });
+  };
+  ForEachTrace(count, samples, finishOne);
+}
+
+template <class ScaleOne>
+void TraceScaler::ForEachTrace(unsigned count, std::size_t samples, ScaleOne&& scaleOne) {
+  // Threads pay off from about a million samples. Each takes the next trace not yet taken, so
+  // that traces of unequal length, and a thread the machine holds back, share out evenly.
   const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
   const unsigned threads = samples < kSamplesPerThread
                                ? 1u
@@ -704,7 +760,8 @@ void TraceScaler::ScaleTrace(Trace* trace, PixelVector& pixels, double globalPea
 
 template <class Pixels>
 void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pixels& pixels,
-                            double globalPeak, Work& work, AgcMemo* memo) const {
+                            double globalPeak, Work& work, AgcMemo* memo, std::size_t firstRows,
+                            RowsToWrite* left) const {
   const ViewContext& c = *context_;
   const std::size_t count = static_cast<std::size_t>(std::max(c.sampleCount, 0));
   if (trace.StackCount == 0) {
@@ -727,6 +784,17 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
       std::min(static_cast<double>(o.Clipping) * amplitude, static_cast<double>(INT32_MAX));
   auto* out = pixels.data() + span.offset;
   auto zeros = [&] { std::fill(out + span.kBegin, out + span.kEnd, 0); };
+  // The linear modes' rows: those below firstRows now, the others noted for FinishAll.
+  auto writeLinear = [&](double mean, double gain) {
+    RowSpan now = span;
+    const std::int64_t split = static_cast<std::int64_t>(std::min<std::size_t>(firstRows, count)) - span.offset;
+    if (left != nullptr && split < static_cast<std::int64_t>(span.kEnd)) {
+      now.kEnd = static_cast<std::size_t>(std::max<std::int64_t>(split, static_cast<std::int64_t>(span.kBegin)));
+      *left = RowsToWrite{true, x.data(), x.size(), d, span.offset, now.kEnd, span.kEnd,
+                          count, mean, gain, limit};
+    }
+    WriteLinear(x, d, now, mean, gain, limit, pixels);
+  };
 
   switch (o.Mode) {
     case kEnhanced: {
@@ -734,7 +802,7 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
       const SampleStats stats = Statistics(x, o.RemoveDCOffset, false);
       const double stacks = o.AverageMode ? static_cast<double>(trace.StackCount) : 1.0;
       const double g = FiniteGain(std::pow(10.0, -static_cast<double>(o.LevelAttenuation) / 20.0));
-      WriteLinear(x, d, span, stats.mean, FiniteGain(g / stacks), limit, pixels);
+      writeLinear(stats.mean, FiniteGain(g / stacks));
       return;
     }
     case kNormalize: {
@@ -744,8 +812,7 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
                                           : std::max(std::fabs(stats.min - stats.mean),
                                                      std::fabs(stats.max - stats.mean));
       if (!(peak > 0.0)) return zeros();
-      const double f = FiniteGain(amplitude / peak * o.ScaleFactor);
-      WriteLinear(x, d, span, stats.mean, f, limit, pixels);
+      writeLinear(stats.mean, FiniteGain(amplitude / peak * o.ScaleFactor));
       return;
     }
     case kAgc: {

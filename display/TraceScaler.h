@@ -32,6 +32,15 @@ class TraceScaler {
   // when the DC offset is removed). A large record is scaled on several threads, a share of the
   // traces each.
   void ScaleAll(TraceArray* traces, ScaledTraces* scaled);
+  // The same, but in Enhanced and Normalize (short deflections) only rows 0 .. firstRows-1 of
+  // each trace are written now: a record's first screen is drawn without waiting for the rest.
+  // FinishAll writes the rows left. True when rows were left.
+  bool ScaleFirstRows(TraceArray* traces, ScaledTraces* scaled, std::size_t firstRows);
+  // Writes every row ScaleFirstRows left with the gains it found; a trace whose samples are no
+  // longer those it scaled (other storage, another count) is scaled anew.
+  void FinishAll(TraceArray* traces, ScaledTraces* scaled);
+  // Whether rows are left for FinishAll.
+  bool RowsLeft() const { return rowsLeft_; }
   // Fills one pixel vector: sampleCount zeros for a trace without data (stack count 0), nothing
   // for a Mode outside 0..3, else the trace's deflections placed by its delay; values outside
   // 0 .. sampleCount - 1 are dropped. NaN and infinite samples count as 0; a zero peak, a
@@ -82,11 +91,33 @@ class TraceScaler {
     AgcKey key;
     double largest = 0.0;
   };
+  // The rows of a linear mode's trace left by ScaleFirstRows: decimated samples kBegin ..
+  // kEnd-1, at k + offset, with the trace's mean, gain and clip limit.
+  struct RowsToWrite {
+    bool valid = false;
+    const double* samples = nullptr;
+    std::size_t count = 0;
+    int decimation = 1;
+    std::int64_t offset = 0;
+    std::size_t kBegin = 0;
+    std::size_t kEnd = 0;
+    std::size_t rows = 0;
+    double mean = 0.0;
+    double gain = 0.0;
+    double limit = 0.0;
+  };
   // Pixels: PixelVector, or 16-bit deflections when the clip limit lies within their range.
   // `memo` (null for none) is the AGC's note of the trace's last rescale.
   template <class Pixels>
+  // `firstRows` and `left`: only rows below firstRows are written in the linear modes, the
+  // others noted in `left` (null: all written).
   void ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pixels& pixels,
-                 double globalPeak, Work& work, AgcMemo* memo) const;
+                 double globalPeak, Work& work, AgcMemo* memo, std::size_t firstRows = SIZE_MAX,
+                 RowsToWrite* left = nullptr) const;
+  // Calls scaleOne(i, work) for every trace index below count, on as many threads as `samples`
+  // samples pay for.
+  template <class ScaleOne>
+  void ForEachTrace(unsigned count, std::size_t samples, ScaleOne&& scaleOne);
 
   ViewOptions* options_;
   ViewContext* context_;
@@ -95,4 +126,7 @@ class TraceScaler {
   std::vector<Work> helperWorks_;
   // ScaleAll's notes, by trace index.
   std::vector<AgcMemo> memos_;
+  // The rows ScaleFirstRows left, by trace index.
+  std::vector<RowsToWrite> left_;
+  bool rowsLeft_ = false;
 };

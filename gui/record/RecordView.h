@@ -59,8 +59,11 @@ class RecordView : public RecordViewBase {
   VelocityLine* velocityLine = nullptr;
 
  private:
-  // The geometry for the client size; with `rescale` the traces scaled anew.
+  // The geometry for the client size; with `rescale` the traces scaled anew (the rows beyond the
+  // window's first, once it has been painted).
   void Relayout(bool rescale);
+  // The deflections of the rows not scaled yet.
+  void FinishScaling();
   void RenderPicture(const wxSize& client, int scroll) override;
   // The header marks, the cursor and the picks, in scrolled coordinates.
   void DrawMarkers(wxDC& dc, int scroll);
@@ -75,6 +78,10 @@ class RecordView : public RecordViewBase {
   bool PagingAllowed() const;
 
   int laidOutWidth_ = -1;
+  // Rows below this are scaled; the others wait for FinishScaling.
+  std::size_t firstRows_ = 0;
+  // Counts the rescales: a finish queued for an earlier one is dropped.
+  unsigned scaling_ = 0;
 
   wxDECLARE_EVENT_TABLE();
 };
