@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "display/ScaledTraces.h"
@@ -17,6 +18,26 @@ struct CheckedViewOptions;
 
 class TraceScaler {
  public:
+  // The mean and extremes of traces' samples made ahead of their first rescale, as a record is
+  // read, on threads of its own: the rescale then finds them instead of reading every sample
+  // once more. A trace handed over must not change until Finish has returned.
+  class StatisticsAhead {
+   public:
+    StatisticsAhead();
+    ~StatisticsAhead();
+    StatisticsAhead(const StatisticsAhead&) = delete;
+    StatisticsAhead& operator=(const StatisticsAhead&) = delete;
+    // Queues the trace's samples (from any one thread).
+    void Add(const Trace& trace);
+    // Waits until every trace queued has its statistics.
+    void Finish();
+
+   private:
+    friend class TraceScaler;
+    struct Work;
+    std::unique_ptr<Work> work_;
+  };
+
   // The level every AGC window is brought to before the final gain.
   static constexpr double kAgcTargetLevel = 1048576.0;
 
@@ -41,6 +62,11 @@ class TraceScaler {
   void FinishAll(TraceArray* traces, ScaledTraces* scaled);
   // Whether rows are left for FinishAll.
   bool RowsLeft() const { return rowsLeft_; }
+  // Takes the statistics made ahead (after waiting for them) for the next rescale, where each
+  // serves the trace whose samples it was made from (the same storage and count); the rescale
+  // drops them. Drop: they go unused (the samples may have changed).
+  void UseStatisticsAhead(StatisticsAhead& ahead);
+  void DropStatisticsAhead() { known_.clear(); }
   // Fills one pixel vector: sampleCount zeros for a trace without data (stack count 0), nothing
   // for a Mode outside 0..3, else the trace's deflections placed by its delay; values outside
   // 0 .. sampleCount - 1 are dropped. NaN and infinite samples count as 0; a zero peak, a
@@ -106,14 +132,24 @@ class TraceScaler {
     double gain = 0.0;
     double limit = 0.0;
   };
+  // The statistics of a trace's samples: their mean (summed as Statistics does), extremes and
+  // whether every one is finite.
+  struct KnownStats {
+    const double* samples = nullptr;
+    std::size_t count = 0;
+    double mean = 0.0;
+    double min = 0.0;
+    double max = 0.0;
+    bool finite = true;
+  };
   // Pixels: PixelVector, or 16-bit deflections when the clip limit lies within their range.
   // `memo` (null for none) is the AGC's note of the trace's last rescale.
-  template <class Pixels>
   // `firstRows` and `left`: only rows below firstRows are written in the linear modes, the
-  // others noted in `left` (null: all written).
+  // others noted in `left` (null: all written). `known`: the samples' statistics, made before.
+  template <class Pixels>
   void ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pixels& pixels,
                  double globalPeak, Work& work, AgcMemo* memo, std::size_t firstRows = SIZE_MAX,
-                 RowsToWrite* left = nullptr) const;
+                 RowsToWrite* left = nullptr, const KnownStats* known = nullptr) const;
   // Calls scaleOne(i, work) for every trace index below count, on as many threads as `samples`
   // samples pay for.
   template <class ScaleOne>
@@ -129,4 +165,6 @@ class TraceScaler {
   // The rows ScaleFirstRows left, by trace index.
   std::vector<RowsToWrite> left_;
   bool rowsLeft_ = false;
+  // Statistics made ahead for the next rescale.
+  std::vector<KnownStats> known_;
 };

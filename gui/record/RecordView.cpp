@@ -46,7 +46,10 @@ int RecordView::ScrollOffset() const { return CalcUnscrolledPosition(wxPoint(0, 
 void RecordView::ScrollWindow(int, int, const wxRect*) { Refresh(false); }
 
 void RecordView::UpdateScaling() {
-  if (!initialised) return;
+  if (!initialised) {
+    scaler->DropStatisticsAhead();
+    return;
+  }
   SetStatusText(_("Scaling traces ..."), 0);
   Relayout(true);
   SetStatusText(wxEmptyString, 0);
@@ -76,6 +79,10 @@ void RecordView::Relayout(bool rescale) {
   laidOutWidth_ = client.x;
   ++generation_;
   SetVirtualSize(client.x, geometry.VirtualHeight());
+}
+
+void RecordView::UseStatisticsAhead(TraceScaler::StatisticsAhead& statistics) {
+  scaler->UseStatisticsAhead(statistics);
 }
 
 void RecordView::FinishScaling() {

@@ -15,6 +15,7 @@
 #include "display/RecordViewGeometry.h"
 #include "display/ScaledTraces.h"
 #include "display/TextMetrics.h"
+#include "display/TraceScaler.h"
 #include "gui/record/RecordViewBase.h"
 
 class VelocityLine;
@@ -51,6 +52,10 @@ class RecordView : public RecordViewBase {
 
   // The window rectangle the velocity line covers (empty without a line).
   wxRect VelocityLineRect() const;
+
+  // Statistics of the record's traces made as it was read, for the first scaling (a call to
+  // UpdateScaling before it drops them: the samples may have changed).
+  void UseStatisticsAhead(TraceScaler::StatisticsAhead& statistics);
 
   RecordViewGeometry geometry;  // holds the scaler's ViewContext
   ScaledTraces scaledTraces;

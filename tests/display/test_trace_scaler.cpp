@@ -804,3 +804,48 @@ TEST_F(Scaling, TheFirstRowsNowAndTheRestLaterGiveTheWholeScaling) {
   scaler.ScaleTrace(array->Item(3), alone, 0.0);
   EXPECT_EQ(scaled[3].ToPixels(), alone);
 }
+
+TEST_F(Scaling, StatisticsMadeAheadServeOneRescaleOfTheSamplesTheyWereMadeFrom) {
+  // Statistics made on their own threads as traces come in: the rescale that takes them gives
+  // every trace as scaled alone in each mode (a trace with a NaN, a DC offset, one without
+  // data); a trace given other samples since is scaled from those, and the next rescale after
+  // the samples changed in place reads them anew.
+  std::mt19937 random(9);
+  std::uniform_int_distribution<int> counts(-20000, 20000);
+  std::vector<display_test::TraceShape> shapes;
+  for (int i = 0; i < 5; ++i) {
+    std::vector<double> x(40000 + 3000 * i);
+    for (double& v : x) v = counts(random) + 5000 * i;
+    if (i == 1) x[777] = std::numeric_limits<double>::quiet_NaN();
+    shapes.push_back({std::move(x), 0.001, 0.0, i == 3 ? 0u : 1u});
+  }
+  context.amplitude = 25;
+  context.sampleCount = 52000;
+  options.RemoveDCOffset = true;
+  auto expectAlone = [&](TraceArray& array, const ScaledTraces& scaled) {
+    ASSERT_EQ(scaled.size(), array.GetCount());
+    for (unsigned i = 0; i < array.GetCount(); ++i) {
+      Pixels alone;
+      scaler.ScaleTrace(array.Item(i), alone, 0.0);
+      EXPECT_EQ(scaled[i].ToPixels(), alone) << "trace " << i;
+    }
+  };
+  for (int mode = 0; mode < 4; ++mode) {
+    SCOPED_TRACE(mode);
+    options.Mode = mode;
+    const auto array = display_test::MakeArray(shapes);
+    TraceScaler::StatisticsAhead ahead;
+    for (unsigned i = 0; i < array->GetCount(); ++i) ahead.Add(*array->Item(i));
+    ahead.Finish();
+    std::vector<double> other(array->Item(2)->Samples.size());
+    for (double& v : other) v = 3.0 * counts(random) - 40000;
+    array->Item(2)->Samples = std::move(other);
+    scaler.UseStatisticsAhead(ahead);
+    ScaledTraces scaled;
+    scaler.ScaleAll(array.get(), &scaled);
+    expectAlone(*array, scaled);
+    for (double& v : array->Item(0)->Samples) v = 2.0 * v + 9000;
+    scaler.ScaleAll(array.get(), &scaled);
+    expectAlone(*array, scaled);
+  }
+}
