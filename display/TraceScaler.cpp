@@ -685,8 +685,13 @@ bool TraceScaler::ScaleFirstRows(TraceArray* traces, ScaledTraces* scaled, std::
       (*scaled)[i].Assign(work.pixels.data(), work.pixels.size());
     }
   };
+  // The samples read: with its statistics known, a linear mode reads only the rows it writes.
+  const bool linear = o.Mode == kEnhanced || o.Mode == kNormalize;
   std::size_t samples = 0;
-  for (unsigned i = 0; i < count; ++i) samples += traces->Item(i)->Samples.size();
+  for (unsigned i = 0; i < count; ++i) {
+    const std::size_t n = traces->Item(i)->Samples.size();
+    samples += known[i] != nullptr && linear ? std::min(n, firstRows) : n;
+  }
   ForEachTrace(count, samples, scaleOne);
   known_.clear();
   for (const RowsToWrite& l : left_) rowsLeft_ = rowsLeft_ || l.valid;
@@ -901,9 +906,11 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
   // The linear modes' rows: those below firstRows now, the others noted for FinishAll.
   auto writeLinear = [&](double mean, double gain) {
     RowSpan now = span;
-    const std::int64_t split = static_cast<std::int64_t>(std::min<std::size_t>(firstRows, count)) - span.offset;
+    const std::int64_t split =
+        static_cast<std::int64_t>(std::min<std::size_t>(firstRows, count)) - span.offset;
     if (left != nullptr && split < static_cast<std::int64_t>(span.kEnd)) {
-      now.kEnd = static_cast<std::size_t>(std::max<std::int64_t>(split, static_cast<std::int64_t>(span.kBegin)));
+      now.kEnd = static_cast<std::size_t>(
+          std::max<std::int64_t>(split, static_cast<std::int64_t>(span.kBegin)));
       *left = RowsToWrite{true, x.data(), x.size(), d, span.offset, now.kEnd, span.kEnd,
                           count, mean, gain, limit};
     }

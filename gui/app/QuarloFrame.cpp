@@ -323,7 +323,7 @@ void QuarloFrame::SetStatusText(const wxString& text, int number) {
 }
 
 RecordViewFrame* QuarloFrame::CreateViewFrame(const wxString& title, SeismicRecord* record,
-                                  ViewOptions* options, bool acquisition) {
+                                              ViewOptions* options, bool acquisition) {
   wxConfigBase* config = wxConfigBase::Get(false);
   options->Load(config);
   RecordViewFrame* window = nullptr;
