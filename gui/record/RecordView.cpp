@@ -67,8 +67,7 @@ void RecordView::Relayout(bool rescale) {
       // The rows this window shows are scaled now, the others once it has been painted.
       const int last = geometry.PaintRows(0, client.y, ScrollOffset()).last;
       firstRows_ = static_cast<std::size_t>(std::max(last, 0)) + 1;
-      const bool leftRows = scaler->ScaleFirstRows(traces, &scaledTraces, firstRows_);
-      if (leftRows) {
+      if (scaler->ScaleFirstRows(traces, &scaledTraces, firstRows_)) {
         CallAfter([this, scaling = scaling_] {
           if (scaling == scaling_) FinishScaling();
         });
