@@ -63,7 +63,8 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // the whole trace is more than a tenth of the noise's own energy there, and more than white noise
 // leaves by chance: three standard deviations of that on a short trace) and no phone slower than
 // the range was found, the whole fit is made again with the baseline's line widened to a cubic and
-// the hum to the one mains (50 or 60 Hz) whose tones the trace holds more of: a settling offset, a
+// the hum to the one mains (50 or 60 Hz) whose tones the trace holds more of (in the half of it
+// that holds less of them: a swing shows in one half, the hum in both): a settling offset, a
 // second drift or the rest of a step then no longer passes for the largest swing, nor bends the
 // phone's as much. That fit is also made with an offset that settles, e^(-t / tau) from the first
 // sample on (tau the one that explains the most beside the swing the line's fit found), as a column
@@ -93,7 +94,9 @@ struct FreeResponse {
 // swing must have died away to 0.3 of its start by the trace's end, and must not lie on a limit of
 // its search (1 % of the frequency range's ends, damping at most 0.011 or at least 0.985) as found
 // or as refined; refined, it must lie within 20 % of the frequency it was found at when found on a
-// limit, and within 5 % when refined onto the damping's upper limit. A trace without a phone in the
+// limit, and within 5 % when refined onto the damping's upper limit; one refined onto the
+// frequency's upper limit is no phone (faster than the range, or its frequency not told by the
+// samples), wherever it was found. A trace without a phone in the
 // range is searched again from half a period in the trace up to the range's lower end: a swing
 // found there by the same rules (on no limit but the range's own; one that has not died away counts
 // when it leaves at most half of what the steady oscillation slower than the range that describes

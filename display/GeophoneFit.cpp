@@ -1458,22 +1458,27 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   std::vector<Resolution> levels;
   double tau = 0;  // the offset's settling time; 0: none fitted
   // The wider baseline's mains: the one of 50 and 60 Hz whose tones the samples hold more of (a
-  // board hums at one), so that its columns leave room for the cubic's.
+  // board hums at one), so that its columns leave room for the cubic's. Each half of the trace
+  // is asked, and the one that holds less of them counts: the hum is steady, while a swing that
+  // lies near a tone as the samples alias it (a fast phone at the longest intervals) shows in
+  // one half only.
   double onlyMains = 0;
   if (degree != kBaselineDegree) {
     double most = -1;
     for (double mains : {50.0, 60.0}) {
-      double power = 0;
+      double halves[2] = {0, 0};
       for (int harmonic = 1; harmonic <= 3; ++harmonic) {
         const double hz = mains * harmonic;
-        double re = 0, im = 0;
+        double re[2] = {0, 0}, im[2] = {0, 0};
         Rotate(kTwoPi * hz * 0.5 * static_cast<double>(block - 1) * interval, kTwoPi * hz * dt, n,
                [&](std::size_t k, double sine, double cosine) {
-                 re += (x[k] - mean) * mask[k] * cosine;
-                 im += (x[k] - mean) * mask[k] * sine;
+                 const int half = 2 * k < n ? 0 : 1;
+                 re[half] += (x[k] - mean) * mask[k] * cosine;
+                 im[half] += (x[k] - mean) * mask[k] * sine;
                });
-        power += re * re + im * im;
+        for (int half = 0; half < 2; ++half) halves[half] += re[half] * re[half] + im[half] * im[half];
       }
+      const double power = std::min(halves[0], halves[1]);
       if (power > most) {
         most = power;
         onlyMains = mains;
@@ -1846,6 +1851,9 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     // Refined onto the damping's limit, far from where it was found: a slow background that the
     // swing took up, not a phone.
     if (s.h >= 0.985 && !(searched && std::fabs(std::log(s.hz / hz0)) < kSameSwing)) return false;
+    // Refined onto the frequency's upper limit: the swing is faster than the range, or its
+    // frequency is not told by the samples; the limit is no measurement of it.
+    if (!(s.hz < top / 1.01)) return false;
     return searched || onNoLimit(s);
   };
   // What the swing found in the range explains with its drift.

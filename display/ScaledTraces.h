@@ -12,10 +12,36 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
 using PixelVector = std::vector<std::int32_t>;
+
+// An allocator whose vectors grow without zero-filling what they add: the scaler writes every
+// deflection of a trace, so a fill before it would write the whole picture twice.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// The short deflections of one trace; resized, they hold what the scaler then writes.
+using NarrowPixels = std::vector<std::int16_t, UninitialisedAllocator<std::int16_t>>;
 
 class ScaledTrace {
  public:
@@ -42,7 +68,7 @@ class ScaledTrace {
   void SetBlank(std::size_t rows) {
     rows_ = rows;
     wide_.clear();
-    if (narrow_.capacity() < rows) narrow_.resize(rows);
+    if (narrow_.capacity() < rows) narrow_.assign(rows, 0);
     narrow_.clear();
   }
   // The deflections p[0 .. rows-1], reusing the memory held.
@@ -93,7 +119,7 @@ class ScaledTrace {
   }
 
   std::size_t rows_ = 0;
-  std::vector<std::int16_t> narrow_;
+  NarrowPixels narrow_;
   // Row and value of every deflection outside the short range, by row.
   std::vector<std::pair<std::uint32_t, std::int32_t>> wide_;
 };

@@ -9,13 +9,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 
 #include "display/CheckedViewOptions.h"
 #include "display/DecibelLevels.h"
@@ -255,10 +260,8 @@ QUARLO_WIDE BlockSums SumBlocksWide(const double* x, std::size_t n) {
 #endif
 
 template <bool kExtremes>
-SampleStats StatisticsOf(const std::vector<double>& samples) {
+SampleStats StatisticsOf(const double* x, std::size_t n) {
   SampleStats stats;
-  const std::size_t n = samples.size();
-  const double* x = samples.data();
 #if QUARLO_WIDE_VECTORS
   const BlockSums blocks = WideVectors() ? SumBlocksWide<kExtremes>(x, n) : SumBlocks<kExtremes>(x, n);
 #else
@@ -285,8 +288,26 @@ SampleStats StatisticsOf(const std::vector<double>& samples) {
 
 SampleStats Statistics(const std::vector<double>& samples, bool wantMean, bool wantExtremes) {
   if (samples.empty() || (!wantMean && !wantExtremes)) return SampleStats();
-  SampleStats stats = wantExtremes ? StatisticsOf<true>(samples) : StatisticsOf<false>(samples);
+  const double* x = samples.data();
+  const std::size_t n = samples.size();
+  SampleStats stats = wantExtremes ? StatisticsOf<true>(x, n) : StatisticsOf<false>(x, n);
   if (!wantMean) stats.mean = 0.0;
+  return stats;
+}
+
+// The same from statistics made before (the mean sums as StatisticsOf<false> does), when given.
+template <class Known>
+SampleStats Statistics(const std::vector<double>& samples, bool wantMean, bool wantExtremes,
+                       const Known* known) {
+  if (known == nullptr) return Statistics(samples, wantMean, wantExtremes);
+  if (samples.empty() || (!wantMean && !wantExtremes)) return SampleStats();
+  SampleStats stats;
+  stats.mean = wantMean ? known->mean : 0.0;
+  if (wantExtremes) {
+    stats.min = known->min;
+    stats.max = known->max;
+  }
+  stats.finite = known->finite;
   return stats;
 }
 
@@ -612,10 +633,16 @@ std::size_t TraceScaler::Decimate(const std::vector<double>& samples, std::vecto
 }
 
 void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
-  if (scaled == nullptr) return;
-  if (traces == nullptr) {
-    scaled->Clear();
-    return;
+  ScaleFirstRows(traces, scaled, SIZE_MAX);
+}
+
+bool TraceScaler::ScaleFirstRows(TraceArray* traces, ScaledTraces* scaled, std::size_t firstRows) {
+  rowsLeft_ = false;
+  left_.clear();
+  if (scaled == nullptr || traces == nullptr) {
+    known_.clear();
+    if (scaled != nullptr) scaled->Clear();
+    return false;
   }
   const CheckedViewOptions o = CheckedViewOptions::Of(*options_);
   const double globalPeak = (o.Mode == kNormalize && o.GlobalScaling)
@@ -624,11 +651,24 @@ void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
   const unsigned count = traces->GetCount();
   scaled->Resize(count);
   memos_.resize(count);
+  const bool partly = firstRows != SIZE_MAX;
+  if (partly) left_.assign(count, RowsToWrite{});
   const std::size_t rows = static_cast<std::size_t>(std::max(context_->sampleCount, 0));
   // Every deflection is clipped to the clip limit (Hyperbolic to the amplitude, which is no
   // more): within 16 bits the scaler writes the short values straight away.
   const double amplitude = std::max(context_->amplitude, 0);
   const bool narrow = static_cast<double>(o.Clipping) * amplitude <= INT16_MAX;
+  // The statistics made ahead, each for the trace whose samples it was made from.
+  std::vector<const KnownStats*> known(count, nullptr);
+  if (!known_.empty()) {
+    std::unordered_map<const double*, const KnownStats*> bySamples;
+    for (const KnownStats& k : known_) bySamples.emplace(k.samples, &k);
+    for (unsigned i = 0; i < count; ++i) {
+      const std::vector<double>& x = traces->Item(i)->Samples;
+      const auto it = bySamples.find(x.data());
+      if (it != bySamples.end() && it->second->count == x.size()) known[i] = it->second;
+    }
+  }
   auto scaleOne = [&](unsigned i, Work& work) {
     const Trace& trace = *traces->Item(i);
     if (trace.StackCount == 0) {
@@ -636,18 +676,72 @@ void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
       return;
     }
     if (narrow) {
-      (*scaled)[i].FillNarrow(
-          [&](std::vector<std::int16_t>& pixels) { ScaleWith(o, trace, pixels, globalPeak, work, &memos_[i]); });
+      (*scaled)[i].FillNarrow([&](NarrowPixels& pixels) {
+        ScaleWith(o, trace, pixels, globalPeak, work, &memos_[i], firstRows,
+                  partly ? &left_[i] : nullptr, known[i]);
+      });
     } else {
-      ScaleWith(o, trace, work.pixels, globalPeak, work, &memos_[i]);
+      ScaleWith(o, trace, work.pixels, globalPeak, work, &memos_[i], SIZE_MAX, nullptr, known[i]);
       (*scaled)[i].Assign(work.pixels.data(), work.pixels.size());
     }
   };
+  // The samples read: with its statistics known, a linear mode reads only the rows it writes.
+  const bool linear = o.Mode == kEnhanced || o.Mode == kNormalize;
+  std::size_t samples = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    const std::size_t n = traces->Item(i)->Samples.size();
+    samples += known[i] != nullptr && linear ? std::min(n, firstRows) : n;
+  }
+  ForEachTrace(count, samples, scaleOne);
+  known_.clear();
+  for (const RowsToWrite& l : left_) rowsLeft_ = rowsLeft_ || l.valid;
+  if (!rowsLeft_) left_.clear();
+  return rowsLeft_;
+}
 
+void TraceScaler::FinishAll(TraceArray* traces, ScaledTraces* scaled) {
+  if (!rowsLeft_) return;
+  rowsLeft_ = false;
+  std::vector<RowsToWrite> left;
+  left.swap(left_);
+  if (scaled == nullptr || traces == nullptr || traces->GetCount() != left.size() ||
+      scaled->size() != left.size()) {
+    ScaleAll(traces, scaled);
+    return;
+  }
+  const unsigned count = traces->GetCount();
+  std::size_t samples = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    if (left[i].valid) samples += left[i].kEnd - left[i].kBegin;
+  }
+  auto finishOne = [&](unsigned i, Work& work) {
+    const RowsToWrite& l = left[i];
+    if (!l.valid) return;
+    const Trace& trace = *traces->Item(i);
+    ScaledTrace& out = (*scaled)[i];
+    if (trace.Samples.data() != l.samples || trace.Samples.size() != l.count ||
+        out.size() != l.rows || !out.AllNarrow()) {
+      // Not the samples scaled first: the trace is scaled anew, whole.
+      const CheckedViewOptions o = CheckedViewOptions::Of(*options_);
+      const double globalPeak = (o.Mode == kNormalize && o.GlobalScaling)
+                                    ? GlobalPeak(traces, o.RemoveDCOffset)
+                                    : 0.0;
+      ScaleWith(o, trace, work.pixels, globalPeak, work, &memos_[i]);
+      out.Assign(work.pixels.data(), work.pixels.size());
+      return;
+    }
+    out.FillNarrow([&](NarrowPixels& pixels) {
+      WriteLinear(trace.Samples, l.decimation, RowSpan{l.offset, l.kBegin, l.kEnd}, l.mean,
+                  l.gain, l.limit, pixels);
+    });
+  };
+  ForEachTrace(count, samples, finishOne);
+}
+
+template <class ScaleOne>
+void TraceScaler::ForEachTrace(unsigned count, std::size_t samples, ScaleOne&& scaleOne) {
   // Threads pay off from about a million samples. Each takes the next trace not yet taken, so
   // that traces of unequal length, and a thread the machine holds back, share out evenly.
-  std::size_t samples = 0;
-  for (unsigned i = 0; i < count; ++i) samples += traces->Item(i)->Samples.size();
   const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
   const unsigned threads = samples < kSamplesPerThread
                                ? 1u
@@ -694,6 +788,87 @@ void TraceScaler::ScaleAll(TraceArray* traces, ScaledTraces* scaled) {
   if (failure) std::rethrow_exception(failure);
 }
 
+struct TraceScaler::StatisticsAhead::Work {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable done;
+  std::deque<KnownStats> queued;
+  std::vector<KnownStats> made;
+  std::vector<std::thread> threads;
+  unsigned busy = 0;
+  bool stop = false;
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return stop || !queued.empty(); });
+      if (queued.empty()) return;
+      KnownStats k = queued.front();
+      queued.pop_front();
+      ++busy;
+      lock.unlock();
+      const SampleStats stats = StatisticsOf<true>(k.samples, k.count);
+      k.mean = stats.mean;
+      k.min = stats.min;
+      k.max = stats.max;
+      k.finite = stats.finite;
+      lock.lock();
+      made.push_back(k);
+      --busy;
+      if (queued.empty() && busy == 0) done.notify_all();
+    }
+  }
+};
+
+TraceScaler::StatisticsAhead::StatisticsAhead() : work_(std::make_unique<Work>()) {}
+
+TraceScaler::StatisticsAhead::~StatisticsAhead() {
+  {
+    std::lock_guard<std::mutex> lock(work_->mutex);
+    work_->stop = true;
+    work_->queued.clear();
+  }
+  work_->wake.notify_all();
+  for (std::thread& t : work_->threads) t.join();
+}
+
+void TraceScaler::StatisticsAhead::Add(const Trace& trace) {
+  if (trace.Samples.empty()) return;
+  // A thread for each processor but the reader's, at most four; none where none can start
+  // (the rescale then reads the samples itself).
+  if (work_->threads.empty()) {
+    const unsigned cores = std::max(std::thread::hardware_concurrency(), 2u);
+    for (unsigned t = 0; t < std::min(cores - 1, 4u); ++t) {
+      try {
+        work_->threads.emplace_back([work = work_.get()] { work->Run(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    if (work_->threads.empty()) return;
+  }
+  KnownStats k;
+  k.samples = trace.Samples.data();
+  k.count = trace.Samples.size();
+  {
+    std::lock_guard<std::mutex> lock(work_->mutex);
+    work_->queued.push_back(k);
+  }
+  work_->wake.notify_one();
+}
+
+void TraceScaler::StatisticsAhead::Finish() {
+  std::unique_lock<std::mutex> lock(work_->mutex);
+  work_->done.wait(lock, [&] { return work_->queued.empty() && work_->busy == 0; });
+}
+
+void TraceScaler::UseStatisticsAhead(StatisticsAhead& ahead) {
+  ahead.Finish();
+  std::lock_guard<std::mutex> lock(ahead.work_->mutex);
+  known_ = std::move(ahead.work_->made);
+  ahead.work_->made.clear();
+}
+
 void TraceScaler::ScaleTrace(Trace* trace, PixelVector& pixels, double globalPeak) {
   if (trace == nullptr) {
     pixels.clear();
@@ -704,7 +879,8 @@ void TraceScaler::ScaleTrace(Trace* trace, PixelVector& pixels, double globalPea
 
 template <class Pixels>
 void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pixels& pixels,
-                            double globalPeak, Work& work, AgcMemo* memo) const {
+                            double globalPeak, Work& work, AgcMemo* memo, std::size_t firstRows,
+                            RowsToWrite* left, const KnownStats* known) const {
   const ViewContext& c = *context_;
   const std::size_t count = static_cast<std::size_t>(std::max(c.sampleCount, 0));
   if (trace.StackCount == 0) {
@@ -727,30 +903,42 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
       std::min(static_cast<double>(o.Clipping) * amplitude, static_cast<double>(INT32_MAX));
   auto* out = pixels.data() + span.offset;
   auto zeros = [&] { std::fill(out + span.kBegin, out + span.kEnd, 0); };
+  // The linear modes' rows: those below firstRows now, the others noted for FinishAll.
+  auto writeLinear = [&](double mean, double gain) {
+    RowSpan now = span;
+    const std::int64_t split =
+        static_cast<std::int64_t>(std::min<std::size_t>(firstRows, count)) - span.offset;
+    if (left != nullptr && split < static_cast<std::int64_t>(span.kEnd)) {
+      now.kEnd = static_cast<std::size_t>(
+          std::max<std::int64_t>(split, static_cast<std::int64_t>(span.kBegin)));
+      *left = RowsToWrite{true, x.data(), x.size(), d, span.offset, now.kEnd, span.kEnd,
+                          count, mean, gain, limit};
+    }
+    WriteLinear(x, d, now, mean, gain, limit, pixels);
+  };
 
   switch (o.Mode) {
     case kEnhanced: {
       // p = y / s x g, as one gain per trace.
-      const SampleStats stats = Statistics(x, o.RemoveDCOffset, false);
+      const SampleStats stats = Statistics(x, o.RemoveDCOffset, false, known);
       const double stacks = o.AverageMode ? static_cast<double>(trace.StackCount) : 1.0;
       const double g = FiniteGain(std::pow(10.0, -static_cast<double>(o.LevelAttenuation) / 20.0));
-      WriteLinear(x, d, span, stats.mean, FiniteGain(g / stacks), limit, pixels);
+      writeLinear(stats.mean, FiniteGain(g / stacks));
       return;
     }
     case kNormalize: {
       // The peak is the trace's own largest value as drawn (after DC removal), or the record's.
-      const SampleStats stats = Statistics(x, o.RemoveDCOffset, !o.GlobalScaling);
+      const SampleStats stats = Statistics(x, o.RemoveDCOffset, !o.GlobalScaling, known);
       const double peak = o.GlobalScaling ? std::fabs(FiniteOrZero(globalPeak))
                                           : std::max(std::fabs(stats.min - stats.mean),
                                                      std::fabs(stats.max - stats.mean));
       if (!(peak > 0.0)) return zeros();
-      const double f = FiniteGain(amplitude / peak * o.ScaleFactor);
-      WriteLinear(x, d, span, stats.mean, f, limit, pixels);
+      writeLinear(stats.mean, FiniteGain(amplitude / peak * o.ScaleFactor));
       return;
     }
     case kAgc: {
       // At D = 1 the samples serve as they are unless one is NaN or infinite.
-      const SampleStats stats = Statistics(x, true, false);
+      const SampleStats stats = Statistics(x, true, false, known);
       const double* values = x.data();
       double mean = o.RemoveDCOffset ? stats.mean : 0.0;
       if (d != 1 || !stats.finite) {
@@ -795,7 +983,7 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
       return;
     }
     case kHyperbolic: {
-      const SampleStats stats = Statistics(x, o.RemoveDCOffset, false);
+      const SampleStats stats = Statistics(x, o.RemoveDCOffset, false, known);
       DecimatedValues(x, d, stats.mean, work.values);
       const double* y = work.values.data();
       double peak = 0.0;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "display/ScaledTraces.h"
@@ -17,6 +18,26 @@ struct CheckedViewOptions;
 
 class TraceScaler {
  public:
+  // The mean and extremes of traces' samples made ahead of their first rescale, as a record is
+  // read, on threads of its own: the rescale then finds them instead of reading every sample
+  // once more. A trace handed over must not change until Finish has returned.
+  class StatisticsAhead {
+   public:
+    StatisticsAhead();
+    ~StatisticsAhead();
+    StatisticsAhead(const StatisticsAhead&) = delete;
+    StatisticsAhead& operator=(const StatisticsAhead&) = delete;
+    // Queues the trace's samples (from any one thread).
+    void Add(const Trace& trace);
+    // Waits until every trace queued has its statistics.
+    void Finish();
+
+   private:
+    friend class TraceScaler;
+    struct Work;
+    std::unique_ptr<Work> work_;
+  };
+
   // The level every AGC window is brought to before the final gain.
   static constexpr double kAgcTargetLevel = 1048576.0;
 
@@ -32,6 +53,20 @@ class TraceScaler {
   // when the DC offset is removed). A large record is scaled on several threads, a share of the
   // traces each.
   void ScaleAll(TraceArray* traces, ScaledTraces* scaled);
+  // The same, but in Enhanced and Normalize (short deflections) only rows 0 .. firstRows-1 of
+  // each trace are written now: a record's first screen is drawn without waiting for the rest.
+  // FinishAll writes the rows left. True when rows were left.
+  bool ScaleFirstRows(TraceArray* traces, ScaledTraces* scaled, std::size_t firstRows);
+  // Writes every row ScaleFirstRows left with the gains it found; a trace whose samples are no
+  // longer those it scaled (other storage, another count) is scaled anew.
+  void FinishAll(TraceArray* traces, ScaledTraces* scaled);
+  // Whether rows are left for FinishAll.
+  bool RowsLeft() const { return rowsLeft_; }
+  // Takes the statistics made ahead (after waiting for them) for the next rescale, where each
+  // serves the trace whose samples it was made from (the same storage and count); the rescale
+  // drops them. Drop: they go unused (the samples may have changed).
+  void UseStatisticsAhead(StatisticsAhead& ahead);
+  void DropStatisticsAhead() { known_.clear(); }
   // Fills one pixel vector: sampleCount zeros for a trace without data (stack count 0), nothing
   // for a Mode outside 0..3, else the trace's deflections placed by its delay; values outside
   // 0 .. sampleCount - 1 are dropped. NaN and infinite samples count as 0; a zero peak, a
@@ -82,11 +117,43 @@ class TraceScaler {
     AgcKey key;
     double largest = 0.0;
   };
+  // The rows of a linear mode's trace left by ScaleFirstRows: decimated samples kBegin ..
+  // kEnd-1, at k + offset, with the trace's mean, gain and clip limit.
+  struct RowsToWrite {
+    bool valid = false;
+    const double* samples = nullptr;
+    std::size_t count = 0;
+    int decimation = 1;
+    std::int64_t offset = 0;
+    std::size_t kBegin = 0;
+    std::size_t kEnd = 0;
+    std::size_t rows = 0;
+    double mean = 0.0;
+    double gain = 0.0;
+    double limit = 0.0;
+  };
+  // The statistics of a trace's samples: their mean (summed as Statistics does), extremes and
+  // whether every one is finite.
+  struct KnownStats {
+    const double* samples = nullptr;
+    std::size_t count = 0;
+    double mean = 0.0;
+    double min = 0.0;
+    double max = 0.0;
+    bool finite = true;
+  };
   // Pixels: PixelVector, or 16-bit deflections when the clip limit lies within their range.
   // `memo` (null for none) is the AGC's note of the trace's last rescale.
+  // `firstRows` and `left`: only rows below firstRows are written in the linear modes, the
+  // others noted in `left` (null: all written). `known`: the samples' statistics, made before.
   template <class Pixels>
   void ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pixels& pixels,
-                 double globalPeak, Work& work, AgcMemo* memo) const;
+                 double globalPeak, Work& work, AgcMemo* memo, std::size_t firstRows = SIZE_MAX,
+                 RowsToWrite* left = nullptr, const KnownStats* known = nullptr) const;
+  // Calls scaleOne(i, work) for every trace index below count, on as many threads as `samples`
+  // samples pay for.
+  template <class ScaleOne>
+  void ForEachTrace(unsigned count, std::size_t samples, ScaleOne&& scaleOne);
 
   ViewOptions* options_;
   ViewContext* context_;
@@ -95,4 +162,9 @@ class TraceScaler {
   std::vector<Work> helperWorks_;
   // ScaleAll's notes, by trace index.
   std::vector<AgcMemo> memos_;
+  // The rows ScaleFirstRows left, by trace index.
+  std::vector<RowsToWrite> left_;
+  bool rowsLeft_ = false;
+  // Statistics made ahead for the next rescale.
+  std::vector<KnownStats> known_;
 };

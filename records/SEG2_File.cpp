@@ -223,6 +223,7 @@ StatusCode SEG2_File::Read(SeismicRecord* record) {
     if (trace) trace->Number = c + 1;
     status = ReadTraceBlock(trace, file, c);
     if (IsErrorStatus(status)) break;
+    if (traceRead_) traceRead_(*trace);
   }
   return status;
 }

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 class SEG2FileDescriptor;
 class Trace;
@@ -24,6 +26,9 @@ class SEG2_File : public SeismicFile {
   // Reads a whole record: its traces are remade (numbered 1 to N, each on) and its header
   // filled. The input must be seekable with a known length.
   StatusCode Read(SeismicRecord* record) override;
+  // Called by Read with each trace whose samples have been read, on the reading thread; the
+  // trace is not touched by the read again.
+  void OnTraceRead(std::function<void(const Trace&)> handler) { traceRead_ = std::move(handler); }
   StatusCode Write(SeismicRecord* record) override;
   StatusCode WriteTrace(SeismicRecord* record, unsigned traceIndex) override;
 
@@ -52,6 +57,7 @@ class SEG2_File : public SeismicFile {
   bool bigEndian;
 
  private:
+  std::function<void(const Trace&)> traceRead_;
   // The input with its length known; null when the stream cannot tell its length.
   SEG2Codec::BoundedInput* BoundedIn();
   bool WriteSamples(const Trace& trace);

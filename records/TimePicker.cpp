@@ -84,6 +84,9 @@ constexpr long kWeakStart = 3;
 constexpr double kSlowSample = 0.002;
 constexpr double kRiseNoise = 3.0;
 constexpr double kKnownBackground = 10.0;
+// How quiet the samples before a break in the record's first samples must lie (in the noise's
+// spread) for the break to be placed on the samples themselves.
+constexpr double kRawQuiet = 4.0;
 
 // A finely sampled trace is also picked averaged over blocks of about 1 / kCoarseHz seconds; a
 // break found there with nothing after it is judged over kCoarseSpan seconds. Through a notch,
@@ -632,6 +635,25 @@ void Place(Picked& out, const std::vector<double>& x, double dt, long begins, lo
   out.pick = pick >= 0 && pick < n - 1 ? pick : -1;
 }
 
+// A slowly sampled break in the record's first samples placed on the samples themselves: where
+// the samples before the excursion lie within kRawQuiet times the noise's spread of their mean (the
+// filter, still starting, may follow a trend it made of them), Akaike's split of the samples from
+// the first up to `to`, taken where it lies between kWeakStart samples before the excursion and
+// `pick`, and the sample there leaves that mean by more than kRiseNoise times the noise's spread.
+long RawSplit(const std::vector<double>& x, double noiseVariance, long begins, long to, long pick) {
+  if (begins < 2) return pick;
+  double sum = 0.0, squares = 0.0;
+  for (long k = 0; k < begins; ++k) {
+    sum += x[static_cast<std::size_t>(k)];
+    squares += x[static_cast<std::size_t>(k)] * x[static_cast<std::size_t>(k)];
+  }
+  const double mean = sum / static_cast<double>(begins);
+  if (squares / static_cast<double>(begins) - mean * mean > kRawQuiet * kRawQuiet * noiseVariance) return pick;
+  const long raw = AicSplit(x, 0, to);
+  if (raw < std::max(1L, begins - kWeakStart) || raw >= pick) return pick;
+  return std::fabs(x[static_cast<std::size_t>(raw)] - mean) > kRiseNoise * std::sqrt(noiseVariance) ? raw : pick;
+}
+
 // The break of an excursion that begins within a start-up's length of the filter's start-up: the
 // record leaves little or no quiet stretch before it (a break in its first samples, as where the
 // sampling is slow). Where the CUSUM never was zero after the start-up and alarmed within another
@@ -651,6 +673,10 @@ void PlaceFromStart(Picked& out, const std::vector<double>& x, double dt, long b
     }
   }
   Place(out, x, dt, begins, std::max(alarm, begins + kShortestSplit));
+  if (dt >= kSlowSample - 1e-9 && out.pick > begins) {
+    const long to = std::min(static_cast<long>(x.size()), std::max(alarm, begins + kShortestSplit) + 1);
+    out.pick = RawSplit(x, out.model.measurementNoise, begins, to, out.pick);
+  }
   const long last = dt > kAfter ? std::max(0L, begins - 1) : alarm;
   if (out.pick > last) {
     out.pick = last;

@@ -42,7 +42,10 @@ class TimePicker {
   // to the earliest of the 8 samples before it from which the background, known there within
   // about three times the noise, misses every sample up to the break by more than three times
   // its spread on one side; samples more than 5 ms apart, to the sample before the one it rises
-  // at.
+  // at. A break in the record's first samples there, where the samples before it lie within four
+  // times the noise of their mean, is placed no later than Akaike's split of the samples
+  // themselves where the sample there leaves that mean by more than three times the noise (the
+  // filter, still starting, may have made a trend of the samples before it).
   // Without a sample interval, the one the trace suggests: that which puts its mains line (a line
   // with one at three times its frequency, else its strongest line) at 50 Hz.
   int Pick(const std::vector<double>& samples);

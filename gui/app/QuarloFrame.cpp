@@ -322,8 +322,8 @@ void QuarloFrame::SetStatusText(const wxString& text, int number) {
   if (QuarloStatusBar* bar = GetQuarloStatusBar()) bar->SetStatusText(text, number);
 }
 
-void QuarloFrame::CreateViewFrame(const wxString& title, SeismicRecord* record,
-                                  ViewOptions* options, bool acquisition) {
+RecordViewFrame* QuarloFrame::CreateViewFrame(const wxString& title, SeismicRecord* record,
+                                              ViewOptions* options, bool acquisition) {
   wxConfigBase* config = wxConfigBase::Get(false);
   options->Load(config);
   RecordViewFrame* window = nullptr;
@@ -338,6 +338,7 @@ void QuarloFrame::CreateViewFrame(const wxString& title, SeismicRecord* record,
   window->PushEventHandlers();
   window->Show();
   LayoutFrame();
+  return window;
 }
 
 ActiveChild QuarloFrame::GetActiveChildState() {

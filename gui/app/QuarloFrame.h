@@ -43,8 +43,8 @@ class QuarloFrame : public wxMDIParentFrame, public MainWindowSettings, public N
 
   // Opens a record window, or the acquisition window when `acquisition` is set; the new window
   // owns `record` and `options`.
-  void CreateViewFrame(const wxString& title, SeismicRecord* record, ViewOptions* options,
-                       bool acquisition);
+  RecordViewFrame* CreateViewFrame(const wxString& title, SeismicRecord* record,
+                                   ViewOptions* options, bool acquisition);
   // Builds the seven menus anew (labels translated again) and replaces the menu bar.
   void CreateMenuBar();
   // Adds the six tools and realises the toolbar.

@@ -23,12 +23,14 @@
 #include "acquisition/RecordNumbers.h"
 #include "display/CommandRules.h"
 #include "display/NamedColours.h"
+#include "display/TraceScaler.h"
 #include "gui/app/AcquisitionLink.h"
 #include "gui/app/ProgramWindows.h"
 #include "gui/app/QuarloStatusBar.h"
 #include "gui/app/SeismicProgressMonitor.h"
 #include "gui/app/WindowColours.h"
 #include "gui/record/AcquisitionViewFrame.h"
+#include "gui/record/RecordView.h"
 #include "gui/record/RecordViewFrame.h"
 #include "gui/record/TextfileViewer.h"
 #include "gui/setup/NewAcquisitionDialog.h"
@@ -283,6 +285,9 @@ bool QuarloFrame::OpenSeg2File(const wxString& path) {
   }
   // The reader makes the record's traces from the file: the record starts without any.
   auto record = std::make_unique<SeismicRecord>(path, &cableLayout, 0, false);
+  // The statistics the record view's first scaling needs are made from each trace as soon as
+  // it has been read, beside the read (made after the record: they end before it goes).
+  TraceScaler::StatisticsAhead statistics;
   StatusCode status = STATUS_OK;
   wxString reason;
   {
@@ -304,6 +309,7 @@ bool QuarloFrame::OpenSeg2File(const wxString& path) {
     SeismicProgressMonitor monitor(wxString::Format(_("Reading: %s"), path), _("Initializing ..."),
                                    nullptr);
     SEG2_File reader(in.get(), &monitor, false);
+    reader.OnTraceRead([&statistics](const Trace& trace) { statistics.Add(trace); });
     status = reader.Read(record.get());
     reason = catcher.Reason();
   }
@@ -318,7 +324,8 @@ bool QuarloFrame::OpenSeg2File(const wxString& path) {
   for (unsigned i = 0; i < record->Traces->GetCount(); ++i) record->Traces->Item(i)->FromFile = true;
   auto* options = new ViewOptions(viewOptions);
   options->Load(GlobalConfig());
-  CreateViewFrame(path, record.release(), options, false);
+  RecordViewFrame* window = CreateViewFrame(path, record.release(), options, false);
+  window->recordView->UseStatisticsAhead(statistics);
   wxLogMessage("Open SEG-2 file: %s\n", path);
   return true;
 }

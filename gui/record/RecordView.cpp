@@ -46,7 +46,10 @@ int RecordView::ScrollOffset() const { return CalcUnscrolledPosition(wxPoint(0, 
 void RecordView::ScrollWindow(int, int, const wxRect*) { Refresh(false); }
 
 void RecordView::UpdateScaling() {
-  if (!initialised) return;
+  if (!initialised) {
+    scaler->DropStatisticsAhead();
+    return;
+  }
   SetStatusText(_("Scaling traces ..."), 0);
   Relayout(true);
   SetStatusText(wxEmptyString, 0);
@@ -59,15 +62,31 @@ void RecordView::Relayout(bool rescale) {
   geometry.Update(traces, CheckedViewOptions::Of(*options).DecimationFactor, client.x, client.y,
                   metrics_);
   if (rescale) {
+    ++scaling_;
     if (traces) {
-      scaler->ScaleAll(traces, &scaledTraces);
+      // The rows this window shows are scaled now, the others once it has been painted.
+      const int last = geometry.PaintRows(0, client.y, ScrollOffset()).last;
+      firstRows_ = static_cast<std::size_t>(std::max(last, 0)) + 1;
+      if (scaler->ScaleFirstRows(traces, &scaledTraces, firstRows_)) {
+        CallAfter([this, scaling = scaling_] {
+          if (scaling == scaling_) FinishScaling();
+        });
+      }
     } else {
-      scaledTraces.Clear();
+      scaler->ScaleAll(nullptr, &scaledTraces);
     }
   }
   laidOutWidth_ = client.x;
   ++generation_;
   SetVirtualSize(client.x, geometry.VirtualHeight());
+}
+
+void RecordView::UseStatisticsAhead(TraceScaler::StatisticsAhead& statistics) {
+  scaler->UseStatisticsAhead(statistics);
+}
+
+void RecordView::FinishScaling() {
+  if (scaler->RowsLeft()) scaler->FinishAll(Traces(), &scaledTraces);
 }
 
 void RecordView::SetCurrentTrace(int index) {
@@ -100,6 +119,7 @@ void RecordView::RenderPicture(const wxSize& client, int scroll) {
   if (count > 0) {
     const CheckedViewOptions o = CheckedViewOptions::Of(*options);
     const auto rows = geometry.PaintRows(0, client.y, scroll);
+    if (rows.last < 0 || static_cast<std::size_t>(rows.last) >= firstRows_) FinishScaling();
     for (int i = 0; i < count; ++i) {
       const Trace& trace = *traces->Item(static_cast<unsigned>(i));
       if (!trace.MapItem.on) continue;

@@ -15,6 +15,7 @@
 #include "display/RecordViewGeometry.h"
 #include "display/ScaledTraces.h"
 #include "display/TextMetrics.h"
+#include "display/TraceScaler.h"
 #include "gui/record/RecordViewBase.h"
 
 class VelocityLine;
@@ -52,6 +53,10 @@ class RecordView : public RecordViewBase {
   // The window rectangle the velocity line covers (empty without a line).
   wxRect VelocityLineRect() const;
 
+  // Statistics of the record's traces made as it was read, for the first scaling (a call to
+  // UpdateScaling before it drops them: the samples may have changed).
+  void UseStatisticsAhead(TraceScaler::StatisticsAhead& statistics);
+
   RecordViewGeometry geometry;  // holds the scaler's ViewContext
   ScaledTraces scaledTraces;
   int cursorRow = -1;
@@ -59,8 +64,11 @@ class RecordView : public RecordViewBase {
   VelocityLine* velocityLine = nullptr;
 
  private:
-  // The geometry for the client size; with `rescale` the traces scaled anew.
+  // The geometry for the client size; with `rescale` the traces scaled anew (the rows beyond the
+  // window's first, once it has been painted).
   void Relayout(bool rescale);
+  // The deflections of the rows not scaled yet.
+  void FinishScaling();
   void RenderPicture(const wxSize& client, int scroll) override;
   // The header marks, the cursor and the picks, in scrolled coordinates.
   void DrawMarkers(wxDC& dc, int scroll);
@@ -75,6 +83,10 @@ class RecordView : public RecordViewBase {
   bool PagingAllowed() const;
 
   int laidOutWidth_ = -1;
+  // Rows below this are scaled; the others wait for FinishScaling.
+  std::size_t firstRows_ = 0;
+  // Counts the rescales: a finish queued for an earlier one is dropped.
+  unsigned scaling_ = 0;
 
   wxDECLARE_EVENT_TABLE();
 };

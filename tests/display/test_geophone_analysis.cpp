@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -19,10 +20,13 @@
 #include "display/GeophoneAnalysis.h"
 #include "support/GermanLocale.h"
 #include "support/ScopedTempDir.h"
+#include "support/SwingBounds.h"
 
 namespace {
 
 using namespace GeophoneAnalysis;
+using swing_bounds::Bounds;
+using swing_bounds::SwingBounds;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -198,116 +202,6 @@ Channel DefaultChannel(double hz, double z, int channel) {
   return {hz, z, 100000, 0, (channel * 733 % 6000) - 3000.0, 2000, 1.0 + 0.4 * kind, 1600, 0, 160, 100.0 + 50.0 * kind};
 }
 
-// The least standard deviations of the frequency and the damping that any unbiased fit can reach
-// (the Cramer-Rao bound) for a phone's swing from `start` seconds on, recorded with white noise of `noise` counts and a random
-// wander of `wander` counts a root second, when the swing's amplitude, frequency, damping and
-// start, the offset's level and slope and the hum at 50 and 150 Hz are all unknown. Worked on
-// the differences of 1 ms block means (the wander's differences are independent there), their
-// covariance that of the noise and the wander averaged over the blocks.
-struct Bounds {
-  double hz, z;
-};
-Bounds SwingBounds(double hz, double z, double amplitude, double start, double dt, int n, double noise,
-                   double wander) {
-  const int block = std::max(1, static_cast<int>(std::lround(1e-3 / dt)));
-  const int m = n / block;
-  const double step = block * dt;
-  auto means = [&](auto&& f) {
-    std::vector<double> v(m, 0.0);
-    for (int k = 0; k < m; ++k) {
-      for (int j = 0; j < block; ++j) v[k] += f((k * block + j) * dt);
-      v[k] /= block;
-    }
-    std::vector<double> d(m - 1);
-    for (int k = 1; k < m; ++k) d[k - 1] = v[k] - v[k - 1];
-    return d;
-  };
-  auto swing = [&](double a, double f, double h, double t0) {
-    return [=](double t) {
-      const double s = t - t0, w0 = 2 * kPi * f;
-      return s < 0 ? 0.0 : a * std::exp(-h * w0 * s) * std::sin(w0 * std::sqrt(1 - h * h) * s);
-    };
-  };
-  const double p[4] = {amplitude, hz, z, start};
-  const double h[4] = {amplitude * 1e-6, hz * 1e-6, 1e-6, step * 1e-4};
-  std::vector<std::vector<double>> columns;
-  for (int i = 0; i < 4; ++i) {
-    double up[4], down[4];
-    std::copy(p, p + 4, up);
-    std::copy(p, p + 4, down);
-    up[i] += h[i];
-    down[i] -= h[i];
-    const std::vector<double> a = means(swing(up[0], up[1], up[2], up[3]));
-    const std::vector<double> b = means(swing(down[0], down[1], down[2], down[3]));
-    std::vector<double> c(m - 1);
-    for (int k = 0; k < m - 1; ++k) c[k] = (a[k] - b[k]) / (2 * h[i]);
-    columns.push_back(c);
-  }
-  // The nuisances: the slope and the hum, less any that the samples cannot tell from those before
-  // it (a tone aliased onto another, or onto the Nyquist's sine, which the samples all miss).
-  std::vector<std::vector<double>> made;
-  auto nuisance = [&](const std::vector<double>& c) {
-    std::vector<double> v(c);
-    const double norm = std::sqrt(std::inner_product(c.begin(), c.end(), c.begin(), 0.0));
-    for (const std::vector<double>& q : made) {
-      const double along = std::inner_product(q.begin(), q.end(), v.begin(), 0.0);
-      for (std::size_t k = 0; k < v.size(); ++k) v[k] -= along * q[k];
-    }
-    const double left = std::sqrt(std::inner_product(v.begin(), v.end(), v.begin(), 0.0));
-    if (!(left > 1e-6 * norm)) return;
-    for (double& value : v) value /= left;
-    made.push_back(v);
-    columns.push_back(c);
-  };
-  nuisance(means([](double t) { return t; }));
-  for (double f : {50.0, 150.0}) {
-    nuisance(means([f](double t) { return std::sin(2 * kPi * f * t); }));
-    nuisance(means([f](double t) { return std::cos(2 * kPi * f * t); }));
-  }
-  // The differences' covariance: tridiagonal.
-  const double q = wander * wander * step;
-  const double diagonal = 2 * noise * noise / block + 2.0 / 3.0 * q, off = -noise * noise / block + q / 6.0;
-  // Sigma^-1 c by the tridiagonal solve.
-  auto solve = [&](const std::vector<double>& c) {
-    const int size = m - 1;
-    std::vector<double> upper(size), x(c);
-    double pivot = diagonal;
-    x[0] /= pivot;
-    for (int k = 1; k < size; ++k) {
-      upper[k - 1] = off / pivot;
-      pivot = diagonal - off * upper[k - 1];
-      x[k] = (x[k] - off * x[k - 1]) / pivot;
-    }
-    for (int k = size - 2; k >= 0; --k) x[k] -= upper[k] * x[k + 1];
-    return x;
-  };
-  const int size = static_cast<int>(columns.size());
-  std::vector<std::vector<double>> fisher(size, std::vector<double>(2 * size, 0.0));
-  for (int a = 0; a < size; ++a) {
-    const std::vector<double> s = solve(columns[a]);
-    for (int b = 0; b < size; ++b) {
-      for (int k = 0; k < m - 1; ++k) fisher[a][b] += s[k] * columns[b][k];
-    }
-    fisher[a][size + a] = 1;
-  }
-  // Its inverse by Gauss-Jordan with partial pivoting.
-  for (int c = 0; c < size; ++c) {
-    int best = c;
-    for (int r = c + 1; r < size; ++r) {
-      if (std::fabs(fisher[r][c]) > std::fabs(fisher[best][c])) best = r;
-    }
-    std::swap(fisher[c], fisher[best]);
-    const double d = fisher[c][c];
-    for (double& v : fisher[c]) v /= d;
-    for (int r = 0; r < size; ++r) {
-      if (r == c) continue;
-      const double f = fisher[r][c];
-      for (int j = 0; j < 2 * size; ++j) fisher[r][j] -= f * fisher[c][j];
-    }
-  }
-  return {std::sqrt(fisher[1][size + 1]), std::sqrt(fisher[2][size + 2])};
-}
-
 // The phones of the range, 4.5 to 48 Hz damped 0.2 to 0.8, and a 10 Hz phone damped 0.9.
 std::vector<std::pair<double, double>> PhonesOfTheRange() {
   std::vector<std::pair<double, double>> phones;
@@ -354,8 +248,7 @@ TEST(GeophoneAnalysis, EveryPhoneOfTheRangeOnTheBoardsDefaultSignalsAtEveryInter
 // damping where the interval holds it (the least deviations any fit can reach, the Cramer-Rao
 // bound, within 5 % of the frequency and 0.05), else as well as four such deviations allow, or
 // no response; one faster than the range's upper end no response. A dead phone is no response.
-// Not yet met on every phone: off by default, run with --gtest_also_run_disabled_tests.
-TEST(GeophoneAnalysis, DISABLED_EveryPhoneOfTheRangeAtTheLongestIntervals) {
+TEST(GeophoneAnalysis, EveryPhoneOfTheRangeAtTheLongestIntervals) {
   const std::vector<std::pair<double, double>> phones = PhonesOfTheRange();
   unsigned seed = 1101;
   int rotation = 7;
@@ -450,6 +343,29 @@ void AddBackground(std::vector<double>& x, const Background& b, double dt, unsig
   }
 }
 
+// The parts of a background a fit cannot know, as the bound's unknowns: the size of a step (its
+// time known, which only lowers the bound), the size and the time constant of a settling offset
+// (its change with the time constant), the sine and cosine of each drift tone (their frequencies
+// known); a wander is noise, in the bound's covariance.
+std::vector<std::function<double(double)>> BackgroundParts(const Background& b) {
+  switch (b.kind) {
+    case kStep: return {[when = b.when](double t) { return t >= when ? 1.0 : 0.0; }};
+    case kSettling:
+      return {[tau = b.when](double t) { return std::exp(-t / tau); },
+              [tau = b.when](double t) { return t / (tau * tau) * std::exp(-t / tau); }};
+    case kWander: return {};
+    case kTwoTones: {
+      std::vector<std::function<double(double)>> parts;
+      for (double f : {0.8, 2.4}) {
+        parts.push_back([f](double t) { return std::sin(2 * kPi * f * t); });
+        parts.push_back([f](double t) { return std::cos(2 * kPi * f * t); });
+      }
+      return parts;
+    }
+  }
+  return {};
+}
+
 // Slow backgrounds the fit does not describe, under the boards' offset, hum and noise: a step of
 // the offset, an offset settling, a random wander, two drift tones. A live phone is found at its
 // frequency and damping, a dead one is no response, and a phone slower than the range searched is
@@ -521,7 +437,8 @@ TestResult AnalyzeScanChannel(const ScanChannel& c) {
 
 // The scan's referee, judging a channel's result against the simulated phone. A swing stands
 // out when its largest excursion within the trace is at least ten times the noise and the least
-// deviations any fit can reach (the Cramer-Rao bound, with the wander where there is one) are
+// deviations any fit can reach (the Cramer-Rao bound, with the wander where there is one and the
+// unknown parts of the background) are
 // within what is asked of frequency (5 %) and damping (0.05). A phone in the range that stands
 // out is found within 5 % (or four of those deviations) of its frequency and 0.05 (or four) of
 // its damping; one that does not is found as well as that or is no response, never below the
@@ -554,7 +471,8 @@ testing::AssertionResult JudgedAgainstThePhone(const ScanChannel& c, const TestR
     back = std::max(back, -v);
   }
   const Bounds bounds = SwingBounds(c.hz, c.z, c.amplitude, c.start, dt, n, kScanNoise,
-                                    c.background.kind == kWander ? c.background.size : 0.0);
+                                    c.background.kind == kWander ? c.background.size : 0.0,
+                                    BackgroundParts(c.background));
   const bool standsOut = peak >= 10 * kScanNoise && bounds.hz <= 0.05 * c.hz && bounds.z <= 0.05;
   const double hzTolerance = std::max(0.05 * c.hz, 4 * bounds.hz);
   const double zTolerance = std::max(0.05, 4 * bounds.z);

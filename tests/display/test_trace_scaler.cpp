@@ -738,3 +738,114 @@ TEST_F(Scaling, AgcRescaleAfterTheSamplesChangeShowsTheNewSamples) {
   options.DecimationFactor = 2;
   EXPECT_EQ(shown(scaled), fresh());
 }
+
+TEST_F(Scaling, TheFirstRowsNowAndTheRestLaterGiveTheWholeScaling) {
+  // Traces of unequal length and delay (one starting before the first row, one after it, one
+  // without data), large enough for the threads: the rows below the cut first, the rest by
+  // FinishAll, equal to every trace scaled alone; Enhanced and Normalize leave rows, AGC and
+  // Hyperbolic write them all at once. A trace whose samples changed in between (other storage)
+  // is scaled anew from its new samples.
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> counts(-30000, 30000);
+  std::vector<display_test::TraceShape> shapes;
+  for (int i = 0; i < 6; ++i) {
+    std::vector<double> x(250000 + 20000 * i);
+    for (double& v : x) v = counts(random) + 700 * i;
+    const double delay = i == 1 ? 0.05 : i == 2 ? -0.02 : 0.0;
+    shapes.push_back({std::move(x), 0.001, delay, i == 4 ? 0u : 1u});
+  }
+  const auto array = display_test::MakeArray(shapes);
+  context.amplitude = 30;
+  context.sampleCount = 300000;
+  options.RemoveDCOffset = true;
+  options.AGC_Window = 50;
+  struct Case {
+    int mode;
+    int decimation;
+    std::size_t cut;
+    bool left;
+  };
+  for (const Case c : {Case{0, 1, 700, true}, Case{1, 1, 700, true}, Case{1, 3, 1, true},
+                       Case{1, 1, 0, true}, Case{1, 1, 299999, true}, Case{1, 1, 300000, false},
+                       Case{2, 1, 700, false}, Case{3, 1, 700, false}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", D " << c.decimation << ", cut "
+                                    << c.cut);
+    options.Mode = c.mode;
+    options.DecimationFactor = c.decimation;
+    ScaledTraces scaled;
+    EXPECT_EQ(scaler.ScaleFirstRows(array.get(), &scaled, c.cut), c.left);
+    EXPECT_EQ(scaler.RowsLeft(), c.left);
+    ASSERT_EQ(scaled.size(), shapes.size());
+    for (unsigned i = 0; i < shapes.size(); ++i) {
+      Pixels alone;
+      scaler.ScaleTrace(array->Item(i), alone, 0.0);
+      const Pixels now = scaled[i].ToPixels();
+      ASSERT_EQ(now.size(), alone.size()) << "trace " << i;
+      const std::size_t first = std::min(c.cut, alone.size());
+      EXPECT_TRUE(std::equal(alone.begin(), alone.begin() + first, now.begin())) << "trace " << i;
+    }
+    scaler.FinishAll(array.get(), &scaled);
+    EXPECT_FALSE(scaler.RowsLeft());
+    for (unsigned i = 0; i < shapes.size(); ++i) {
+      Pixels alone;
+      scaler.ScaleTrace(array->Item(i), alone, 0.0);
+      ASSERT_EQ(scaled[i].ToPixels(), alone) << "trace " << i;
+    }
+  }
+  options.Mode = 1;
+  options.DecimationFactor = 1;
+  ScaledTraces scaled;
+  ASSERT_TRUE(scaler.ScaleFirstRows(array.get(), &scaled, 100));
+  std::vector<double> louder(array->Item(3)->Samples.size() + 9);
+  for (double& v : louder) v = 4.0 * counts(random);
+  array->Item(3)->Samples = std::move(louder);
+  scaler.FinishAll(array.get(), &scaled);
+  Pixels alone;
+  scaler.ScaleTrace(array->Item(3), alone, 0.0);
+  EXPECT_EQ(scaled[3].ToPixels(), alone);
+}
+
+TEST_F(Scaling, StatisticsMadeAheadServeOneRescaleOfTheSamplesTheyWereMadeFrom) {
+  // Statistics made on their own threads as traces come in: the rescale that takes them gives
+  // every trace as scaled alone in each mode (a trace with a NaN, a DC offset, one without
+  // data); a trace given other samples since is scaled from those, and the next rescale after
+  // the samples changed in place reads them anew.
+  std::mt19937 random(9);
+  std::uniform_int_distribution<int> counts(-20000, 20000);
+  std::vector<display_test::TraceShape> shapes;
+  for (int i = 0; i < 5; ++i) {
+    std::vector<double> x(40000 + 3000 * i);
+    for (double& v : x) v = counts(random) + 5000 * i;
+    if (i == 1) x[777] = std::numeric_limits<double>::quiet_NaN();
+    shapes.push_back({std::move(x), 0.001, 0.0, i == 3 ? 0u : 1u});
+  }
+  context.amplitude = 25;
+  context.sampleCount = 52000;
+  options.RemoveDCOffset = true;
+  auto expectAlone = [&](TraceArray& array, const ScaledTraces& scaled) {
+    ASSERT_EQ(scaled.size(), array.GetCount());
+    for (unsigned i = 0; i < array.GetCount(); ++i) {
+      Pixels alone;
+      scaler.ScaleTrace(array.Item(i), alone, 0.0);
+      EXPECT_EQ(scaled[i].ToPixels(), alone) << "trace " << i;
+    }
+  };
+  for (int mode = 0; mode < 4; ++mode) {
+    SCOPED_TRACE(mode);
+    options.Mode = mode;
+    const auto array = display_test::MakeArray(shapes);
+    TraceScaler::StatisticsAhead ahead;
+    for (unsigned i = 0; i < array->GetCount(); ++i) ahead.Add(*array->Item(i));
+    ahead.Finish();
+    std::vector<double> other(array->Item(2)->Samples.size());
+    for (double& v : other) v = 3.0 * counts(random) - 40000;
+    array->Item(2)->Samples = std::move(other);
+    scaler.UseStatisticsAhead(ahead);
+    ScaledTraces scaled;
+    scaler.ScaleAll(array.get(), &scaled);
+    expectAlone(*array, scaled);
+    for (double& v : array->Item(0)->Samples) v = 2.0 * v + 9000;
+    scaler.ScaleAll(array.get(), &scaled);
+    expectAlone(*array, scaled);
+  }
+}

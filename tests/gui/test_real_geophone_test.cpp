@@ -1,12 +1,13 @@
-// The geophone test of the built Quarlo program on the whole instrument at 20, 100, 400, 1000 and
-// 2000 us: boardsim with five boards of twelve channels on its default signals (the phones'
+// The geophone test of the built Quarlo program on the whole instrument at 20, 100, 400, 1000,
+// 2000 and 4000 us: boardsim with five boards of twelve channels on its default signals (the phones'
 // swing, the boards' drift, mains hum with its third harmonic, noise and DC offsets), primary and
 // libkestrane.so, driven only with keys: F2 opens the acquisition, Shift+F2 runs the test, Return
 // closes its report. Phones of 4.5 to 48 Hz damped 0.2 to 0.8, a 10 Hz phone damped 0.9 and a
 // dead phone are spread over the channels, moving from one interval to the next; a roll-along left
 // its trace map behind. The report holds every channel once, labelled with its channel: each live
-// one within one bin and 0.05 damping of the simulator's phone, the dead one "no response" and
-// out of the frequency statistics.
+// one within one bin and 0.05 damping of the simulator's phone (or four of the least deviations
+// any fit can reach, where a fast phone rings for a sample or two and those are more), the dead
+// one "no response" and out of the frequency statistics.
 #include <gtest/gtest.h>
 
 #include <wx/fileconf.h>
@@ -26,6 +27,7 @@
 #include "display/GeophoneAnalysis.h"
 #include "records/AcquisitionSetup.h"
 #include "support/GuiTest.h"
+#include "support/SwingBounds.h"
 
 namespace fs = std::filesystem;
 using namespace real_program;
@@ -34,6 +36,7 @@ namespace {
 
 constexpr int kBoards = 5;
 constexpr int kChannels = 60;
+constexpr int kChannelsPerBoard = 12;
 constexpr int kMaxSamplesPerTrace = 480000;
 
 // The phones under test: 4.5 to 48 Hz damped 0.2 to 0.8, and a 10 Hz phone damped 0.9.
@@ -76,7 +79,12 @@ class RealGeophoneTest : public RealProgram, public testing::WithParamInterface<
 
 TEST_P(RealGeophoneTest, EveryLivePhoneWithinOneBinTheDeadOneNoResponse) {
   const int intervalUs = GetParam();
-  const int run = intervalUs == 20 ? 0 : intervalUs == 100 ? 1 : intervalUs == 400 ? 2 : intervalUs == 1000 ? 3 : 4;
+  const int run = intervalUs == 20     ? 0
+                  : intervalUs == 100  ? 1
+                  : intervalUs == 400  ? 2
+                  : intervalUs == 1000 ? 3
+                  : intervalUs == 2000 ? 4
+                                       : 5;
   RealQuarlo quarlo("real_geophone_" + std::to_string(intervalUs));
   const fs::path truth = fs::path(quarlo.root) / "truth";
   fs::create_directories(truth);
@@ -153,15 +161,28 @@ TEST_P(RealGeophoneTest, EveryLivePhoneWithinOneBinTheDeadOneNoResponse) {
   EXPECT_EQ(rows.size(), static_cast<size_t>(kChannels));
   const int samples = GeophoneAnalysis::TestSampleCount(intervalUs, kMaxSamplesPerTrace);
   const double bin = 1.0 / (samples * intervalUs * 1e-6);
-  double lowest = 1e300, highest = 0, smallestPeak = 1e300;
+  // What the samples tell of a phone: one bin and 0.05 of its damping, or four of the least
+  // deviations any fit can reach on its swing under the channel's noise (the boards' 100 to 300
+  // counts by their channel) where those are more.
+  auto tolerances = [&](const quarlo_test::Phone& p, int c) {
+    const double noise = 100.0 + 50.0 * ((c - 1) % kChannelsPerBoard % 5);
+    const swing_bounds::Bounds bounds =
+        swing_bounds::SwingBounds(p.hz, p.damping, p.amplitude, 0, intervalUs * 1e-6, samples, noise, 0);
+    return std::pair<double, double>{std::max(bin, 4 * bounds.hz), std::max(0.05, 4 * bounds.z)};
+  };
+  double lowest = 1e300, highest = 0, smallestPeak = 1e300, lowestTolerance = bin, highestTolerance = bin;
   for (int c = 1; c <= kChannels; ++c) {
     ASSERT_EQ(rows.count(c), 1u) << "channel " << c;
     const quarlo_test::Row& r = rows.at(c);
     const quarlo_test::Phone& p = truthPhones[static_cast<size_t>(c - 1)];
     EXPECT_EQ(r.responded, c != dead) << "channel " << c << ": " << p.hz << " Hz, damping " << p.damping;
     if (c == dead) continue;
-    EXPECT_NEAR(r.hz, p.hz, bin) << "channel " << c << ", damping " << p.damping;
-    EXPECT_NEAR(r.damping, p.damping, 0.05) << "channel " << c << ", " << p.hz << " Hz";
+    const auto [hzTolerance, dampingTolerance] = tolerances(p, c);
+    EXPECT_NEAR(r.hz, p.hz, hzTolerance) << "channel " << c << ", damping " << p.damping;
+    EXPECT_NEAR(r.damping, p.damping, dampingTolerance) << "channel " << c << ", " << p.hz << " Hz";
+    // The statistics' ends, each as far off as its phones may be.
+    if (p.hz <= lowest) lowestTolerance = p.hz < lowest ? hzTolerance : std::max(lowestTolerance, hzTolerance);
+    if (p.hz >= highest) highestTolerance = p.hz > highest ? hzTolerance : std::max(highestTolerance, hzTolerance);
     lowest = std::min(lowest, p.hz);
     highest = std::max(highest, p.hz);
     smallestPeak = std::min(smallestPeak, std::fabs(r.peak));
@@ -171,14 +192,14 @@ TEST_P(RealGeophoneTest, EveryLivePhoneWithinOneBinTheDeadOneNoResponse) {
   // The frequency statistics span the live phones only.
   double low = 0, high = 0;
   ASSERT_TRUE(FrequencyRange(log, low, high));
-  EXPECT_NEAR(low, lowest, bin);
-  EXPECT_NEAR(high, highest, bin);
+  EXPECT_NEAR(low, lowest, lowestTolerance);
+  EXPECT_NEAR(high, highest, highestTolerance);
 
   ASSERT_TRUE(quarlo.Close(main));
   EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Intervals, RealGeophoneTest, testing::Values(20, 100, 400, 1000, 2000),
+INSTANTIATE_TEST_SUITE_P(Intervals, RealGeophoneTest, testing::Values(20, 100, 400, 1000, 2000, 4000),
                          [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "us"; });
 
 }  // namespace
