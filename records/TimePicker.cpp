@@ -96,6 +96,13 @@ constexpr double kRawQuiet = 4.0;
 constexpr double kCoarseHz = 2000.0;
 constexpr double kCoarseSpan = 0.005;
 constexpr double kNotchSurprise = 100.0;
+// A trace sampled at kCoarseHz or slower is also picked averaged over blocks of about
+// 1 / kSlowCoarseHz seconds (a weak arrival of a few tens of hertz under strong white noise
+// stands out there where one sample ahead it does not); such a break is taken where the
+// full-rate filter, frozen at it, foresees the next kSlowCoarseSpan seconds no better than the
+// CUSUM's drift allows.
+constexpr double kSlowCoarseHz = 500.0;
+constexpr double kSlowCoarseSpan = 0.010;
 
 constexpr int kTones = 4;       // the most oscillators
 constexpr int kMaxStates = 3 + 2 * kTones;  // level, slope, curvature; the oscillators' two components
@@ -923,6 +930,84 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
   return out;
 }
 
+// The trace averaged over blocks of `block` samples.
+std::vector<double> Averaged(const std::vector<double>& x, long block) {
+  std::vector<double> coarse(x.size() / static_cast<std::size_t>(block));
+  for (std::size_t j = 0; j < coarse.size(); ++j) {
+    double sum = 0.0;
+    const std::size_t first = j * static_cast<std::size_t>(block);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(block); ++k) sum += x[first + k];
+    coarse[j] = sum / static_cast<double>(block);
+  }
+  return coarse;
+}
+
+// The break of a trace sampled at kCoarseHz or slower as the same picker finds it on the trace
+// averaged over blocks of about 1 / kSlowCoarseHz, placed at the full rate from the first block
+// of the averaged trace's excursion (its split may lie kWeakStart blocks before that, many
+// samples at the full rate): taken where it lies before the full-rate pick, the averaged trace's
+// excursion begins past its filter's start-up (before then the filter's start on the averaged
+// samples is a poorer guess of the background than the full rate's), and the full-rate filter,
+// frozen at it, is surprised over the next kSlowCoarseSpan by more than the CUSUM's drift on
+// average. -1 where none is so taken.
+long SlowCoarseBreak(const std::vector<double>& x, double dt, int notch, const Picked& full) {
+  const long block = std::lround(1.0 / (kSlowCoarseHz * dt));
+  const long n = static_cast<long>(x.size());
+  if (block < 2 || full.freeze < 0) return -1;
+  const Picked early = PickWith(Averaged(x, block), dt * static_cast<double>(block), notch);
+  // (A break placed from the start leaves the start-up as it was sought from: one sample.)
+  if (early.pick < 0 || early.startUp <= 1 || early.freeze < 2 * early.startUp) return -1;
+  const long begins = early.freeze * block;
+  if (full.pick >= 0 && begins - kWeakStart >= full.pick) return -1;
+  Picked fine = full;
+  Place(fine, x, dt, begins, (early.pick + 1) * block);
+  const long candidate = fine.pick;
+  if (candidate < 0 || (full.pick >= 0 && candidate >= full.pick)) return -1;
+  const long to = std::min({n, full.pick < 0 ? n : full.freeze, candidate + static_cast<long>(kSlowCoarseSpan / dt)});
+  if (to > candidate && FrozenSurprise(full.model, x, candidate, to) > kCusumDrift) return candidate;
+  return -1;
+}
+
+// Through a notch, where the filter on the averaged trace holds the notch's ringing and the
+// full-rate one does not, the full-rate excursion may be that ringing: the full-rate filter given
+// the ringing's tones (turned to the full rate, each starting as uncertain as an oscillator not
+// carried from the trace's end) is taken where, frozen where the excursion begins and run on over
+// kRingingAhead periods, it leaves less than kRingingTakes of what the full-rate model leaves
+// there, frozen kRingingBack periods earlier no more than that model, and it puts the excursion
+// later; the break is then placed anew (none where it finds none).
+Picked WithCoarseRinging(const Picked& full, const Picked& early, const std::vector<double>& x, double dt, long block) {
+  if (full.pick < 0 || early.model.tones <= full.model.tones) return full;
+  Model m = full.model;
+  for (int t = m.tones; t < early.model.tones; ++t) {
+    const auto i = static_cast<std::size_t>(t);
+    m.omega[i] = early.model.omega[i] / static_cast<double>(block);
+    m.fade[i] = std::pow(early.model.fade[i], 1.0 / static_cast<double>(block));
+    m.toneStart[3 + 2 * i] = 0.0;
+    m.toneStart[4 + 2 * i] = 0.0;
+  }
+  m.tones = early.model.tones;
+  m.tonePrior = std::max(m.tonePrior, 4.0 * m.levelPrior / (kPriorSpan * kPriorSpan));
+  const long n = static_cast<long>(x.size());
+  const double hz = full.model.omega[0] / (2 * kPi * dt);
+  const long to = std::min(n, full.freeze + std::max(kShortestSplit, static_cast<long>(kRingingAhead / (hz * dt))));
+  if (!(FrozenMisfit(m, x, full.freeze, to) < kRingingTakes * FrozenMisfit(full.model, x, full.freeze, to))) return full;
+  const long earlier = std::max(full.startUp, full.freeze - static_cast<long>(kRingingBack / (hz * dt)));
+  if (!(FrozenMisfit(m, x, earlier, to) < kRingingEarlier * FrozenMisfit(full.model, x, earlier, to))) return full;
+  const Excursion e = Detect(m, x, full.startUp);
+  if (e.alarm >= 0 && (e.begins <= full.freeze || e.begins < 2 * full.startUp || e.begins > n - kShortestSplit)) {
+    return full;
+  }
+  Picked out = full;
+  out.model = m;
+  if (e.alarm < 0) {
+    out.pick = -1;
+    out.freeze = n;
+    return out;
+  }
+  Place(out, x, dt, e.begins, e.alarm);
+  return out;
+}
+
 }  // namespace
 
 int TimePicker::DominantPeriod(std::vector<double>& samples) {
@@ -954,7 +1039,7 @@ int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, 
     if (!std::isfinite(v)) v = 0.0;
   }
   const int notch = notchHz == 50 || notchHz == 60 ? notchHz : 0;
-  const Picked full = PickWith(x, sampleInterval, notch);
+  Picked full = PickWith(x, sampleInterval, notch);
   // Sampled finely, the filter predicts one sample ahead, where a smooth arrival is nearly as
   // foreseeable as the drift: the same picker on the trace averaged over blocks of about
   // 1 / kCoarseHz finds such a break, and its pick (the last sample of the block it splits at) is
@@ -963,7 +1048,11 @@ int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, 
   // nothing) no better than the CUSUM's drift allows, or, through a notch, than kNotchSurprise.
   const long block = std::lround(1.0 / (kCoarseHz * sampleInterval));
   const long n = static_cast<long>(x.size());
-  if (block >= 2 && full.freeze >= 0) {
+  if (block < 2) {
+    const long slow = SlowCoarseBreak(x, sampleInterval, notch, full);
+    return static_cast<int>(slow >= 0 ? slow : full.pick);
+  }
+  if (full.freeze >= 0) {
     std::vector<double> coarse(x.size() / static_cast<std::size_t>(block));
     for (std::size_t j = 0; j < coarse.size(); ++j) {
       double sum = 0.0;
@@ -972,6 +1061,7 @@ int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, 
       coarse[j] = sum / static_cast<double>(block);
     }
     const Picked early = PickWith(coarse, sampleInterval * static_cast<double>(block), notch);
+    if (notch > 0) full = WithCoarseRinging(full, early, x, sampleInterval, block);
     const long begins = std::max(0L, early.pick - 1) * block;
     // Placed at the full rate, the break lies no more than kWeakStart samples before `begins`.
     if (early.pick >= 0 && (full.pick < 0 || begins - kWeakStart < full.pick)) {

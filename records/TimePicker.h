@@ -58,6 +58,16 @@ class TimePicker {
   // is taken where it lies earlier and the full-rate filter, frozen there, foresees the trace up
   // to its own excursion (or 5 ms) no better than the CUSUM's drift allows, or, through a notch
   // (whose ringing that filter may leave in part), missing it by ten times the noise on average.
+  // Through a notch, where the filter on the averaged trace holds the notch's ringing and the
+  // full-rate one does not, the full-rate filter is given that ringing where, frozen where its
+  // excursion begins, it then leaves under a quarter of what it left over the next half period,
+  // and frozen half a period earlier no more; the excursion is then sought again, kept where later.
+  // A trace sampled every 1/3 ms or slower, down to every 4/3 ms, is also picked averaged over
+  // blocks of about 2 ms (there a weak arrival of a few tens of hertz stands out of white noise
+  // that one sample ahead it does not), that break placed at the full rate; it is taken where it
+  // lies earlier, the averaged trace's excursion begins past its filter's start-up (and the break
+  // no more than three samples before the first block of that excursion), and the full-rate
+  // filter, frozen there, foresees the next 10 ms no better than the CUSUM's drift allows.
   // Without a valid interval, as Pick(samples).
   int Pick(const std::vector<double>& samples, double sampleInterval, int notchHz = 0);
 };

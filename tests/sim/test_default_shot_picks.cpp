@@ -224,11 +224,12 @@ TEST_P(AllShotPicks, DISABLED_EveryBreakThatStandsOutIsPicked) { PickEveryTrace(
 INSTANTIATE_TEST_SUITE_P(Spreads, AllShotPicks, testing::ValuesIn(kSpreads), Name);
 
 // The spreads of the table at 20 to 4000 us with the default noise, and, whatever their noise,
-// those at 100 us and slower (records of 0.4 s or more, every break well before the record's end)
-// at 36 dB (arrivals 63 times larger than at 0 dB) or recorded without filters under the default
-// hum (50 or 60 Hz); through the notch at 20 us, only those under the default hum. At 10000 us
-// (the near breaks within a sample or two of the trigger, the bound shorter than a sample), only
-// the spread at 36 dB recorded through the filters (its low cut takes off the boards' drift).
+// those at 40 to 1000 us, and those at 100 us and slower (records of 0.4 s or more, every break
+// well before the record's end) at 36 dB (arrivals 63 times larger than at 0 dB) or recorded
+// without filters under the default hum (50 or 60 Hz); through the notch at 20 us, only those
+// under the default hum. At 10000 us (the near breaks within a sample or two of the trigger, the
+// bound shorter than a sample), only the spread at 36 dB recorded through the filters (its low
+// cut takes off the boards' drift).
 std::vector<Spread> MetSpreads() {
   std::vector<Spread> spreads;
   for (const Spread& s : kSpreads) {
@@ -241,7 +242,9 @@ std::vector<Spread> MetSpreads() {
     const bool longRecord = s.intervalUs >= 100;
     const bool highGain = s.gain == kGain36dB;
     const bool plainDefaultHum = !s.filters && s.hum == 1;
-    if (!strongHumNotched && (defaultNoise || (longRecord && (highGain || plainDefaultHum)))) spreads.push_back(s);
+    const bool upTo1ms = s.intervalUs >= 40 && s.intervalUs <= 1000;
+    if (!strongHumNotched && (defaultNoise || upTo1ms || (longRecord && (highGain || plainDefaultHum))))
+      spreads.push_back(s);
   }
   return spreads;
 }
