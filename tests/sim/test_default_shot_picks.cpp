@@ -147,7 +147,9 @@ TEST(FirstBreakReferee, NoiseAloneSeldomStandsOutAndAClearArrivalDoes) {
       arrivalStandsOut += first_break::StandsOut(trace, kOnset, reference, dt);
     }
     EXPECT_LE(noiseStandsOut, kStretches / 10) << us << " us";
-    if (dt <= first_break::kAicTolerance) EXPECT_GE(arrivalStandsOut, kStretches * 95 / 100) << us << " us";
+    if (dt <= first_break::kAicTolerance) {
+      EXPECT_GE(arrivalStandsOut, kStretches * 95 / 100) << us << " us";
+    }
   }
 }
 
