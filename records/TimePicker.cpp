@@ -1053,13 +1053,7 @@ int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, 
     return static_cast<int>(slow >= 0 ? slow : full.pick);
   }
   if (full.freeze >= 0) {
-    std::vector<double> coarse(x.size() / static_cast<std::size_t>(block));
-    for (std::size_t j = 0; j < coarse.size(); ++j) {
-      double sum = 0.0;
-      const std::size_t first = j * static_cast<std::size_t>(block);
-      for (std::size_t k = 0; k < static_cast<std::size_t>(block); ++k) sum += x[first + k];
-      coarse[j] = sum / static_cast<double>(block);
-    }
+    const std::vector<double> coarse = Averaged(x, block);
     const Picked early = PickWith(coarse, sampleInterval * static_cast<double>(block), notch);
     if (notch > 0) full = WithCoarseRinging(full, early, x, sampleInterval, block);
     const long begins = std::max(0L, early.pick - 1) * block;
