@@ -5,9 +5,9 @@
 // gain and at 36 dB, with the default hum and three times it at 50 and 60 Hz, with the default
 // noise and seven times it. Every trace is judged against the simulator's truth: a break that
 // stands out (an AIC picker on the trace less its noise-free background finds it within 3 ms of
-// where the noise-free arrival rises above three times the noise) is picked at most 8 ms after
-// that point and never more than two samples before the onset; any other trace gets no pick or
-// one on its arrival.
+// where the noise-free arrival rises above three times the noise, the record going on well past
+// that point) is picked at most 8 ms after that point and never more than two samples before the
+// onset; any other trace gets no pick or one on its arrival.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,6 +149,29 @@ TEST(FirstBreakReferee, NoiseAloneSeldomStandsOutAndAClearArrivalDoes) {
     EXPECT_LE(noiseStandsOut, kStretches / 10) << us << " us";
     if (dt <= first_break::kAicTolerance) {
       EXPECT_GE(arrivalStandsOut, kStretches * 95 / 100) << us << " us";
+    }
+  }
+}
+
+// The referee near the record's end, at every interval: on 400 stretches of white noise whose
+// reference lies a sample, the AIC picker's tolerance, or the least room it is judged with before
+// the last sample, noise alone is judged to stand out at most one time in ten.
+TEST(FirstBreakReferee, NoiseAloneSeldomStandsOutAtTheRecordsEnd) {
+  constexpr int kStretches = 400;
+  constexpr double kOnset = 0.1;
+  std::mt19937 generator(29);
+  std::normal_distribution<double> gauss;
+  for (const int us : kIntervalsUs) {
+    const double dt = us * 1e-6;
+    const long reference = std::lround(std::ceil(kOnset / dt));
+    for (const long tail : {1L, std::max(1L, std::lround(first_break::kAicTolerance / dt)), first_break::AicRoom(dt)}) {
+      int standsOut = 0;
+      for (int i = 0; i < kStretches; ++i) {
+        std::vector<double> noise(static_cast<std::size_t>(reference + tail));
+        for (double& v : noise) v = gauss(generator);
+        standsOut += first_break::StandsOut(noise, kOnset, reference, dt);
+      }
+      EXPECT_LE(standsOut, kStretches / 10) << us << " us, the reference " << tail << " samples before the end";
     }
   }
 }

@@ -87,9 +87,16 @@ inline long AicPickAround(const std::vector<double>& clean, double onsetSeconds,
   return AicPick(clean, from, reference + span + 1);
 }
 
-// Whether a break stands out of the noise: the AIC picker finds it within 3 ms of its reference.
+// How much of the record the AIC picker needs after a reference to judge it: three times its
+// tolerance, or 16 samples, whichever is longer. With the record ending sooner, its window holds
+// no split well past the reference, and on noise alone the picker's liking for splits near a
+// window's end puts one within the tolerance about one time in three.
+inline long AicRoom(double interval) { return std::max(std::lround(3 * kAicTolerance / interval), 16L); }
+
+// Whether a break stands out of the noise: the AIC picker finds it within 3 ms of its reference,
+// the record holding the room the picker needs after it.
 inline bool StandsOut(const std::vector<double>& clean, double onsetSeconds, long reference, double interval) {
-  if (reference < 0) return false;
+  if (reference < 0 || reference + AicRoom(interval) > static_cast<long>(clean.size())) return false;
   const long aic = AicPickAround(clean, onsetSeconds, reference, interval);
   return aic >= 0 && static_cast<double>(std::labs(aic - reference)) * interval <= kAicTolerance + 1e-9;
 }
