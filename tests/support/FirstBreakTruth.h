@@ -104,8 +104,8 @@ inline bool StandsOut(const std::vector<double>& clean, double onsetSeconds, lon
 // One trace's pick against its truth: `arrival` the noise-free arrivals, `clean` the trace less
 // its noise-free background (the arrivals and the noise), `noise` the noise's spread, the onset
 // in seconds. A break stands out when the AIC picker on the clean trace finds it within 3 ms of
-// the reference; it is then picked at most 8 ms after the reference and never more than two
-// samples before the onset. Any other trace has no pick or one on its arrival: not before the
+// the reference (the record going on for the room it needs after it); it is then picked at most
+// 8 ms after the reference and never more than two samples before the onset. Any other trace has no pick or one on its arrival: not before the
 // onset, not past where the arrival is plain to see. Empty when the pick is right, else what is
 // wrong with it.
 struct Verdict {
