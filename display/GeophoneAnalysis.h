@@ -69,7 +69,8 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // phone's as much. That fit is also made with an offset that settles, e^(-t / tau) from the first
 // sample on (tau the one that explains the most beside the swing the line's fit found), as a column
 // beside the cubic, and taken where it leaves at most 0.6 of what the cubic alone leaves
-// undescribed and does not turn the phone the cubic found into no response. A swing is a phone
+// undescribed and does not turn the phone the cubic found into no response, or where the cubic
+// found nothing and it finds the phone the line's fit found, at its frequency. A swing is a phone
 // only when its largest excursion is at least 5 times the samples' noise (that of the blocks
 // fitted, times their length), and at least 10 times when found
 // over the wider baseline: a smaller one is not told from what is left of a slow background that

@@ -2050,14 +2050,18 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   FreeResponse wider = FitWith(samples, interval, kWiderDegree, false, undescribed, strength, lineSwing);
   // The wider baseline with an offset that settles beside the cubic: taken where it leaves at most
   // `kSettledShare` of what the cubic alone leaves undescribed, and does not lose the phone the
-  // cubic found (a heavily damped swing from the first samples on passes for a part of a settling).
-  // A trace the cubic leaves without a slow background needs no settling beside it.
+  // cubic found (a heavily damped swing from the first samples on passes for a part of a settling);
+  // also where the cubic alone found nothing and the settled fit finds the phone the line's fit
+  // found, at its frequency: a heavily damped swing over a step that the cubic took for a part of a
+  // slower swing. A trace the cubic leaves without a slow background needs no settling beside it.
   if (undescribed > 1.0) {
     double settledUndescribed = 0, settledStrength = 0;
     const FreeResponse settled =
         FitWith(samples, interval, kWiderDegree, true, settledUndescribed, settledStrength, lineSwing);
     const bool lost = wider.frequency > 0 && !(settled.frequency > 0) && !(settled.below > 0);
-    if (!lost && settledUndescribed < kSettledShare * undescribed) {
+    const bool kept = !(wider.frequency > 0) && !(wider.below > 0) && fit.frequency > 0 && settled.frequency > 0 &&
+                      std::fabs(std::log(settled.frequency / fit.frequency)) < kSameSwing;
+    if (!lost && (kept || settledUndescribed < kSettledShare * undescribed)) {
       wider = settled;
       strength = settledStrength;
     }
