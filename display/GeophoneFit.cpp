@@ -2014,9 +2014,10 @@ FreeResponse FitWith(const std::vector<double>& samples, double interval, int de
     FreeResponse fit =
         FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr, degree, settling, &settlingTime,
                 &undescribed, &strength, &lineSwing);
-    // A trace where no swing was found may hold a step that the swings tried took up: then the
-    // step is sought in the samples less the baseline alone.
-    if (step.size == 0 && !(fit.frequency > 0) && !(fit.below > 0) && rounds < kStepRounds && !soughtInRest) {
+    // A trace where no phone in the range was found (none at all, or one slower than the range)
+    // may hold a step that the swings tried took up: then the step is sought in the samples less
+    // the baseline alone.
+    if (step.size == 0 && !(fit.frequency > 0) && rounds < kStepRounds && !soughtInRest) {
       soughtInRest = true;
       fit = FitOnce(samples, interval, steps, &step, degree, settling, &settlingTime, &undescribed, &strength, &lineSwing,
                     true);
