@@ -59,9 +59,10 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // taken off the samples and the fit made again, with what its first size leaves of it fitted as a
 // column of the baseline, twice a step and two steps at most; where no phone in the range was found,
 // the step is sought in the samples less the baseline alone too (a swing tried may have taken it
-// up). Where the baseline leaves a slow background it does not describe (what the fit leaves beyond the noise over
-// the whole trace is more than a tenth of the noise's own energy there, and more than white noise
-// leaves by chance: three standard deviations of that on a short trace) and no phone slower than
+// up). Where the baseline leaves a slow background it does not describe (what the fit leaves
+// beyond the noise over the whole trace is more than a tenth of the noise's own energy there, and
+// more than white noise leaves by chance: three standard deviations of that on a short trace) and
+// no phone slower than
 // the range was found, the whole fit is made again with the baseline's line widened to a cubic and
 // the hum to the one mains (50 or 60 Hz) whose tones the trace holds more of (in the half of it
 // that holds less of them: a swing shows in one half, the hum in both): a settling offset, a
