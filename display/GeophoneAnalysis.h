@@ -71,7 +71,9 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // sample on (tau the one that explains the most beside the swing the line's fit found), as a column
 // beside the cubic, and taken where it leaves at most 0.6 of what the cubic alone leaves
 // undescribed and does not turn the phone the cubic found into no response, or where the cubic
-// found nothing and it finds the phone the line's fit found, at its frequency. A swing is a phone
+// found nothing and it finds the phone the line's fit found, at its frequency; never where it finds
+// a phone at another frequency than the cubic's whose swing leaves ten times more where it lives
+// than the cubic's (the settling took a part of the phone and bent the rest). A swing is a phone
 // only when its largest excursion is at least 5 times the samples' noise (that of the blocks
 // fitted, times their length), and at least 10 times when found
 // over the wider baseline: a smaller one is not told from what is left of a slow background that

@@ -38,6 +38,9 @@ constexpr int kWiderDegree = 3;
 // on, beside the cubic: taken where it leaves at most this part of what the cubic alone leaves
 // undescribed.
 constexpr double kSettledShare = 0.6;
+// ... unless it finds a phone at another frequency than the cubic alone, whose swing leaves this
+// many times more where it lives: the settling took a part of the phone and bent the rest.
+constexpr double kBentByTheSettling = 10.0;
 // A swing found over the wider baseline stands this many times the samples' noise out of it at
 // its largest: a smaller one is not told from the rest of the slow background the wider baseline
 // was made for.
@@ -1399,6 +1402,13 @@ struct OffsetStep {
   double size = 0;
 };
 
+// How a swing found stands out: its largest excursion in parts of the samples' noise, and the
+// energy it explains in parts of what the fit leaves beyond the noise where it lives.
+struct Standing {
+  double excursion = 0;
+  double clean = 0;
+};
+
 // The fit of the samples less the steps of the offset found before. When `foundStep` is given,
 // a step of the offset that the first search's fit leaves is reported there, and the fit ends.
 // `settling`: an offset that settles fitted beside the baseline, its time constant sought once
@@ -1406,9 +1416,9 @@ struct OffsetStep {
 // found, which a fit over the line reports there.
 FreeResponse FitOnce(const std::vector<double>& samples, double interval, const std::vector<OffsetStep>& steps,
                      OffsetStep* foundStep, int degree, bool settling, double* settlingTime, double* undescribed,
-                     double* strength, Swing* lineSwing, bool stepInRest = false) {
+                     Standing* strength, Swing* lineSwing, bool stepInRest = false) {
   FreeResponse fit;
-  if (strength) *strength = 0;
+  if (strength) *strength = Standing{};
   if (samples.size() < 16 || !(interval > 0) || !std::isfinite(interval)) return fit;
   // Samples held at the trace's extreme value (three or more of them) are clipped: they do not
   // count in the fit.
@@ -1987,7 +1997,8 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   fit.start = swing.start;
   if (strength) {
     standsOut(search, swing, driftHz);
-    *strength = excursion(search, swing, driftHz);
+    strength->excursion = excursion(search, swing, driftHz);
+    strength->clean = clean;
   }
 
   // The baseline is the mean of the counted samples less the fitted swing.
@@ -2004,7 +2015,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
 // The fit with a baseline of the given degree, steps of the offset taken off one after the other;
 // `undescribed` as the last fit made leaves it.
 FreeResponse FitWith(const std::vector<double>& samples, double interval, int degree, bool settling,
-                     double& undescribed, double& strength, Swing& lineSwing) {
+                     double& undescribed, Standing& strength, Swing& lineSwing) {
   std::vector<OffsetStep> steps;
   std::size_t rounds = 0;
   bool soughtInRest = false;
@@ -2040,11 +2051,12 @@ FreeResponse FitWith(const std::vector<double>& samples, double interval, int de
 }  // namespace
 
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval) {
-  double undescribed = 0, strength = 0;
+  double undescribed = 0;
+  Standing strength;
   Swing lineSwing;
   FreeResponse fit = FitWith(samples, interval, kBaselineDegree, false, undescribed, strength, lineSwing);
   // A swing that hardly stands out of the noise at its largest is no phone.
-  if (fit.frequency > 0 && !(strength >= kFirstStandsOut)) fit.frequency = fit.damping = fit.start = 0;
+  if (fit.frequency > 0 && !(strength.excursion >= kFirstStandsOut)) fit.frequency = fit.damping = fit.start = 0;
   // A phone slower than the range is a slow signal that a wider baseline would take up in part;
   // a trace whose baseline leaves no slow background needs no wider one.
   if (fit.below > 0 || !(undescribed > 1.0)) return fit;
@@ -2054,20 +2066,26 @@ FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval
   // cubic found (a heavily damped swing from the first samples on passes for a part of a settling);
   // also where the cubic alone found nothing and the settled fit finds the phone the line's fit
   // found, at its frequency: a heavily damped swing over a step that the cubic took for a part of a
-  // slower swing. A trace the cubic leaves without a slow background needs no settling beside it.
+  // slower swing. Not where it finds a phone at another frequency than the cubic's whose swing
+  // leaves `kBentByTheSettling` times more where it lives (the settling took a part of the phone).
+  // A trace the cubic leaves without a slow background needs no settling beside it.
   if (undescribed > 1.0) {
-    double settledUndescribed = 0, settledStrength = 0;
+    double settledUndescribed = 0;
+    Standing settledStrength;
     const FreeResponse settled =
         FitWith(samples, interval, kWiderDegree, true, settledUndescribed, settledStrength, lineSwing);
     const bool lost = wider.frequency > 0 && !(settled.frequency > 0) && !(settled.below > 0);
     const bool kept = !(wider.frequency > 0) && !(wider.below > 0) && fit.frequency > 0 && settled.frequency > 0 &&
                       std::fabs(std::log(settled.frequency / fit.frequency)) < kSameSwing;
-    if (!lost && (kept || settledUndescribed < kSettledShare * undescribed)) {
+    const bool bent = wider.frequency > 0 && settled.frequency > 0 &&
+                      !(std::fabs(std::log(settled.frequency / wider.frequency)) < kSameSwing) &&
+                      settledStrength.clean * kBentByTheSettling < strength.clean;
+    if (!lost && !bent && (kept || settledUndescribed < kSettledShare * undescribed)) {
       wider = settled;
       strength = settledStrength;
     }
   }
-  if (wider.frequency > 0 && !(strength >= kWiderStandsOut)) {
+  if (wider.frequency > 0 && !(strength.excursion >= kWiderStandsOut)) {
     wider.frequency = wider.damping = wider.start = 0;
   }
   return wider;
