@@ -524,16 +524,16 @@ double LeftBesideADrift(const ScanChannel& c, double hz, double z) {
 // The scan's referee, judging a channel's result against the simulated phone. A swing stands
 // out when its largest excursion within the trace is at least ten times the noise and the least
 // deviations any fit can reach (the Cramer-Rao bound, with the wander where there is one and the
-// unknown parts of the background) are
-// within what is asked of frequency (5 %) and damping (0.05). A phone in the range that stands
-// out is found within 5 % (or four of those deviations) of its frequency and 0.05 (or four) of
-// its damping, or as a swing that the samples do not tell from the phone where the boards may
-// drift (LeftBesideADrift; not on a wander, whose samples are no white noise); one that does not
-// stand out is found as well as that or is no response, never below the range. A dead channel is no response. A phone below the range is never live: it is reported
-// below the range's lower end when it stands out and also swings back through its baseline by
-// ten times the noise within the trace. A phone within the frequency's tolerance of the lower end
-// may be either. A phone faster than the range's upper end (0.45 times the rate) is no response,
-// one within the tolerance of that end found or no response.
+// unknown parts of the background) are within what is asked of frequency (5 %) and damping
+// (0.05). A phone in the range that stands out is found within 5 % (or four of those deviations)
+// of its frequency and 0.05 (or four) of its damping, or as a swing that the samples do not tell
+// from the phone where the boards may drift (LeftBesideADrift; not on a wander, whose samples are
+// no white noise); one that does not stand out is found as well as that or is no response, never
+// below the range. A dead channel is no response. A phone below the range is never live: it is
+// reported below the range's lower end when it stands out and also swings back through its
+// baseline by ten times the noise within the trace. A phone within the frequency's tolerance of
+// the lower end may be either. A phone faster than the range's upper end (0.45 times the rate) is
+// no response, one within the tolerance of that end found or no response.
 testing::AssertionResult JudgedAgainstThePhone(const ScanChannel& c, const TestResult& r) {
   const double dt = c.intervalUs * 1e-6;
   const int n = TestSampleCount(c.intervalUs, 480000);
