@@ -59,7 +59,7 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // taken off the samples and the fit made again, with what its first size leaves of it fitted as a
 // column of the baseline, twice a step and two steps at most; where no phone in the range was found,
 // the step is sought in the samples less the baseline alone too (a swing tried may have taken it
-// up). Where the baseline leaves a slow background it does not describe (what the fit leaves
+// up), and in what a swing slower than the range that is no phone leaves. Where the baseline leaves a slow background it does not describe (what the fit leaves
 // beyond the noise over the whole trace is more than a tenth of the noise's own energy there, and
 // more than white noise leaves by chance: three standard deviations of that on a short trace) and
 // no phone slower than

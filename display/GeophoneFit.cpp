@@ -1806,28 +1806,31 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   // A step of the offset that the fit leaves: the level of what it leaves changes at once by far
   // more than its noise, and stays changed. Such a step is no part of a phone's swing, which
   // starts from its baseline; the fit is made again on the samples less the step.
+  // The step of `left` reported as the sample where it lies: the largest difference of
+  // neighbouring samples in the step's sense around the block where it shows.
+  auto reportStep = [&](std::size_t at, double size) {
+    std::size_t sample = at * block;
+    if (block > 1) {
+      double largest = -1;
+      const std::size_t from = (at > 0 ? at - 1 : 0) * block + 1;
+      const std::size_t to = std::min(samples.size(), (at + 1) * block);
+      for (std::size_t j = from; j < to; ++j) {
+        if (clipped(samples[j]) || clipped(samples[j - 1])) continue;
+        const double jump = (samples[j] - samples[j - 1]) * (size > 0 ? 1.0 : -1.0);
+        if (jump > largest) {
+          largest = jump;
+          sample = j;
+        }
+      }
+    }
+    foundStep->at = sample;
+    foundStep->size = size;
+  };
   if (foundStep) {
     std::size_t at = 0;
     double size = 0;
     if (FindStep(left, mask, at, size) || (stepInRest && FindStep(finest.Rest(), mask, at, size))) {
-      // The sample where the step lies: the largest difference of neighbouring samples in the
-      // step's sense around the block where it shows.
-      std::size_t sample = at * block;
-      if (block > 1) {
-        double largest = -1;
-        const std::size_t from = (at > 0 ? at - 1 : 0) * block + 1;
-        const std::size_t to = std::min(samples.size(), (at + 1) * block);
-        for (std::size_t j = from; j < to; ++j) {
-          if (clipped(samples[j]) || clipped(samples[j - 1])) continue;
-          const double jump = (samples[j] - samples[j - 1]) * (size > 0 ? 1.0 : -1.0);
-          if (jump > largest) {
-            largest = jump;
-            sample = j;
-          }
-        }
-      }
-      foundStep->at = sample;
-      foundStep->size = size;
+      reportStep(at, size);
       return fit;
     }
   }
@@ -1982,6 +1985,26 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     // The slower swing is the phone when it explains more than the swing found in the range: a
     // slow background that a slower swing takes up does not hide a phone in the range.
     const bool slower = slowPhone();
+    // A swing slower than the range that is no phone may have taken up a part of a step of the
+    // offset: the step is sought in what it leaves too.
+    if (foundStep && !slower && slowFound) {
+      double coef[3];
+      slow->Fit(0, below, belowDrift, coef);
+      std::vector<double> column(slow->FitAt(0).Column());
+      finest.ProjectOut(column);
+      const double* wave = slow->LastDrift(0).wave.data();
+      std::vector<double> rest(finest.Rest());
+      for (std::size_t k = 0; k < n; ++k) {
+        rest[k] -= coef[2] * column[k];
+        if (belowDrift > 0) rest[k] -= coef[0] * wave[2 * k] + coef[1] * wave[2 * k + 1];
+      }
+      std::size_t at = 0;
+      double size = 0;
+      if (FindStep(rest, mask, at, size)) {
+        reportStep(at, size);
+        return fit;
+      }
+    }
     // One found at the range's lower end from below only, where the range's own search found no
     // phone, swings below that end as far as the trace tells.
     if (slower && (below.hz < low / 1.01 || !phone) && slow->Fit(0, below, belowDrift).Total() > inRange) {
