@@ -674,7 +674,10 @@ TEST(GeophoneAnalysis, ScanChannelsWhoseBackgroundPassedForAPhone) {
 // Channels of those scans where a step, two drift tones, a settling offset or a wander hid or bent
 // a phone that stands out: a step a few milliseconds before the swing, or one that a heavily
 // damped swing took up in its place; a 4 to 5 Hz phone bent by the second tone; a slow phone on
-// a wander, reported below the range; a dead channel on a wander. Judged by the scan's referee.
+// a wander, reported below the range; a dead channel on a wander; at 10 ms a heavily damped phone
+// over a step that the cubic took for a part of a slower swing, and a phone that the settling
+// offset bent over two drift tones; steps that a swing slower than the range took up, before a
+// phone in the range and under a slow phone. Judged by the scan's referee.
 TEST(GeophoneAnalysis, ScanChannelsWhoseBackgroundHidOrBentThePhone) {
   const ScanChannel channels[] = {
       {1000, {"step", kStep, 3000, 0.070111184413517172}, 5.7970957081144894, 0.30905122134911639,
@@ -692,6 +695,16 @@ TEST(GeophoneAnalysis, ScanChannelsWhoseBackgroundHidOrBentThePhone) {
       {20, {"wander", kWander, 4000, 0}, 3.0560573733997325, 0.20255278189145162, 7272.547061977365,
        0.024237025597827224, 4082},
       {100, {"wander", kWander, 4000, 0}, 18.954176117222971, 0.51490853178020468, 0, 0.0033833544421651256, 4263},
+      {10000, {"step", kStep, -3000, 0.092971555332119482}, 4.388609219250168, 0.74507101693865918,
+       13570.172413965605, 0.032269357856672114, 4770},
+      {10000, {"two tones", kTwoTones, 2000, 0}, 5.8091026105581669, 0.21524878248652254, 3461.0184665079678,
+       0.045024052918300562, 4846},
+      {4000, {"step", kStep, 3000, 0.22452381037024971}, 18.68072561695012, 0.3563116762254705, 5583.8436422416107,
+       0.038390458770509152, 4675},
+      {10000, {"step", kStep, -3000, 0.1927150153105408}, 4.4625203094612553, 0.44876555931418782,
+       2614.5754424932102, 0.025731511279485513, 4784},
+      {4000, {"step", kStep, -3000, 0.3074945597404995}, 1.6739846221794845, 0.21708948840670142,
+       59051.669066141578, 0.084860587972170262, 4676},
   };
   ExpectEachJudgedAgainstItsPhone(channels);
 }
