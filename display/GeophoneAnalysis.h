@@ -57,11 +57,12 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // what the noise allows of its frequency and damping. A step of the offset that the fit leaves (a
 // change of the level of what it leaves, at once, of at least 12 times its noise, that stays) is
 // taken off the samples and the fit made again, with what its first size leaves of it fitted as a
-// column of the baseline, twice a step and two steps at most; where no swing was found, the step is
-// sought in the samples less the baseline alone too (a swing tried may have taken it up). Where the
-// baseline leaves a slow background it does not describe (what the fit leaves beyond the noise over
-// the whole trace is more than a tenth of the noise's own energy there, and more than white noise
-// leaves by chance: three standard deviations of that on a short trace) and no phone slower than
+// column of the baseline, twice a step and two steps at most; where no phone in the range was found,
+// the step is sought in the samples less the baseline alone too (a swing tried may have taken it
+// up), and in what a swing slower than the range that is no phone leaves. Where the baseline leaves a slow background it does not describe (what the fit leaves
+// beyond the noise over the whole trace is more than a tenth of the noise's own energy there, and
+// more than white noise leaves by chance: three standard deviations of that on a short trace) and
+// no phone slower than
 // the range was found, the whole fit is made again with the baseline's line widened to a cubic and
 // the hum to the one mains (50 or 60 Hz) whose tones the trace holds more of (in the half of it
 // that holds less of them: a swing shows in one half, the hum in both): a settling offset, a
@@ -69,7 +70,10 @@ void FindPeak(const std::vector<double>& samples, TestResult& result);
 // phone's as much. That fit is also made with an offset that settles, e^(-t / tau) from the first
 // sample on (tau the one that explains the most beside the swing the line's fit found), as a column
 // beside the cubic, and taken where it leaves at most 0.6 of what the cubic alone leaves
-// undescribed and does not turn the phone the cubic found into no response. A swing is a phone
+// undescribed and does not turn the phone the cubic found into no response, or where the cubic
+// found nothing and it finds the phone the line's fit found, at its frequency; never where it finds
+// a phone at another frequency than the cubic's whose swing leaves ten times more where it lives
+// than the cubic's (the settling took a part of the phone and bent the rest). A swing is a phone
 // only when its largest excursion is at least 5 times the samples' noise (that of the blocks
 // fitted, times their length), and at least 10 times when found
 // over the wider baseline: a smaller one is not told from what is left of a slow background that

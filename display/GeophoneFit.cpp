@@ -38,6 +38,9 @@ constexpr int kWiderDegree = 3;
 // on, beside the cubic: taken where it leaves at most this part of what the cubic alone leaves
 // undescribed.
 constexpr double kSettledShare = 0.6;
+// ... unless it finds a phone at another frequency than the cubic alone, whose swing leaves this
+// many times more where it lives: the settling took a part of the phone and bent the rest.
+constexpr double kBentByTheSettling = 10.0;
 // A swing found over the wider baseline stands this many times the samples' noise out of it at
 // its largest: a smaller one is not told from the rest of the slow background the wider baseline
 // was made for.
@@ -1399,6 +1402,13 @@ struct OffsetStep {
   double size = 0;
 };
 
+// How a swing found stands out: its largest excursion in parts of the samples' noise, and the
+// energy it explains in parts of what the fit leaves beyond the noise where it lives.
+struct Standing {
+  double excursion = 0;
+  double clean = 0;
+};
+
 // The fit of the samples less the steps of the offset found before. When `foundStep` is given,
 // a step of the offset that the first search's fit leaves is reported there, and the fit ends.
 // `settling`: an offset that settles fitted beside the baseline, its time constant sought once
@@ -1406,9 +1416,9 @@ struct OffsetStep {
 // found, which a fit over the line reports there.
 FreeResponse FitOnce(const std::vector<double>& samples, double interval, const std::vector<OffsetStep>& steps,
                      OffsetStep* foundStep, int degree, bool settling, double* settlingTime, double* undescribed,
-                     double* strength, Swing* lineSwing, bool stepInRest = false) {
+                     Standing* strength, Swing* lineSwing, bool stepInRest = false) {
   FreeResponse fit;
-  if (strength) *strength = 0;
+  if (strength) *strength = Standing{};
   if (samples.size() < 16 || !(interval > 0) || !std::isfinite(interval)) return fit;
   // Samples held at the trace's extreme value (three or more of them) are clipped: they do not
   // count in the fit.
@@ -1796,28 +1806,31 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   // A step of the offset that the fit leaves: the level of what it leaves changes at once by far
   // more than its noise, and stays changed. Such a step is no part of a phone's swing, which
   // starts from its baseline; the fit is made again on the samples less the step.
+  // The step of `left` reported as the sample where it lies: the largest difference of
+  // neighbouring samples in the step's sense around the block where it shows.
+  auto reportStep = [&](std::size_t at, double size) {
+    std::size_t sample = at * block;
+    if (block > 1) {
+      double largest = -1;
+      const std::size_t from = (at > 0 ? at - 1 : 0) * block + 1;
+      const std::size_t to = std::min(samples.size(), (at + 1) * block);
+      for (std::size_t j = from; j < to; ++j) {
+        if (clipped(samples[j]) || clipped(samples[j - 1])) continue;
+        const double jump = (samples[j] - samples[j - 1]) * (size > 0 ? 1.0 : -1.0);
+        if (jump > largest) {
+          largest = jump;
+          sample = j;
+        }
+      }
+    }
+    foundStep->at = sample;
+    foundStep->size = size;
+  };
   if (foundStep) {
     std::size_t at = 0;
     double size = 0;
     if (FindStep(left, mask, at, size) || (stepInRest && FindStep(finest.Rest(), mask, at, size))) {
-      // The sample where the step lies: the largest difference of neighbouring samples in the
-      // step's sense around the block where it shows.
-      std::size_t sample = at * block;
-      if (block > 1) {
-        double largest = -1;
-        const std::size_t from = (at > 0 ? at - 1 : 0) * block + 1;
-        const std::size_t to = std::min(samples.size(), (at + 1) * block);
-        for (std::size_t j = from; j < to; ++j) {
-          if (clipped(samples[j]) || clipped(samples[j - 1])) continue;
-          const double jump = (samples[j] - samples[j - 1]) * (size > 0 ? 1.0 : -1.0);
-          if (jump > largest) {
-            largest = jump;
-            sample = j;
-          }
-        }
-      }
-      foundStep->at = sample;
-      foundStep->size = size;
+      reportStep(at, size);
       return fit;
     }
   }
@@ -1972,6 +1985,26 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
     // The slower swing is the phone when it explains more than the swing found in the range: a
     // slow background that a slower swing takes up does not hide a phone in the range.
     const bool slower = slowPhone();
+    // A swing slower than the range that is no phone may have taken up a part of a step of the
+    // offset: the step is sought in what it leaves too.
+    if (foundStep && !slower && slowFound) {
+      double coef[3];
+      slow->Fit(0, below, belowDrift, coef);
+      std::vector<double> column(slow->FitAt(0).Column());
+      finest.ProjectOut(column);
+      const double* wave = slow->LastDrift(0).wave.data();
+      std::vector<double> rest(finest.Rest());
+      for (std::size_t k = 0; k < n; ++k) {
+        rest[k] -= coef[2] * column[k];
+        if (belowDrift > 0) rest[k] -= coef[0] * wave[2 * k] + coef[1] * wave[2 * k + 1];
+      }
+      std::size_t at = 0;
+      double size = 0;
+      if (FindStep(rest, mask, at, size)) {
+        reportStep(at, size);
+        return fit;
+      }
+    }
     // One found at the range's lower end from below only, where the range's own search found no
     // phone, swings below that end as far as the trace tells.
     if (slower && (below.hz < low / 1.01 || !phone) && slow->Fit(0, below, belowDrift).Total() > inRange) {
@@ -1987,7 +2020,8 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
   fit.start = swing.start;
   if (strength) {
     standsOut(search, swing, driftHz);
-    *strength = excursion(search, swing, driftHz);
+    strength->excursion = excursion(search, swing, driftHz);
+    strength->clean = clean;
   }
 
   // The baseline is the mean of the counted samples less the fitted swing.
@@ -2004,7 +2038,7 @@ FreeResponse FitOnce(const std::vector<double>& samples, double interval, const 
 // The fit with a baseline of the given degree, steps of the offset taken off one after the other;
 // `undescribed` as the last fit made leaves it.
 FreeResponse FitWith(const std::vector<double>& samples, double interval, int degree, bool settling,
-                     double& undescribed, double& strength, Swing& lineSwing) {
+                     double& undescribed, Standing& strength, Swing& lineSwing) {
   std::vector<OffsetStep> steps;
   std::size_t rounds = 0;
   bool soughtInRest = false;
@@ -2014,9 +2048,10 @@ FreeResponse FitWith(const std::vector<double>& samples, double interval, int de
     FreeResponse fit =
         FitOnce(samples, interval, steps, rounds < kStepRounds ? &step : nullptr, degree, settling, &settlingTime,
                 &undescribed, &strength, &lineSwing);
-    // A trace where no swing was found may hold a step that the swings tried took up: then the
-    // step is sought in the samples less the baseline alone.
-    if (step.size == 0 && !(fit.frequency > 0) && !(fit.below > 0) && rounds < kStepRounds && !soughtInRest) {
+    // A trace where no phone in the range was found (none at all, or one slower than the range)
+    // may hold a step that the swings tried took up: then the step is sought in the samples less
+    // the baseline alone.
+    if (step.size == 0 && !(fit.frequency > 0) && rounds < kStepRounds && !soughtInRest) {
       soughtInRest = true;
       fit = FitOnce(samples, interval, steps, &step, degree, settling, &settlingTime, &undescribed, &strength, &lineSwing,
                     true);
@@ -2039,30 +2074,41 @@ FreeResponse FitWith(const std::vector<double>& samples, double interval, int de
 }  // namespace
 
 FreeResponse FitFreeResponse(const std::vector<double>& samples, double interval) {
-  double undescribed = 0, strength = 0;
+  double undescribed = 0;
+  Standing strength;
   Swing lineSwing;
   FreeResponse fit = FitWith(samples, interval, kBaselineDegree, false, undescribed, strength, lineSwing);
   // A swing that hardly stands out of the noise at its largest is no phone.
-  if (fit.frequency > 0 && !(strength >= kFirstStandsOut)) fit.frequency = fit.damping = fit.start = 0;
+  if (fit.frequency > 0 && !(strength.excursion >= kFirstStandsOut)) fit.frequency = fit.damping = fit.start = 0;
   // A phone slower than the range is a slow signal that a wider baseline would take up in part;
   // a trace whose baseline leaves no slow background needs no wider one.
   if (fit.below > 0 || !(undescribed > 1.0)) return fit;
   FreeResponse wider = FitWith(samples, interval, kWiderDegree, false, undescribed, strength, lineSwing);
   // The wider baseline with an offset that settles beside the cubic: taken where it leaves at most
   // `kSettledShare` of what the cubic alone leaves undescribed, and does not lose the phone the
-  // cubic found (a heavily damped swing from the first samples on passes for a part of a settling).
+  // cubic found (a heavily damped swing from the first samples on passes for a part of a settling);
+  // also where the cubic alone found nothing and the settled fit finds the phone the line's fit
+  // found, at its frequency: a heavily damped swing over a step that the cubic took for a part of a
+  // slower swing. Not where it finds a phone at another frequency than the cubic's whose swing
+  // leaves `kBentByTheSettling` times more where it lives (the settling took a part of the phone).
   // A trace the cubic leaves without a slow background needs no settling beside it.
   if (undescribed > 1.0) {
-    double settledUndescribed = 0, settledStrength = 0;
+    double settledUndescribed = 0;
+    Standing settledStrength;
     const FreeResponse settled =
         FitWith(samples, interval, kWiderDegree, true, settledUndescribed, settledStrength, lineSwing);
     const bool lost = wider.frequency > 0 && !(settled.frequency > 0) && !(settled.below > 0);
-    if (!lost && settledUndescribed < kSettledShare * undescribed) {
+    const bool kept = !(wider.frequency > 0) && !(wider.below > 0) && fit.frequency > 0 && settled.frequency > 0 &&
+                      std::fabs(std::log(settled.frequency / fit.frequency)) < kSameSwing;
+    const bool bent = wider.frequency > 0 && settled.frequency > 0 &&
+                      !(std::fabs(std::log(settled.frequency / wider.frequency)) < kSameSwing) &&
+                      settledStrength.clean * kBentByTheSettling < strength.clean;
+    if (!lost && !bent && (kept || settledUndescribed < kSettledShare * undescribed)) {
       wider = settled;
       strength = settledStrength;
     }
   }
-  if (wider.frequency > 0 && !(strength >= kWiderStandsOut)) {
+  if (wider.frequency > 0 && !(strength.excursion >= kWiderStandsOut)) {
     wider.frequency = wider.damping = wider.start = 0;
   }
   return wider;

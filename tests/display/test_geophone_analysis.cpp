@@ -435,18 +435,105 @@ TestResult AnalyzeScanChannel(const ScanChannel& c) {
   return AnalyzeChannel(x, dt);
 }
 
+// How closely a swing of `hz` and damping `z` (its size and start free) describes the channel's
+// phone where the boards may drift: the least energy, in parts of the noise's variance, that it
+// leaves of the phone's noise-free samples when fitted with the offset's level and slope, the hum,
+// the background's unknown parts (BackgroundParts) and a steady drift of 0.5 to 3 Hz. Worked on
+// 1 ms block means, each weighed as the white noise it holds. A fit cannot know that the boards
+// do not drift: a reading whose swing leaves less than 16 (four standard deviations of the least
+// squares' judgement) is one the samples do not tell from the phone.
+double LeftBesideADrift(const ScanChannel& c, double hz, double z) {
+  const double dt = c.intervalUs * 1e-6;
+  const int n = TestSampleCount(c.intervalUs, 480000);
+  const int block = std::max(1, static_cast<int>(std::lround(1e-3 / dt)));
+  const int m = n / block;
+  auto means = [&](auto&& f) {
+    std::vector<double> v(m, 0.0);
+    for (int k = 0; k < m; ++k) {
+      for (int j = 0; j < block; ++j) v[k] += f((k * block + j) * dt);
+      v[k] /= block;
+    }
+    return v;
+  };
+  auto swing = [](double a, double f, double h, double t0) {
+    return [=](double t) {
+      const double s = t - t0, w0 = 2 * kPi * f;
+      return s < 0 ? 0.0 : a * std::exp(-h * w0 * s) * std::sin(w0 * std::sqrt(1 - h * h) * s);
+    };
+  };
+  // Orthonormal columns (Gram-Schmidt twice); one that adds nothing new is left out.
+  auto orthonormal = [&](std::vector<std::vector<double>> columns) {
+    std::vector<std::vector<double>> q;
+    for (std::vector<double>& v : columns) {
+      const double norm = std::sqrt(std::inner_product(v.begin(), v.end(), v.begin(), 0.0));
+      for (int pass = 0; pass < 2; ++pass) {
+        for (const std::vector<double>& b : q) {
+          const double along = std::inner_product(b.begin(), b.end(), v.begin(), 0.0);
+          for (int k = 0; k < m; ++k) v[k] -= along * b[k];
+        }
+      }
+      const double left = std::sqrt(std::inner_product(v.begin(), v.end(), v.begin(), 0.0));
+      if (!(left > 1e-9 * norm)) continue;
+      for (double& value : v) value /= left;
+      q.push_back(std::move(v));
+    }
+    return q;
+  };
+  auto less = [&](const std::vector<std::vector<double>>& q, std::vector<double> v) {
+    for (const std::vector<double>& b : q) {
+      const double along = std::inner_product(b.begin(), b.end(), v.begin(), 0.0);
+      for (int k = 0; k < m; ++k) v[k] -= along * b[k];
+    }
+    return v;
+  };
+  std::vector<std::vector<double>> known = {means([](double) { return 1.0; }), means([](double t) { return t; })};
+  for (double f : {50.0, 150.0}) {
+    known.push_back(means([f](double t) { return std::sin(2 * kPi * f * t); }));
+    known.push_back(means([f](double t) { return std::cos(2 * kPi * f * t); }));
+  }
+  for (const std::function<double(double)>& part : BackgroundParts(c.background)) known.push_back(means(part));
+  const std::vector<double> phone = means(swing(c.amplitude, c.hz, c.z, c.start));
+  const double weight = block / (kScanNoise * kScanNoise);
+  const double step = block * dt;
+  double least = 1e300;
+  for (double f = 0.5; f <= 3.0 + 1e-9; f += 0.05) {
+    std::vector<std::vector<double>> columns(known);
+    columns.push_back(means([f](double t) { return std::sin(2 * kPi * f * t); }));
+    columns.push_back(means([f](double t) { return std::cos(2 * kPi * f * t); }));
+    const std::vector<std::vector<double>> q = orthonormal(columns);
+    const std::vector<double> rest = less(q, phone);
+    const double restEnergy = std::inner_product(rest.begin(), rest.end(), rest.begin(), 0.0);
+    // Starts a block apart over the trace's first half, then a sample apart about the best.
+    auto left = [&](double start) {
+      const std::vector<double> u = less(q, means(swing(1.0, hz, z, start)));
+      const double uu = std::inner_product(u.begin(), u.end(), u.begin(), 0.0);
+      const double ur = std::inner_product(u.begin(), u.end(), rest.begin(), 0.0);
+      return uu > 0 ? restEnergy - ur * ur / uu : restEnergy;
+    };
+    double best = 1e300, at = 0;
+    for (double start = 0; start < 0.5 * n * dt; start += step) {
+      const double l = left(start);
+      if (l < best) best = l, at = start;
+    }
+    for (double start = std::max(0.0, at - step); start <= at + step; start += dt) best = std::min(best, left(start));
+    least = std::min(least, best * weight);
+  }
+  return least;
+}
+
 // The scan's referee, judging a channel's result against the simulated phone. A swing stands
 // out when its largest excursion within the trace is at least ten times the noise and the least
 // deviations any fit can reach (the Cramer-Rao bound, with the wander where there is one and the
-// unknown parts of the background) are
-// within what is asked of frequency (5 %) and damping (0.05). A phone in the range that stands
-// out is found within 5 % (or four of those deviations) of its frequency and 0.05 (or four) of
-// its damping; one that does not is found as well as that or is no response, never below the
-// range. A dead channel is no response. A phone below the range is never live: it is reported
-// below the range's lower end when it stands out and also swings back through its baseline by
-// ten times the noise within the trace. A phone within the frequency's tolerance of the lower end
-// may be either. A phone faster than the range's upper end (0.45 times the rate) is no response,
-// one within the tolerance of that end found or no response.
+// unknown parts of the background) are within what is asked of frequency (5 %) and damping
+// (0.05). A phone in the range that stands out is found within 5 % (or four of those deviations)
+// of its frequency and 0.05 (or four) of its damping, or as a swing that the samples do not tell
+// from the phone where the boards may drift (LeftBesideADrift; not on a wander, whose samples are
+// no white noise); one that does not stand out is found as well as that or is no response, never
+// below the range. A dead channel is no response. A phone below the range is never live: it is
+// reported below the range's lower end when it stands out and also swings back through its
+// baseline by ten times the noise within the trace. A phone within the frequency's tolerance of
+// the lower end may be either. A phone faster than the range's upper end (0.45 times the rate) is
+// no response, one within the tolerance of that end found or no response.
 testing::AssertionResult JudgedAgainstThePhone(const ScanChannel& c, const TestResult& r) {
   const double dt = c.intervalUs * 1e-6;
   const int n = TestSampleCount(c.intervalUs, 480000);
@@ -476,8 +563,9 @@ testing::AssertionResult JudgedAgainstThePhone(const ScanChannel& c, const TestR
   const bool standsOut = peak >= 10 * kScanNoise && bounds.hz <= 0.05 * c.hz && bounds.z <= 0.05;
   const double hzTolerance = std::max(0.05 * c.hz, 4 * bounds.hz);
   const double zTolerance = std::max(0.05, 4 * bounds.z);
-  const bool right = Responded(r) && std::fabs(r.frequency - c.hz) <= hzTolerance &&
-                     std::fabs(r.damping - c.z) <= zTolerance && r.below == 0;
+  const bool right = Responded(r) && r.below == 0 &&
+                     ((std::fabs(r.frequency - c.hz) <= hzTolerance && std::fabs(r.damping - c.z) <= zTolerance) ||
+                      (c.background.kind != kWander && LeftBesideADrift(c, r.frequency, r.damping) < 16));
   const bool below = !Responded(r) && r.below == lowEnd;
   const bool none = !Responded(r) && r.below == 0;
   bool judged = false;
@@ -586,7 +674,10 @@ TEST(GeophoneAnalysis, ScanChannelsWhoseBackgroundPassedForAPhone) {
 // Channels of those scans where a step, two drift tones, a settling offset or a wander hid or bent
 // a phone that stands out: a step a few milliseconds before the swing, or one that a heavily
 // damped swing took up in its place; a 4 to 5 Hz phone bent by the second tone; a slow phone on
-// a wander, reported below the range; a dead channel on a wander. Judged by the scan's referee.
+// a wander, reported below the range; a dead channel on a wander; at 10 ms a heavily damped phone
+// over a step that the cubic took for a part of a slower swing, and a phone that the settling
+// offset bent over two drift tones; steps that a swing slower than the range took up, before a
+// phone in the range and under a slow phone. Judged by the scan's referee.
 TEST(GeophoneAnalysis, ScanChannelsWhoseBackgroundHidOrBentThePhone) {
   const ScanChannel channels[] = {
       {1000, {"step", kStep, 3000, 0.070111184413517172}, 5.7970957081144894, 0.30905122134911639,
@@ -604,6 +695,16 @@ TEST(GeophoneAnalysis, ScanChannelsWhoseBackgroundHidOrBentThePhone) {
       {20, {"wander", kWander, 4000, 0}, 3.0560573733997325, 0.20255278189145162, 7272.547061977365,
        0.024237025597827224, 4082},
       {100, {"wander", kWander, 4000, 0}, 18.954176117222971, 0.51490853178020468, 0, 0.0033833544421651256, 4263},
+      {10000, {"step", kStep, -3000, 0.092971555332119482}, 4.388609219250168, 0.74507101693865918,
+       13570.172413965605, 0.032269357856672114, 4770},
+      {10000, {"two tones", kTwoTones, 2000, 0}, 5.8091026105581669, 0.21524878248652254, 3461.0184665079678,
+       0.045024052918300562, 4846},
+      {4000, {"step", kStep, 3000, 0.22452381037024971}, 18.68072561695012, 0.3563116762254705, 5583.8436422416107,
+       0.038390458770509152, 4675},
+      {10000, {"step", kStep, -3000, 0.1927150153105408}, 4.4625203094612553, 0.44876555931418782,
+       2614.5754424932102, 0.025731511279485513, 4784},
+      {4000, {"step", kStep, -3000, 0.3074945597404995}, 1.6739846221794845, 0.21708948840670142,
+       59051.669066141578, 0.084860587972170262, 4676},
   };
   ExpectEachJudgedAgainstItsPhone(channels);
 }

@@ -34,13 +34,13 @@ quarlo_add_real_quarlo_test(NAME gui_real_record_numbers
 quarlo_add_real_quarlo_test(NAME gui_real_record_saves
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_record_saves.cpp LIBS records
                             CASES standard rollalong optimum)
-# The geophone test on five boards of the default signals at 20, 100, 400, 1000, 2000 and 4000 us,
-# each in a process of its own: every phone of 4.5 to 48 Hz damped 0.2 to 0.8 and a dead one
-# against the simulator's truth. Not at 10000 us: the boards' anti-alias filter takes the 40 and
-# 48 Hz phones there, above the range searched or bent by it.
+# The geophone test on five boards of the default signals at 20 to 10000 us, each in a process of
+# its own: every phone of 4.5 to 48 Hz damped 0.2 to 0.8 and a dead one against the simulator's
+# truth; at 10000 us those below the boards' anti-alias corner (the filter takes the 40 and 48 Hz
+# phones there, above the range searched or bent by it).
 quarlo_add_real_quarlo_test(NAME gui_real_geophone_test
                             SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_real_geophone_test.cpp LIBS records display
-                            CASES 20us 100us 400us 1000us 2000us 4000us)
+                            CASES 20us 100us 400us 1000us 2000us 4000us 10000us)
 # Automatic first-break picks on three default shots at the sample intervals from 20 to 4000 us
 # (at 10000 us a few near traces are still picked a sample late), filters off and on, each
 # setting in a process of its own, every pick against the simulator's truth. About 20 s a case:

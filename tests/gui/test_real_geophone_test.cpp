@@ -1,13 +1,14 @@
 // The geophone test of the built Quarlo program on the whole instrument at 20, 100, 400, 1000,
-// 2000 and 4000 us: boardsim with five boards of twelve channels on its default signals (the phones'
-// swing, the boards' drift, mains hum with its third harmonic, noise and DC offsets), primary and
-// libkestrane.so, driven only with keys: F2 opens the acquisition, Shift+F2 runs the test, Return
-// closes its report. Phones of 4.5 to 48 Hz damped 0.2 to 0.8, a 10 Hz phone damped 0.9 and a
+// 2000, 4000 and 10000 us: boardsim with five boards of twelve channels on its default signals
+// (the phones' swing, the boards' drift, mains hum with its third harmonic, noise and DC offsets),
+// primary and libkestrane.so, driven only with keys: F2 opens the acquisition, Shift+F2 runs the
+// test, Return closes its report. Phones of 4.5 to 48 Hz damped 0.2 to 0.8, a 10 Hz phone damped 0.9 and a
 // dead phone are spread over the channels, moving from one interval to the next; a roll-along left
 // its trace map behind. The report holds every channel once, labelled with its channel: each live
 // one within one bin and 0.05 damping of the simulator's phone (or four of the least deviations
 // any fit can reach, where a fast phone rings for a sample or two and those are more), the dead
-// one "no response" and out of the frequency statistics.
+// one "no response" and out of the frequency statistics. At 10000 us the phones at the boards'
+// anti-alias corner and above (40 and 48 Hz) are not judged.
 #include <gtest/gtest.h>
 
 #include <wx/fileconf.h>
@@ -84,7 +85,8 @@ TEST_P(RealGeophoneTest, EveryLivePhoneWithinOneBinTheDeadOneNoResponse) {
                   : intervalUs == 400  ? 2
                   : intervalUs == 1000 ? 3
                   : intervalUs == 2000 ? 4
-                                       : 5;
+                  : intervalUs == 4000 ? 5
+                                       : 6;
   RealQuarlo quarlo("real_geophone_" + std::to_string(intervalUs));
   const fs::path truth = fs::path(quarlo.root) / "truth";
   fs::create_directories(truth);
@@ -170,11 +172,17 @@ TEST_P(RealGeophoneTest, EveryLivePhoneWithinOneBinTheDeadOneNoResponse) {
         swing_bounds::SwingBounds(p.hz, p.damping, p.amplitude, 0, intervalUs * 1e-6, samples, noise, 0);
     return std::pair<double, double>{std::max(bin, 4 * bounds.hz), std::max(0.05, 4 * bounds.z)};
   };
+  // The boards record through an anti-alias filter whose corner lies at 0.4 of the rate: a phone
+  // near it or above (the 40 and 48 Hz phones at 10 ms) swings through the filter's edge, bent or
+  // taken away, and above the range at 0.45 of the rate; the test at that interval judges the
+  // phones the samples hold.
+  const double corner = 0.4 / (intervalUs * 1e-6);
   double lowest = 1e300, highest = 0, smallestPeak = 1e300, lowestTolerance = bin, highestTolerance = bin;
   for (int c = 1; c <= kChannels; ++c) {
     ASSERT_EQ(rows.count(c), 1u) << "channel " << c;
     const quarlo_test::Row& r = rows.at(c);
     const quarlo_test::Phone& p = truthPhones[static_cast<size_t>(c - 1)];
+    if (c != dead && p.hz >= 0.9 * corner) continue;
     EXPECT_EQ(r.responded, c != dead) << "channel " << c << ": " << p.hz << " Hz, damping " << p.damping;
     if (c == dead) continue;
     const auto [hzTolerance, dampingTolerance] = tolerances(p, c);
@@ -199,7 +207,7 @@ TEST_P(RealGeophoneTest, EveryLivePhoneWithinOneBinTheDeadOneNoResponse) {
   EXPECT_EQ(quarlo.Wait(20000), 0) << quarlo.Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Intervals, RealGeophoneTest, testing::Values(20, 100, 400, 1000, 2000, 4000),
+INSTANTIATE_TEST_SUITE_P(Intervals, RealGeophoneTest, testing::Values(20, 100, 400, 1000, 2000, 4000, 10000),
                          [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "us"; });
 
 }  // namespace
