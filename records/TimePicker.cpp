@@ -87,6 +87,14 @@ constexpr double kKnownBackground = 10.0;
 // How quiet the samples before a break in the record's first samples must lie (in the noise's
 // spread) for the break to be placed on the samples themselves.
 constexpr double kRawQuiet = 4.0;
+// Sampled below twice the mains (no tones in the background), a break near the record's start
+// is also sought against a straight line fitted to the samples before it: at least kRawLine of
+// them, their misfit to the line no more than white noise leaves but one time in a hundred (the
+// normal quantile kRawLineZ), and only where the background's size lies within kRawDrift times
+// the noise (a background drifting far beyond the noise bends within a few samples).
+constexpr long kRawLine = 3;
+constexpr double kRawLineZ = 2.326;
+constexpr double kRawDrift = 30.0;
 
 // A finely sampled trace is also picked averaged over blocks of about 1 / kCoarseHz seconds; a
 // break found there with nothing after it is judged over kCoarseSpan seconds. Through a notch,
@@ -719,6 +727,57 @@ void BackToRise(Picked& out, const std::vector<double>& x) {
   }
 }
 
+// A slowly sampled break near the record's start moved back to where it rises on the samples
+// themselves: to the earliest of the kShortestSplit samples before it (and at least kRawLine
+// samples into the record) from which every sample up to the break leaves, all on one side, the
+// straight line fitted to the samples before it by more than kRiseNoise times the spread of that
+// line's prediction, where those samples fit the line as white noise would. The filter, still
+// starting there, knows its trend too poorly to tell such a rise: its prediction's spread is
+// wide, and its trend has followed the last samples' noise.
+void RawRise(Picked& out, const std::vector<double>& x) {
+  const double sigma = std::sqrt(out.model.measurementNoise);
+  const long pick = out.pick;
+  if (pick < kRawLine || std::sqrt(out.model.levelPrior) / kPriorSpan > kRawDrift * sigma) return;
+  for (long from = std::max(kRawLine, pick - kShortestSplit); from <= pick; ++from) {
+    // The line through [0, from): its mean and slope about the middle.
+    const double count = static_cast<double>(from), middle = 0.5 * (count - 1);
+    double mean = 0.0, moment = 0.0, spread = 0.0;
+    for (long k = 0; k < from; ++k) mean += x[static_cast<std::size_t>(k)];
+    mean /= count;
+    for (long k = 0; k < from; ++k) {
+      const double t = static_cast<double>(k) - middle;
+      moment += t * (x[static_cast<std::size_t>(k)] - mean);
+      spread += t * t;
+    }
+    const double slope = moment / spread;
+    double misfit = 0.0;
+    for (long k = 0; k < from; ++k) {
+      const double r = x[static_cast<std::size_t>(k)] - mean - slope * (static_cast<double>(k) - middle);
+      misfit += r * r;
+    }
+    // The samples' misfit to the line no more than white noise leaves but one time in a hundred
+    // (the chi-square quantile by Wilson and Hilferty's approximation): a drift that bends
+    // within the stretch is no line.
+    const double freedom = count - 2, w = 2.0 / (9.0 * freedom);
+    const double quantile = freedom * std::pow(1.0 - w + kRawLineZ * std::sqrt(w), 3);
+    if (misfit > quantile * out.model.measurementNoise) continue;
+    double side = 0.0;
+    bool rises = true;
+    for (long k = from; k <= pick && rises; ++k) {
+      const double t = static_cast<double>(k) - middle;
+      const double v = x[static_cast<std::size_t>(k)] - mean - slope * t;
+      const double reach = sigma * std::sqrt(1.0 + 1.0 / count + t * t / spread);
+      if (k == from) side = v;
+      rises = std::fabs(v) > kRiseNoise * reach && v * side > 0;
+    }
+    if (rises) {
+      out.pick = from;
+      out.quietBefore = false;
+      return;
+    }
+  }
+}
+
 Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
   Picked out;
   const long n = static_cast<long>(x.size());
@@ -925,6 +984,9 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
     Place(out, x, dt, found.begins, found.alarm);
   }
   if (dt >= kSlowSample - 1e-9) BackToRise(out, x);
+  // Without tones (the mains above half the sampling rate), the samples near the start hold only
+  // the trend and the noise: a line tells where they rise.
+  if (dt >= kSlowSample - 1e-9 && out.model.tones == 0) RawRise(out, x);
   // Samples longer than kAfter: the break lies at the last sample before the one it rises at.
   if (dt > kAfter && out.pick > 1 && !out.quietBefore) --out.pick;
   return out;

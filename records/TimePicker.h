@@ -45,7 +45,11 @@ class TimePicker {
   // at. A break in the record's first samples there, where the samples before it lie within four
   // times the noise of their mean, is placed no later than Akaike's split of the samples
   // themselves where the sample there leaves that mean by more than three times the noise (the
-  // filter, still starting, may have made a trend of the samples before it).
+  // filter, still starting, may have made a trend of the samples before it). Sampled below twice
+  // the mains, such a break is also moved back to the earliest of the 8 samples before it from
+  // which every sample up to it leaves, all on one side, the straight line fitted to the samples
+  // before by more than three times that line's prediction spread, where those samples fit the
+  // line as white noise would and the background lies within 30 times the noise.
   // Without a sample interval, the one the trace suggests: that which puts its mains line (a line
   // with one at three times its frequency, else its strongest line) at 50 Hz.
   int Pick(const std::vector<double>& samples);
