@@ -91,10 +91,13 @@ constexpr double kRawQuiet = 4.0;
 // is also sought against a straight line fitted to the samples before it: at least kRawLine of
 // them, their misfit to the line no more than white noise leaves but one time in a hundred (the
 // normal quantile kRawLineZ), and only where the background's size lies within kRawDrift times
-// the noise (a background drifting far beyond the noise bends within a few samples).
+// the noise (a background drifting far beyond the noise bends within a few samples). The line's
+// slope counts only where it exceeds kRawSlopeZ times its own spread; the prediction is taken as
+// uncertain as the line's either way.
 constexpr long kRawLine = 3;
 constexpr double kRawLineZ = 2.326;
 constexpr double kRawDrift = 30.0;
+constexpr double kRawSlopeZ = 2.0;
 
 // A finely sampled trace is also picked averaged over blocks of about 1 / kCoarseHz seconds; a
 // break found there with nothing after it is judged over kCoarseSpan seconds. Through a notch,
@@ -749,7 +752,10 @@ void RawRise(Picked& out, const std::vector<double>& x) {
       moment += t * (x[static_cast<std::size_t>(k)] - mean);
       spread += t * t;
     }
-    const double slope = moment / spread;
+    // A slope the samples do not tell from none (within kRawSlopeZ times its spread) is none: on
+    // a level background a slope from a few samples would only lead the prediction astray.
+    const bool sloped = std::fabs(moment) / std::sqrt(spread) > kRawSlopeZ * sigma;
+    const double slope = sloped ? moment / spread : 0.0;
     double misfit = 0.0;
     for (long k = 0; k < from; ++k) {
       const double r = x[static_cast<std::size_t>(k)] - mean - slope * (static_cast<double>(k) - middle);
@@ -758,7 +764,7 @@ void RawRise(Picked& out, const std::vector<double>& x) {
     // The samples' misfit to the line no more than white noise leaves but one time in a hundred
     // (the chi-square quantile by Wilson and Hilferty's approximation): a drift that bends
     // within the stretch is no line.
-    const double freedom = count - 2, w = 2.0 / (9.0 * freedom);
+    const double freedom = count - (sloped ? 2 : 1), w = 2.0 / (9.0 * freedom);
     const double quantile = freedom * std::pow(1.0 - w + kRawLineZ * std::sqrt(w), 3);
     if (misfit > quantile * out.model.measurementNoise) continue;
     double side = 0.0;
@@ -992,6 +998,89 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
   return out;
 }
 
+// A slowly sampled break placed on the second swing of its arrival moved back to the first: to
+// the earliest of the kShortestSplit samples before it from which the background, followed up to
+// that sample and predicted on from there (known there within kKnownBackground times the noise's
+// variance), misses every sample before the break by more than kRiseNoise times its prediction's
+// spread, all on one side, and misses the break's own sample by as much on the other side.
+void SwingBefore(Picked& out, const std::vector<double>& x) {
+  if (out.pick < 2) return;
+  const double known = kKnownBackground * out.model.measurementNoise;
+  for (long from = std::max(1L, out.pick - kShortestSplit); from < out.pick; ++from) {
+    BackgroundFilter f(out.model);
+    f.Start(x[0]);
+    double side = 0.0;
+    bool rises = true;
+    for (long k = 1; k <= out.pick && rises; ++k) {
+      double value = 0.0, variance = 1.0;
+      f.Predict(value, variance);
+      const double v = x[static_cast<std::size_t>(k)] - value;
+      if (k < from) {
+        f.Update(v);
+        continue;
+      }
+      if (k == from) {
+        side = v;
+        rises = variance <= known;
+      }
+      rises = rises && std::fabs(v) > kRiseNoise * std::sqrt(variance) && (k < out.pick ? v * side > 0 : v * side < 0);
+    }
+    if (rises) {
+      out.pick = from;
+      return;
+    }
+  }
+}
+
+// Whether the filter, frozen at `freeze`, misses the samples from `from` on one side, standing out
+// of the background there (their squares in units of their spreads more than the CUSUM's drift on
+// average), then, up to and at `to`, on the other side.
+bool SwingRunsInto(const Model& m, const std::vector<double>& x, long freeze, long from, long to) {
+  BackgroundFilter f(m);
+  f.Start(x[0]);
+  double side = 0.0, swing = 0.0;
+  long crossed = -1;
+  for (long k = 1; k <= to; ++k) {
+    double value = 0.0, variance = 1.0;
+    f.Predict(value, variance);
+    const double v = x[static_cast<std::size_t>(k)] - value;
+    if (k < freeze) f.Update(v);
+    if (k < from) continue;
+    if (k == from) side = v;
+    if (v * side < 0) {
+      if (crossed < 0) crossed = k;
+    } else if (crossed >= 0) {
+      return false;
+    } else {
+      swing += v * v / variance;
+    }
+  }
+  return crossed >= 0 && swing > kCusumDrift * static_cast<double>(crossed - from);
+}
+
+// A slowly sampled break whose arrival's first swing the filter took up before it alarmed (the
+// break then placed on the second): the background frozen kShortestSplit samples before the
+// break (not in the filter's start-up) and Akaike's split placed anew on the samples before the
+// break; taken where the filter, frozen at that split, foresees the samples up to the break no
+// better than the CUSUM's drift allows, and, frozen there and frozen where the split was sought
+// from, sees a first swing running into the break's.
+void FrozenEarlier(Picked& out, const std::vector<double>& x, double dt) {
+  if (out.pick < 0) return;
+  const long freeze = std::max(out.startUp, out.pick - kShortestSplit);
+  if (freeze >= out.pick) return;
+  Picked fine = out;
+  Place(fine, x, dt, freeze, out.pick - 1);
+  const long candidate = fine.pick;
+  if (candidate < freeze || candidate >= out.pick) return;
+  if (!(FrozenSurprise(out.model, x, candidate, out.pick) > kCusumDrift)) return;
+  // The swing is seen so from the background frozen at the split and frozen where it was sought
+  // from (a filter little past its start-up may turn a trend it made of the last samples' noise
+  // into a swing).
+  if (!SwingRunsInto(out.model, x, candidate, candidate, out.pick)) return;
+  if (!SwingRunsInto(out.model, x, freeze, candidate, out.pick)) return;
+  out.pick = candidate;
+}
+
 // The trace averaged over blocks of `block` samples.
 std::vector<double> Averaged(const std::vector<double>& x, long block) {
   std::vector<double> coarse(x.size() / static_cast<std::size_t>(block));
@@ -1111,6 +1200,11 @@ int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, 
   const long block = std::lround(1.0 / (kCoarseHz * sampleInterval));
   const long n = static_cast<long>(x.size());
   if (block < 2) {
+    // Samples 2 to 5 ms apart: a break placed on its arrival's second swing moved to the first.
+    if (sampleInterval >= kSlowSample - 1e-9 && sampleInterval <= kAfter) {
+      SwingBefore(full, x);
+      FrozenEarlier(full, x, sampleInterval);
+    }
     const long slow = SlowCoarseBreak(x, sampleInterval, notch, full);
     return static_cast<int>(slow >= 0 ? slow : full.pick);
   }
