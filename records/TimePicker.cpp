@@ -87,6 +87,17 @@ constexpr double kKnownBackground = 10.0;
 // How quiet the samples before a break in the record's first samples must lie (in the noise's
 // spread) for the break to be placed on the samples themselves.
 constexpr double kRawQuiet = 4.0;
+// Sampled below twice the mains (no tones in the background), a break near the record's start
+// is also sought against a straight line fitted to the samples before it: at least kRawLine of
+// them, their misfit to the line no more than white noise leaves but one time in a hundred (the
+// normal quantile kRawLineZ), and only where the background's size lies within kRawDrift times
+// the noise (a background drifting far beyond the noise bends within a few samples). The line's
+// slope counts only where it exceeds kRawSlopeZ times its own spread; the prediction is taken as
+// uncertain as the line's either way.
+constexpr long kRawLine = 3;
+constexpr double kRawLineZ = 2.326;
+constexpr double kRawDrift = 30.0;
+constexpr double kRawSlopeZ = 2.0;
 
 // A finely sampled trace is also picked averaged over blocks of about 1 / kCoarseHz seconds; a
 // break found there with nothing after it is judged over kCoarseSpan seconds. Through a notch,
@@ -719,6 +730,60 @@ void BackToRise(Picked& out, const std::vector<double>& x) {
   }
 }
 
+// A slowly sampled break near the record's start moved back to where it rises on the samples
+// themselves: to the earliest of the kShortestSplit samples before it (and at least kRawLine
+// samples into the record) from which every sample up to the break leaves, all on one side, the
+// straight line fitted to the samples before it by more than kRiseNoise times the spread of that
+// line's prediction, where those samples fit the line as white noise would. The filter, still
+// starting there, knows its trend too poorly to tell such a rise: its prediction's spread is
+// wide, and its trend has followed the last samples' noise.
+void RawRise(Picked& out, const std::vector<double>& x) {
+  const double sigma = std::sqrt(out.model.measurementNoise);
+  const long pick = out.pick;
+  if (pick < kRawLine || std::sqrt(out.model.levelPrior) / kPriorSpan > kRawDrift * sigma) return;
+  for (long from = std::max(kRawLine, pick - kShortestSplit); from <= pick; ++from) {
+    // The line through [0, from): its mean and slope about the middle.
+    const double count = static_cast<double>(from), middle = 0.5 * (count - 1);
+    double mean = 0.0, moment = 0.0, spread = 0.0;
+    for (long k = 0; k < from; ++k) mean += x[static_cast<std::size_t>(k)];
+    mean /= count;
+    for (long k = 0; k < from; ++k) {
+      const double t = static_cast<double>(k) - middle;
+      moment += t * (x[static_cast<std::size_t>(k)] - mean);
+      spread += t * t;
+    }
+    // A slope the samples do not tell from none (within kRawSlopeZ times its spread) is none: on
+    // a level background a slope from a few samples would only lead the prediction astray.
+    const bool sloped = std::fabs(moment) / std::sqrt(spread) > kRawSlopeZ * sigma;
+    const double slope = sloped ? moment / spread : 0.0;
+    double misfit = 0.0;
+    for (long k = 0; k < from; ++k) {
+      const double r = x[static_cast<std::size_t>(k)] - mean - slope * (static_cast<double>(k) - middle);
+      misfit += r * r;
+    }
+    // The samples' misfit to the line no more than white noise leaves but one time in a hundred
+    // (the chi-square quantile by Wilson and Hilferty's approximation): a drift that bends
+    // within the stretch is no line.
+    const double freedom = count - (sloped ? 2 : 1), w = 2.0 / (9.0 * freedom);
+    const double quantile = freedom * std::pow(1.0 - w + kRawLineZ * std::sqrt(w), 3);
+    if (misfit > quantile * out.model.measurementNoise) continue;
+    double side = 0.0;
+    bool rises = true;
+    for (long k = from; k <= pick && rises; ++k) {
+      const double t = static_cast<double>(k) - middle;
+      const double v = x[static_cast<std::size_t>(k)] - mean - slope * t;
+      const double reach = sigma * std::sqrt(1.0 + 1.0 / count + t * t / spread);
+      if (k == from) side = v;
+      rises = std::fabs(v) > kRiseNoise * reach && v * side > 0;
+    }
+    if (rises) {
+      out.pick = from;
+      out.quietBefore = false;
+      return;
+    }
+  }
+}
+
 Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
   Picked out;
   const long n = static_cast<long>(x.size());
@@ -925,9 +990,95 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
     Place(out, x, dt, found.begins, found.alarm);
   }
   if (dt >= kSlowSample - 1e-9) BackToRise(out, x);
+  // Without tones (the mains above half the sampling rate), the samples near the start hold only
+  // the trend and the noise: a line tells where they rise.
+  if (dt >= kSlowSample - 1e-9 && out.model.tones == 0) RawRise(out, x);
   // Samples longer than kAfter: the break lies at the last sample before the one it rises at.
   if (dt > kAfter && out.pick > 1 && !out.quietBefore) --out.pick;
   return out;
+}
+
+// A slowly sampled break placed on the second swing of its arrival moved back to the first: to
+// the earliest of the kShortestSplit samples before it from which the background, followed up to
+// that sample and predicted on from there (known there within kKnownBackground times the noise's
+// variance), misses every sample before the break by more than kRiseNoise times its prediction's
+// spread, all on one side, and misses the break's own sample by as much on the other side.
+void SwingBefore(Picked& out, const std::vector<double>& x) {
+  if (out.pick < 2) return;
+  const double known = kKnownBackground * out.model.measurementNoise;
+  for (long from = std::max(1L, out.pick - kShortestSplit); from < out.pick; ++from) {
+    BackgroundFilter f(out.model);
+    f.Start(x[0]);
+    double side = 0.0;
+    bool rises = true;
+    for (long k = 1; k <= out.pick && rises; ++k) {
+      double value = 0.0, variance = 1.0;
+      f.Predict(value, variance);
+      const double v = x[static_cast<std::size_t>(k)] - value;
+      if (k < from) {
+        f.Update(v);
+        continue;
+      }
+      if (k == from) {
+        side = v;
+        rises = variance <= known;
+      }
+      rises = rises && std::fabs(v) > kRiseNoise * std::sqrt(variance) && (k < out.pick ? v * side > 0 : v * side < 0);
+    }
+    if (rises) {
+      out.pick = from;
+      return;
+    }
+  }
+}
+
+// Whether the filter, frozen at `freeze`, misses the samples from `from` on one side, standing out
+// of the background there (their squares in units of their spreads more than the CUSUM's drift on
+// average), then, up to and at `to`, on the other side.
+bool SwingRunsInto(const Model& m, const std::vector<double>& x, long freeze, long from, long to) {
+  BackgroundFilter f(m);
+  f.Start(x[0]);
+  double side = 0.0, swing = 0.0;
+  long crossed = -1;
+  for (long k = 1; k <= to; ++k) {
+    double value = 0.0, variance = 1.0;
+    f.Predict(value, variance);
+    const double v = x[static_cast<std::size_t>(k)] - value;
+    if (k < freeze) f.Update(v);
+    if (k < from) continue;
+    if (k == from) side = v;
+    if (v * side < 0) {
+      if (crossed < 0) crossed = k;
+    } else if (crossed >= 0) {
+      return false;
+    } else {
+      swing += v * v / variance;
+    }
+  }
+  return crossed >= 0 && swing > kCusumDrift * static_cast<double>(crossed - from);
+}
+
+// A slowly sampled break whose arrival's first swing the filter took up before it alarmed (the
+// break then placed on the second): the background frozen kShortestSplit samples before the
+// break (not in the filter's start-up) and Akaike's split placed anew on the samples before the
+// break; taken where the filter, frozen at that split, foresees the samples up to the break no
+// better than the CUSUM's drift allows, and, frozen there and frozen where the split was sought
+// from, sees a first swing running into the break's.
+void FrozenEarlier(Picked& out, const std::vector<double>& x, double dt) {
+  if (out.pick < 0) return;
+  const long freeze = std::max(out.startUp, out.pick - kShortestSplit);
+  if (freeze >= out.pick) return;
+  Picked fine = out;
+  Place(fine, x, dt, freeze, out.pick - 1);
+  const long candidate = fine.pick;
+  if (candidate < freeze || candidate >= out.pick) return;
+  if (!(FrozenSurprise(out.model, x, candidate, out.pick) > kCusumDrift)) return;
+  // The swing is seen so from the background frozen at the split and frozen where it was sought
+  // from (a filter little past its start-up may turn a trend it made of the last samples' noise
+  // into a swing).
+  if (!SwingRunsInto(out.model, x, candidate, candidate, out.pick)) return;
+  if (!SwingRunsInto(out.model, x, freeze, candidate, out.pick)) return;
+  out.pick = candidate;
 }
 
 // The trace averaged over blocks of `block` samples.
@@ -1049,6 +1200,11 @@ int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, 
   const long block = std::lround(1.0 / (kCoarseHz * sampleInterval));
   const long n = static_cast<long>(x.size());
   if (block < 2) {
+    // Samples 2 to 5 ms apart: a break placed on its arrival's second swing moved to the first.
+    if (sampleInterval >= kSlowSample - 1e-9 && sampleInterval <= kAfter) {
+      SwingBefore(full, x);
+      FrozenEarlier(full, x, sampleInterval);
+    }
     const long slow = SlowCoarseBreak(x, sampleInterval, notch, full);
     return static_cast<int>(slow >= 0 ? slow : full.pick);
   }

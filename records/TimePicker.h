@@ -45,7 +45,12 @@ class TimePicker {
   // at. A break in the record's first samples there, where the samples before it lie within four
   // times the noise of their mean, is placed no later than Akaike's split of the samples
   // themselves where the sample there leaves that mean by more than three times the noise (the
-  // filter, still starting, may have made a trend of the samples before it).
+  // filter, still starting, may have made a trend of the samples before it). Sampled below twice
+  // the mains, such a break is also moved back to the earliest of the 8 samples before it from
+  // which every sample up to it leaves, all on one side, the straight line fitted to the samples
+  // before (its slope kept only where it stands out of its spread) by more than three times that
+  // line's prediction spread, where those samples fit it as white noise would and the background
+  // lies within 30 times the noise.
   // Without a sample interval, the one the trace suggests: that which puts its mains line (a line
   // with one at three times its frequency, else its strongest line) at 50 Hz.
   int Pick(const std::vector<double>& samples);
@@ -68,6 +73,14 @@ class TimePicker {
   // lies earlier, the averaged trace's excursion begins past its filter's start-up (and the break
   // no more than three samples before the first block of that excursion), and the full-rate
   // filter, frozen there, foresees the next 10 ms no better than the CUSUM's drift allows.
+  // Samples 2 to 5 ms apart, a break placed on its arrival's second swing is moved to the first:
+  // to the earliest of the 8 samples before it from which the background, frozen there, misses
+  // every sample before the break by more than three times its spread on one side and the break's
+  // own sample as much on the other; else to Akaike's split of the samples before the break with
+  // the background frozen 8 samples before it, where the background frozen at that split misses
+  // them by more than the CUSUM's drift on average, and the background frozen at the split and 8
+  // samples before the break both see a swing from the split (standing out on its own by as much)
+  // running into one on the break's side up to the break.
   // Without a valid interval, as Pick(samples).
   int Pick(const std::vector<double>& samples, double sampleInterval, int notchHz = 0);
 };

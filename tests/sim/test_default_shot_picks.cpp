@@ -240,8 +240,9 @@ std::string Name(const testing::TestParamInfo<Spread>& info) {
 
 // Every spread of the table. Not yet met: under seven times the default noise some breaks that
 // stand out are picked late or not at all, through the notch at 20 us with three times the
-// default hum the notch's ringing is taken for breaks, and at 10000 us a few near traces are
-// picked a sample after their arrival rises above three times the noise.
+// default hum the notch's ringing is taken for breaks, and at 10000 us without the filters a few
+// near traces are picked a sample after their arrival rises above three times the noise (at 36 dB
+// the drift bends within the few samples before the break).
 class AllShotPicks : public testing::TestWithParam<Spread> {};
 
 TEST_P(AllShotPicks, DISABLED_EveryBreakThatStandsOutIsPicked) { PickEveryTrace(GetParam()); }
@@ -253,13 +254,13 @@ INSTANTIATE_TEST_SUITE_P(Spreads, AllShotPicks, testing::ValuesIn(kSpreads), Nam
 // well before the record's end) at 36 dB (arrivals 63 times larger than at 0 dB) or recorded
 // without filters under the default hum (50 or 60 Hz); through the notch at 20 us, only those
 // under the default hum. At 10000 us (the near breaks within a sample or two of the trigger, the
-// bound shorter than a sample), only the spread at 36 dB recorded through the filters (its low
-// cut takes off the boards' drift).
+// bound shorter than a sample), only the spreads recorded through the filters (their low cut takes
+// off the boards' drift) at the default noise.
 std::vector<Spread> MetSpreads() {
   std::vector<Spread> spreads;
   for (const Spread& s : kSpreads) {
     if (s.intervalUs > 4000) {
-      if (s.gain == kGain36dB && s.filters) spreads.push_back(s);
+      if (s.filters && s.noise == 1) spreads.push_back(s);
       continue;
     }
     const bool strongHumNotched = s.filters && s.hum > 1 && s.intervalUs == 20;
