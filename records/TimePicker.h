@@ -2,6 +2,7 @@
 // drift, mains hum and noise), the sample from which the trace leaves that background.
 #pragma once
 
+#include <span>
 #include <vector>
 
 class TimePicker {
@@ -69,5 +70,5 @@ class TimePicker {
   // no more than three samples before the first block of that excursion), and the full-rate
   // filter, frozen there, foresees the next 10 ms no better than the CUSUM's drift allows.
   // Without a valid interval, as Pick(samples).
-  int Pick(const std::vector<double>& samples, double sampleInterval, int notchHz = 0);
+  int Pick(std::span<const double> samples, double sampleInterval, int notchHz = 0);
 };

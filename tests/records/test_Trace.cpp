@@ -115,7 +115,7 @@ TEST_F(TraceTest, MinMaxAndMaxAbs) {
   TraceArray owner;
   for (const Case& c : cases) {
     Trace trace(&owner, 1, 0);
-    trace.Samples = c.samples;
+    trace.Samples.assign(c.samples.begin(), c.samples.end());
     double min = 0, max = 0;
     trace.GetMinMax(min, max);
     EXPECT_EQ(min, c.min) << testing::PrintToString(c.samples);
