@@ -152,7 +152,7 @@ int main() {
       traces.push_back(Channel(hz, z == 0.0 ? 0.5 : z, z == 0.0 ? 0.0 : 100000.0, c, dt, n));
     }
     std::vector<GeophoneAnalysis::ChannelSamples> channels;
-    for (const std::vector<double>& x : traces) channels.push_back({&x, dt});
+    for (const std::vector<double>& x : traces) channels.push_back({x, dt});
     // The processors the 60 channels had: their processor time over their wall time.
     double processorTime = 0, wallTime = 0;
     const auto times = bench::Interleaved(

@@ -41,7 +41,7 @@ SeismicRecord* MakeRecord() {
   auto* record = new SeismicRecord(nullptr, kTraces, false);
   for (int t = 0; t < kTraces; ++t) {
     Trace& trace = *record->Traces->Item(static_cast<unsigned>(t));
-    trace.Samples = quarlo_test::RandomSamples(kSamples, 100 + t);
+    trace.Samples = quarlo_test::RandomSamples<SampleVector>(kSamples, 100 + t);
     const int arrival = 40 + 3 * t;
     for (int k = 0; k < kSamples; ++k) {
       double& x = trace.Samples[static_cast<size_t>(k)];

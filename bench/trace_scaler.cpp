@@ -51,7 +51,7 @@ std::unique_ptr<TraceArray> MakeRecord() {
   auto record = std::make_unique<TraceArray>();
   for (int t = 0; t < kTraces; ++t) {
     auto trace = std::make_unique<Trace>(record.get(), t + 1, 0);
-    trace->Samples = quarlo_test::RandomSamples(kSamples, 100 + t);
+    trace->Samples = quarlo_test::RandomSamples<SampleVector>(kSamples, 100 + t);
     const int arrival = 2000 + 300 * t;
     for (int k = 0; k < kSamples; ++k) {
       double& x = trace->Samples[k];

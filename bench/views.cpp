@@ -38,7 +38,7 @@ volatile double g_sink;
 std::unique_ptr<TraceArray> MakeRecord() {
   auto record = std::make_unique<TraceArray>();
   auto trace = std::make_unique<Trace>(record.get(), 1, 0);
-  trace->Samples = quarlo_test::RandomSamples(kSamples, 7);
+  trace->Samples = quarlo_test::RandomSamples<SampleVector>(kSamples, 7);
   for (int k = 0; k < kSamples; ++k) {
     double& x = trace->Samples[k];
     x = x * 200.0 + 1500.0;

@@ -83,7 +83,8 @@ std::vector<TestResult> AnalyzeChannels(const std::vector<ChannelSamples>& chann
   auto work = [&] {
     for (std::size_t i = next++; i < channels.size(); i = next++) {
       try {
-        results[i] = AnalyzeChannel(*channels[i].samples, channels[i].dt);
+        const std::vector<double> samples(channels[i].samples.begin(), channels[i].samples.end());
+        results[i] = AnalyzeChannel(samples, channels[i].dt);
       } catch (...) {
         std::lock_guard<std::mutex> lock(mutex);
         if (!failure) failure = std::current_exception();

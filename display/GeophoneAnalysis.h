@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -125,7 +126,7 @@ TestResult AnalyzeChannel(const std::vector<double>& samples, double dt);
 
 // One channel's samples (not owned) and their interval in seconds.
 struct ChannelSamples {
-  const std::vector<double>* samples = nullptr;
+  std::span<const double> samples;
   double dt = 0;
 };
 

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -286,7 +287,7 @@ SampleStats StatisticsOf(const double* x, std::size_t n) {
   return stats;
 }
 
-SampleStats Statistics(const std::vector<double>& samples, bool wantMean, bool wantExtremes) {
+SampleStats Statistics(std::span<const double> samples, bool wantMean, bool wantExtremes) {
   if (samples.empty() || (!wantMean && !wantExtremes)) return SampleStats();
   const double* x = samples.data();
   const std::size_t n = samples.size();
@@ -297,7 +298,7 @@ SampleStats Statistics(const std::vector<double>& samples, bool wantMean, bool w
 
 // The same from statistics made before (the mean sums as StatisticsOf<false> does), when given.
 template <class Known>
-SampleStats Statistics(const std::vector<double>& samples, bool wantMean, bool wantExtremes,
+SampleStats Statistics(std::span<const double> samples, bool wantMean, bool wantExtremes,
                        const Known* known) {
   if (known == nullptr) return Statistics(samples, wantMean, wantExtremes);
   if (samples.empty() || (!wantMean && !wantExtremes)) return SampleStats();
@@ -312,7 +313,7 @@ SampleStats Statistics(const std::vector<double>& samples, bool wantMean, bool w
 }
 
 // The decimated values y(k) = x(kD) - mean, k = 0 .. floor(n / D) - 1.
-void DecimatedValues(const std::vector<double>& samples, int d, double mean,
+void DecimatedValues(std::span<const double> samples, int d, double mean,
                      std::vector<double>& out) {
   const std::size_t m = samples.size() / static_cast<std::size_t>(d);
   out.resize(m);
@@ -361,7 +362,7 @@ bool PrepareRows(Pixels& pixels, std::size_t count, std::size_t m, std::int64_t 
 // p(k) = clip(gain x (v(kD) - mean)) for the rows of the span, v the values as the display
 // counts them (NaN and infinities as 0): the deflections of Enhanced and Normalize.
 template <class Pixels>
-void WriteLinear(const std::vector<double>& values, int d, const RowSpan& span, double mean,
+void WriteLinear(std::span<const double> values, int d, const RowSpan& span, double mean,
                  double gain, double limit, Pixels& pixels) {
   const double* v = values.data();
   auto* out = pixels.data() + span.offset;
@@ -394,7 +395,7 @@ QUARLO_WIDE std::size_t WriteLevelsWide(const double* q, std::size_t k, std::siz
 #endif
 
 template <class Pixels>
-void WriteLevels(const std::vector<double>& levels, const RowSpan& span, double gain, double limit,
+void WriteLevels(std::span<const double> levels, const RowSpan& span, double gain, double limit,
                  Pixels& pixels) {
   const double* q = levels.data();
   auto* out = pixels.data() + span.offset;
@@ -625,7 +626,7 @@ double TraceScaler::GlobalPeak(const TraceArray* traces, bool lessMean) {
   return peak;
 }
 
-std::size_t TraceScaler::Decimate(const std::vector<double>& samples, std::vector<double>& out) {
+std::size_t TraceScaler::Decimate(std::span<const double> samples, std::vector<double>& out) {
   const CheckedViewOptions o = CheckedViewOptions::Of(*options_);
   const SampleStats stats = Statistics(samples, o.RemoveDCOffset, false);
   DecimatedValues(samples, o.DecimationFactor, stats.mean, out);
@@ -664,7 +665,7 @@ bool TraceScaler::ScaleFirstRows(TraceArray* traces, ScaledTraces* scaled, std::
     std::unordered_map<const double*, const KnownStats*> bySamples;
     for (const KnownStats& k : known_) bySamples.emplace(k.samples, &k);
     for (unsigned i = 0; i < count; ++i) {
-      const std::vector<double>& x = traces->Item(i)->Samples;
+      const SampleVector& x = traces->Item(i)->Samples;
       const auto it = bySamples.find(x.data());
       if (it != bySamples.end() && it->second->count == x.size()) known[i] = it->second;
     }
@@ -892,7 +893,7 @@ void TraceScaler::ScaleWith(const CheckedViewOptions& o, const Trace& trace, Pix
     return;
   }
   const int d = o.DecimationFactor;
-  const std::vector<double>& x = trace.Samples;
+  const SampleVector& x = trace.Samples;
   const std::size_t m = x.size() / static_cast<std::size_t>(d);
   const std::int64_t offset = static_cast<std::int64_t>(TraceDelayIndex(trace, d)) + c.sampleOffset;
   RowSpan span;
@@ -1019,7 +1020,7 @@ unsigned TraceScaler::ScaleSpectrum(Trace* trace, std::vector<double>& spectrum,
   }
   const CheckedViewOptions o = CheckedViewOptions::Of(*options_);
   const double amplitude = std::max(context_->amplitude, 0);
-  const std::vector<double>& x = trace->Samples;
+  const SampleVector& x = trace->Samples;
   const std::size_t n = x.size();
   auto flat = [&] {
     spectrum.assign(n, 0.0);

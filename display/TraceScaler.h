@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "display/ScaledTraces.h"
@@ -81,7 +82,7 @@ class TraceScaler {
   unsigned ScaleSpectrum(Trace* trace, std::vector<double>& spectrum, PixelVector& pixels);
   // DC removal (the mean of all n samples, summed in extended precision) and decimation (the
   // samples at 0, D, 2D, ...; floor(n / D) values). Returns the number of values written.
-  std::size_t Decimate(const std::vector<double>& samples, std::vector<double>& out);
+  std::size_t Decimate(std::span<const double> samples, std::vector<double>& out);
 
   // Whether the passes over the samples may run on 256-bit vectors, as they do by default where
   // the processor has them (for tests of the two-value passes; the results are the same).

@@ -37,7 +37,7 @@ void CombFilter::Save(wxConfigBase* config) {
   config->Flush();
 }
 
-void CombFilter::Apply(std::vector<double>& samples) {
+void CombFilter::Apply(std::span<double> samples) {
   const std::size_t n = samples.size();
   if (n == 0) return;
   // A sum longer than the trace gives the same outputs as one as long as the trace, so the

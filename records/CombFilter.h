@@ -2,6 +2,7 @@
 // with its settings group "/MovingAverage".
 #pragma once
 
+#include <span>
 #include <vector>
 
 class wxConfigBase;
@@ -20,7 +21,7 @@ class CombFilter {
 
   // Output k becomes the sum of input k and the Length-1 inputs before it (those that exist),
   // times 1/n for a trace of n samples. A causal sum: features move later by (Length-1)/2.
-  void Apply(std::vector<double>& samples);
+  void Apply(std::span<double> samples);
 
   int Length;  // samples summed
 };

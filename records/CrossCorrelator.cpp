@@ -75,7 +75,7 @@ void CrossCorrelator::CorrelateTrace(int index) {
       wxLogMessage("Cross-correlation: no memory for trace %u", position + 1);
       return;
     }
-    std::vector<double>& samples = trace->Samples;
+    SampleVector& samples = trace->Samples;
     for (std::size_t k = 0; k < samples.size(); ++k) samples[k] = r[(n - k % n) % n];
   } catch (const std::bad_alloc&) {
     wxLogMessage("Cross-correlation: no memory for trace %u", position + 1);

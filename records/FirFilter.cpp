@@ -210,7 +210,7 @@ StatusCode FirFilter::Design(std::vector<double>& coefficients, std::vector<doub
   return STATUS_OK;
 }
 
-void FirFilter::Apply(std::vector<double>& samples, double sampleRate) {
+void FirFilter::Apply(std::span<double> samples, double sampleRate) {
   if (!std::isfinite(sampleRate) || sampleRate <= 0.0) return;
   std::vector<double> taps, state;
   int index = 0;

@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+#include <span>
 #include <vector>
 
 #include "records/StatusCodes.h"
@@ -54,7 +55,7 @@ class FirFilter {
   // Filters one trace in place at its sample rate in Hz, without delay: the output is taken
   // Length/2 samples later. The samples stay unchanged when the rate is not finite and above
   // 0 or the design fails (also a filter the rate cannot carry).
-  void Apply(std::vector<double>& samples, double sampleRate);
+  void Apply(std::span<double> samples, double sampleRate);
 
   int FilterType;
   int WindowFunc;

@@ -24,14 +24,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
-#include <new>
-#include <type_traits>
 #include <vector>
 
 namespace {
 
-constexpr size_t kChunkSamples = 65536;
+constexpr size_t kChunkSamples = 65536;  // samples converted from one piece of the file
 // The piece buffer starts this far at most past a page boundary (see SEG2_File::PieceBuffer).
 constexpr size_t kPieceAlign = 4096;
 
@@ -93,77 +90,10 @@ void StoreLittle(unsigned char* p, T value) {
   }
 }
 
-// The samples of type T stored little-endian from `p` on, each as a double: appended with
-// vector::insert, they are converted straight into the trace's storage, which is neither
-// zero-filled first nor written twice.
+// The n samples of type T stored little-endian from `p` on, each as a double into `out`.
 template <typename T>
-class LittleSamples {
- public:
-  using iterator_category = std::random_access_iterator_tag;
-  using value_type = double;
-  using difference_type = std::ptrdiff_t;
-  using pointer = void;
-  using reference = double;
-
-  explicit LittleSamples(const unsigned char* p) : p_(p) {}
-  double operator*() const { return static_cast<double>(LoadLittle<T>(p_)); }
-  double operator[](difference_type i) const { return *(*this + i); }
-  LittleSamples& operator++() {
-    p_ += sizeof(T);
-    return *this;
-  }
-  LittleSamples operator++(int) {
-    LittleSamples before = *this;
-    ++*this;
-    return before;
-  }
-  LittleSamples& operator--() {
-    p_ -= sizeof(T);
-    return *this;
-  }
-  LittleSamples operator--(int) {
-    LittleSamples before = *this;
-    --*this;
-    return before;
-  }
-  LittleSamples& operator+=(difference_type n) {
-    p_ += n * static_cast<difference_type>(sizeof(T));
-    return *this;
-  }
-  LittleSamples& operator-=(difference_type n) { return *this += -n; }
-  LittleSamples operator+(difference_type n) const { return LittleSamples(*this) += n; }
-  LittleSamples operator-(difference_type n) const { return LittleSamples(*this) -= n; }
-  difference_type operator-(const LittleSamples& o) const {
-    return (p_ - o.p_) / static_cast<difference_type>(sizeof(T));
-  }
-  bool operator==(const LittleSamples& o) const { return p_ == o.p_; }
-  auto operator<=>(const LittleSamples& o) const { return p_ <=> o.p_; }
-
- private:
-  const unsigned char* p_;
-};
-
-// Samples stored as doubles are copied to the trace's end this many at a time: a copy of this
-// size (2 kB) is made with vector stores, which keep up with the memory better than the string
-// copy that a longer one is made with.
-constexpr size_t kCopySamples = 256;
-
-// Appends the n samples of type T stored little-endian from `p` on to `samples` as doubles. The
-// trace's storage is reserved beforehand: appending copies into it without zero-filling it first
-// and without writing it twice. 64-bit samples in the machine's own order at a double's alignment
-// are copied as they lie, any other kind converted one by one.
-template <typename T>
-void AppendLittle(std::vector<double>& samples, const unsigned char* p, size_t n) {
-  if constexpr (std::is_same_v<T, double> && std::endian::native == std::endian::little) {
-    if (reinterpret_cast<uintptr_t>(p) % alignof(double) == 0) {
-      const double* values = std::launder(reinterpret_cast<const double*>(p));
-      for (size_t done = 0; done < n; done += kCopySamples) {
-        samples.insert(samples.end(), values + done, values + std::min(n, done + kCopySamples));
-      }
-      return;
-    }
-  }
-  samples.insert(samples.end(), LittleSamples<T>(p), LittleSamples<T>(p + n * sizeof(T)));
+void ConvertLittle(const unsigned char* p, size_t n, double* out) {
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<double>(LoadLittle<T>(p + i * sizeof(T)));
 }
 
 // A sample as a 32-bit integer: truncated toward zero, saturated outside the range, NaN as 0.
@@ -258,28 +188,34 @@ StatusCode SEG2_File::ReadSamples(Trace& trace, uint8_t format, uint32_t count) 
     return ERR_SEG2_DATA_FORMAT;
   }
   SEG2Codec::BoundedInput* in = BoundedIn();
-  // The samples are converted straight into the trace's own storage, piece by piece: room for
-  // all of them is reserved (the count was checked against the file's size; new storage is
-  // mapped at once), each piece of the file is read into a buffer that stays in the cache and
-  // appended to the trace as doubles, so the trace is neither zero-filled first nor held twice.
-  std::vector<double>& samples = trace.Samples;
+  // The samples go straight into the trace's own storage: room for all of them is reserved (the
+  // count was checked against the file's size; new storage is mapped at once) and each is written
+  // once, neither zero-filled first nor held twice. Samples stored as doubles in the machine's own
+  // order are the file's bytes, read into the storage as they are; any other kind is read piece by
+  // piece into a buffer that stays in the cache and converted from there.
+  SampleVector& samples = trace.Samples;
   samples.clear();
   const double* const previous = samples.data();
   samples.reserve(count);
   if (samples.data() != previous) MapPagesAtOnce(samples.data(), samples.capacity() * sizeof(double));
+  const bool asTheyLie = format == 5 && std::endian::native == std::endian::little;
   for (size_t done = 0; done < count;) {
-    const size_t n = std::min<size_t>(count - done, kChunkSamples);
-    unsigned char* bytes = in ? PieceBuffer(in->Position(), n * size) : nullptr;
+    const size_t n = asTheyLie ? count : std::min<size_t>(count - done, kChunkSamples);
+    double* const into = AppendUnfilled(samples, n);
+    unsigned char* bytes = nullptr;
+    if (in) bytes = asTheyLie ? reinterpret_cast<unsigned char*>(into) : PieceBuffer(in->Position(), n * size);
     if (!bytes || !in->Read(bytes, n * size)) {
       wxLogWarning("SEG-2: trace %u: the file ends inside its samples", trace.Number);
       samples.clear();
       return ERR_SEG2_TRACE_DESCRIPTOR;
     }
     switch (format) {
-      case 1: AppendLittle<int16_t>(samples, bytes, n); break;
-      case 2: AppendLittle<int32_t>(samples, bytes, n); break;
-      case 4: AppendLittle<float>(samples, bytes, n); break;
-      default: AppendLittle<double>(samples, bytes, n); break;
+      case 1: ConvertLittle<int16_t>(bytes, n, into); break;
+      case 2: ConvertLittle<int32_t>(bytes, n, into); break;
+      case 4: ConvertLittle<float>(bytes, n, into); break;
+      default:
+        if (!asTheyLie) ConvertLittle<double>(bytes, n, into);
+        break;
     }
     done += n;
   }

@@ -1182,10 +1182,10 @@ int TimePicker::DominantPeriod(std::vector<double>& samples) {
 
 int TimePicker::Pick(const std::vector<double>& samples) { return PickAtScales(samples); }
 
-int TimePicker::Pick(const std::vector<double>& samples, double sampleInterval, int notchHz) {
-  if (!(sampleInterval > 0) || !std::isfinite(sampleInterval)) return PickAtScales(samples);
+int TimePicker::Pick(std::span<const double> samples, double sampleInterval, int notchHz) {
+  std::vector<double> x(samples.begin(), samples.end());
+  if (!(sampleInterval > 0) || !std::isfinite(sampleInterval)) return PickAtScales(x);
   // A sample that is not a number counts as none.
-  std::vector<double> x(samples);
   for (double& v : x) {
     if (!std::isfinite(v)) v = 0.0;
   }

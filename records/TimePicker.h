@@ -2,6 +2,7 @@
 // drift, mains hum and noise), the sample from which the trace leaves that background.
 #pragma once
 
+#include <span>
 #include <vector>
 
 class TimePicker {
@@ -82,5 +83,5 @@ class TimePicker {
   // samples before the break both see a swing from the split (standing out on its own by as much)
   // running into one on the break's side up to the break.
   // Without a valid interval, as Pick(samples).
-  int Pick(const std::vector<double>& samples, double sampleInterval, int notchHz = 0);
+  int Pick(std::span<const double> samples, double sampleInterval, int notchHz = 0);
 };

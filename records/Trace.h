@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "records/AcquisitionFilter.h"
+#include "records/SampleVector.h"
 #include "records/Location.h"
 #include "records/StatusCodes.h"
 #include "records/TraceMapItem.h"
@@ -87,7 +88,7 @@ class Trace {
   wxString TraceType;
   wxString Note;                // processing notes, or the NOTE read from a file
   wxString NoteToWrite;         // the NOTE as last built by GetNote
-  std::vector<double> Samples;
+  SampleVector Samples;
   bool FromFile = false;        // read from (or last written to) a project trace file
   wxDateTime AcquisitionTime;   // local time, whole seconds; invalid until set
   bool OwnProject = true;       // false for a trace file of another project

@@ -59,7 +59,7 @@ std::unique_ptr<TraceArray> TraceArray::LendSamples() {
   lentSampleCount_ = Traces.empty() ? 0 : Traces[0]->Samples.size();
   for (auto& trace : Traces) {
     // The samples go first, so that the copy of the trace copies none.
-    std::vector<double> samples;
+    SampleVector samples;
     samples.swap(trace->Samples);
     auto copy = std::make_unique<Trace>(*trace);
     copy->Samples.swap(samples);
@@ -80,7 +80,7 @@ void TraceArray::ReclaimSamples(bool asLent) {
     // A trace given samples of its own meanwhile keeps them.
     if (!trace.Samples.empty()) continue;
     if (i < copies->Traces.size()) {
-      std::vector<double>& lent = copies->Traces[i]->Samples;
+      SampleVector& lent = copies->Traces[i]->Samples;
       if (!copies->keepsLentSamples_) {
         trace.Samples.swap(lent);
       } else if (asLent) {

@@ -38,7 +38,7 @@ RecordViewFrame* ActiveRecordWindow(wxMDIParentFrame* frame) {
 // Whether any trace holds a sample other than zero.
 bool HoldsData(const TraceArray& traces) {
   for (unsigned i = 0; i < traces.GetCount(); ++i) {
-    const std::vector<double>& samples = traces.Item(i)->Samples;
+    const SampleVector& samples = traces.Item(i)->Samples;
     if (std::any_of(samples.begin(), samples.end(), [](double v) { return v != 0.0; })) return true;
   }
   return false;
@@ -143,7 +143,7 @@ void QuarloFrame::OnUnfilter(wxCommandEvent&) {
   record->Traces->Clear();
   for (unsigned i = 0; i < original->Traces->GetCount(); ++i) {
     Trace* read = original->Traces->Item(i);
-    std::vector<double> samples;
+    SampleVector samples;
     samples.swap(read->Samples);
     auto trace = std::make_unique<Trace>(*read);
     trace->Samples.swap(samples);

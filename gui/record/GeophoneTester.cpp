@@ -96,7 +96,7 @@ bool GeophoneTester::AnalyzeChannels() {
   std::vector<GeophoneAnalysis::ChannelSamples> channels(results.size());
   for (unsigned i = 0; i < results.size(); ++i) {
     const Trace* trace = traces->Item(i);
-    channels[i] = {&trace->Samples, trace->SampleInterval};
+    channels[i] = {trace->Samples, trace->SampleInterval};
   }
   // The channels are analysed on the machine's processors. Meanwhile the windows repaint and
   // this one shows how far the analysis has come; the operator's keys and the program's own

@@ -538,7 +538,7 @@ TEST_F(CycleScenario, ASimulatedShotWithoutADriver) {
       [&] { return record->Traces->Item(0)->StackCount == 1 && machine->GetStateId() == ARMED; }, 60000));
   // Channel 1's wavelet starts at sample 35 and peaks about 44 samples later; noise stays
   // within 2500 counts.
-  const std::vector<double>& s = record->Traces->Item(0)->Samples;
+  const SampleVector& s = record->Traces->Item(0)->Samples;
   for (size_t j = 0; j < 35; ++j) ASSERT_LE(std::abs(s[j]), 2500.0) << j;
   double peak = 0;
   for (size_t j = 35; j < 200; ++j) peak = std::max(peak, std::abs(s[j]));

@@ -20,7 +20,7 @@ inline std::unique_ptr<TraceArray> MakeArray(const std::vector<TraceShape>& shap
   int number = 1;
   for (const TraceShape& shape : shapes) {
     auto trace = std::make_unique<Trace>(array.get(), number++, 0);
-    trace->Samples = shape.samples;
+    trace->Samples.assign(shape.samples.begin(), shape.samples.end());
     trace->SampleInterval = shape.interval;
     trace->Delay = shape.delay;
     trace->StackCount = shape.stacks;

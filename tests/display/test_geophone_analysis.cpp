@@ -932,7 +932,7 @@ TEST(GeophoneAnalysis, ChannelsOnThreadsGiveTheSerialResultsInOrder) {
   std::vector<ChannelSamples> channels;
   std::vector<TestResult> serial;
   for (std::size_t c = 0; c < traces.size(); ++c) {
-    channels.push_back({&traces[c], intervals[c]});
+    channels.push_back({traces[c], intervals[c]});
     serial.push_back(AnalyzeChannel(traces[c], intervals[c]));
     TestResult alone;
     std::thread([&] { alone = AnalyzeChannel(traces[c], intervals[c]); }).join();

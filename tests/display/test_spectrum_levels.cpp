@@ -245,14 +245,15 @@ TEST(SpectrumView, ShowsWhatStdLog10ShowedInEveryMode) {
     view.Update(c.width, c.height, Metrics());
     const double amplitude = view.context.amplitude;
     Trace trace(nullptr, 1, 0);
-    trace.Samples = InstrumentTrace(c.n, c.interval, c.stacks, seed++);
+    const std::vector<double> made = InstrumentTrace(c.n, c.interval, c.stacks, seed++);
+    trace.Samples.assign(made.begin(), made.end());
     trace.SampleInterval = c.interval;
     trace.StackCount = c.stacks;
     if (c.n == 30000) trace.Samples[777] = NAN;  // read as 0
 
     // The spectrum as it was made: NaN as 0, less the mean (summed exactly: the samples are
     // counts), over the stacks, windowed, transformed, in dB below the peak of 0 .. n/2.
-    std::vector<double> amplitudes = trace.Samples;
+    std::vector<double> amplitudes(trace.Samples.begin(), trace.Samples.end());
     for (double& v : amplitudes) v = std::isfinite(v) ? v : 0.0;
     if (c.removeDc) {
       long double total = 0;

@@ -36,7 +36,7 @@ class Scaling : public testing::Test {
   Trace MakeTrace(std::vector<double> samples, double interval = 0.001, double delay = 0.0,
                   unsigned stacks = 1) {
     Trace trace(nullptr, 1, 0);
-    trace.Samples = std::move(samples);
+    trace.Samples.assign(samples.begin(), samples.end());
     trace.SampleInterval = interval;
     trace.Delay = delay;
     trace.StackCount = stacks;
@@ -82,7 +82,7 @@ TEST_F(Scaling, DecimationKeepsEveryDthSampleAndDropsTheRemainder) {
   std::vector<double> out;
   EXPECT_EQ(scaler.Decimate(Ramp(5), out), 5u);
   options.RemoveDCOffset = true;
-  scaler.Decimate({1, 2, 3, 6}, out);
+  scaler.Decimate(std::vector<double>{1, 2, 3, 6}, out);
   EXPECT_EQ(out, (std::vector<double>{-2, -1, 0, 3}));
 }
 
@@ -718,7 +718,7 @@ TEST_F(Scaling, AgcRescaleAfterTheSamplesChangeShowsTheNewSamples) {
   ScaledTraces scaled;
   EXPECT_EQ(shown(scaled), fresh());
   EXPECT_EQ(shown(scaled), fresh());
-  std::vector<double>& x = array->Item(0)->Samples;
+  SampleVector& x = array->Item(0)->Samples;
   // The loudest sample moved: same samples, same sum, another largest level.
   const auto loudest = std::max_element(x.begin(), x.end(), [](double a, double b) {
     return std::fabs(a - 1500.0) < std::fabs(b - 1500.0);
@@ -796,7 +796,7 @@ TEST_F(Scaling, TheFirstRowsNowAndTheRestLaterGiveTheWholeScaling) {
   options.DecimationFactor = 1;
   ScaledTraces scaled;
   ASSERT_TRUE(scaler.ScaleFirstRows(array.get(), &scaled, 100));
-  std::vector<double> louder(array->Item(3)->Samples.size() + 9);
+  SampleVector louder(array->Item(3)->Samples.size() + 9);
   for (double& v : louder) v = 4.0 * counts(random);
   array->Item(3)->Samples = std::move(louder);
   scaler.FinishAll(array.get(), &scaled);
@@ -837,7 +837,7 @@ TEST_F(Scaling, StatisticsMadeAheadServeOneRescaleOfTheSamplesTheyWereMadeFrom) 
     TraceScaler::StatisticsAhead ahead;
     for (unsigned i = 0; i < array->GetCount(); ++i) ahead.Add(*array->Item(i));
     ahead.Finish();
-    std::vector<double> other(array->Item(2)->Samples.size());
+    SampleVector other(array->Item(2)->Samples.size());
     for (double& v : other) v = 3.0 * counts(random) - 40000;
     array->Item(2)->Samples = std::move(other);
     scaler.UseStatisticsAhead(ahead);

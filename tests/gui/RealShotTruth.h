@@ -128,7 +128,7 @@ inline int BestCentredChannel(const Trace& trace, const acq_test::BoardTruth (&b
     for (double& x : v) x -= mean;
     return v;
   };
-  const std::vector<double> samples = centred(trace.Samples);
+  const std::vector<double> samples = centred(std::vector<double>(trace.Samples.begin(), trace.Samples.end()));
   int best = 0;
   double bestRms = std::numeric_limits<double>::max();
   for (int c = 1; c <= kGeophones; ++c) {

@@ -52,8 +52,8 @@ inline const std::vector<std::pair<int, int>>& ShotPicks() {
 }
 
 // One trace of the shot: a small deterministic noise and a decaying 40 Hz wavelet at its arrival.
-inline std::vector<double> ShotSamples(int i) {
-  std::vector<double> samples(kShotSamples);
+inline SampleVector ShotSamples(int i) {
+  SampleVector samples(kShotSamples);
   unsigned state = 12345u + 977u * static_cast<unsigned>(i);
   for (int k = 0; k < kShotSamples; ++k) {
     state = state * 1103515245u + 12345u;

@@ -443,7 +443,9 @@ TEST_F(AcquisitionWindowTest, TheGeophoneAnalysisLeavesWindowsPaintingAndGivesTh
     EXPECT_EQ(Responded(tester.results[i]), i % 7 != 4) << "trace " << i;
   }
   for (unsigned i : {0u, 4u, 33u, 59u}) {
-    const TestResult serial = GeophoneAnalysis::AnalyzeChannel(traces->Item(i)->Samples, kInterval);
+    const SampleVector& samples = traces->Item(i)->Samples;
+    const TestResult serial =
+        GeophoneAnalysis::AnalyzeChannel(std::vector<double>(samples.begin(), samples.end()), kInterval);
     EXPECT_EQ(tester.results[i].frequency, serial.frequency) << "trace " << i;
     EXPECT_EQ(tester.results[i].damping, serial.damping) << "trace " << i;
     EXPECT_EQ(tester.results[i].peak, serial.peak) << "trace " << i;

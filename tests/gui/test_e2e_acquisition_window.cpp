@@ -506,7 +506,10 @@ TEST_F(AcquisitionWindowEndToEnd, AGeophoneTestOnAFullCardKeepsNeitherFileAndSay
   EXPECT_EQ(window->record, window->testRecord);
   EXPECT_EQ(bar->GetFieldText(2), "Geophone test data");
   std::vector<std::vector<double>> tested;
-  for (unsigned t = 0; t < window->testTraces->GetCount(); ++t) tested.push_back(window->testTraces->Item(t)->Samples);
+  for (unsigned t = 0; t < window->testTraces->GetCount(); ++t) {
+    const SampleVector& s = window->testTraces->Item(t)->Samples;
+    tested.emplace_back(s.begin(), s.end());
+  }
   ASSERT_EQ(tested.size(), static_cast<size_t>(kChannels));
 
   // Room again: F3 saves that same test, its record and its report together under its name.

@@ -144,7 +144,10 @@ TEST_F(KeysEndToEnd, F2OpensF2ArmsForceTrigFiresAndTheShotIsSaved) {
     if (how == SavedBy::F3) SaveScreenshot(frame, "keys_after_shot");
     // What the window shows; after the save the cycle starts the next record.
     std::vector<std::vector<double>> shown;
-    for (unsigned t = 0; t < active; ++t) shown.push_back(window->record->Traces->Item(t)->Samples);
+    for (unsigned t = 0; t < active; ++t) {
+      const SampleVector& s = window->record->Traces->Item(t)->Samples;
+      shown.emplace_back(s.begin(), s.end());
+    }
 
     // Saved under the record's name in the working directory.
     const fs::path saved = dir.path / (std::string(name) + ".sg2");

@@ -408,7 +408,7 @@ TEST_F(MainCommandsTest, HandedOnCommandsRunTheWindowsOwnHandlerOnce) {
 TEST_F(MainCommandsTest, FirFilterOpensAtALengthTheRecordTakesAndMarksTheRecordOnlyOnOk) {
   SeismicRecord* record = MakeRecord(2).release();
   OpenTab(record, false, "file.sg2");
-  const std::vector<double> original = record->Traces->Item(0)->Samples;
+  const std::vector<double> original(record->Traces->Item(0)->Samples.begin(), record->Traces->Item(0)->Samples.end());
   // The record is at 250 us: the default 31 taps cannot reach 100 Hz at 4 kHz, so the dialog
   // opens with a length that can, and one that could not is refused.
   wxTEST_DIALOG(Command(ID_FIR_FILTER),
@@ -467,7 +467,7 @@ TEST_F(MainCommandsTest, UnfilterReadsTheFileBackOnlyWhenAskedAndWhole) {
   auto* tab = dynamic_cast<RecordViewFrame*>(frame->GetActiveChild());
   ASSERT_NE(tab, nullptr);
   SeismicRecord* record = tab->record;
-  const std::vector<double> fromFile = record->Traces->Item(1)->Samples;
+  const std::vector<double> fromFile(record->Traces->Item(1)->Samples.begin(), record->Traces->Item(1)->Samples.end());
   auto filter = [&] {
     for (unsigned i = 0; i < record->Traces->GetCount(); ++i) {
       for (double& sample : record->Traces->Item(i)->Samples) sample *= 0.5;
@@ -480,7 +480,7 @@ TEST_F(MainCommandsTest, UnfilterReadsTheFileBackOnlyWhenAskedAndWhole) {
 
   // No: nothing read.
   filter();
-  const std::vector<double> filtered = record->Traces->Item(1)->Samples;
+  const std::vector<double> filtered(record->Traces->Item(1)->Samples.begin(), record->Traces->Item(1)->Samples.end());
   wxTEST_DIALOG(Command(ID_UNFILTER), question(wxID_NO));
   EXPECT_EQ(record->Traces->Item(1)->Samples, filtered);
   EXPECT_TRUE(record->Modified);

@@ -135,7 +135,10 @@ class RecordCommandTest : public RecordWindowFixture {
   }
   static std::vector<std::vector<double>> Samples(const RecordViewFrame* window) {
     std::vector<std::vector<double>> samples;
-    for (unsigned i = 0; i < window->traces->GetCount(); ++i) samples.push_back(window->traces->Item(i)->Samples);
+    for (unsigned i = 0; i < window->traces->GetCount(); ++i) {
+      const SampleVector& s = window->traces->Item(i)->Samples;
+      samples.emplace_back(s.begin(), s.end());
+    }
     return samples;
   }
   void SavePicks(RecordViewFrame* window, const wxString& name, int format) {

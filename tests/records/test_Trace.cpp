@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <string>
+#include <vector>
 
 #include "records/SystemConfig.h"
 #include "records/Trace.h"
@@ -115,7 +116,7 @@ TEST_F(TraceTest, MinMaxAndMaxAbs) {
   TraceArray owner;
   for (const Case& c : cases) {
     Trace trace(&owner, 1, 0);
-    trace.Samples = c.samples;
+    trace.Samples.assign(c.samples.begin(), c.samples.end());
     double min = 0, max = 0;
     trace.GetMinMax(min, max);
     EXPECT_EQ(min, c.min) << testing::PrintToString(c.samples);
@@ -254,3 +255,49 @@ TEST_F(TraceTest, DeepCopyStaysIndependent) {
 }
 
 }  // namespace
+
+// A trace's sample storage gives zeros wherever a vector would (a count made or grown, an
+// element made without a value, a trace's own count), also over storage that held samples
+// before; only AppendUnfilled leaves new samples for its caller to write, in the room reserved,
+// after the samples already there.
+TEST(SampleStorage, NewSamplesAreZeroExceptThoseLeftUnfilled) {
+  const std::vector<double> zeros(1000, 0.0);
+  SampleVector v;
+  v.reserve(1000);
+  const double* const storage = v.data();
+  auto dirty = [&] {
+    v.assign(1000, 7.0);
+    v.clear();
+  };
+  dirty();
+  v.resize(1000);
+  EXPECT_EQ(v, zeros);
+  dirty();
+  for (int i = 0; i < 1000; ++i) v.emplace_back();
+  EXPECT_EQ(v, zeros);
+  dirty();
+  v.insert(v.end(), 1000, 0.0);
+  EXPECT_EQ(v, zeros);
+  EXPECT_EQ(v.data(), storage);
+  EXPECT_EQ(SampleVector(1000), zeros);
+
+  Trace trace(nullptr, 1, 0);
+  trace.Samples.reserve(1000);
+  trace.Samples.assign(1000, 7.0);
+  trace.Samples.clear();
+  trace.SetSampleCount(1000);
+  EXPECT_EQ(trace.Samples, zeros);
+
+  v.assign({1, 2, 3});
+  double* added = AppendUnfilled(v, 997);
+  EXPECT_EQ(v.data(), storage);
+  EXPECT_EQ(added, storage + 3);
+  ASSERT_EQ(v.size(), 1000u);
+  for (size_t i = 3; i < v.size(); ++i) added[i - 3] = static_cast<double>(i);
+  for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i], i < 3 ? i + 1.0 : static_cast<double>(i)) << i;
+  // Past the room reserved the samples already there move along.
+  added = AppendUnfilled(v, 24);
+  ASSERT_EQ(v.size(), 1024u);
+  EXPECT_EQ(added, v.data() + 1000);
+  for (size_t i = 0; i < 1000; ++i) EXPECT_EQ(v[i], i < 3 ? i + 1.0 : static_cast<double>(i)) << i;
+}

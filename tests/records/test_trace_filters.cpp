@@ -409,7 +409,7 @@ std::unique_ptr<SeismicRecord> RecordOf(const std::vector<std::vector<double>>& 
   int number = 1;
   for (const auto& samples : traces) {
     auto trace = std::make_unique<Trace>(record->Traces.get(), number++, 0);
-    trace->Samples = samples;
+    trace->Samples.assign(samples.begin(), samples.end());
     record->Traces->Append(std::move(trace));
   }
   return record;
@@ -439,7 +439,7 @@ TEST(CrossCorrelator, DelayedTracePeaksAtItsDelay) {
     CrossCorrelator correlator(record.get(), 0, nullptr);
     correlator.Run();
     for (unsigned t : {1u, 2u}) {
-      const std::vector<double>& r = record->Traces->Item(t)->Samples;
+      const SampleVector& r = record->Traces->Item(t)->Samples;
       EXPECT_EQ(std::max_element(r.begin(), r.end()) - r.begin(), 37) << n << " trace " << t;
     }
     EXPECT_EQ(record->Traces->Item(2)->Samples.size(), n - 100);
@@ -454,7 +454,7 @@ TEST(CrossCorrelator, ResultFollowsTheDefinition) {
     const std::vector<double> x = RandomSamples(n, 2);
     auto record = RecordOf({ref, x});
     CrossCorrelator(record.get(), 0, nullptr).CorrelateTrace(1);
-    const std::vector<double>& got = record->Traces->Item(1)->Samples;
+    const SampleVector& got = record->Traces->Item(1)->Samples;
     ASSERT_EQ(got.size(), n);
     for (std::size_t k = 0; k < n; ++k) {
       double expected = 0;

@@ -8,10 +8,12 @@
 
 namespace quarlo_test {
 
-inline std::vector<double> RandomSamples(std::size_t n, unsigned seed) {
+// As plain doubles, or as a trace's samples (`Samples` = SampleVector).
+template <typename Samples = std::vector<double>>
+Samples RandomSamples(std::size_t n, unsigned seed) {
   std::mt19937 gen(seed);
   std::normal_distribution<double> dist(0.0, 1.0);
-  std::vector<double> v(n);
+  Samples v(n);
   for (double& x : v) x = dist(gen);
   return v;
 }
