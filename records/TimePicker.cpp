@@ -695,13 +695,13 @@ void PlaceFromStart(Picked& out, const std::vector<double>& x, double dt, long b
   }
 }
 
-// A slowly sampled break moved back to where it rises: to the earliest of the kShortestSplit
-// samples before it from which the background, followed up to that sample and predicted on from
-// there, misses every sample up to the break by more than kRiseNoise times its prediction's spread,
-// all on one side; only where that background is known there within kKnownBackground times the
-// noise's variance (not in the filter's start-up).
-void BackToRise(Picked& out, const std::vector<double>& x) {
-  if (out.pick < 2) return;
+// The earliest of the kShortestSplit samples before the pick from which the background, followed
+// up to that sample and predicted on from there (known there within kKnownBackground times the
+// noise's variance), misses every sample before the pick by more than kRiseNoise times its
+// prediction's spread, all on one side, and the pick's own sample by as much on the same side or,
+// with `swingsBack`, on the other; -1 where there is none.
+long EarliestDeparture(const Picked& out, const std::vector<double>& x, bool swingsBack) {
+  if (out.pick < 2) return -1;
   const double known = kKnownBackground * out.model.measurementNoise;
   for (long from = std::max(1L, out.pick - kShortestSplit); from < out.pick; ++from) {
     BackgroundFilter f(out.model);
@@ -720,14 +720,21 @@ void BackToRise(Picked& out, const std::vector<double>& x) {
         side = v;
         rises = variance <= known;
       }
-      rises = rises && std::fabs(v) > kRiseNoise * std::sqrt(variance) && v * side > 0;
+      const bool sameSide = k < out.pick || !swingsBack;
+      rises = rises && std::fabs(v) > kRiseNoise * std::sqrt(variance) && (sameSide ? v * side > 0 : v * side < 0);
     }
-    if (rises) {
-      out.pick = from;
-      out.quietBefore = false;
-      return;
-    }
+    if (rises) return from;
   }
+  return -1;
+}
+
+// A slowly sampled break moved back to where it rises: to the earliest sample from which the
+// background misses every sample up to the break on one side (EarliestDeparture).
+void BackToRise(Picked& out, const std::vector<double>& x) {
+  const long from = EarliestDeparture(out, x, false);
+  if (from < 0) return;
+  out.pick = from;
+  out.quietBefore = false;
 }
 
 // A slowly sampled break near the record's start moved back to where it rises on the samples
@@ -999,37 +1006,11 @@ Picked PickWith(const std::vector<double>& x, double interval, int notchHz) {
 }
 
 // A slowly sampled break placed on the second swing of its arrival moved back to the first: to
-// the earliest of the kShortestSplit samples before it from which the background, followed up to
-// that sample and predicted on from there (known there within kKnownBackground times the noise's
-// variance), misses every sample before the break by more than kRiseNoise times its prediction's
-// spread, all on one side, and misses the break's own sample by as much on the other side.
+// the earliest sample from which the background misses every sample before the break on one side
+// and the break's own sample on the other (EarliestDeparture).
 void SwingBefore(Picked& out, const std::vector<double>& x) {
-  if (out.pick < 2) return;
-  const double known = kKnownBackground * out.model.measurementNoise;
-  for (long from = std::max(1L, out.pick - kShortestSplit); from < out.pick; ++from) {
-    BackgroundFilter f(out.model);
-    f.Start(x[0]);
-    double side = 0.0;
-    bool rises = true;
-    for (long k = 1; k <= out.pick && rises; ++k) {
-      double value = 0.0, variance = 1.0;
-      f.Predict(value, variance);
-      const double v = x[static_cast<std::size_t>(k)] - value;
-      if (k < from) {
-        f.Update(v);
-        continue;
-      }
-      if (k == from) {
-        side = v;
-        rises = variance <= known;
-      }
-      rises = rises && std::fabs(v) > kRiseNoise * std::sqrt(variance) && (k < out.pick ? v * side > 0 : v * side < 0);
-    }
-    if (rises) {
-      out.pick = from;
-      return;
-    }
-  }
+  const long from = EarliestDeparture(out, x, true);
+  if (from >= 0) out.pick = from;
 }
 
 // Whether the filter, frozen at `freeze`, misses the samples from `from` on one side, standing out
